@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+// Command code of a command run, and the erase command a target offers.
+enum TBootCmd : uint16_t {
+    bcGet = 0x00,
+    bcGetVersion = 0x01,
+    bcGetId = 0x02,
+    bcGo = 0x21,
+    bcWriteMemory = 0x31,
+    bcErase = 0x43,
+    bcExtendedErase = 0x44,
+    bcNone = 0xFF,
+    bcHardReset = 0x888,
+    bcBoot0High = 0x890,
+    bcBoot0Low = 0x891,
+};
+
+namespace BootByte {
+constexpr unsigned char Sync = 0x7F;
+constexpr unsigned char Ack = 0x79;
+constexpr unsigned char Nack = 0x1F;
+}

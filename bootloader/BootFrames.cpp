@@ -1,0 +1,40 @@
+#include "BootFrames.h"
+
+#include "BootCmd.h"
+
+namespace BootFrames {
+
+std::string command(unsigned char code)
+{
+    return {static_cast<char>(code), static_cast<char>(code ^ 0xFF)};
+}
+
+std::string address(uint32_t address)
+{
+    std::string frame;
+    unsigned char sum = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const auto byte = static_cast<unsigned char>(address >> shift);
+        frame += static_cast<char>(byte);
+        sum ^= byte;
+    }
+    return frame + static_cast<char>(sum);
+}
+
+std::string hex2(unsigned char byte)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[byte >> 4], digits[byte & 0x0F]};
+}
+
+std::string replyText(const std::string& reply)
+{
+    std::string text;
+    for (const char c : reply) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += byte == BootByte::Ack ? "[ACK] " : hex2(byte) + " ";
+    }
+    return text;
+}
+
+} // namespace BootFrames

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Byte frames of the bootloader protocol and the text shown for a reply.
+namespace BootFrames {
+
+// Code and its bitwise complement.
+std::string command(unsigned char code);
+// The four address bytes, high first, then their XOR.
+std::string address(uint32_t address);
+// 0x43 list: pages 0x00 to 0xFE. 0x44 list: pages 0 to 256, two bytes each.
+// stopped() is asked after each page number; true abandons the list (empty result).
+template <class StopTest> std::string eraseList43(StopTest stopped);
+template <class StopTest> std::string eraseList44(StopTest stopped);
+
+// Each 0x79 as "[ACK] ", every other byte as two upper-case hex digits and a blank.
+std::string replyText(const std::string& reply);
+// Two upper-case hex digits.
+std::string hex2(unsigned char byte);
+
+template <class StopTest> std::string eraseList43(StopTest stopped)
+{
+    std::string list(1, static_cast<char>(0xFE));
+    unsigned char sum = 0xFE;
+    for (int page = 0x00; page <= 0xFE; ++page) {
+        list += static_cast<char>(page);
+        sum ^= static_cast<unsigned char>(page);
+        if (stopped())
+            return {};
+    }
+    return list + static_cast<char>(sum);
+}
+
+template <class StopTest> std::string eraseList44(StopTest stopped)
+{
+    constexpr int pages = 257;
+    std::string list{static_cast<char>((pages - 1) >> 8), static_cast<char>((pages - 1) & 0xFF)};
+    unsigned char sum = static_cast<unsigned char>(list[0] ^ list[1]);
+    for (int page = 0; page < pages; ++page) {
+        const auto high = static_cast<unsigned char>(page >> 8);
+        const auto low = static_cast<unsigned char>(page & 0xFF);
+        list += static_cast<char>(high);
+        list += static_cast<char>(low);
+        sum ^= high ^ low;
+        if (stopped())
+            return {};
+    }
+    return list + static_cast<char>(sum);
+}
+
+} // namespace BootFrames

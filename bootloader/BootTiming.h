@@ -1,0 +1,24 @@
+#pragma once
+
+// Waits and attempt counts of a command run, in milliseconds. Tests may shorten
+// a wait whose length is not what they test.
+struct BootTiming {
+    int serialSettleMs = 50;        // pause after creating the port object
+    int serialRetryMs = 500;        // pause before another open attempt
+    int serialOpenAttempts = 3;
+    int lineCommandPauseMs = 10;    // between the module's reset and BOOT0 commands
+    int syncAttempts = 20;
+    int syncReceiveMs = 100;
+    int syncPauseMs = 100;
+    int idlePauseMs = 10;           // a command code with no exchange
+    // GET, GET VERSION, GET ID replies. USB-UART adapters may hold the first byte
+    // back for 16 ms, so the first byte gets as long as a Wi-Fi reply does.
+    int replyFirstByteMs = 500;
+    int replyReadMs = 100;          // each further read of a serial reply
+    int replySilenceMs = 10;        // ends a serial reply whose length is unknown
+    int wifiReplyMs = 500;
+    int eraseCommandAckMs = 1000;
+    int eraseReceiveMs = 1000;      // each wait for the erase to complete
+    int eraseReceives = 30;
+    int goAckMs = 1000;
+};

@@ -1,0 +1,179 @@
+// The exchanges a command run performs after synchronisation.
+#include "BootFrames.h"
+#include "MyThreadU.h"
+
+namespace {
+
+bool startsWithAck(const std::string& reply)
+{
+    return !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Ack;
+}
+
+// Length of a whole GET, GET VERSION or GET ID reply, ACKs included; 0 while unknown.
+size_t expectedReplyLength(TBootCmd command, const std::string& reply)
+{
+    if (!startsWithAck(reply))
+        return 0;
+    if (command == bcGetVersion)
+        return 5; // ACK, version, two option bytes, ACK
+    if (reply.size() < 2)
+        return 0;
+    return static_cast<unsigned char>(reply[1]) + 4u; // ACK, N, N + 1 bytes, ACK
+}
+
+} // namespace
+
+std::string TMyThread::CollectReply(TBootCmd command)
+{
+    // The module delivers each reply of the target in one datagram.
+    if (!FisUart)
+        return Receive(FTiming.wifiReplyMs);
+    std::string reply = Receive(FTiming.replyFirstByteMs);
+    while (!reply.empty()) {
+        const size_t expected = expectedReplyLength(command, reply);
+        if (expected != 0 && reply.size() >= expected)
+            break;
+        // A reply that begins with ACK has a known shape; anything else ends at silence.
+        if (!DataLink().CanRead(startsWithAck(reply) ? FTiming.replyReadMs : FTiming.replySilenceMs))
+            break;
+        const std::string more = Receive(FTiming.replyReadMs);
+        if (more.empty())
+            break;
+        reply += more;
+    }
+    return reply;
+}
+
+bool TMyThread::ReplyIsGood(const std::string& reply) const
+{
+    return FLastError == 0 && reply.size() >= 2 && startsWithAck(reply) &&
+           static_cast<unsigned char>(reply.back()) == BootByte::Ack;
+}
+
+void TMyThread::CmdGet()
+{
+    SendCmd(bcGet);
+    const std::string reply = CollectReply(bcGet);
+    if (!ReplyIsGood(reply)) {
+        FResultString.clear();
+        FTimeout = true;
+        Raise(OnGetCmd, FResultString, FLastEraseCmdHex, FTimeout);
+        return;
+    }
+    FLastEraseCmd = bcNone;
+    FLastEraseCmdHex.clear();
+    for (const char c : reply) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == bcExtendedErase) {
+            FLastEraseCmd = bcExtendedErase;
+            FLastEraseCmdHex = "44";
+        } else if (byte == bcErase) {
+            FLastEraseCmd = bcErase;
+            FLastEraseCmdHex = "43";
+        }
+    }
+    FResultString = BootFrames::replyText(reply);
+    FTimeout = false;
+    if (!FBlockEventOnStart)
+        Raise(OnGetCmd, FResultString, FLastEraseCmdHex, FTimeout);
+}
+
+void TMyThread::CmdGetVersion()
+{
+    SendCmd(bcGetVersion);
+    const std::string reply = CollectReply(bcGetVersion);
+    FTimeout = !ReplyIsGood(reply);
+    FResultString = FTimeout ? std::string() : BootFrames::replyText(reply);
+    Raise(OnGetVerCmd, FResultString, FTimeout);
+}
+
+void TMyThread::CmdGetId()
+{
+    SendCmd(bcGetId);
+    const std::string reply = CollectReply(bcGetId);
+    if (!ReplyIsGood(reply)) {
+        FResultString.clear();
+        FTimeout = true;
+        Raise(OnGetIdCmd, FResultString, FChipID, FTimeout);
+        return;
+    }
+    auto idPart = [&](size_t index) {
+        if (index >= reply.size() || static_cast<unsigned char>(reply[index]) == BootByte::Ack)
+            return std::string();
+        return BootFrames::hex2(static_cast<unsigned char>(reply[index]));
+    };
+    std::string high = idPart(2);
+    if (!high.empty() && high[0] == '0')
+        high.erase(0, 1);
+    FChipID = high + idPart(3);
+    FResultString = BootFrames::replyText(reply);
+    FTimeout = false;
+    if (!FBlockEventOnStart)
+        Raise(OnGetIdCmd, FResultString, FChipID, FTimeout);
+}
+
+void TMyThread::CmdErase()
+{
+    if (FLastEraseCmdHex == "43")
+        CmdEraseStandard();
+    else
+        CmdEraseExtended();
+}
+
+void TMyThread::CmdEraseStandard()
+{
+    CmdEraseWith(bcErase, BootFrames::eraseList43([this] { return FStop.isSet(); }));
+}
+
+void TMyThread::CmdEraseExtended()
+{
+    CmdEraseWith(bcExtendedErase, BootFrames::eraseList44([this] { return FStop.isSet(); }));
+}
+
+void TMyThread::CmdEraseWith(TBootCmd code, const std::string& eraseList)
+{
+    const auto start = std::chrono::steady_clock::now();
+    FTimeout = false;
+    Raise(OnEraseStart, FTimeout);
+    SendCmd(static_cast<unsigned char>(code));
+    std::string reply = Receive(FTiming.eraseCommandAckMs);
+    if (!startsWithAck(reply) || FLastError != 0) {
+        FTimeout = true;
+        Raise(OnEraseStart, FTimeout);
+        return;
+    }
+    FTimeout = false;
+    if (eraseList.empty())
+        return; // stopped while the list was made
+    DataLink().SendString(eraseList);
+    for (int receive = 1; receive <= FTiming.eraseReceives; ++receive) {
+        if (receive > 1 && FStop.isSet())
+            return;
+        reply = Receive(FTiming.eraseReceiveMs);
+        if (!reply.empty())
+            break;
+    }
+    if (startsWithAck(reply) && FLastError == 0) {
+        FEraseTime = toTTime(std::chrono::steady_clock::now() - start);
+        FTimeout = false;
+    } else {
+        FTimeout = true;
+        FEraseTime = 0;
+    }
+    Raise(OnEraseTimeEnd, FEraseTime, FTimeout);
+}
+
+void TMyThread::CmdGo()
+{
+    SendCmd(bcGo);
+    std::string reply = Receive(FTiming.goAckMs);
+    if (!startsWithAck(reply)) {
+        FTimeout = true;
+        Raise(OnGoJumpEnd, FTimeout);
+        return;
+    }
+    DataLink().SendString(BootFrames::address(static_cast<uint32_t>(FWsadRestartAddress)));
+    reply = Receive(FTiming.goAckMs);
+    FTimeout = !startsWithAck(reply);
+    Raise(OnGoJumpEnd, FTimeout);
+}

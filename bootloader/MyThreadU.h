@@ -1,0 +1,163 @@
+#pragma once
+#include "BootCmd.h"
+#include "BootTiming.h"
+#include "MainThread.h"
+#include "SerialLink.h"
+#include "StopFlag.h"
+#include "TimeFormat.h"
+#include "UdpSocket.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+// One bootloader command against an STM32 target, on a worker thread of its own,
+// from opening the link to closing it. Every step is reported through the events,
+// delivered on the main thread while the worker waits. Make one with Create for
+// each command; it keeps itself alive until its run has ended.
+class TMyThread : public std::enable_shared_from_this<TMyThread> {
+public:
+    using TNotifyEvent = std::function<void(TMyThread* Sender)>;
+    using TOnCmdStatus = std::function<void(TMyThread* Sender, bool Timeout)>;
+    using TOnWriteStart = std::function<void(TMyThread* Sender, const std::string& chip_id, bool Timeout)>;
+    using TOnEraseTimeEnd = std::function<void(TMyThread* Sender, TTime EraseTime, bool Timeout)>;
+    using TOnCmdWriteCmd = std::function<void(TMyThread* Sender, int64_t progress, TTime atime, bool Timeout)>;
+    using TOnWriteTimeEnd = std::function<void(TMyThread* Sender, TTime WriteTime, bool Timeout)>;
+    using TOnCmdResStr = std::function<void(TMyThread* Sender, const std::string& res, bool Timeout)>;
+    using TOnGet00CmdResStr =
+        std::function<void(TMyThread* Sender, const std::string& res, const std::string& erase_cmd, bool Timeout)>;
+    using TOnCmdGetIdResStr =
+        std::function<void(TMyThread* Sender, const std::string& res, const std::string& chip_id, bool Timeout)>;
+    using TOnComPortStatus = std::function<void(TMyThread* Sender, const std::string& ComPort, TBootCmd lastCMD,
+                                                int32_t LastError, const std::string& LastErrorDesc)>;
+    using TOnComPortDisconnected =
+        std::function<void(TMyThread* Sender, TBootCmd lastCMD, const std::string& LastErrorDesc, bool Timeout)>;
+    using SerialFactory = std::function<std::unique_ptr<SerialLink>()>;
+
+    static std::shared_ptr<TMyThread> Create(MainThread& mainThread);
+    ~TMyThread();
+    TMyThread(const TMyThread&) = delete;
+    TMyThread& operator=(const TMyThread&) = delete;
+
+    // Configuration: set before Start, never during a run.
+    void SetComPort(std::string v) { FComPort = std::move(v); }
+    const std::string& ComPort() const { return FComPort; }
+    void SetBaudRate(std::string v) { FBaudRate = std::move(v); }
+    const std::string& BaudRate() const { return FBaudRate; }
+    void SetWsadRestartAddress(int64_t v) { FWsadRestartAddress = v; }
+    int64_t WsadRestartAddress() const { return FWsadRestartAddress; }
+    void SetWsadPAthName(std::string v) { FWsadPAthName = std::move(v); }
+    const std::string& WsadPAthName() const { return FWsadPAthName; }
+    void SetWsadIsHEX(bool v) { FWsadIsHEX = v; }
+    bool WsadIsHEX() const { return FWsadIsHEX; }
+    void SetWsadAddressStart(int64_t v) { FWsadAddressStart = v; }
+    int64_t WsadAddressStart() const { return FWsadAddressStart; }
+    void SetisUart(bool v) { FisUart = v; }
+    bool isUart() const { return FisUart; }
+    void SetUDPLocalHostIP(std::string v) { FUDPLocalHostIP = std::move(v); }
+    const std::string& UDPLocalHostIP() const { return FUDPLocalHostIP; }
+    void SetRemoteIP(std::string v) { FRemoteIP = std::move(v); }
+    const std::string& RemoteIP() const { return FRemoteIP; }
+    void SetRemotePort(std::string v) { FRemotePort = std::move(v); }
+    const std::string& RemotePort() const { return FRemotePort; }
+    void SetCurrentCMD(TBootCmd v) { FCurrentCMD = v; }
+    TBootCmd CurrentCMD() const { return FCurrentCMD; }
+    void SetTiming(const BootTiming& t) { FTiming = t; }
+    void SetSerialFactory(SerialFactory f) { FSerialFactory = std::move(f); }
+
+    // Asks a running command to end; safe from any thread. The run clears it when it starts.
+    void SetThreadStop(bool v);
+    bool ThreadStop() const { return FStop.isSet(); }
+
+    // Starts the run. OnTerminate follows on the main thread after the run's last event.
+    void Start();
+
+    TNotifyEvent OnTerminate;
+    TOnGet00CmdResStr OnGetCmd;
+    TOnCmdResStr OnGetVerCmd;
+    TOnCmdGetIdResStr OnGetIdCmd;
+    TOnCmdStatus OnGoJumpEnd;
+    TOnCmdStatus OnEraseStart;
+    TOnEraseTimeEnd OnEraseTimeEnd;
+    TNotifyEvent OnConnecting;
+    TNotifyEvent OnConnected;
+    TOnComPortDisconnected OnConnectTimeout;
+    TOnComPortDisconnected OnDisconnected;
+    TOnCmdWriteCmd OnWriteProgressCmd;
+    TOnWriteStart OnWriteStart;
+    TOnWriteTimeEnd OnWriteEnd;
+    TOnComPortStatus OnComPortStatus;
+
+private:
+    explicit TMyThread(MainThread& mainThread);
+
+    void Execute();
+    void RunCommand();
+    bool OpenLink();
+    void OpenSerial();
+    void OpenWifi();
+    bool Synchronise();
+    void Dispatch();
+    void CloseLink();
+
+    // Link operations shared by the exchanges.
+    Link& DataLink();
+    void SendCmd(unsigned char code);
+    std::string Receive(int ms);
+    std::string CollectReply(TBootCmd command);
+    bool ReplyIsGood(const std::string& reply) const;
+    void ModuleCommand(const char* text);
+    void ModuleReset() { ModuleCommand("AT+RST?\r"); }
+    void ModuleBoot0High() { ModuleCommand("AT+BOOT0_HI?\r"); }
+    void ModuleBoot0Low() { ModuleCommand("AT+BOOT0_LO?\r"); }
+    void Delay(int ms) { FStop.waitFor(ms); }
+
+    // Exchanges.
+    void CmdGet();
+    void CmdGetVersion();
+    void CmdGetId();
+    void CmdErase();
+    void CmdEraseStandard();
+    void CmdEraseExtended();
+    void CmdEraseWith(TBootCmd code, const std::string& eraseList);
+    void CmdGo();
+
+    template <class Handler, class... Args>
+    void Raise(const Handler& handler, const Args&... args)
+    {
+        if (handler)
+            FMain.invoke([&] { handler(this, args...); });
+    }
+
+    MainThread& FMain;
+    std::thread FThread;
+    BootTiming FTiming;
+    SerialFactory FSerialFactory;
+
+    std::unique_ptr<SerialLink> FSER;
+    bool FisUart = false;
+    std::unique_ptr<UdpSocket> FUDP;
+    std::unique_ptr<UdpSocket> FUDP1;
+    std::string FUDPLocalHostIP;
+    std::string FRemoteIP;
+    std::string FRemotePort;
+    TBootCmd FCurrentCMD = bcNone;
+    std::string FResultString;
+    int64_t FWsadRestartAddress = 0x08000000;
+    std::string FWsadPAthName;
+    bool FWsadIsHEX = false;
+    int64_t FWsadAddressStart = 0;
+    std::string FBaudRate;
+    std::string FComPort;
+    bool FTimeout = false;
+    TTime FEraseTime = 0;
+    int32_t FLastError = 0;
+    std::string FLastErrorDesc;
+    StopFlag FStop;
+    TBootCmd FLastEraseCmd = bcNone;
+    std::string FLastEraseCmdHex;
+    std::string FChipID;
+    bool FBlockEventOnStart = false;
+};

@@ -1,0 +1,139 @@
+#include "RunLogLines.h"
+
+#include "Link.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace RunLogLines {
+
+namespace {
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+} // namespace
+
+Lines connecting() { return {"[ connecting... ]"}; }
+
+Lines comPortStatus(const std::string& ComPort, int32_t LastError)
+{
+    if (LastError <= 0)
+        return {};
+    Lines lines;
+    if (LastError == LinkError::InvalidHandle)
+        lines.push_back("[ COM PORT ERROR: #" + std::to_string(LastError) + " : " + upper(ComPort) +
+                        " - already opened or not exist ]");
+    lines.push_back("[ DISCONNECTED ]");
+    return lines;
+}
+
+Lines connected() { return {"[ CONNECTED ]"}; }
+Lines connectTimeout() { return {"[ CONNECT TIMEOUT ]"}; }
+Lines disconnected() { return {"[ DISCONNECTED ]"}; }
+
+Lines getCmd(const std::string& res, const std::string& erase_cmd, bool Timeout)
+{
+    if (Timeout)
+        return {"[ GET CMD TIMEOUT ]"};
+    return {res, "[ ERASE COMMAND DETECTED = 0x" + erase_cmd + " ]"};
+}
+
+Lines getVerCmd(const std::string& res, bool Timeout)
+{
+    if (Timeout)
+        return {"[ GET VER CMD TIMEOUT ]"};
+    return {res};
+}
+
+Lines getIdCmd(const std::string& res, const std::string& chip_id, bool Timeout)
+{
+    if (Timeout)
+        return {"[ GET ID CMD TIMEOUT ]"};
+    return {res, "[ CHIP ID DETECTED = 0x" + chip_id + " ]"};
+}
+
+Lines eraseStart(bool Timeout)
+{
+    if (Timeout)
+        return {"[ Error: ERASE CMD START - TIMEOUT! ]"};
+    return {"[ ERASE CMD - wait... ]"};
+}
+
+Lines eraseTimeEnd(TTime EraseTime, bool Timeout)
+{
+    if (Timeout)
+        return {"[ Error: ERASE CMD START - TIMEOUT! ]"};
+    return {"[ ERASE Time: " + formatHhNnSsZzz(EraseTime) + " ]", "[ ERASE CMD END - OK ]"};
+}
+
+Lines writeStart(bool Timeout)
+{
+    if (Timeout)
+        return {"[ WRITE CMD START - TIMEOUT ]"};
+    return {"[ WRITE CMD - wait... ]"};
+}
+
+Lines writeProgress(bool Timeout)
+{
+    if (Timeout)
+        return {"[ WRITE CMD END - TIMEOUT ]"};
+    return {};
+}
+
+Lines writeEnd(TTime WriteTime, bool Timeout)
+{
+    if (Timeout)
+        return {"[ WRITE CMD END - TIMEOUT ]"};
+    return {"[ WRITE CMD END Time: " + formatHhNnSsZzz(WriteTime) + "  ]"};
+}
+
+Lines goJumpEnd(bool Timeout)
+{
+    if (Timeout)
+        return {"[ Error: GO JUMP 0x21 - TIMEOUT! ]"};
+    return {"[ GO JUMP 0x21 - OK ]"};
+}
+
+namespace {
+
+// Chains a log step after whatever handler the event already has.
+template <class Handler, class Make> void chain(Handler& handler, const std::function<void(const std::string&)>& sink, Make make)
+{
+    handler = [previous = handler, sink, make](TMyThread* Sender, auto... args) {
+        if (previous)
+            previous(Sender, args...);
+        for (const auto& line : make(args...))
+            sink(line);
+    };
+}
+
+} // namespace
+
+void attach(TMyThread& run, std::function<void(const std::string&)> sink)
+{
+    chain(run.OnConnecting, sink, [] { return connecting(); });
+    chain(run.OnComPortStatus, sink,
+          [](const std::string& ComPort, TBootCmd, int32_t LastError, const std::string&) {
+              return comPortStatus(ComPort, LastError);
+          });
+    chain(run.OnConnected, sink, [] { return connected(); });
+    chain(run.OnConnectTimeout, sink, [](TBootCmd, const std::string&, bool) { return connectTimeout(); });
+    chain(run.OnDisconnected, sink, [](TBootCmd, const std::string&, bool) { return disconnected(); });
+    chain(run.OnGetCmd, sink, [](const std::string& res, const std::string& erase_cmd, bool Timeout) {
+        return getCmd(res, erase_cmd, Timeout);
+    });
+    chain(run.OnGetVerCmd, sink, [](const std::string& res, bool Timeout) { return getVerCmd(res, Timeout); });
+    chain(run.OnGetIdCmd, sink, [](const std::string& res, const std::string& chip_id, bool Timeout) {
+        return getIdCmd(res, chip_id, Timeout);
+    });
+    chain(run.OnEraseStart, sink, [](bool Timeout) { return eraseStart(Timeout); });
+    chain(run.OnEraseTimeEnd, sink, [](TTime EraseTime, bool Timeout) { return eraseTimeEnd(EraseTime, Timeout); });
+    chain(run.OnWriteStart, sink, [](const std::string&, bool Timeout) { return writeStart(Timeout); });
+    chain(run.OnWriteProgressCmd, sink, [](int64_t, TTime, bool Timeout) { return writeProgress(Timeout); });
+    chain(run.OnWriteEnd, sink, [](TTime WriteTime, bool Timeout) { return writeEnd(WriteTime, Timeout); });
+    chain(run.OnGoJumpEnd, sink, [](bool Timeout) { return goJumpEnd(Timeout); });
+}
+
+} // namespace RunLogLines

@@ -1,0 +1,157 @@
+#include "CliOptions.h"
+
+#include <arpa/inet.h>
+#include <map>
+
+const char* const cliUsage =
+    R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
+
+Runs one command against an STM32 ROM bootloader and prints the log lines.
+
+Links:
+  --port DEV        serial port (8 data bits, even parity, 1 stop bit), e.g. /dev/ttyUSB0
+  --baud N          bit rate of the serial port (default 115200)
+  --wifi IP:PORT    bridge module address and its data port, e.g. 192.168.4.1:8899
+  --local-ip ADDR   local address for the data socket, port 8888 (default: any)
+
+Commands:
+  get         GET 0x00: bootloader version and command list
+  version     GET VERSION 0x01
+  id          GET ID 0x02: product id
+  erase       erase the flash (0x43 or 0x44, as the target offers)
+  go          GO 0x21: start the program at 0x08000000
+  reset       reset the target (Wi-Fi module only)
+  boot0-high  drive the target's BOOT0 line high (Wi-Fi module only)
+  boot0-low   drive the target's BOOT0 line low (Wi-Fi module only)
+
+Exit codes:
+  0  success
+  1  the target failed or timed out
+  2  usage error
+  3  the link could not be opened
+)";
+
+namespace {
+
+const std::map<std::string, TBootCmd> commands = {
+    {"get", bcGet},       {"version", bcGetVersion}, {"id", bcGetId},          {"erase", bcExtendedErase},
+    {"go", bcGo},         {"reset", bcHardReset},    {"boot0-high", bcBoot0High}, {"boot0-low", bcBoot0Low},
+};
+
+bool isDecimal(const std::string& text, long low, long high)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long value = std::stol(text);
+    return value >= low && value <= high;
+}
+
+bool isIPv4(const std::string& text)
+{
+    in_addr address{};
+    return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
+} // namespace
+
+std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, std::string& error)
+{
+    CliOptions options;
+    bool haveSerial = false;
+    bool haveWifi = false;
+    bool haveLocal = false;
+    bool haveBaud = false;
+    std::optional<std::string> command;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        }
+        if (arg == "--port") {
+            auto v = value();
+            if (!v)
+                return std::nullopt;
+            options.port = *v;
+            haveSerial = true;
+        } else if (arg == "--baud") {
+            auto v = value();
+            if (!v)
+                return std::nullopt;
+            if (!isDecimal(*v, 1, 100000000)) {
+                error = "--baud needs a bit rate in decimal digits, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            options.baud = *v;
+            haveBaud = true;
+        } else if (arg == "--wifi") {
+            auto v = value();
+            if (!v)
+                return std::nullopt;
+            const auto colon = v->rfind(':');
+            if (colon == std::string::npos || !isIPv4(v->substr(0, colon)) ||
+                !isDecimal(v->substr(colon + 1), 1, 65535)) {
+                error = "--wifi needs IP:PORT with an IPv4 address and a port 1-65535, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            options.remoteIP = v->substr(0, colon);
+            options.remotePort = v->substr(colon + 1);
+            haveWifi = true;
+        } else if (arg == "--local-ip") {
+            auto v = value();
+            if (!v)
+                return std::nullopt;
+            if (!isIPv4(*v)) {
+                error = "--local-ip needs an IPv4 address, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            options.localIP = *v;
+            haveLocal = true;
+        } else if (arg.rfind("-", 0) == 0) {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        } else if (command) {
+            error = "only one command at a time (got \"" + *command + "\" and \"" + arg + "\")";
+            return std::nullopt;
+        } else {
+            command = arg;
+        }
+    }
+    if (haveSerial == haveWifi) {
+        error = "choose one link: --port DEV or --wifi IP:PORT";
+        return std::nullopt;
+    }
+    if (haveSerial && haveLocal) {
+        error = "--local-ip applies to --wifi only";
+        return std::nullopt;
+    }
+    if (haveWifi && haveBaud) {
+        error = "--baud applies to --port only; the module's UART rate is set in the module";
+        return std::nullopt;
+    }
+    if (!command) {
+        error = "no command given";
+        return std::nullopt;
+    }
+    const auto found = commands.find(*command);
+    if (found == commands.end()) {
+        error = "unknown command \"" + *command + "\"";
+        return std::nullopt;
+    }
+    options.isUart = haveSerial;
+    options.command = found->second;
+    const bool lineCommand = options.command == bcHardReset || options.command == bcBoot0High ||
+                             options.command == bcBoot0Low;
+    if (lineCommand && options.isUart) {
+        error = *command + " drives the target's lines through a Wi-Fi module; use --wifi IP:PORT";
+        return std::nullopt;
+    }
+    return options;
+}

@@ -1,0 +1,78 @@
+#include "EventLoop.h"
+
+EventLoop::EventLoop() : FOwner(std::this_thread::get_id()) {}
+
+EventLoop::~EventLoop() { close(); }
+
+void EventLoop::post(std::function<void()> fn)
+{
+    {
+        std::lock_guard lock(FMutex);
+        if (FClosed)
+            return;
+        FQueue.push_back({std::move(fn), nullptr});
+    }
+    FQueueChanged.notify_all();
+}
+
+void EventLoop::invoke(std::function<void()> fn)
+{
+    if (std::this_thread::get_id() == FOwner) {
+        fn();
+        return;
+    }
+    auto state = std::make_shared<InvokeState>();
+    std::unique_lock lock(FMutex);
+    if (FClosed)
+        return;
+    FQueue.push_back({std::move(fn), state});
+    FQueueChanged.notify_all();
+    FInvokeDone.wait(lock, [&] { return state->finished || FClosed; });
+    if (state->finished && state->error)
+        std::rethrow_exception(state->error);
+}
+
+bool EventLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (done())
+            return true;
+        Task task;
+        {
+            std::unique_lock lock(FMutex);
+            if (!FQueueChanged.wait_until(lock, deadline, [&] { return !FQueue.empty() || FClosed; }))
+                return done();
+            if (FClosed)
+                return done();
+            task = std::move(FQueue.front());
+            FQueue.pop_front();
+        }
+        std::exception_ptr error;
+        try {
+            task.fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (task.invoked) {
+            std::lock_guard lock(FMutex);
+            task.invoked->finished = true;
+            task.invoked->error = error;
+            FInvokeDone.notify_all();
+        } else if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+}
+
+void EventLoop::close()
+{
+    std::deque<Task> dropped;
+    {
+        std::lock_guard lock(FMutex);
+        FClosed = true;
+        dropped.swap(FQueue);
+    }
+    FQueueChanged.notify_all();
+    FInvokeDone.notify_all();
+}

@@ -1,0 +1,334 @@
+// Command runs against a scripted serial far end: attempt counts, reply shapes and
+// the order of events, exactly and without real waits.
+#include "RunRecorder.h"
+#include "ScriptedLink.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string ACK = "\x79";
+const std::string NACK = "\x1F";
+const std::string getReply44 = std::string("\x79\x0B\x31\x00\x01\x02\x11\x21\x31\x44\x63\x73\x82\x92\x79", 15);
+const std::string getReply43 = std::string("\x79\x0B\x31\x00\x01\x02\x11\x21\x31\x43\x63\x73\x82\x92\x79", 15);
+const std::string idReply = std::string("\x79\x01\x04\x13\x79", 5);
+
+// A healthy target; tests change what they need.
+struct FakeTarget {
+    int syncIgnored = 0;          // sync bytes that get no answer
+    std::string syncAnswer = ACK;
+    std::string getAnswer = getReply44;
+    std::string idAnswer = idReply;
+    std::vector<std::string> eraseListAnswers{ACK}; // replies queued after the erase list
+    bool goAnswers = true;
+
+    void operator()(ScriptedWire& w, const std::string& frame)
+    {
+        if (frame == "\x7F") {
+            if (syncIgnored > 0)
+                --syncIgnored;
+            else
+                w.replies.push_back(syncAnswer);
+        } else if (frame == std::string("\x00\xFF", 2)) {
+            if (!getAnswer.empty())
+                w.replies.push_back(getAnswer);
+        } else if (frame == "\x02\xFD") {
+            if (!idAnswer.empty())
+                w.replies.push_back(idAnswer);
+        } else if (frame == "\x01\xFE") {
+            w.replies.push_back(std::string("\x79\x31\x00\x00\x79", 5));
+        } else if (frame == "\x43\xBC" || frame == "\x44\xBB") {
+            w.replies.push_back(ACK);
+        } else if (frame.size() > 200) { // an erase list
+            for (const auto& r : eraseListAnswers)
+                w.replies.push_back(r);
+        } else if (frame == "\x21\xDE") {
+            if (goAnswers)
+                w.replies.push_back(ACK);
+        } else if (frame.size() == 5) { // GO address
+            w.replies.push_back(ACK);
+        }
+    }
+};
+
+class EngineScripted : public ::testing::Test {
+protected:
+    std::shared_ptr<TMyThread> makeRun(TBootCmd command, FakeTarget target = {})
+    {
+        wire->onSend = target;
+        auto run = TMyThread::Create(loop);
+        BootTiming fast;
+        fast.serialSettleMs = 0;
+        fast.serialRetryMs = 0;
+        fast.syncPauseMs = 0;
+        fast.lineCommandPauseMs = 0;
+        fast.idlePauseMs = 0;
+        run->SetTiming(fast);
+        run->SetSerialFactory([w = wire] { return std::make_unique<ScriptedLink>(w); });
+        run->SetisUart(true);
+        run->SetComPort("/dev/ttyFAKE");
+        run->SetBaudRate("115200");
+        run->SetCurrentCMD(command);
+        recorder.attach(*run);
+        return run;
+    }
+    void runToEnd(TMyThread& run) { ASSERT_TRUE(recorder.runToEnd(loop, run)); }
+    int count(const std::string& frame)
+    {
+        return static_cast<int>(std::count(wire->sent.begin(), wire->sent.end(), frame));
+    }
+
+    EventLoop loop;
+    std::shared_ptr<ScriptedWire> wire = std::make_shared<ScriptedWire>();
+    RunRecorder recorder;
+};
+
+TEST_F(EngineScripted, GetRunReportsOnlyTheCommandNotTheStartUp)
+{
+    auto run = makeRun(bcGet);
+    runToEnd(*run);
+    const std::vector<std::string> expected = {
+        "Connecting", "ComPortStatus 0", "Connected",
+        "GetCmd ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] ", "Disconnected ok"};
+    EXPECT_EQ(recorder.events, expected);
+    const std::vector<std::string> frames = {"\x7F", std::string("\x00\xFF", 2), "\x02\xFD", std::string("\x00\xFF", 2)};
+    EXPECT_EQ(wire->sent, frames);
+}
+
+TEST_F(EngineScripted, NackToTheFirstSyncCountsAsSynchronised)
+{
+    FakeTarget target;
+    target.syncAnswer = NACK;
+    auto run = makeRun(bcGetId, target);
+    runToEnd(*run);
+    EXPECT_EQ(count("\x7F"), 1);
+    EXPECT_EQ(recorder.events.at(2), "Connected");
+    EXPECT_EQ(recorder.events.at(3), "GetIdCmd ok 413 [ACK] 01 04 13 [ACK] ");
+}
+
+TEST_F(EngineScripted, AnswerOnTheTwentiethAttemptStillSynchronises)
+{
+    FakeTarget target;
+    target.syncIgnored = 19;
+    auto run = makeRun(bcGetVersion, target);
+    runToEnd(*run);
+    EXPECT_EQ(count("\x7F"), 20);
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "ConnectTimeout timeout"), 0);
+    EXPECT_EQ(recorder.events.at(3), "GetVerCmd ok [ACK] 31 00 00 [ACK] ");
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+}
+
+TEST_F(EngineScripted, NoAnswerAfterTwentyAttemptsTimesOut)
+{
+    FakeTarget target;
+    target.syncIgnored = 1000;
+    auto run = makeRun(bcGet, target);
+    runToEnd(*run);
+    EXPECT_EQ(count("\x7F"), 20);
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "ConnectTimeout timeout",
+                                               "Disconnected timeout"};
+    EXPECT_EQ(recorder.events, expected);
+}
+
+TEST_F(EngineScripted, FailedStartUpExchangesAreReportedEvenWhileSuppressed)
+{
+    FakeTarget target;
+    target.getAnswer.clear();
+    target.idAnswer = NACK;
+    auto run = makeRun(bcNone, target);
+    runToEnd(*run);
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "Connected", "GetCmd timeout  ",
+                                               "GetIdCmd timeout  ", "Disconnected timeout"};
+    EXPECT_EQ(recorder.events, expected);
+}
+
+struct EraseCase {
+    const char* name;
+    std::string getAnswer;
+    std::string command;
+    size_t listLength;
+    unsigned char checksum;
+    friend void PrintTo(const EraseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EngineEraseChoice : public EngineScripted, public ::testing::WithParamInterface<EraseCase> {};
+
+TEST_P(EngineEraseChoice, UsesTheEraseCommandTheGetReplyOffers)
+{
+    FakeTarget target;
+    target.getAnswer = GetParam().getAnswer;
+    auto run = makeRun(bcExtendedErase, target);
+    runToEnd(*run);
+    ASSERT_GE(wire->sent.size(), 2u);
+    EXPECT_EQ(wire->sent[wire->sent.size() - 2], GetParam().command);
+    const std::string& list = wire->sent.back();
+    EXPECT_EQ(list.size(), GetParam().listLength);
+    EXPECT_EQ(static_cast<unsigned char>(list.back()), GetParam().checksum);
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "EraseTimeEnd ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, EngineEraseChoice,
+    ::testing::Values(EraseCase{"Standard", getReply43, "\x43\xBC", 257, 0x01},
+                      EraseCase{"Extended", getReply44, "\x44\xBB", 517, 0x00},
+                      EraseCase{"NoGoodGet", "", "\x44\xBB", 517, 0x00}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EraseWaitCase {
+    const char* name;
+    int silentReceives;
+    const char* endEvent;
+    friend void PrintTo(const EraseWaitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EngineEraseWait : public EngineScripted, public ::testing::WithParamInterface<EraseWaitCase> {};
+
+TEST_P(EngineEraseWait, WaitsThirtyReceivesForTheEraseToComplete)
+{
+    FakeTarget target;
+    target.eraseListAnswers.assign(GetParam().silentReceives, "");
+    target.eraseListAnswers.push_back(ACK);
+    auto run = makeRun(bcExtendedErase, target);
+    runToEnd(*run);
+    const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
+    const std::vector<std::string> expected = {"EraseStart ok", GetParam().endEvent,
+                                               std::string("Disconnected ") + (GetParam().silentReceives < 30 ? "ok" : "timeout")};
+    EXPECT_EQ(tail, expected);
+    if (GetParam().silentReceives >= 30) {
+        EXPECT_EQ(recorder.lastEraseTime, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Receives, EngineEraseWait,
+                         ::testing::Values(EraseWaitCase{"AckOnThirtieth", 29, "EraseTimeEnd ok"},
+                                           EraseWaitCase{"AckTooLate", 30, "EraseTimeEnd timeout"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineScripted, RefusedEraseCommandReportsEraseStartTwice)
+{
+    FakeTarget target;
+    auto run = makeRun(bcExtendedErase, target);
+    wire->onSend = [target](ScriptedWire& w, const std::string& frame) mutable {
+        if (frame == "\x44\xBB")
+            w.replies.push_back(NACK);
+        else
+            target(w, frame);
+    };
+    runToEnd(*run);
+    const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
+    const std::vector<std::string> expected = {"EraseStart ok", "EraseStart timeout", "Disconnected timeout"};
+    EXPECT_EQ(tail, expected);
+}
+
+TEST_F(EngineScripted, GoWithoutAnswerDoesNotSendTheAddress)
+{
+    FakeTarget target;
+    target.goAnswers = false;
+    auto run = makeRun(bcGo, target);
+    runToEnd(*run);
+    EXPECT_EQ(wire->sent.back(), "\x21\xDE");
+    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "GoJumpEnd timeout");
+    EXPECT_TRUE(recorder.lastTimeout);
+}
+
+TEST_F(EngineScripted, GoSendsTheRestartAddressFrame)
+{
+    auto run = makeRun(bcGo);
+    runToEnd(*run);
+    EXPECT_EQ(wire->sent.back(), std::string("\x08\x00\x00\x00\x08", 5));
+    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "GoJumpEnd ok");
+}
+
+TEST_F(EngineScripted, GetReplyArrivingInPiecesIsReadByItsLength)
+{
+    FakeTarget target;
+    auto run = makeRun(bcGet, target);
+    wire->onSend = [target](ScriptedWire& w, const std::string& frame) mutable {
+        if (frame == std::string("\x00\xFF", 2)) {
+            w.replies.push_back(getReply44.substr(0, 1));
+            w.replies.push_back(getReply44.substr(1, 6));
+            w.replies.push_back(getReply44.substr(7));
+        } else {
+            target(w, frame);
+        }
+    };
+    runToEnd(*run);
+    EXPECT_EQ(recorder.events.at(3), "GetCmd ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] ");
+}
+
+TEST_F(EngineScripted, StopDuringSynchronisationEndsTheRunAfterTheAttempt)
+{
+    FakeTarget target;
+    target.syncIgnored = 1000;
+    auto run = makeRun(bcGet, target);
+    std::weak_ptr<TMyThread> weak = run;
+    wire->onSend = [target, weak](ScriptedWire& w, const std::string& frame) mutable {
+        target(w, frame);
+        if (w.sent.size() == 3)
+            if (auto r = weak.lock())
+                r->SetThreadStop(true);
+    };
+    runToEnd(*run);
+    EXPECT_EQ(count("\x7F"), 3);
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "Disconnected ok"};
+    EXPECT_EQ(recorder.events, expected);
+}
+
+TEST_F(EngineScripted, BitRateThatIsNotANumberOpensAt9600)
+{
+    auto run = makeRun(bcGet);
+    run->SetBaudRate("fast");
+    runToEnd(*run);
+    EXPECT_EQ(wire->configuredBaud, 9600);
+}
+
+TEST_F(EngineScripted, PortThatCannotOpenIsTriedThreeTimes)
+{
+    wire->openError = 6;
+    auto run = makeRun(bcGet);
+    runToEnd(*run);
+    EXPECT_EQ(wire->connects, 3);
+    EXPECT_TRUE(wire->sent.empty());
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 6", "Disconnected timeout"};
+    EXPECT_EQ(recorder.events, expected);
+}
+
+TEST_F(EngineScripted, LineCommandsOnSerialOnlyOpenAndClose)
+{
+    for (const TBootCmd command : {bcHardReset, bcBoot0High, bcBoot0Low}) {
+        SCOPED_TRACE(command);
+        wire = std::make_shared<ScriptedWire>();
+        recorder = RunRecorder{};
+        auto run = makeRun(command);
+        runToEnd(*run);
+        EXPECT_TRUE(wire->sent.empty());
+        const std::vector<std::string> expected = {"Connecting", "Disconnected ok"};
+        EXPECT_EQ(recorder.events, expected);
+    }
+}
+
+TEST_F(EngineScripted, UnknownCommandCodeStillSynchronises)
+{
+    auto run = makeRun(bcNone);
+    runToEnd(*run);
+    EXPECT_EQ(count("\x7F"), 1);
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "Connected", "Disconnected ok"};
+    EXPECT_EQ(recorder.events, expected);
+}
+
+TEST_F(EngineScripted, FailureInsideTheRunEndsItAsFailed)
+{
+    auto run = makeRun(bcGet);
+    run->OnConnected = [](TMyThread*) { throw std::runtime_error("handler broke"); };
+    std::string reported;
+    run->OnDisconnected = [&](TMyThread*, TBootCmd, const std::string& desc, bool t) {
+        reported = desc;
+        recorder.lastTimeout = t;
+    };
+    runToEnd(*run);
+    EXPECT_TRUE(recorder.lastTimeout);
+    EXPECT_EQ(reported, "handler broke");
+}
+
+} // namespace

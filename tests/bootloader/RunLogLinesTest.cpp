@@ -1,0 +1,48 @@
+#include "RunLogLines.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = RunLogLines::Lines;
+constexpr TTime oneAndAHalfSeconds = 1.5 / 86400.0;
+
+struct LogCase {
+    const char* name;
+    Lines actual;
+    Lines expected;
+    friend void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RunLogLinesText : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(RunLogLinesText, MatchesTheTerminalText) { EXPECT_EQ(GetParam().actual, GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, RunLogLinesText,
+    ::testing::Values(
+        LogCase{"PortMissing", RunLogLines::comPortStatus("com7", 6),
+                {"[ COM PORT ERROR: #6 : COM7 - already opened or not exist ]", "[ DISCONNECTED ]"}},
+        LogCase{"PortOtherError", RunLogLines::comPortStatus("/dev/ttyUSB0", 13), {"[ DISCONNECTED ]"}},
+        LogCase{"PortOpened", RunLogLines::comPortStatus("COM7", 0), {}},
+        LogCase{"Get", RunLogLines::getCmd("[ACK] 0B [ACK] ", "44", false),
+                {"[ACK] 0B [ACK] ", "[ ERASE COMMAND DETECTED = 0x44 ]"}},
+        LogCase{"GetTimeout", RunLogLines::getCmd("", "44", true), {"[ GET CMD TIMEOUT ]"}},
+        LogCase{"VersionTimeout", RunLogLines::getVerCmd("", true), {"[ GET VER CMD TIMEOUT ]"}},
+        LogCase{"Id", RunLogLines::getIdCmd("[ACK] 01 04 13 [ACK] ", "413", false),
+                {"[ACK] 01 04 13 [ACK] ", "[ CHIP ID DETECTED = 0x413 ]"}},
+        LogCase{"IdTimeout", RunLogLines::getIdCmd("", "413", true), {"[ GET ID CMD TIMEOUT ]"}},
+        LogCase{"EraseStart", RunLogLines::eraseStart(false), {"[ ERASE CMD - wait... ]"}},
+        LogCase{"EraseRefused", RunLogLines::eraseStart(true), {"[ Error: ERASE CMD START - TIMEOUT! ]"}},
+        LogCase{"EraseEnd", RunLogLines::eraseTimeEnd(oneAndAHalfSeconds, false),
+                {"[ ERASE Time: 00:00:01.500 ]", "[ ERASE CMD END - OK ]"}},
+        LogCase{"EraseEndTimeout", RunLogLines::eraseTimeEnd(0, true), {"[ Error: ERASE CMD START - TIMEOUT! ]"}},
+        LogCase{"WriteEnd", RunLogLines::writeEnd(oneAndAHalfSeconds, false),
+                {"[ WRITE CMD END Time: 00:00:01.500  ]"}},
+        LogCase{"WriteProgress", RunLogLines::writeProgress(false), {}},
+        LogCase{"WriteProgressTimeout", RunLogLines::writeProgress(true), {"[ WRITE CMD END - TIMEOUT ]"}},
+        LogCase{"Go", RunLogLines::goJumpEnd(false), {"[ GO JUMP 0x21 - OK ]"}},
+        LogCase{"GoTimeout", RunLogLines::goJumpEnd(true), {"[ Error: GO JUMP 0x21 - TIMEOUT! ]"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,18 @@
+#pragma once
+#include "EventLoop.h"
+#include "MyThreadU.h"
+
+#include <string>
+#include <vector>
+
+// Records every event of a run as a short text, in order, and waits for its end.
+struct RunRecorder {
+    std::vector<std::string> events;
+    bool terminated = false;
+    bool lastTimeout = false;
+    TTime lastEraseTime = -1;
+
+    void attach(TMyThread& run);
+    // Starts the run and pumps the loop until its termination notification.
+    bool runToEnd(EventLoop& loop, TMyThread& run, std::chrono::milliseconds limit = std::chrono::seconds(20));
+};

@@ -1,0 +1,119 @@
+#include "PtyPair.h"
+#include "SerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+std::string readMaster(int fd, size_t want)
+{
+    std::string data;
+    while (data.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0)
+            break;
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+TEST(SerialPort, OpensAnyBitRateAndCarriesBytesBothWays)
+{
+    PtyPair pty;
+    SerialPort port;
+    port.Connect(pty.slavePath);
+    ASSERT_EQ(port.LastError(), 0) << port.LastErrorDesc();
+    for (const int rate : {76800, 28800, 115200}) {
+        port.Config(rate, 8, 'E', 0, false, false);
+        EXPECT_EQ(port.LastError(), 0) << port.LastErrorDesc();
+        EXPECT_EQ(pty.slaveSpeed(), rate);
+    }
+
+    const std::string toDevice("\x7F\x00\xFF", 3);
+    port.SendString(toDevice);
+    EXPECT_EQ(port.LastError(), 0);
+    EXPECT_EQ(readMaster(pty.master, toDevice.size()), toDevice);
+
+    const std::string fromDevice("\x79\x0B\x31", 3);
+    ASSERT_EQ(::write(pty.master, fromDevice.data(), fromDevice.size()), 3);
+    EXPECT_TRUE(port.CanRead(2000));
+    EXPECT_EQ(port.RecvPacket(2000), fromDevice);
+    EXPECT_EQ(port.LastError(), 0);
+}
+
+TEST(SerialPort, ReceiveTimeOutIsEmptyWith9997)
+{
+    PtyPair pty;
+    SerialPort port;
+    port.Connect(pty.slavePath);
+    port.Config(115200, 8, 'E', 0, false, false);
+    EXPECT_FALSE(port.CanRead(10));
+    EXPECT_EQ(port.RecvPacket(20), "");
+    EXPECT_EQ(port.LastError(), 9997);
+    EXPECT_EQ(port.LastErrorDesc(), "Timeout during operation");
+}
+
+TEST(SerialPort, SecondOpenerIsRefusedUntilTheFirstCloses)
+{
+    PtyPair pty;
+    SerialPort first;
+    first.Connect(pty.slavePath);
+    ASSERT_EQ(first.LastError(), 0);
+
+    SerialPort second;
+    second.Connect(pty.slavePath);
+    second.Config(115200, 8, 'E', 0, false, false);
+    EXPECT_EQ(second.LastError(), 6);
+    EXPECT_NE(second.LastErrorDesc().find("in use"), std::string::npos) << second.LastErrorDesc();
+
+    first.CloseSocket();
+    second.Connect(pty.slavePath);
+    EXPECT_EQ(second.LastError(), 0) << second.LastErrorDesc();
+}
+
+struct BadPortCase {
+    const char* name;
+    const char* path;
+    const char* text;
+    friend void PrintTo(const BadPortCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SerialPortBadPath : public ::testing::TestWithParam<BadPortCase> {};
+
+TEST_P(SerialPortBadPath, GivesError6WithAClearText)
+{
+    SerialPort port;
+    port.Connect(GetParam().path);
+    port.Config(115200, 8, 'E', 0, false, false);
+    EXPECT_EQ(port.LastError(), 6);
+    EXPECT_NE(port.LastErrorDesc().find(GetParam().text), std::string::npos) << port.LastErrorDesc();
+    port.SendString("x");
+    EXPECT_NE(port.LastError(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SerialPortBadPath,
+                         ::testing::Values(BadPortCase{"Missing", "/dev/ttyDOESNOTEXIST9", "does not exist"},
+                                           BadPortCase{"NotATerminal", "/dev/null", "not a serial port"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialPort, DeviceThatGoesAwayIsAnErrorNotATimeout)
+{
+    auto pty = std::make_unique<PtyPair>();
+    SerialPort port;
+    port.Connect(pty->slavePath);
+    ASSERT_EQ(port.LastError(), 0);
+    pty.reset(); // the master closes: as an adapter pulled out
+    EXPECT_EQ(port.RecvPacket(1000), "");
+    EXPECT_NE(port.LastError(), 0);
+    EXPECT_NE(port.LastError(), 9997);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "SerialPort.h"
+
+#include "Termios2.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+SerialPort::~SerialPort()
+{
+    if (FHandle >= 0)
+        CloseSocket();
+}
+
+void SerialPort::setOk()
+{
+    FLastError = 0;
+    FLastErrorDesc.clear();
+}
+
+void SerialPort::setError(int code, std::string text)
+{
+    FLastError = code;
+    FLastErrorDesc = std::move(text);
+}
+
+void SerialPort::setErrno(int err, const std::string& what)
+{
+    setError(err, what + " " + FPortName + ": " + std::strerror(err));
+}
+
+void SerialPort::Connect(const std::string& portName)
+{
+    if (FHandle >= 0)
+        CloseSocket();
+    FPortName = portName;
+    const int fd = ::open(portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EACCES || err == EPERM)
+            setError(err, "Permission denied on " + portName +
+                              ": add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again");
+        else if (err == EBUSY)
+            setError(LinkError::InvalidHandle, "Port " + portName + " is in use by another program");
+        else
+            setError(LinkError::InvalidHandle, "Port " + portName + " does not exist (" + std::strerror(err) + ")");
+        return;
+    }
+    // The terminal's exclusive mode does not stop root; the advisory lock is what
+    // other serial programs honour.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        setError(LinkError::InvalidHandle, "Port " + portName + " is in use by another program");
+        return;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    if (!::isatty(fd)) {
+        ::close(fd);
+        setError(LinkError::InvalidHandle, portName + " is not a serial port");
+        return;
+    }
+    FHandle = fd;
+    // A pseudo-terminal has no modem lines: carry on without them.
+    int lines = TIOCM_RTS | TIOCM_DTR;
+    ::ioctl(FHandle, TIOCMBIS, &lines);
+    ::tcflush(FHandle, TCIOFLUSH);
+    setOk();
+}
+
+void SerialPort::Config(int baud, int bits, char parity, int stop, bool softFlow, bool hardFlow)
+{
+    if (FHandle < 0) {
+        // Keep the reason Connect gave (permission, busy, missing).
+        if (FLastError == 0)
+            setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
+        return;
+    }
+    if (baud <= 0) {
+        setError(EINVAL, "Invalid bit rate " + std::to_string(baud) + " for " + FPortName);
+        return;
+    }
+    // A port whose parity does not read back (a pseudo-terminal) is still used.
+    if (const int err = rawserial::configure(FHandle, baud, bits, parity, stop, softFlow, hardFlow)) {
+        setErrno(err, "Cannot set " + std::to_string(baud) + " bit/s on");
+        return;
+    }
+    setOk();
+}
+
+void SerialPort::SendString(const std::string& bytes)
+{
+    if (FHandle < 0) {
+        setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
+        return;
+    }
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::write(FHandle, bytes.data() + sent, bytes.size() - sent);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            setErrno(errno, "Write failed on");
+            return;
+        }
+        pollfd p{FHandle, POLLOUT, 0};
+        if (::poll(&p, 1, FDeadlockTimeout) <= 0) {
+            setError(LinkError::SerialTimeout, "Timeout during operation");
+            return;
+        }
+    }
+    setOk();
+}
+
+bool SerialPort::waitReadable(int ms)
+{
+    pollfd p{FHandle, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, ms < 0 ? 0 : ms);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+std::string SerialPort::RecvPacket(int ms)
+{
+    if (FHandle < 0) {
+        setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
+        return {};
+    }
+    if (!waitReadable(ms)) {
+        setError(LinkError::SerialTimeout, "Timeout during operation");
+        return {};
+    }
+    std::string data;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(FHandle, buffer, sizeof buffer);
+        if (n > 0) {
+            data.append(buffer, static_cast<size_t>(n));
+            if (static_cast<size_t>(n) < sizeof buffer)
+                break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            break;
+        // Readable yet nothing to read: the device has gone (adapter unplugged, pty closed).
+        if (data.empty()) {
+            setError(n == 0 ? EIO : errno, "Port " + FPortName + " has gone away");
+            return {};
+        }
+        break;
+    }
+    if (data.empty()) {
+        setError(LinkError::SerialTimeout, "Timeout during operation");
+        return {};
+    }
+    setOk();
+    return data;
+}
+
+bool SerialPort::CanRead(int ms)
+{
+    if (FHandle < 0)
+        return false;
+    return waitReadable(ms);
+}
+
+void SerialPort::CloseSocket()
+{
+    if (FHandle < 0)
+        return;
+    ::tcflush(FHandle, TCIOFLUSH);
+    int lines = TIOCM_RTS | TIOCM_DTR;
+    ::ioctl(FHandle, TIOCMBIC, &lines);
+    ::flock(FHandle, LOCK_UN);
+    ::close(FHandle);
+    FHandle = -1;
+}

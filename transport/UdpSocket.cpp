@@ -1,0 +1,212 @@
+#include "UdpSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+UdpSocket::~UdpSocket() { CloseSocket(); }
+
+void UdpSocket::setOk()
+{
+    FLastError = 0;
+    FLastErrorDesc.clear();
+}
+
+void UdpSocket::setError(int code, std::string text)
+{
+    FLastError = code;
+    FLastErrorDesc = std::move(text);
+}
+
+void UdpSocket::setErrno(int err, const std::string& what) { setError(err, what + ": " + std::strerror(err)); }
+
+bool UdpSocket::ensureSocket()
+{
+    if (FHandle >= 0)
+        return true;
+    setError(EBADF, "Socket not created");
+    return false;
+}
+
+void UdpSocket::CreateSocket()
+{
+    CloseSocket();
+    FHandle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (FHandle < 0) {
+        setErrno(errno, "Cannot create a UDP socket");
+        return;
+    }
+    setOk();
+}
+
+bool UdpSocket::resolve(const std::string& address, const std::string& port, sockaddr_in& out)
+{
+    out = {};
+    out.sin_family = AF_INET;
+    char* end = nullptr;
+    errno = 0;
+    const long number = port.empty() ? -1 : std::strtol(port.c_str(), &end, 10);
+    if (port.empty() || *end != '\0' || errno != 0 || number < 0 || number > 65535) {
+        setError(EINVAL, "Invalid UDP port \"" + port + "\"");
+        return false;
+    }
+    out.sin_port = htons(static_cast<uint16_t>(number));
+    if (address.empty() || address == "0.0.0.0") {
+        out.sin_addr.s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    // Dotted addresses only: a name would need a lookup the user did not ask for.
+    if (::inet_pton(AF_INET, address.c_str(), &out.sin_addr) == 1)
+        return true;
+    setError(EINVAL, "Invalid IPv4 address \"" + address + "\"");
+    return false;
+}
+
+void UdpSocket::Bind(const std::string& address, const std::string& port)
+{
+    if (!ensureSocket())
+        return;
+    sockaddr_in local;
+    if (!resolve(address, port, local))
+        return;
+    if (::bind(FHandle, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        setErrno(errno, "Cannot bind UDP " + address + ":" + port);
+        return;
+    }
+    setOk();
+}
+
+void UdpSocket::SetTimeout(int ms)
+{
+    FSendTimeout = ms;
+    setOk();
+}
+
+void UdpSocket::SetMulticastTTL(int ttl)
+{
+    if (!ensureSocket())
+        return;
+    const unsigned char value = static_cast<unsigned char>(ttl);
+    if (::setsockopt(FHandle, IPPROTO_IP, IP_MULTICAST_TTL, &value, sizeof value) != 0) {
+        setErrno(errno, "Cannot set the multicast TTL");
+        return;
+    }
+    setOk();
+}
+
+void UdpSocket::EnableBroadcast(bool on)
+{
+    if (!ensureSocket())
+        return;
+    const int value = on ? 1 : 0;
+    if (::setsockopt(FHandle, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0) {
+        setErrno(errno, "Cannot set broadcast");
+        return;
+    }
+    setOk();
+}
+
+void UdpSocket::Connect(const std::string& address, const std::string& port)
+{
+    sockaddr_in peer;
+    if (!resolve(address, port, peer))
+        return;
+    FPeer = peer;
+    FHasPeer = true;
+    setOk();
+}
+
+void UdpSocket::SendString(const std::string& bytes)
+{
+    if (!ensureSocket())
+        return;
+    if (!FHasPeer) {
+        setError(EDESTADDRREQ, "No peer to send to");
+        return;
+    }
+    pollfd p{FHandle, POLLOUT, 0};
+    if (::poll(&p, 1, FSendTimeout) <= 0) {
+        setError(LinkError::UdpTimeout, "Connection timed out");
+        return;
+    }
+    if (::sendto(FHandle, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&FPeer), sizeof FPeer) < 0) {
+        setErrno(errno, "Cannot send to " + GetRemoteSinIP());
+        return;
+    }
+    setOk();
+}
+
+bool UdpSocket::CanRead(int ms)
+{
+    if (FHandle < 0)
+        return false;
+    pollfd p{FHandle, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, ms < 0 ? 0 : ms);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+std::string UdpSocket::RecvPacket(int ms)
+{
+    if (!ensureSocket())
+        return {};
+    if (!CanRead(ms)) {
+        setError(LinkError::UdpTimeout, "Connection timed out");
+        return {};
+    }
+    char buffer[65536];
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    const ssize_t n = ::recvfrom(FHandle, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+                                 &fromLength);
+    if (n < 0) {
+        if (errno == EAGAIN)
+            setError(LinkError::UdpTimeout, "Connection timed out");
+        else
+            setErrno(errno, "Receive failed");
+        return {};
+    }
+    FPeer = from;
+    FHasPeer = true;
+    setOk();
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+void UdpSocket::CloseSocket()
+{
+    if (FHandle >= 0)
+        ::close(FHandle);
+    FHandle = -1;
+}
+
+std::string UdpSocket::GetRemoteSinIP() const
+{
+    char text[INET_ADDRSTRLEN] = "";
+    ::inet_ntop(AF_INET, &FPeer.sin_addr, text, sizeof text);
+    return text;
+}
+
+int UdpSocket::GetRemoteSinPort() const { return ntohs(FPeer.sin_port); }
+
+int UdpSocket::GetLocalSinPort() const
+{
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (FHandle < 0 || ::getsockname(FHandle, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
+std::string UdpSocket::LocalName()
+{
+    char name[HOST_NAME_MAX + 1] = "";
+    if (::gethostname(name, sizeof name) != 0 || name[0] == '\0')
+        return "127.0.0.1";
+    return name;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "Link.h"
+
+#include <cstdint>
+#include <netinet/in.h>
+
+// An IPv4 datagram socket. Connect only fixes the peer of later sends; a
+// received datagram makes its sender the peer.
+class UdpSocket : public Link {
+public:
+    UdpSocket() = default;
+    ~UdpSocket() override;
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    void CreateSocket();
+    // "0.0.0.0" (or empty) and "0" mean any address and any port.
+    void Bind(const std::string& address, const std::string& port);
+    void SetTimeout(int ms);
+    void SetMulticastTTL(int ttl);
+    void EnableBroadcast(bool on);
+    void Connect(const std::string& address, const std::string& port);
+    void SendString(const std::string& bytes) override;
+    // The payload of one datagram that arrived within ms; empty with 10060 on time-out.
+    std::string RecvPacket(int ms) override;
+    bool CanRead(int ms) override;
+    void CloseSocket() override;
+
+    std::string GetRemoteSinIP() const;
+    int GetRemoteSinPort() const;
+    // The port the system gave this socket (after Bind or the first send).
+    int GetLocalSinPort() const;
+    static std::string LocalName();
+
+    int LastError() const override { return FLastError; }
+    std::string LastErrorDesc() const override { return FLastErrorDesc; }
+
+private:
+    void setOk();
+    void setError(int code, std::string text);
+    void setErrno(int err, const std::string& what);
+    bool resolve(const std::string& address, const std::string& port, sockaddr_in& out);
+    bool ensureSocket();
+
+    int FHandle = -1;
+    sockaddr_in FPeer{};
+    bool FHasPeer = false;
+    int FSendTimeout = 20000;
+    int FLastError = 0;
+    std::string FLastErrorDesc;
+};
