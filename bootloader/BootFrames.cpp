@@ -21,6 +21,15 @@ std::string address(uint32_t address)
     return frame + static_cast<char>(sum);
 }
 
+std::string dataBlock(const std::string& bytes)
+{
+    const auto lengthByte = static_cast<unsigned char>(bytes.size() - 1);
+    unsigned char sum = lengthByte;
+    for (const char c : bytes)
+        sum ^= static_cast<unsigned char>(c);
+    return static_cast<char>(lengthByte) + bytes + static_cast<char>(sum);
+}
+
 std::string hex2(unsigned char byte)
 {
     static const char digits[] = "0123456789ABCDEF";

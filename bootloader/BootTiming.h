@@ -21,4 +21,7 @@ struct BootTiming {
     int eraseReceiveMs = 1000;      // each wait for the erase to complete
     int eraseReceives = 30;
     int goAckMs = 1000;
+    int writeCommandAckMs = 1000;
+    int writeAddressAckMs = 1000;
+    int writeDataAckMs = 2000;
 };

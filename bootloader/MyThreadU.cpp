@@ -82,35 +82,12 @@ void TMyThread::RunCommand()
 {
     try {
         FStop.clear();
-        Raise(OnConnecting);
-        if (OpenLink()) {
-            switch (FCurrentCMD) {
-            case bcHardReset:
-                FTimeout = false;
-                ModuleReset();
-                break;
-            case bcBoot0High:
-                FTimeout = false;
-                ModuleBoot0High();
-                break;
-            case bcBoot0Low:
-                FTimeout = false;
-                ModuleBoot0Low();
-                break;
-            default:
-                Raise(OnComPortStatus, FComPort, FCurrentCMD, FLastError, FLastErrorDesc);
-                ModuleBoot0High();
-                Delay(FTiming.lineCommandPauseMs);
-                ModuleReset();
-                Delay(FTiming.lineCommandPauseMs);
-                if (Synchronise()) {
-                    Dispatch();
-                    ModuleBoot0Low();
-                    Delay(FTiming.lineCommandPauseMs);
-                    ModuleReset();
-                }
-                break;
-            }
+        // The file is read and accepted before the target is touched.
+        if (FCurrentCMD == bcWriteMemory && !LoadImage()) {
+            FTimeout = true;
+        } else {
+            Raise(OnConnecting);
+            RunOnLink();
         }
     } catch (const std::exception& e) {
         // A failed run must never look like a clean one.
@@ -126,6 +103,39 @@ void TMyThread::RunCommand()
         // The owner's handler failed; the link must still be closed.
     }
     CloseLink();
+}
+
+void TMyThread::RunOnLink()
+{
+    if (!OpenLink())
+        return;
+    switch (FCurrentCMD) {
+    case bcHardReset:
+        FTimeout = false;
+        ModuleReset();
+        break;
+    case bcBoot0High:
+        FTimeout = false;
+        ModuleBoot0High();
+        break;
+    case bcBoot0Low:
+        FTimeout = false;
+        ModuleBoot0Low();
+        break;
+    default:
+        Raise(OnComPortStatus, FComPort, FCurrentCMD, FLastError, FLastErrorDesc);
+        ModuleBoot0High();
+        Delay(FTiming.lineCommandPauseMs);
+        ModuleReset();
+        Delay(FTiming.lineCommandPauseMs);
+        if (Synchronise()) {
+            Dispatch();
+            ModuleBoot0Low();
+            Delay(FTiming.lineCommandPauseMs);
+            ModuleReset();
+        }
+        break;
+    }
 }
 
 bool TMyThread::OpenLink()
@@ -226,6 +236,7 @@ void TMyThread::Dispatch()
     case bcGetVersion: CmdGetVersion(); break;
     case bcGetId: CmdGetId(); break;
     case bcGo: CmdGo(); break;
+    case bcWriteMemory: CmdUpload(); break;
     case bcExtendedErase: CmdErase(); break;
     default: Delay(FTiming.idlePauseMs); break;
     }

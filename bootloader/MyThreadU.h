@@ -1,12 +1,15 @@
 #pragma once
 #include "BootCmd.h"
 #include "BootTiming.h"
+#include "FirmwareImage.h"
 #include "MainThread.h"
 #include "SerialLink.h"
 #include "StopFlag.h"
 #include "TimeFormat.h"
 #include "UdpSocket.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +37,7 @@ public:
                                                 int32_t LastError, const std::string& LastErrorDesc)>;
     using TOnComPortDisconnected =
         std::function<void(TMyThread* Sender, TBootCmd lastCMD, const std::string& LastErrorDesc, bool Timeout)>;
+    using TOnFileError = std::function<void(TMyThread* Sender, const std::string& reason)>;
     using SerialFactory = std::function<std::unique_ptr<SerialLink>()>;
 
     static std::shared_ptr<TMyThread> Create(MainThread& mainThread);
@@ -62,6 +66,8 @@ public:
     const std::string& RemoteIP() const { return FRemoteIP; }
     void SetRemotePort(std::string v) { FRemotePort = std::move(v); }
     const std::string& RemotePort() const { return FRemotePort; }
+    // Start the program with GO after a complete upload; may change during a run.
+    void SetAutoStart(bool v) { FAutoStart = v; }
     void SetCurrentCMD(TBootCmd v) { FCurrentCMD = v; }
     TBootCmd CurrentCMD() const { return FCurrentCMD; }
     void SetTiming(const BootTiming& t) { FTiming = t; }
@@ -89,12 +95,15 @@ public:
     TOnWriteStart OnWriteStart;
     TOnWriteTimeEnd OnWriteEnd;
     TOnComPortStatus OnComPortStatus;
+    // The firmware file was missing or refused; nothing was sent to the target.
+    TOnFileError OnFileError;
 
 private:
     explicit TMyThread(MainThread& mainThread);
 
     void Execute();
     void RunCommand();
+    void RunOnLink();
     bool OpenLink();
     void OpenSerial();
     void OpenWifi();
@@ -123,6 +132,13 @@ private:
     void CmdEraseExtended();
     void CmdEraseWith(TBootCmd code, const std::string& eraseList);
     void CmdGo();
+
+    // Upload.
+    bool LoadImage();
+    void CmdUpload();
+    bool WriteStepAcked(int ms);
+    void SendWriteAddress();
+    void SendWriteBlock(const std::string& block);
 
     template <class Handler, class... Args>
     void Raise(const Handler& handler, const Args&... args)
@@ -160,4 +176,12 @@ private:
     std::string FLastEraseCmdHex;
     std::string FChipID;
     bool FBlockEventOnStart = false;
+    std::atomic<bool> FAutoStart{false};
+    FirmwareImage FImage;
+    int64_t FWsadLength = 0;
+    int64_t FWsadLengthMax = 0;
+    int64_t FWsadCurrentAddress = 0;
+    int32_t FWsadWriteProgress = 0;
+    TTime FWsadWriteTime = 0;
+    std::chrono::steady_clock::time_point FstartTime;
 };

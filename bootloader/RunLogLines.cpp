@@ -15,6 +15,8 @@ std::string upper(std::string text)
 }
 } // namespace
 
+Lines fileError(const std::string& reason) { return {"[ FILE ERROR: " + reason + " ]"}; }
+
 Lines connecting() { return {"[ connecting... ]"}; }
 
 Lines comPortStatus(const std::string& ComPort, int32_t LastError)
@@ -113,6 +115,7 @@ template <class Handler, class Make> void chain(Handler& handler, const std::fun
 
 void attach(TMyThread& run, std::function<void(const std::string&)> sink)
 {
+    chain(run.OnFileError, sink, [](const std::string& reason) { return fileError(reason); });
     chain(run.OnConnecting, sink, [] { return connecting(); });
     chain(run.OnComPortStatus, sink,
           [](const std::string& ComPort, TBootCmd, int32_t LastError, const std::string&) {

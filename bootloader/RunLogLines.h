@@ -10,6 +10,7 @@ namespace RunLogLines {
 
 using Lines = std::vector<std::string>;
 
+Lines fileError(const std::string& reason);
 Lines connecting();
 Lines comPortStatus(const std::string& ComPort, int32_t LastError);
 Lines connected();

@@ -1,87 +1,10 @@
 // Command runs against a scripted serial far end: attempt counts, reply shapes and
 // the order of events, exactly and without real waits.
-#include "RunRecorder.h"
-#include "ScriptedLink.h"
+#include "ScriptedRun.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const std::string ACK = "\x79";
-const std::string NACK = "\x1F";
-const std::string getReply44 = std::string("\x79\x0B\x31\x00\x01\x02\x11\x21\x31\x44\x63\x73\x82\x92\x79", 15);
-const std::string getReply43 = std::string("\x79\x0B\x31\x00\x01\x02\x11\x21\x31\x43\x63\x73\x82\x92\x79", 15);
-const std::string idReply = std::string("\x79\x01\x04\x13\x79", 5);
-
-// A healthy target; tests change what they need.
-struct FakeTarget {
-    int syncIgnored = 0;          // sync bytes that get no answer
-    std::string syncAnswer = ACK;
-    std::string getAnswer = getReply44;
-    std::string idAnswer = idReply;
-    std::vector<std::string> eraseListAnswers{ACK}; // replies queued after the erase list
-    bool goAnswers = true;
-
-    void operator()(ScriptedWire& w, const std::string& frame)
-    {
-        if (frame == "\x7F") {
-            if (syncIgnored > 0)
-                --syncIgnored;
-            else
-                w.replies.push_back(syncAnswer);
-        } else if (frame == std::string("\x00\xFF", 2)) {
-            if (!getAnswer.empty())
-                w.replies.push_back(getAnswer);
-        } else if (frame == "\x02\xFD") {
-            if (!idAnswer.empty())
-                w.replies.push_back(idAnswer);
-        } else if (frame == "\x01\xFE") {
-            w.replies.push_back(std::string("\x79\x31\x00\x00\x79", 5));
-        } else if (frame == "\x43\xBC" || frame == "\x44\xBB") {
-            w.replies.push_back(ACK);
-        } else if (frame.size() > 200) { // an erase list
-            for (const auto& r : eraseListAnswers)
-                w.replies.push_back(r);
-        } else if (frame == "\x21\xDE") {
-            if (goAnswers)
-                w.replies.push_back(ACK);
-        } else if (frame.size() == 5) { // GO address
-            w.replies.push_back(ACK);
-        }
-    }
-};
-
-class EngineScripted : public ::testing::Test {
-protected:
-    std::shared_ptr<TMyThread> makeRun(TBootCmd command, FakeTarget target = {})
-    {
-        wire->onSend = target;
-        auto run = TMyThread::Create(loop);
-        BootTiming fast;
-        fast.serialSettleMs = 0;
-        fast.serialRetryMs = 0;
-        fast.syncPauseMs = 0;
-        fast.lineCommandPauseMs = 0;
-        fast.idlePauseMs = 0;
-        run->SetTiming(fast);
-        run->SetSerialFactory([w = wire] { return std::make_unique<ScriptedLink>(w); });
-        run->SetisUart(true);
-        run->SetComPort("/dev/ttyFAKE");
-        run->SetBaudRate("115200");
-        run->SetCurrentCMD(command);
-        recorder.attach(*run);
-        return run;
-    }
-    void runToEnd(TMyThread& run) { ASSERT_TRUE(recorder.runToEnd(loop, run)); }
-    int count(const std::string& frame)
-    {
-        return static_cast<int>(std::count(wire->sent.begin(), wire->sent.end(), frame));
-    }
-
-    EventLoop loop;
-    std::shared_ptr<ScriptedWire> wire = std::make_shared<ScriptedWire>();
-    RunRecorder recorder;
-};
 
 TEST_F(EngineScripted, GetRunReportsOnlyTheCommandNotTheStartUp)
 {

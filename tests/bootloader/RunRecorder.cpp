@@ -33,6 +33,14 @@ void RunRecorder::attach(TMyThread& run)
         events.push_back(std::string("EraseTimeEnd ") + flag(t));
     };
     run.OnGoJumpEnd = [this](TMyThread*, bool t) { events.push_back(std::string("GoJumpEnd ") + flag(t)); };
+    run.OnWriteStart = [this](TMyThread*, const std::string& id, bool t) {
+        events.push_back(std::string("WriteStart ") + flag(t) + " " + id);
+    };
+    run.OnWriteProgressCmd = [this](TMyThread*, int64_t progress, TTime, bool t) {
+        events.push_back(std::string("WriteProgress ") + flag(t) + " " + std::to_string(progress));
+    };
+    run.OnWriteEnd = [this](TMyThread*, TTime, bool t) { events.push_back(std::string("WriteEnd ") + flag(t)); };
+    run.OnFileError = [this](TMyThread*, const std::string& reason) { events.push_back("FileError " + reason); };
     run.OnTerminate = [this](TMyThread*) { terminated = true; };
 }
 

@@ -1,0 +1,137 @@
+#include "FirmwareImage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+// Far beyond any STM32 flash; stops a wrong file from filling memory.
+constexpr uint64_t largestFile = 64ull << 20;
+constexpr uint64_t addressLimit = 1ull << 32;
+constexpr unsigned wordSize = 4;
+
+std::string hex8(uint64_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+ImageLoad refuse(std::string reason)
+{
+    ImageLoad load;
+    load.error = std::move(reason);
+    return load;
+}
+
+// Widens each segment to whole words with 0xFF and joins segments that then touch.
+void padToWords(std::vector<ImageSegment>& segments)
+{
+    std::vector<ImageSegment> padded;
+    for (auto& s : segments) {
+        const uint32_t head = s.address % wordSize;
+        s.address -= head;
+        s.bytes.insert(0, head, '\xFF');
+        s.bytes.append((wordSize - s.bytes.size() % wordSize) % wordSize, '\xFF');
+        if (!padded.empty() && padded.back().end() >= s.address) {
+            ImageSegment& last = padded.back();
+            const size_t overlap = static_cast<size_t>(last.end() - s.address); // only padding, under a word
+            for (size_t i = 0; i < overlap; ++i) {
+                char& mine = last.bytes[last.bytes.size() - overlap + i];
+                if (mine == '\xFF')
+                    mine = s.bytes[i];
+            }
+            last.bytes.append(s.bytes, overlap);
+        } else {
+            padded.push_back(std::move(s));
+        }
+    }
+    segments = std::move(padded);
+}
+
+} // namespace
+
+uint64_t FirmwareImage::size() const
+{
+    uint64_t total = 0;
+    for (const auto& s : segments)
+        total += s.bytes.size();
+    return total;
+}
+
+ImageLoad buildImage(std::vector<ImagePiece> pieces, uint32_t lowestAddress)
+{
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const ImagePiece& a, const ImagePiece& b) { return a.address < b.address; });
+    ImageLoad load;
+    for (auto& piece : pieces) {
+        if (piece.bytes.empty())
+            continue;
+        const uint64_t end = piece.address + piece.bytes.size();
+        if (piece.address < lowestAddress)
+            return refuse(piece.label + ": data at " + hex8(piece.address) + " is below the start address " +
+                          hex8(lowestAddress));
+        if (end > addressLimit)
+            return refuse(piece.label + ": data at " + hex8(piece.address) + " runs past the 32-bit address space");
+        auto& segments = load.image.segments;
+        if (!segments.empty() && piece.address <= segments.back().end()) {
+            ImageSegment& last = segments.back();
+            const size_t offset = static_cast<size_t>(piece.address - last.address);
+            const size_t shared = std::min(piece.bytes.size(), last.bytes.size() - offset);
+            if (last.bytes.compare(offset, shared, piece.bytes, 0, shared) != 0)
+                return refuse(piece.label + ": data at " + hex8(piece.address) +
+                              " overlaps earlier data with different bytes");
+            last.bytes.append(piece.bytes, shared);
+        } else {
+            segments.push_back({static_cast<uint32_t>(piece.address), std::move(piece.bytes)});
+        }
+    }
+    if (load.image.segments.empty())
+        return refuse("the file holds no data");
+    padToWords(load.image.segments);
+    load.ok = true;
+    return load;
+}
+
+bool readFirmwareFile(const std::string& path, std::string& contents, std::string& error)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = path + " is not a file";
+        return false;
+    }
+    if (static_cast<uint64_t>(info.st_size) > largestFile) {
+        error = path + " is larger than any flash (" + std::to_string(info.st_size) + " bytes)";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+ImageLoad LoadBinFile(const std::string& path, uint32_t address)
+{
+    ImagePiece piece{address, {}, path};
+    std::string error;
+    if (!readFirmwareFile(path, piece.bytes, error))
+        return refuse(error);
+    std::vector<ImagePiece> pieces;
+    pieces.push_back(std::move(piece));
+    return buildImage(std::move(pieces), address);
+}

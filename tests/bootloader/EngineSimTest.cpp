@@ -1,0 +1,203 @@
+// Command runs against the simulated target, over a pseudo-terminal and over
+// loopback UDP through a simulated bridge module.
+#include "ChildProcess.h"
+#include "RunRecorder.h"
+#include "SerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+const std::string getText = "[ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] ";
+
+class EngineSim : public ::testing::Test {
+protected:
+    std::string startSerialSim(std::vector<std::string> options = {})
+    {
+        std::vector<std::string> argv = {simPath(), "serial"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        sim = std::make_unique<ChildProcess>(argv);
+        const auto line = sim->readLine();
+        if (!line || line->rfind("PTY ", 0) != 0)
+            return {};
+        return line->substr(4);
+    }
+    void startWifiSim(std::vector<std::string> options = {})
+    {
+        std::vector<std::string> argv = {simPath(), "wifi", "--ip", "127.0.0.2", "--data-port", "8899",
+                                         "--kind", "at", "--trace"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        sim = std::make_unique<ChildProcess>(argv);
+        ASSERT_TRUE(sim->waitForLine("MODULE"));
+    }
+    std::shared_ptr<TMyThread> serialRun(const std::string& port, TBootCmd command)
+    {
+        auto run = TMyThread::Create(loop);
+        run->SetisUart(true);
+        run->SetComPort(port);
+        run->SetBaudRate("115200");
+        run->SetCurrentCMD(command);
+        recorder.attach(*run);
+        return run;
+    }
+    std::shared_ptr<TMyThread> wifiRun(TBootCmd command)
+    {
+        auto run = TMyThread::Create(loop);
+        run->SetisUart(false);
+        run->SetUDPLocalHostIP("127.0.0.1");
+        run->SetRemoteIP("127.0.0.2");
+        run->SetRemotePort("8899");
+        run->SetCurrentCMD(command);
+        recorder.attach(*run);
+        return run;
+    }
+    void runToEnd(TMyThread& run) { ASSERT_TRUE(recorder.runToEnd(loop, run)); }
+    // The datagrams the module received, "cmd ..." or "data ...", in order, up to
+    // the count-th one equal to last.
+    std::vector<std::string> traceUntil(const std::string& last, int count)
+    {
+        std::vector<std::string> trace;
+        while (auto line = sim->waitForLine("TRACE ", std::chrono::seconds(5))) {
+            trace.push_back(line->substr(6));
+            if (trace.back() == last && --count == 0)
+                break;
+        }
+        return trace;
+    }
+
+    EventLoop loop;
+    RunRecorder recorder;
+    std::unique_ptr<ChildProcess> sim;
+};
+
+TEST_F(EngineSim, SerialGetRunReadsTheCommandList)
+{
+    const std::string pty = startSerialSim();
+    ASSERT_FALSE(pty.empty());
+    auto run = serialRun(pty, bcGet);
+    runToEnd(*run);
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "Connected", "GetCmd ok 44 " + getText,
+                                               "Disconnected ok"};
+    EXPECT_EQ(recorder.events, expected);
+}
+
+TEST_F(EngineSim, SerialIdAndVersionRuns)
+{
+    const std::string pty = startSerialSim({"--chip", "0x410"});
+    auto id = serialRun(pty, bcGetId);
+    runToEnd(*id);
+    EXPECT_EQ(recorder.events.at(3), "GetIdCmd ok 410 [ACK] 01 04 10 [ACK] ");
+    recorder = RunRecorder{};
+    auto version = serialRun(pty, bcGetVersion);
+    runToEnd(*version);
+    EXPECT_EQ(recorder.events.at(3), "GetVerCmd ok [ACK] 31 00 00 [ACK] ");
+}
+
+struct SimEraseCase {
+    const char* name;
+    const char* eraseOffered;
+};
+
+class EngineSimErase : public EngineSim, public ::testing::WithParamInterface<SimEraseCase> {};
+
+TEST_P(EngineSimErase, EraseLeavesTheFlashErased)
+{
+    const std::string dir = ::testing::TempDir();
+    const std::string image = dir + "/engine_erase_load.bin";
+    const std::string dump = dir + std::string("/engine_erase_dump_") + GetParam().name + ".bin";
+    std::ofstream(image, std::ios::binary) << std::string(4096, '\x5A');
+    const std::string pty = startSerialSim({"--erase", GetParam().eraseOffered, "--flash-kb", "64", "--page-size",
+                                            "1024", "--load", image, "--dump", dump, "--page-erase-ms", "1"});
+    auto run = serialRun(pty, bcExtendedErase);
+    runToEnd(*run);
+    const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
+    const std::vector<std::string> expected = {"EraseStart ok", "EraseTimeEnd ok", "Disconnected ok"};
+    EXPECT_EQ(tail, expected);
+    EXPECT_GT(recorder.lastEraseTime, 0);
+    ASSERT_EQ(sim->stop(), 0);
+    std::ifstream in(dump, std::ios::binary);
+    const std::string flash((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(flash.size(), 64u * 1024u);
+    EXPECT_EQ(flash.find_first_not_of('\xFF'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offered, EngineSimErase,
+                         ::testing::Values(SimEraseCase{"Standard", "0x43"}, SimEraseCase{"Extended", "0x44"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineSim, BusyPortIsError6)
+{
+    const std::string pty = startSerialSim();
+    SerialPort holder;
+    holder.Connect(pty);
+    ASSERT_EQ(holder.LastError(), 0);
+    auto run = serialRun(pty, bcGet);
+    BootTiming fast;
+    fast.serialRetryMs = 1;
+    run->SetTiming(fast);
+    runToEnd(*run);
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 6", "Disconnected timeout"};
+    EXPECT_EQ(recorder.events, expected);
+}
+
+TEST_F(EngineSim, MissingPortIsError6)
+{
+    auto run = serialRun("/dev/ttyNOSUCHPORT7", bcGet);
+    BootTiming fast;
+    fast.serialRetryMs = 1;
+    run->SetTiming(fast);
+    runToEnd(*run);
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 6", "Disconnected timeout"};
+    EXPECT_EQ(recorder.events, expected);
+}
+
+TEST_F(EngineSim, WifiGetRunFramesTheCommandWithBoot0AndReset)
+{
+    startWifiSim();
+    auto run = wifiRun(bcGet);
+    runToEnd(*run);
+    const std::vector<std::string> expectedEvents = {"Connecting", "ComPortStatus 0", "Connected",
+                                                     "GetCmd ok 44 " + getText, "Disconnected ok"};
+    EXPECT_EQ(recorder.events, expectedEvents);
+
+    const std::string boot0High = "cmd 41 54 2B 42 4F 4F 54 30 5F 48 49 3F 0D";
+    const std::string boot0Low = "cmd 41 54 2B 42 4F 4F 54 30 5F 4C 4F 3F 0D";
+    const std::string reset = "cmd 41 54 2B 52 53 54 3F 0D";
+    // 0x7F is repeated until the target answers; fold the repeats.
+    std::vector<std::string> folded;
+    for (const auto& t : traceUntil(reset, 2))
+        if (t != "data 7F" || folded.empty() || folded.back() != "data 7F")
+            folded.push_back(t);
+    const std::vector<std::string> expected = {boot0High, reset, "data 7F", "data 00 FF", "data 02 FD",
+                                               "data 00 FF", boot0Low, reset};
+    EXPECT_EQ(folded, expected);
+}
+
+TEST_F(EngineSim, WifiLineCommandSendsOnlyItsText)
+{
+    startWifiSim();
+    auto run = wifiRun(bcBoot0Low);
+    runToEnd(*run);
+    const std::vector<std::string> expectedEvents = {"Connecting", "Disconnected ok"};
+    EXPECT_EQ(recorder.events, expectedEvents);
+    const auto line = sim->waitForLine("TRACE ", std::chrono::seconds(5));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "TRACE cmd 41 54 2B 42 4F 4F 54 30 5F 4C 4F 3F 0D");
+}
+
+TEST_F(EngineSim, WifiRunBringsTheTargetBackIntoItsBootloaderAfterGo)
+{
+    startWifiSim();
+    auto go = wifiRun(bcGo);
+    runToEnd(*go);
+    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "GoJumpEnd ok");
+    recorder = RunRecorder{};
+    auto again = wifiRun(bcGet);
+    runToEnd(*again);
+    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "GetCmd ok 44 " + getText);
+}
+
+} // namespace

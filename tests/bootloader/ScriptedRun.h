@@ -1,0 +1,123 @@
+#pragma once
+// A command run against a scripted serial far end that behaves as a healthy target.
+#include "RunRecorder.h"
+#include "ScriptedLink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+
+inline const std::string ACK = "\x79";
+inline const std::string NACK = "\x1F";
+inline const std::string getReply44 = std::string("\x79\x0B\x31\x00\x01\x02\x11\x21\x31\x44\x63\x73\x82\x92\x79", 15);
+inline const std::string getReply43 = std::string("\x79\x0B\x31\x00\x01\x02\x11\x21\x31\x43\x63\x73\x82\x92\x79", 15);
+inline const std::string idReply = std::string("\x79\x01\x04\x13\x79", 5);
+
+// A healthy target; tests change what they need.
+struct FakeTarget {
+    int syncIgnored = 0;          // sync bytes that get no answer
+    std::string syncAnswer = ACK;
+    std::string getAnswer = getReply44;
+    std::string idAnswer = idReply;
+    std::vector<std::string> eraseListAnswers{ACK}; // replies queued after the erase list
+    bool goAnswers = true;
+    bool goAddressAnswers = true;
+    int nackBlock = 0;            // data block (from 1) answered with NACK
+
+    struct Write {
+        uint32_t address;
+        std::string frame; // length byte, data, checksum
+    };
+    std::shared_ptr<std::vector<Write>> writes = std::make_shared<std::vector<Write>>();
+
+    enum class Expect { Command, EraseList, WriteAddress, WriteData, GoAddress } expect = Expect::Command;
+    uint32_t writeAddress = 0;
+
+    void operator()(ScriptedWire& w, const std::string& frame)
+    {
+        const Expect was = expect;
+        expect = Expect::Command;
+        switch (was) {
+        case Expect::EraseList:
+            for (const auto& r : eraseListAnswers)
+                w.replies.push_back(r);
+            return;
+        case Expect::WriteAddress:
+            writeAddress = static_cast<uint32_t>(static_cast<unsigned char>(frame[0])) << 24 |
+                           static_cast<unsigned char>(frame[1]) << 16 | static_cast<unsigned char>(frame[2]) << 8 |
+                           static_cast<unsigned char>(frame[3]);
+            w.replies.push_back(ACK);
+            expect = Expect::WriteData;
+            return;
+        case Expect::WriteData:
+            writes->push_back({writeAddress, frame});
+            w.replies.push_back(static_cast<int>(writes->size()) == nackBlock ? NACK : ACK);
+            return;
+        case Expect::GoAddress:
+            if (goAddressAnswers)
+                w.replies.push_back(ACK);
+            return;
+        case Expect::Command:
+            break;
+        }
+        if (frame == "\x7F") {
+            if (syncIgnored > 0)
+                --syncIgnored;
+            else
+                w.replies.push_back(syncAnswer);
+        } else if (frame == std::string("\x00\xFF", 2)) {
+            if (!getAnswer.empty())
+                w.replies.push_back(getAnswer);
+        } else if (frame == "\x02\xFD") {
+            if (!idAnswer.empty())
+                w.replies.push_back(idAnswer);
+        } else if (frame == "\x01\xFE") {
+            w.replies.push_back(std::string("\x79\x31\x00\x00\x79", 5));
+        } else if (frame == "\x43\xBC" || frame == "\x44\xBB") {
+            w.replies.push_back(ACK);
+            expect = Expect::EraseList;
+        } else if (frame == "\x31\xCE") {
+            w.replies.push_back(ACK);
+            expect = Expect::WriteAddress;
+        } else if (frame == "\x21\xDE") {
+            if (goAnswers) {
+                w.replies.push_back(ACK);
+                expect = Expect::GoAddress;
+            }
+        }
+    }
+};
+
+class EngineScripted : public ::testing::Test {
+protected:
+    std::shared_ptr<TMyThread> makeRun(TBootCmd command, FakeTarget target = {})
+    {
+        wire->onSend = target;
+        auto run = TMyThread::Create(loop);
+        BootTiming fast;
+        fast.serialSettleMs = 0;
+        fast.serialRetryMs = 0;
+        fast.syncPauseMs = 0;
+        fast.lineCommandPauseMs = 0;
+        fast.idlePauseMs = 0;
+        run->SetTiming(fast);
+        run->SetSerialFactory([w = wire] { return std::make_unique<ScriptedLink>(w); });
+        run->SetisUart(true);
+        run->SetComPort("/dev/ttyFAKE");
+        run->SetBaudRate("115200");
+        run->SetCurrentCMD(command);
+        recorder.attach(*run);
+        return run;
+    }
+    void runToEnd(TMyThread& run) { ASSERT_TRUE(recorder.runToEnd(loop, run)); }
+    int count(const std::string& frame)
+    {
+        return static_cast<int>(std::count(wire->sent.begin(), wire->sent.end(), frame));
+    }
+
+    EventLoop loop;
+    std::shared_ptr<ScriptedWire> wire = std::make_shared<ScriptedWire>();
+    RunRecorder recorder;
+};
+
