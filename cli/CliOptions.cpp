@@ -1,10 +1,13 @@
 #include "CliOptions.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
+#include <cctype>
 #include <map>
 
 const char* const cliUsage =
     R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
+       RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin] [--auto-start]
 
 Runs one command against an STM32 ROM bootloader and prints the log lines.
 
@@ -23,12 +26,16 @@ Commands:
   reset       reset the target (Wi-Fi module only)
   boot0-high  drive the target's BOOT0 line high (Wi-Fi module only)
   boot0-low   drive the target's BOOT0 line low (Wi-Fi module only)
+  upload FILE erase, then write FILE from 0x08000000 (Intel HEX at its own addresses)
+              --hex / --bin  the file's kind (default: by extension, .bin is raw)
+              --auto-start   start the program with GO after a complete upload
 
 Exit codes:
   0  success
   1  the target failed or timed out
   2  usage error
   3  the link could not be opened
+  4  the firmware file is missing or was refused (nothing was sent)
 )";
 
 namespace {
@@ -36,7 +43,17 @@ namespace {
 const std::map<std::string, TBootCmd> commands = {
     {"get", bcGet},       {"version", bcGetVersion}, {"id", bcGetId},          {"erase", bcExtendedErase},
     {"go", bcGo},         {"reset", bcHardReset},    {"boot0-high", bcBoot0High}, {"boot0-low", bcBoot0Low},
+    {"upload", bcWriteMemory},
 };
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    if (text.size() < tail.size())
+        return false;
+    return std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                  std::tolower(static_cast<unsigned char>(b)); });
+}
 
 bool isDecimal(const std::string& text, long low, long high)
 {
@@ -61,7 +78,9 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     bool haveWifi = false;
     bool haveLocal = false;
     bool haveBaud = false;
+    std::optional<bool> kindIsHex;
     std::optional<std::string> command;
+    std::vector<std::string> operands;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -114,14 +133,21 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
             }
             options.localIP = *v;
             haveLocal = true;
-        } else if (arg.rfind("-", 0) == 0) {
+        } else if (arg == "--hex" || arg == "--bin") {
+            if (kindIsHex && *kindIsHex != (arg == "--hex")) {
+                error = "--hex and --bin exclude each other";
+                return std::nullopt;
+            }
+            kindIsHex = arg == "--hex";
+        } else if (arg == "--auto-start") {
+            options.autoStart = true;
+        } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
             error = "unknown option " + arg;
             return std::nullopt;
-        } else if (command) {
-            error = "only one command at a time (got \"" + *command + "\" and \"" + arg + "\")";
-            return std::nullopt;
-        } else {
+        } else if (!command) {
             command = arg;
+        } else {
+            operands.push_back(arg);
         }
     }
     if (haveSerial == haveWifi) {
@@ -147,6 +173,23 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     }
     options.isUart = haveSerial;
     options.command = found->second;
+    const bool upload = options.command == bcWriteMemory;
+    if (upload && operands.size() != 1) {
+        error = "upload needs exactly one FILE";
+        return std::nullopt;
+    }
+    if (!upload && !operands.empty()) {
+        error = "only one command at a time (got \"" + *command + "\" and \"" + operands.front() + "\")";
+        return std::nullopt;
+    }
+    if (!upload && (kindIsHex || options.autoStart)) {
+        error = "--hex, --bin and --auto-start apply to upload only";
+        return std::nullopt;
+    }
+    if (upload) {
+        options.firmwarePath = operands.front();
+        options.firmwareIsHex = kindIsHex.value_or(!endsWith(options.firmwarePath, ".bin"));
+    }
     const bool lineCommand = options.command == bcHardReset || options.command == bcBoot0High ||
                              options.command == bcBoot0Low;
     if (lineCommand && options.isUart) {

@@ -15,6 +15,9 @@ struct CliOptions {
     std::string remotePort;
     std::string localIP = "0.0.0.0";
     TBootCmd command = bcNone;
+    std::string firmwarePath;
+    bool firmwareIsHex = true;
+    bool autoStart = false;
 };
 
 namespace ExitCode {
@@ -22,6 +25,7 @@ constexpr int Success = 0;
 constexpr int TargetFailed = 1;
 constexpr int Usage = 2;
 constexpr int LinkFailed = 3;
+constexpr int FileRefused = 4;
 }
 
 // Parses argv (without the program name); on a usage error returns nothing and sets error.

@@ -200,4 +200,40 @@ TEST_F(EngineSim, WifiRunBringsTheTargetBackIntoItsBootloaderAfterGo)
     EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "GetCmd ok 44 " + getText);
 }
 
+std::string hexOf(const std::string& text)
+{
+    std::string out;
+    char byte[4];
+    for (unsigned char c : text) {
+        std::snprintf(byte, sizeof byte, "%s%02X", out.empty() ? "" : " ", c);
+        out += byte;
+    }
+    return out;
+}
+
+TEST_F(EngineSim, WifiUploadShowsProgressOnTheModuleBeforeEachBlock)
+{
+    const std::string image = ::testing::TempDir() + "/engine_wifi_1000.bin";
+    std::ofstream(image, std::ios::binary) << std::string(1000, '\x42');
+    startWifiSim();
+    auto run = wifiRun(bcWriteMemory);
+    run->SetWsadPAthName(image);
+    run->SetWsadIsHEX(false);
+    run->SetWsadAddressStart(0x08000000);
+    runToEnd(*run);
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    // Progress texts and the WRITE MEMORY frames that follow them, in order.
+    std::vector<std::string> seen;
+    for (const auto& t : traceUntil("cmd " + hexOf("AT+RST?\r"), 2)) {
+        if (t.rfind("cmd " + hexOf("AT+PROGBARPR="), 0) == 0)
+            seen.push_back(t);
+        else if (t.rfind("data ", 0) == 0 && t.size() > 40 && !seen.empty() && seen.back() != "block")
+            seen.push_back("block"); // the data frame after a progress text (the erase list comes before any)
+    }
+    const std::vector<std::string> expected = {
+        "cmd " + hexOf("AT+PROGBARPR=26,0"), "block", "cmd " + hexOf("AT+PROGBARPR=51,0"), "block",
+        "cmd " + hexOf("AT+PROGBARPR=77,0"), "block", "cmd " + hexOf("AT+PROGBARPR=100,0"), "block"};
+    EXPECT_EQ(seen, expected);
+}
+
 } // namespace

@@ -1,0 +1,210 @@
+// The command-line program against the simulated target: printed lines and exit codes.
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct CliResult {
+    Lines lines;
+    int exitCode = -1;
+};
+
+CliResult runCli(std::vector<std::string> args)
+{
+    args.insert(args.begin(), cliPath());
+    ChildProcess cli(args);
+    CliResult result;
+    while (auto line = cli.readLine(std::chrono::seconds(30)))
+        result.lines.push_back(*line);
+    result.exitCode = cli.waitExit(std::chrono::seconds(30)).value_or(-1);
+    return result;
+}
+
+std::string startSerialSim(std::unique_ptr<ChildProcess>& sim, std::vector<std::string> options = {})
+{
+    options.insert(options.begin(), {simPath(), "serial"});
+    sim = std::make_unique<ChildProcess>(options);
+    const auto line = sim->readLine();
+    return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
+}
+
+const Lines getLines = {"[ connecting... ]", "[ CONNECTED ]", "[ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] ",
+                        "[ ERASE COMMAND DETECTED = 0x44 ]", "[ DISCONNECTED ]"};
+
+TEST(Cli, GetOverSerialPrintsTheLogLines)
+{
+    std::unique_ptr<ChildProcess> sim;
+    const std::string pty = startSerialSim(sim);
+    ASSERT_FALSE(pty.empty());
+    const CliResult r = runCli({"--port", pty, "get"});
+    EXPECT_EQ(r.lines, getLines);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> simOptions;
+    std::string command;
+    Lines tail; // the lines before "[ DISCONNECTED ]"
+    int exitCode;
+    friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CliCommand : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CliCommand, PrintsItsResultAndExitCode)
+{
+    std::unique_ptr<ChildProcess> sim;
+    const std::string pty = startSerialSim(sim, GetParam().simOptions);
+    ASSERT_FALSE(pty.empty());
+    const CliResult r = runCli({"--port", pty, "--baud", "57600", GetParam().command});
+    ASSERT_GE(r.lines.size(), GetParam().tail.size() + 1);
+    const Lines tail(r.lines.end() - static_cast<long>(GetParam().tail.size()) - 1, r.lines.end() - 1);
+    EXPECT_EQ(tail, GetParam().tail);
+    EXPECT_EQ(r.lines.back(), "[ DISCONNECTED ]");
+    EXPECT_EQ(r.exitCode, GetParam().exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Serial, CliCommand,
+    ::testing::Values(
+        CommandCase{"Id", {}, "id", {"[ACK] 01 04 13 [ACK] ", "[ CHIP ID DETECTED = 0x413 ]"}, 0},
+        CommandCase{"Version", {}, "version", {"[ACK] 31 00 00 [ACK] "}, 0},
+        CommandCase{"Erase", {"--erase", "0x43"}, "erase", {"[ ERASE CMD END - OK ]"}, 0},
+        CommandCase{"Go", {}, "go", {"[ GO JUMP 0x21 - OK ]"}, 0},
+        CommandCase{"GoRefused", {"--fault", "nack:0x21"}, "go", {"[ Error: GO JUMP 0x21 - TIMEOUT! ]"}, 1},
+        CommandCase{"EraseRefused", {"--fault", "nack:0x44"}, "erase",
+                    {"[ ERASE CMD - wait... ]", "[ Error: ERASE CMD START - TIMEOUT! ]"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, SilentTargetTimesOut)
+{
+    std::unique_ptr<ChildProcess> sim;
+    const std::string pty = startSerialSim(sim, {"--fault", "silent"});
+    const CliResult r = runCli({"--port", pty, "get"});
+    const Lines expected = {"[ connecting... ]", "[ CONNECT TIMEOUT ]", "[ DISCONNECTED ]"};
+    EXPECT_EQ(r.lines, expected);
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST(Cli, MissingPortIsALinkFailure)
+{
+    const CliResult r = runCli({"--port", "/dev/ttyNOPE", "id"});
+    const Lines expected = {"[ connecting... ]",
+                            "[ COM PORT ERROR: #6 : /DEV/TTYNOPE - already opened or not exist ]",
+                            "[ DISCONNECTED ]", "[ DISCONNECTED ]"};
+    EXPECT_EQ(r.lines, expected);
+    EXPECT_EQ(r.exitCode, 3);
+}
+
+TEST(Cli, GetOverWifiPrintsTheSameLines)
+{
+    ChildProcess sim({simPath(), "wifi", "--ip", "127.0.0.2", "--data-port", "8899", "--kind", "esp"});
+    ASSERT_TRUE(sim.waitForLine("MODULE"));
+    const CliResult r = runCli({"--wifi", "127.0.0.2:8899", "--local-ip", "127.0.0.1", "get"});
+    EXPECT_EQ(r.lines, getLines);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(Cli, WifiLineCommandsSucceed)
+{
+    ChildProcess sim({simPath(), "wifi", "--ip", "127.0.0.2", "--data-port", "8899", "--kind", "at"});
+    ASSERT_TRUE(sim.waitForLine("MODULE"));
+    for (const char* command : {"boot0-high", "reset", "boot0-low"}) {
+        const CliResult r = runCli({"--wifi", "127.0.0.2:8899", command});
+        EXPECT_EQ(r.lines, (Lines{"[ connecting... ]", "[ DISCONNECTED ]"})) << command;
+        EXPECT_EQ(r.exitCode, 0) << command;
+    }
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct UploadLink {
+    const char* name;
+    bool wifi;
+    friend void PrintTo(const UploadLink& c, std::ostream* os) { *os << c.name; }
+};
+
+class CliUpload : public ::testing::TestWithParam<UploadLink> {};
+
+TEST_P(CliUpload, LeavesTheSampleInTheSimulatorsFlash)
+{
+    const std::string dump = ::testing::TempDir() + "/cli_upload_" + GetParam().name + ".bin";
+    const std::string sample = std::string(SAMPLES_DIR) + "/blink.hex";
+    std::unique_ptr<ChildProcess> sim;
+    std::vector<std::string> link;
+    if (GetParam().wifi) {
+        sim = std::make_unique<ChildProcess>(std::vector<std::string>{
+            simPath(), "wifi", "--ip", "127.0.0.2", "--data-port", "8899", "--kind", "at", "--dump", dump});
+        ASSERT_TRUE(sim->waitForLine("MODULE"));
+        link = {"--wifi", "127.0.0.2:8899", "--local-ip", "127.0.0.1"};
+    } else {
+        const std::string pty = startSerialSim(sim, {"--dump", dump});
+        ASSERT_FALSE(pty.empty());
+        link = {"--port", pty};
+    }
+    link.insert(link.end(), {"upload", sample, "--auto-start"});
+    const CliResult r = runCli(link);
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_GE(r.lines.size(), 4u);
+    EXPECT_EQ(r.lines[r.lines.size() - 4], "[ WRITE CMD - wait... ]");
+    EXPECT_EQ(r.lines[r.lines.size() - 3].rfind("[ WRITE CMD END Time: ", 0), 0u);
+    EXPECT_EQ(r.lines[r.lines.size() - 2], "[ GO JUMP 0x21 - OK ]");
+    EXPECT_EQ(r.lines.back(), "[ DISCONNECTED ]");
+    ASSERT_EQ(sim->stop(), 0);
+    const std::string expected = readFile(std::string(SAMPLES_DIR) + "/blink.bin");
+    const std::string flash = readFile(dump);
+    ASSERT_GE(flash.size(), expected.size());
+    EXPECT_TRUE(flash.compare(0, expected.size(), expected) == 0);
+    EXPECT_EQ(flash.find_first_not_of('\xFF', expected.size()), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, CliUpload, ::testing::Values(UploadLink{"Serial", false}, UploadLink{"Wifi", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, RefusedFileIsReportedWithoutTouchingTheTarget)
+{
+    std::unique_ptr<ChildProcess> sim;
+    const std::string pty = startSerialSim(sim, {"--fault", "silent"});
+    const std::string bad = ::testing::TempDir() + "/cli_bad.hex";
+    std::ofstream(bad) << ":020000040800F2\n:0400000001020304F3\n:00000001FF\n";
+    const CliResult r = runCli({"--port", pty, "upload", bad});
+    const Lines expected = {"[ FILE ERROR: line 2: checksum wrong ]", "[ DISCONNECTED ]"};
+    EXPECT_EQ(r.lines, expected);
+    EXPECT_EQ(r.exitCode, 4);
+}
+
+class CliUsage : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(CliUsage, IsRefusedWithExitCode2)
+{
+    const CliResult r = runCli(GetParam());
+    EXPECT_TRUE(r.lines.empty());
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadArguments, CliUsage,
+    ::testing::Values(std::vector<std::string>{"get"}, std::vector<std::string>{"--port", "/dev/ttyS0"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "--wifi", "127.0.0.2:8899", "get"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "flash"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "--baud", "fast", "get"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "reset"},
+                      std::vector<std::string>{"--wifi", "127.0.0.2", "get"},
+                      std::vector<std::string>{"--wifi", "127.0.0.2:99999", "get"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "get", "id"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "upload"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "upload", "a.hex", "--hex", "--bin"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "get", "--auto-start"}));
+
+} // namespace
