@@ -99,6 +99,7 @@ TEST_F(EngineSim, SerialIdAndVersionRuns)
 struct SimEraseCase {
     const char* name;
     const char* eraseOffered;
+    friend void PrintTo(const SimEraseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EngineSimErase : public EngineSim, public ::testing::WithParamInterface<SimEraseCase> {};
