@@ -1,0 +1,64 @@
+#include "FaultPlan.h"
+
+#include "NumberText.h"
+
+#include <algorithm>
+#include <limits>
+
+std::optional<std::string> FaultPlan::add(std::string_view fault)
+{
+    const std::string text(fault);
+    if (fault == "silent") {
+        FAnswerLimit = 0;
+        return std::nullopt;
+    }
+    const auto colon = fault.find(':');
+    if (colon == std::string_view::npos)
+        return "unknown fault '" + text + "'";
+    const std::string_view name = fault.substr(0, colon);
+    const std::string_view argument = fault.substr(colon + 1);
+    if (name == "nack" || name == "mute") {
+        const auto code = parseNumber(argument, 0xFF);
+        if (!code)
+            return "fault '" + text + "' needs a command code from 0x00 to 0xFF";
+        FCommands[static_cast<uint8_t>(*code)] = name == "nack" ? CommandFault::Nack : CommandFault::Mute;
+        return std::nullopt;
+    }
+    if (name != "silent-after" && name != "sync-ignore" && name != "nack-block")
+        return "unknown fault '" + text + "'";
+    const auto count = parseNumber(argument, std::numeric_limits<unsigned>::max());
+    if (!count || (name == "nack-block" && *count == 0))
+        return "fault '" + text + "' needs a whole number" + (name == "nack-block" ? " from 1" : "");
+    const auto number = static_cast<unsigned>(*count);
+    if (name == "silent-after")
+        FAnswerLimit = std::min(number, FAnswerLimit.value_or(number));
+    else if (name == "sync-ignore")
+        FSyncsToIgnore = number;
+    else
+        FNackedWrites.insert(number);
+    return std::nullopt;
+}
+
+FaultPlan::CommandFault FaultPlan::forCommand(uint8_t code) const
+{
+    const auto it = FCommands.find(code);
+    return it == FCommands.end() ? CommandFault::None : it->second;
+}
+
+bool FaultPlan::ignoreSync()
+{
+    if (FSyncsToIgnore == 0)
+        return false;
+    --FSyncsToIgnore;
+    return true;
+}
+
+void FaultPlan::letOut(std::string& answer)
+{
+    if (answer.empty() || !FAnswerLimit)
+        return;
+    if (FAnswered < *FAnswerLimit)
+        ++FAnswered;
+    else
+        answer.clear();
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+// Misbehaviour the target is told to show so that clients can be tested
+// against it. Built from --fault values:
+//   silent            never answers anything
+//   silent-after:N    answers N times, then nothing more
+//   sync-ignore:N     ignores the first N synchronisation bytes (0x7F)
+//   nack:0xCC         answers command CC with NACK instead of ACK
+//   mute:0xCC         does not answer command CC at all
+//   nack-block:K      NACKs the data of the K-th WRITE MEMORY (from 1)
+class FaultPlan {
+public:
+    enum class CommandFault { None, Nack, Mute };
+
+    // Adds one --fault value; the reason when it is not understood.
+    std::optional<std::string> add(std::string_view fault);
+
+    CommandFault forCommand(uint8_t code) const;
+    // Asked for each 0x7F the unsynchronised bootloader gets; true to ignore it.
+    bool ignoreSync();
+    bool nackWriteData(unsigned writeNumber) const { return FNackedWrites.count(writeNumber) != 0; }
+    // Lets one answer out, or empties it once the target has gone quiet.
+    void letOut(std::string& answer);
+
+private:
+    std::optional<unsigned> FAnswerLimit;
+    unsigned FAnswered = 0;
+    unsigned FSyncsToIgnore = 0;
+    std::map<uint8_t, CommandFault> FCommands;
+    std::set<unsigned> FNackedWrites;
+};

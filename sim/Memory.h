@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Flash and RAM as the bootloader reaches them. Erased flash reads 0xFF and a
+// flash byte takes a new value only while it is erased, as real flash does.
+class Memory {
+public:
+    static constexpr uint32_t FlashBase = 0x08000000;
+    static constexpr uint32_t RamBase = 0x20000000;
+    static constexpr uint32_t RamSize = 64 * 1024;
+
+    Memory(uint32_t flashSize, uint32_t pageSize);
+
+    bool contains(uint32_t address) const { return locate(address, 1).has_value(); }
+    // count bytes from address; nothing unless all of them lie in one region.
+    std::optional<std::string> read(uint32_t address, uint32_t count) const;
+    // All or nothing: refused outside one region or over programmed flash.
+    bool write(uint32_t address, std::string_view bytes);
+    uint32_t pageCount() const { return static_cast<uint32_t>(FFlash.size() / FPageSize); }
+    void erasePage(uint32_t page);
+
+    std::vector<uint8_t>& flash() { return FFlash; }
+    const std::vector<uint8_t>& flash() const { return FFlash; }
+
+private:
+    struct Place {
+        bool inFlash;
+        size_t offset;
+    };
+    std::optional<Place> locate(uint32_t address, uint64_t count) const;
+    std::vector<uint8_t>& bytesOf(const Place& place) { return place.inFlash ? FFlash : FRam; }
+    const std::vector<uint8_t>& bytesOf(const Place& place) const { return place.inFlash ? FFlash : FRam; }
+
+    std::vector<uint8_t> FFlash;
+    std::vector<uint8_t> FRam;
+    uint32_t FPageSize;
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class ModuleKind { At, Esp };
+
+// The text commands a Wi-Fi bridge module takes on UDP port 48899: BOOT0 and
+// reset of the target, progress display, and the search/setup dialogue that
+// starts with the access word.
+class ModuleCommands {
+public:
+    struct Identity {
+        std::string ip;
+        std::string mac;
+        std::string name;
+        std::string accessWord;
+        std::string customerId;
+        ModuleKind kind = ModuleKind::At;
+        uint16_t dataPort = 0;
+        unsigned baud = 115200;
+    };
+    enum class Via { Broadcast, Unicast };
+    enum class Action { None, Boot0High, Boot0Low, Reset };
+    struct Effect {
+        std::string reply{};   // empty: no reply
+        Action action = Action::None;
+        std::string display{}; // a line for the module's display, empty if none
+    };
+
+    explicit ModuleCommands(Identity identity) : FId(std::move(identity)) {}
+
+    Effect handle(std::string_view text, Via via);
+
+private:
+    std::string searchReply() const;
+
+    Identity FId;
+    bool FSetupMode = false; // an at module answers the AT dialogue once it got the access word
+};
+
+// A made-up but stable MAC text for the module at ip, "ACCF23" and the last three octets.
+std::string moduleMac(const std::string& ip);

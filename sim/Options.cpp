@@ -1,0 +1,196 @@
+#include "Options.h"
+
+#include "NumberText.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+namespace {
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class ArgReader {
+public:
+    explicit ArgReader(const std::vector<std::string>& args) : FArgs(args) {}
+    bool done() const { return FNext >= FArgs.size(); }
+    const std::string& next() { return FArgs[FNext++]; }
+    const std::string& valueOf(const std::string& option)
+    {
+        if (done())
+            throw UsageError(option + " needs a value");
+        return next();
+    }
+    uint64_t numberOf(const std::string& option, uint64_t min, uint64_t max)
+    {
+        const std::string& text = valueOf(option);
+        const auto value = parseNumber(text, max);
+        if (!value || *value < min)
+            throw UsageError(option + ": '" + text + "' is not a number from " + std::to_string(min) + " to " +
+                             std::to_string(max));
+        return *value;
+    }
+
+private:
+    const std::vector<std::string>& FArgs;
+    size_t FNext = 0;
+};
+
+using Handler = std::function<void(SimOptions&, ArgReader&, const std::string&)>;
+
+const std::map<std::string, Handler>& targetOptions()
+{
+    static const std::map<std::string, Handler> options{
+        {"--chip", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.target.productId = static_cast<uint16_t>(r.numberOf(n, 0, 0xFFFF));
+         }},
+        {"--erase", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             const auto code = r.numberOf(n, 0, 0xFF);
+             if (code != 0x43 && code != 0x44)
+                 throw UsageError(n + " must be 0x43 or 0x44");
+             o.target.eraseCommand = static_cast<uint8_t>(code);
+         }},
+        {"--flash-kb", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.target.flashSize = static_cast<uint32_t>(r.numberOf(n, 1, 16384) * 1024);
+         }},
+        {"--page-size", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.target.pageSize = static_cast<uint32_t>(r.numberOf(n, 4, 16384 * 1024));
+         }},
+        {"--baud", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.baud = static_cast<unsigned>(r.numberOf(n, 0, 10'000'000));
+         }},
+        {"--page-erase-ms", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.target.pageEraseTime = std::chrono::milliseconds(r.numberOf(n, 0, 60'000));
+         }},
+        {"--load", [](SimOptions& o, ArgReader& r, const std::string& n) { o.loadFile = r.valueOf(n); }},
+        {"--dump", [](SimOptions& o, ArgReader& r, const std::string& n) { o.dumpFile = r.valueOf(n); }},
+        {"--strict-erase", [](SimOptions& o, ArgReader&, const std::string&) { o.target.strictErase = true; }},
+        {"--fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             if (auto error = o.faults.add(r.valueOf(n)))
+                 throw UsageError(n + ": " + *error);
+         }},
+    };
+    return options;
+}
+
+const std::map<std::string, Handler>& moduleOptions()
+{
+    static const std::map<std::string, Handler> options{
+        {"--ip", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             const std::string& ip = r.valueOf(n);
+             in_addr address{};
+             if (::inet_pton(AF_INET, ip.c_str(), &address) != 1)
+                 throw UsageError(n + ": '" + ip + "' is not an IPv4 address");
+             o.module.ip = ip;
+         }},
+        {"--data-port", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.module.dataPort = static_cast<uint16_t>(r.numberOf(n, 1, 65535));
+         }},
+        {"--kind", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             const std::string& kind = r.valueOf(n);
+             if (kind != "at" && kind != "esp")
+                 throw UsageError(n + " must be 'at' or 'esp', not '" + kind + "'");
+             o.module.kind = kind == "at" ? ModuleKind::At : ModuleKind::Esp;
+         }},
+        {"--name", [](SimOptions& o, ArgReader& r, const std::string& n) { o.module.name = r.valueOf(n); }},
+        {"--access-word", [](SimOptions& o, ArgReader& r, const std::string& n) { o.module.accessWord = r.valueOf(n); }},
+        {"--customer-id", [](SimOptions& o, ArgReader& r, const std::string& n) { o.module.customerId = r.valueOf(n); }},
+        {"--trace", [](SimOptions& o, ArgReader&, const std::string&) { o.module.trace = true; }},
+    };
+    return options;
+}
+
+const Handler* lookup(const std::map<std::string, Handler>& options, const std::string& name)
+{
+    const auto found = options.find(name);
+    return found == options.end() ? nullptr : &found->second;
+}
+
+void checkModule(const std::vector<std::string>& seen, SimOptions& options)
+{
+    for (const char* required : {"--ip", "--data-port", "--kind"})
+        if (std::find(seen.begin(), seen.end(), required) == seen.end())
+            throw UsageError(std::string("wifi needs ") + required);
+    if (options.module.name.empty())
+        options.module.name = "SIM-" + options.module.ip.substr(options.module.ip.rfind('.') + 1);
+}
+
+SimOptions parse(const std::vector<std::string>& args)
+{
+    ArgReader reader(args);
+    SimOptions options;
+    const std::string front = reader.done() ? "" : reader.next();
+    if (front != "serial" && front != "wifi")
+        throw UsageError("first argument must be 'serial' or 'wifi'" + (front.empty() ? "" : ", not '" + front + "'"));
+    options.front = front == "wifi" ? FrontKind::Wifi : FrontKind::Serial;
+    std::vector<std::string> seen;
+    while (!reader.done()) {
+        const std::string name = reader.next();
+        const Handler* handler = lookup(targetOptions(), name);
+        if (!handler && options.front == FrontKind::Wifi)
+            handler = lookup(moduleOptions(), name);
+        if (!handler)
+            throw UsageError(lookup(moduleOptions(), name) ? name + " is only for wifi" : "unknown option " + name);
+        (*handler)(options, reader, name);
+        seen.push_back(name);
+    }
+    if (options.target.flashSize % options.target.pageSize != 0)
+        throw UsageError("--page-size: " + std::to_string(options.target.pageSize) + " does not divide the " +
+                         std::to_string(options.target.flashSize / 1024) + " KiB flash");
+    if (options.front == FrontKind::Wifi)
+        checkModule(seen, options);
+    return options;
+}
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args)
+{
+    CommandLine line;
+    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+        std::find(args.begin(), args.end(), "-h") != args.end()) {
+        line.outcome = CommandLine::Outcome::Help;
+        return line;
+    }
+    try {
+        line.options = parse(args);
+    } catch (const UsageError& e) {
+        line.outcome = CommandLine::Outcome::Error;
+        line.error = e.what();
+    }
+    return line;
+}
+
+std::string usageText()
+{
+    return R"(Usage:
+  stm32-sim serial [target options]
+      Serves the target on a new pseudo-terminal; prints "PTY <path>" first.
+      SIGUSR1 resets the target into its bootloader and prints "RESET".
+  stm32-sim wifi --ip 127.0.0.N --data-port P --kind at|esp [module options] [target options]
+      Serves one Wi-Fi bridge module: target bytes on <ip>:P, commands on port 48899.
+      Prints "MODULE <ip> <port> <kind>" when ready.
+  SIGINT or SIGTERM ends either.
+
+Module options:
+  --name NAME          name in the search reply (default SIM-<last octet of ip>)
+  --access-word W      search word (default QW-K74PLUMBORANGE)
+  --customer-id C      AT+CID answer (default QSMOD)
+  --trace              print "TRACE cmd|data <hex>" for every datagram received
+
+Target options:
+  --chip ID            product id for GET ID (default 0x413)
+  --erase 0x43|0x44    erase command offered (default 0x44)
+  --flash-kb N         flash size in KiB (default 512)
+  --page-size N        flash page size in bytes (default 2048)
+  --baud N             pace the line, 11 bits per byte; 0 = no pacing (default 0)
+  --page-erase-ms N    time to erase one page (default 0)
+  --load FILE          initial flash contents, raw from the flash start
+  --dump FILE          write the whole flash to FILE on exit
+  --strict-erase       NACK erase lists naming pages beyond the flash
+  --fault F            repeatable: silent, silent-after:N, sync-ignore:N,
+                       nack:0xCC, mute:0xCC, nack-block:K
+)";
+}

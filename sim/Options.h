@@ -1,0 +1,41 @@
+#pragma once
+#include "FaultPlan.h"
+#include "ModuleCommands.h"
+#include "TargetConfig.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class FrontKind { Serial, Wifi };
+
+struct ModuleOptions {
+    std::string ip;
+    uint16_t dataPort = 0;
+    ModuleKind kind = ModuleKind::At;
+    std::string name; // "SIM-<last octet of ip>" unless given
+    std::string accessWord = "QW-K74PLUMBORANGE";
+    std::string customerId = "QSMOD";
+    bool trace = false;
+};
+
+struct SimOptions {
+    FrontKind front = FrontKind::Serial;
+    TargetConfig target;
+    unsigned baud = 0;
+    FaultPlan faults;
+    std::string loadFile;
+    std::string dumpFile;
+    ModuleOptions module;
+};
+
+struct CommandLine {
+    enum class Outcome { Run, Help, Error };
+    Outcome outcome = Outcome::Run;
+    SimOptions options;
+    std::string error; // names the option at fault
+};
+
+// The arguments after the program name.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+std::string usageText();

@@ -1,0 +1,105 @@
+#include "PtyFront.h"
+
+#include "PollUntil.h"
+#include "StdoutLine.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <termios.h>
+
+namespace {
+void makeRaw(int fd)
+{
+    termios mode{};
+    if (::tcgetattr(fd, &mode) != 0)
+        throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
+    ::cfmakeraw(&mode);
+    if (::tcsetattr(fd, TCSANOW, &mode) != 0)
+        throw std::runtime_error(std::string("tcsetattr: ") + std::strerror(errno));
+}
+}
+
+PtyFront::PtyFront(Wire& wire) : FWire(wire), FMaster(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+{
+    if (FMaster.get() < 0 || ::grantpt(FMaster.get()) != 0 || ::unlockpt(FMaster.get()) != 0)
+        throw std::runtime_error(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
+    const char* name = ::ptsname(FMaster.get());
+    if (!name)
+        throw std::runtime_error("ptsname failed");
+    FSlavePath = name;
+    ::fcntl(FMaster.get(), F_SETFL, ::fcntl(FMaster.get(), F_GETFL) | O_NONBLOCK);
+    makeRaw(FMaster.get());
+    openSlave();
+}
+
+void PtyFront::openSlave()
+{
+    FSlave.reset(::open(FSlavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (FSlave.get() < 0)
+        throw std::runtime_error("cannot open " + FSlavePath + ": " + std::strerror(errno));
+    // Until a client sets its own mode, no echo or line editing may touch the bytes.
+    makeRaw(FSlave.get());
+}
+
+void PtyFront::run(SignalWatch& signals)
+{
+    printLine("PTY " + FSlavePath);
+    for (;;) {
+        writeDue();
+        std::optional<Wire::Clock::time_point> deadline;
+        if (!FOutgoing.empty() && !FMasterFull)
+            deadline = FOutgoing.front().due;
+        std::vector<pollfd> fds{{signals.fd(), POLLIN, 0},
+                                {FMaster.get(), short(POLLIN | (FMasterFull ? POLLOUT : 0)), 0}};
+        if (pollUntil(fds, deadline) < 0)
+            throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        if (fds[0].revents & POLLIN) {
+            const auto sig = signals.take();
+            if (sig == SIGUSR1) {
+                FWire.reset(true, Wire::Clock::now());
+                FOutgoing.clear();
+                printLine("RESET");
+            } else if (sig) {
+                return;
+            }
+        }
+        if (fds[1].revents & POLLOUT)
+            FMasterFull = false;
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
+            readMaster((fds[1].revents & (POLLHUP | POLLERR)) != 0);
+    }
+}
+
+void PtyFront::readMaster(bool hungUp)
+{
+    char buffer[4096];
+    const ssize_t n = ::read(FMaster.get(), buffer, sizeof buffer);
+    if (n > 0) {
+        const auto answer = FWire.receive(std::string_view(buffer, static_cast<size_t>(n)), Wire::Clock::now());
+        FOutgoing.insert(FOutgoing.end(), answer.begin(), answer.end());
+    } else if (n == 0 || errno == EIO || hungUp) {
+        // Every slave descriptor is gone (it should not be, as one is kept
+        // here); opening it again ends the hang-up instead of polling it forever.
+        openSlave();
+    }
+}
+
+void PtyFront::writeDue()
+{
+    const auto now = Wire::Clock::now();
+    std::string due;
+    for (auto it = FOutgoing.begin(); it != FOutgoing.end() && it->due <= now; ++it)
+        due.push_back(it->value);
+    if (due.empty() || FMasterFull)
+        return;
+    const ssize_t n = ::write(FMaster.get(), due.data(), due.size());
+    if (n < 0 && errno != EAGAIN)
+        throw std::runtime_error(std::string("write to the pseudo-terminal: ") + std::strerror(errno));
+    const size_t written = n < 0 ? 0 : static_cast<size_t>(n);
+    FOutgoing.erase(FOutgoing.begin(), FOutgoing.begin() + static_cast<std::ptrdiff_t>(written));
+    FMasterFull = written < due.size();
+}

@@ -1,0 +1,282 @@
+#include "Target.h"
+
+#include <numeric>
+#include <utility>
+
+namespace {
+constexpr uint8_t Version = 0x31;
+
+enum Command : uint8_t {
+    Get = 0x00,
+    GetVersion = 0x01,
+    GetId = 0x02,
+    ReadMemory = 0x11,
+    Go = 0x21,
+    WriteMemory = 0x31,
+    EraseCmd = 0x43,
+    ExtendedEraseCmd = 0x44,
+    WriteProtect = 0x63,
+    WriteUnprotect = 0x73,
+    ReadoutProtect = 0x82,
+    ReadoutUnprotect = 0x92,
+};
+
+const Answer AckAnswer{std::string(1, char(Target::Ack))};
+const Answer NackAnswer{std::string(1, char(Target::Nack))};
+
+uint8_t byteAt(const std::string& s, size_t i) { return static_cast<uint8_t>(s[i]); }
+
+uint8_t xorOf(const std::string& s, size_t first, size_t end)
+{
+    uint8_t x = 0;
+    for (size_t i = first; i < end; ++i)
+        x ^= byteAt(s, i);
+    return x;
+}
+
+uint32_t wordAt(const std::string& s, size_t i, size_t width)
+{
+    uint32_t value = 0;
+    for (size_t k = 0; k < width; ++k)
+        value = value << 8 | byteAt(s, i + k);
+    return value;
+}
+}
+
+Target::Target(const TargetConfig& config, FaultPlan faults)
+    : FConfig(config), FFaults(std::move(faults)), FMemory(config.flashSize, config.pageSize)
+{
+}
+
+void Target::reset(bool boot0)
+{
+    FPhase = boot0 ? Phase::Unsynced : Phase::Application;
+    FFrame.clear();
+}
+
+Answer Target::feed(uint8_t byte)
+{
+    Answer answer = step(byte);
+    FFaults.letOut(answer.bytes);
+    return answer;
+}
+
+Answer Target::step(uint8_t byte)
+{
+    switch (FPhase) {
+    case Phase::Application:
+        return {};
+    case Phase::Unsynced:
+        if (byte != 0x7F || FFaults.ignoreSync())
+            return {};
+        FPhase = Phase::Code;
+        return AckAnswer;
+    case Phase::Code:
+        FCode = byte;
+        FPhase = Phase::Complement;
+        return {};
+    case Phase::Complement:
+        FPhase = Phase::Code;
+        return startCommand(FCode, byte);
+    default:
+        FFrame.push_back(static_cast<char>(byte));
+        if (FFrame.size() < frameLength())
+            return {};
+        Answer answer = finishFrame();
+        FFrame.clear();
+        return answer;
+    }
+}
+
+std::string Target::commandList() const
+{
+    return {char(Get), char(GetVersion), char(GetId), char(ReadMemory), char(Go), char(WriteMemory),
+            char(FConfig.eraseCommand), char(WriteProtect), char(WriteUnprotect), char(ReadoutProtect),
+            char(ReadoutUnprotect)};
+}
+
+Answer Target::startCommand(uint8_t code, uint8_t complement)
+{
+    const std::string offered = commandList();
+    if ((code ^ complement) != 0xFF || offered.find(char(code)) == std::string::npos)
+        return NackAnswer;
+    switch (FFaults.forCommand(code)) {
+    case FaultPlan::CommandFault::Mute:
+        return {};
+    case FaultPlan::CommandFault::Nack:
+        return NackAnswer;
+    case FaultPlan::CommandFault::None:
+        break;
+    }
+    const char ack = char(Ack);
+    switch (code) {
+    case Get: // N counts the bytes that follow less one: the version and the codes
+        return {std::string{ack, char(offered.size()), char(Version)} + offered + ack};
+    case GetVersion:
+        return {std::string{ack, char(Version), 0, 0, ack}};
+    case GetId:
+        return {std::string{ack, 1, char(FConfig.productId >> 8), char(FConfig.productId & 0xFF), ack}};
+    case ReadMemory:
+        FPhase = Phase::ReadAddress;
+        return AckAnswer;
+    case Go:
+        FPhase = Phase::GoAddress;
+        return AckAnswer;
+    case WriteMemory:
+        ++FWrites;
+        FPhase = Phase::WriteAddress;
+        return AckAnswer;
+    case EraseCmd:
+        FPhase = Phase::Erase;
+        return AckAnswer;
+    case ExtendedEraseCmd:
+        FPhase = Phase::ExtendedErase;
+        return AckAnswer;
+    default:
+        // Protection changes are not modelled: refused as a protected chip's would be.
+        return NackAnswer;
+    }
+}
+
+size_t Target::frameLength() const
+{
+    switch (FPhase) {
+    case Phase::ReadAddress:
+    case Phase::GoAddress:
+    case Phase::WriteAddress:
+        return 5;
+    case Phase::ReadCount:
+        return 2;
+    case Phase::WriteData: // N, N+1 bytes, checksum
+        return byteAt(FFrame, 0) + 3u;
+    case Phase::Erase: // 0xFF 0x00, or N, N+1 pages, checksum
+        return byteAt(FFrame, 0) == 0xFF ? 2 : byteAt(FFrame, 0) + 3u;
+    case Phase::ExtendedErase: { // N (2 bytes), then a checksum for special N, else N+1 pages and a checksum
+        if (FFrame.size() < 2)
+            return 2;
+        const uint32_t n = wordAt(FFrame, 0, 2);
+        return n >= 0xFFF0 ? 3 : 2 * n + 5;
+    }
+    default:
+        return 0;
+    }
+}
+
+Answer Target::finishFrame()
+{
+    const Phase phase = FPhase;
+    FPhase = Phase::Code;
+    switch (phase) {
+    case Phase::ReadAddress:
+        return takeAddress(Phase::ReadCount, false);
+    case Phase::ReadCount:
+        return readMemory();
+    case Phase::GoAddress:
+        return takeAddress(Phase::Application, false);
+    case Phase::WriteAddress:
+        return takeAddress(Phase::WriteData, true);
+    case Phase::WriteData:
+        return writeMemory();
+    case Phase::Erase:
+        return erase();
+    case Phase::ExtendedErase:
+        return extendedErase();
+    default:
+        return {};
+    }
+}
+
+Answer Target::takeAddress(Phase next, bool aligned)
+{
+    FAddress = wordAt(FFrame, 0, 4);
+    if (xorOf(FFrame, 0, 4) != byteAt(FFrame, 4) || !FMemory.contains(FAddress) || (aligned && FAddress % 4 != 0))
+        return NackAnswer;
+    FPhase = next;
+    return AckAnswer;
+}
+
+Answer Target::readMemory()
+{
+    const uint8_t n = byteAt(FFrame, 0);
+    if ((n ^ byteAt(FFrame, 1)) != 0xFF)
+        return NackAnswer;
+    const auto data = FMemory.read(FAddress, n + 1u);
+    if (!data)
+        return NackAnswer;
+    return {char(Ack) + *data};
+}
+
+Answer Target::writeMemory()
+{
+    const size_t count = byteAt(FFrame, 0) + 1u;
+    const bool ok = xorOf(FFrame, 0, FFrame.size() - 1) == byteAt(FFrame, FFrame.size() - 1) && count % 4 == 0 &&
+                    !FFaults.nackWriteData(FWrites) && FMemory.write(FAddress, std::string_view(FFrame).substr(1, count));
+    return ok ? AckAnswer : NackAnswer;
+}
+
+Answer Target::erase()
+{
+    const size_t end = FFrame.size() - 1;
+    if (byteAt(FFrame, 0) == 0xFF) {
+        if (byteAt(FFrame, 1) != 0x00)
+            return NackAnswer;
+        std::vector<uint32_t> all(FMemory.pageCount());
+        std::iota(all.begin(), all.end(), 0u);
+        return erasePages(all);
+    }
+    if (xorOf(FFrame, 0, end) != byteAt(FFrame, end))
+        return NackAnswer;
+    std::vector<uint32_t> pages;
+    for (size_t i = 1; i < end; ++i)
+        pages.push_back(byteAt(FFrame, i));
+    return erasePages(pages);
+}
+
+Answer Target::extendedErase()
+{
+    const size_t end = FFrame.size() - 1;
+    if (xorOf(FFrame, 0, end) != byteAt(FFrame, end))
+        return NackAnswer;
+    const uint32_t n = wordAt(FFrame, 0, 2);
+    const uint32_t count = FMemory.pageCount();
+    uint32_t first = 0;
+    uint32_t last = count;
+    switch (n) {
+    case 0xFFFF: // mass erase
+        break;
+    case 0xFFFE: // bank 1: the first half
+        last = count / 2;
+        break;
+    case 0xFFFD: // bank 2: the second half
+        first = count / 2;
+        break;
+    default: {
+        if (n >= 0xFFF0)
+            return NackAnswer;
+        std::vector<uint32_t> pages;
+        for (size_t i = 2; i < end; i += 2)
+            pages.push_back(wordAt(FFrame, i, 2));
+        return erasePages(pages);
+    }
+    }
+    std::vector<uint32_t> pages(last - first);
+    std::iota(pages.begin(), pages.end(), first);
+    return erasePages(pages);
+}
+
+Answer Target::erasePages(const std::vector<uint32_t>& pages)
+{
+    const uint32_t count = FMemory.pageCount();
+    if (FConfig.strictErase)
+        for (const uint32_t page : pages)
+            if (page >= count)
+                return NackAnswer;
+    Answer answer = AckAnswer;
+    for (const uint32_t page : pages) {
+        if (page >= count)
+            continue;
+        FMemory.erasePage(page);
+        answer.work += FConfig.pageEraseTime;
+    }
+    return answer;
+}

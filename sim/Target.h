@@ -1,0 +1,68 @@
+#pragma once
+#include "FaultPlan.h"
+#include "Memory.h"
+#include "TargetConfig.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the target sends back for one received byte, and how long it works
+// (erasing) before the first of those bytes can leave.
+struct Answer {
+    std::string bytes;
+    std::chrono::milliseconds work{0};
+};
+
+// The ROM bootloader of one chip on its UART (AN3155), driven byte by byte so
+// that a frame may arrive in any number of pieces.
+class Target {
+public:
+    static constexpr uint8_t Ack = 0x79;
+    static constexpr uint8_t Nack = 0x1F;
+
+    Target(const TargetConfig& config, FaultPlan faults);
+
+    Answer feed(uint8_t byte);
+    // BOOT0 high starts the bootloader, which waits for 0x7F; low runs the application.
+    void reset(bool boot0);
+
+    Memory& memory() { return FMemory; }
+
+private:
+    enum class Phase {
+        Application, // ignores everything until a reset
+        Unsynced,
+        Code,
+        Complement,
+        ReadAddress,
+        ReadCount,
+        GoAddress,
+        WriteAddress,
+        WriteData,
+        Erase,
+        ExtendedErase,
+    };
+
+    Answer step(uint8_t byte);
+    Answer startCommand(uint8_t code, uint8_t complement);
+    size_t frameLength() const;
+    Answer finishFrame();
+    Answer takeAddress(Phase next, bool aligned);
+    Answer readMemory();
+    Answer writeMemory();
+    Answer erase();
+    Answer extendedErase();
+    Answer erasePages(const std::vector<uint32_t>& pages);
+    std::string commandList() const;
+
+    TargetConfig FConfig;
+    FaultPlan FFaults;
+    Memory FMemory;
+    Phase FPhase = Phase::Unsynced;
+    uint8_t FCode = 0;
+    uint32_t FAddress = 0;
+    std::string FFrame;
+    unsigned FWrites = 0;
+};

@@ -1,0 +1,32 @@
+#include "Wire.h"
+
+#include <algorithm>
+
+Wire::Wire(Target& target, unsigned baud) : FTarget(target)
+{
+    if (baud > 0)
+        FCharTime = std::chrono::nanoseconds(11'000'000'000LL / baud);
+}
+
+std::vector<Wire::Byte> Wire::receive(std::string_view bytes, Clock::time_point arrival)
+{
+    std::vector<Byte> out;
+    for (const char c : bytes) {
+        FLastIn = std::max(arrival, FLastIn + FCharTime);
+        // A byte that completes while the target is erasing waits for it.
+        const Answer answer = FTarget.feed(static_cast<uint8_t>(c));
+        FBusyUntil = std::max(FLastIn, FBusyUntil) + answer.work;
+        for (const char b : answer.bytes) {
+            FLastOut = std::max(FBusyUntil, FLastOut) + FCharTime;
+            out.push_back({FLastOut, b});
+        }
+    }
+    return out;
+}
+
+void Wire::reset(bool boot0, Clock::time_point now)
+{
+    FTarget.reset(boot0);
+    // The line itself carries on; only the target's work and answers stop.
+    FBusyUntil = FLastOut = now;
+}

@@ -1,0 +1,49 @@
+#include "FlashFile.h"
+#include "Options.h"
+#include "PtyFront.h"
+#include "SignalWatch.h"
+#include "Target.h"
+#include "WifiFront.h"
+#include "Wire.h"
+
+#include <exception>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    const CommandLine line = parseCommandLine({argv + 1, argv + argc});
+    if (line.outcome == CommandLine::Outcome::Help) {
+        std::cout << usageText();
+        return 0;
+    }
+    if (line.outcome == CommandLine::Outcome::Error) {
+        std::cerr << "stm32-sim: " << line.error << "\n(stm32-sim --help lists the options)\n";
+        return 2;
+    }
+    const SimOptions& options = line.options;
+    Target target(options.target, options.faults);
+    if (!options.loadFile.empty()) {
+        if (const auto error = loadFlash(options.loadFile, target.memory())) {
+            std::cerr << "stm32-sim: " << *error << "\n";
+            return 2;
+        }
+    }
+    try {
+        SignalWatch signals;
+        Wire wire(target, options.baud);
+        if (options.front == FrontKind::Serial)
+            PtyFront(wire).run(signals);
+        else
+            WifiFront(options.module, options.baud, wire).run(signals);
+    } catch (const std::exception& e) {
+        std::cerr << "stm32-sim: " << e.what() << "\n";
+        return 1;
+    }
+    if (!options.dumpFile.empty()) {
+        if (const auto error = dumpFlash(options.dumpFile, target.memory())) {
+            std::cerr << "stm32-sim: " << *error << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
