@@ -3,10 +3,9 @@
 // Waits and attempt counts of a command run, in milliseconds. Tests may shorten
 // a wait whose length is not what they test.
 struct BootTiming {
-    int serialSettleMs = 50;        // pause after creating the port object
     int serialRetryMs = 500;        // pause before another open attempt
     int serialOpenAttempts = 3;
-    int lineCommandPauseMs = 10;    // between the module's reset and BOOT0 commands
+    int lineCommandPauseMs = 10;    // after each of the module's reset and BOOT0 commands (Wi-Fi only)
     int syncAttempts = 20;
     int syncReceiveMs = 100;
     int syncPauseMs = 100;

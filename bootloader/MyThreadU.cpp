@@ -23,8 +23,6 @@ int baudRateFromText(const std::string& text)
     return value;
 }
 
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // Bootloader traffic is timing-sensitive: run above normal priority where the
 // system allows it (it does not for ordinary users, which is harmless).
 void raiseWorkerPriority() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -5); }
@@ -125,13 +123,10 @@ void TMyThread::RunOnLink()
     default:
         Raise(OnComPortStatus, FComPort, FCurrentCMD, FLastError, FLastErrorDesc);
         ModuleBoot0High();
-        Delay(FTiming.lineCommandPauseMs);
         ModuleReset();
-        Delay(FTiming.lineCommandPauseMs);
         if (Synchronise()) {
             Dispatch();
             ModuleBoot0Low();
-            Delay(FTiming.lineCommandPauseMs);
             ModuleReset();
         }
         break;
@@ -154,13 +149,11 @@ bool TMyThread::OpenLink()
 void TMyThread::OpenSerial()
 {
     FSER = FSerialFactory();
-    FSER->SetDeadlockTimeout(1000);
-    pause(FTiming.serialSettleMs);
     FSER->SetDeadlockTimeout(5000);
     const int baud = baudRateFromText(FBaudRate);
     for (int attempt = 1; attempt <= FTiming.serialOpenAttempts; ++attempt) {
         if (attempt > 1)
-            pause(FTiming.serialRetryMs);
+            Delay(FTiming.serialRetryMs);
         FSER->Connect(FComPort);
         FSER->Config(baud, 8, 'E', 0, false, false);
         if (FSER->LastError() == 0)
@@ -276,8 +269,10 @@ std::string TMyThread::Receive(int ms)
 
 void TMyThread::ModuleCommand(const char* text)
 {
+    // A serial link has no module: nothing to send and nothing to wait for.
     if (FisUart)
         return;
     FUDP1->Connect(FRemoteIP, "48899");
     FUDP1->SendString(text);
+    Delay(FTiming.lineCommandPauseMs);
 }

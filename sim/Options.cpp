@@ -67,6 +67,7 @@ const std::map<std::string, Handler>& targetOptions()
          }},
         {"--load", [](SimOptions& o, ArgReader& r, const std::string& n) { o.loadFile = r.valueOf(n); }},
         {"--dump", [](SimOptions& o, ArgReader& r, const std::string& n) { o.dumpFile = r.valueOf(n); }},
+        {"--stats", [](SimOptions& o, ArgReader&, const std::string&) { o.stats = true; }},
         {"--strict-erase", [](SimOptions& o, ArgReader&, const std::string&) { o.target.strictErase = true; }},
         {"--fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
              if (auto error = o.faults.add(r.valueOf(n)))
@@ -189,6 +190,7 @@ Target options:
   --page-erase-ms N    time to erase one page (default 0)
   --load FILE          initial flash contents, raw from the flash start
   --dump FILE          write the whole flash to FILE on exit
+  --stats              print "STATS rx <bytes> tx <bytes> work-us <flash time>" on exit
   --strict-erase       NACK erase lists naming pages beyond the flash
   --fault F            repeatable: silent, silent-after:N, sync-ignore:N,
                        nack:0xCC, mute:0xCC, nack-block:K

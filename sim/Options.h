@@ -26,6 +26,7 @@ struct SimOptions {
     FaultPlan faults;
     std::string loadFile;
     std::string dumpFile;
+    bool stats = false;
     ModuleOptions module;
 };
 

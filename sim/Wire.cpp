@@ -15,6 +15,9 @@ std::vector<Wire::Byte> Wire::receive(std::string_view bytes, Clock::time_point 
         FLastIn = std::max(arrival, FLastIn + FCharTime);
         // A byte that completes while the target is erasing waits for it.
         const Answer answer = FTarget.feed(static_cast<uint8_t>(c));
+        ++FTotals.received;
+        FTotals.sent += answer.bytes.size();
+        FTotals.work += answer.work;
         FBusyUntil = std::max(FLastIn, FBusyUntil) + answer.work;
         for (const char b : answer.bytes) {
             FLastOut = std::max(FBusyUntil, FLastOut) + FCharTime;

@@ -2,6 +2,7 @@
 #include "Target.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -25,10 +26,19 @@ public:
     // Resets the target; whatever it was still working on or sending is gone.
     void reset(bool boot0, Clock::time_point now);
 
+    // What crossed the line so far, and the target's modelled flash work.
+    struct Totals {
+        uint64_t received = 0;
+        uint64_t sent = 0;
+        std::chrono::microseconds work{0};
+    };
+    const Totals& totals() const { return FTotals; }
+
 private:
     Target& FTarget;
     Clock::duration FCharTime{0};
     Clock::time_point FLastIn{};
     Clock::time_point FBusyUntil{};
     Clock::time_point FLastOut{};
+    Totals FTotals;
 };

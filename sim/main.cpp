@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <iostream>
+#include <sys/prctl.h>
 
 int main(int argc, char** argv)
 {
@@ -21,6 +22,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const SimOptions& options = line.options;
+    // Answers are due at exact wire times; the default 50 us timer slack would
+    // add to every round trip of a paced line.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
     Target target(options.target, options.faults);
     if (!options.loadFile.empty()) {
         if (const auto error = loadFlash(options.loadFile, target.memory())) {
@@ -35,6 +39,10 @@ int main(int argc, char** argv)
             PtyFront(wire).run(signals);
         else
             WifiFront(options.module, options.baud, wire).run(signals);
+        if (options.stats) {
+            const Wire::Totals& t = wire.totals();
+            std::cout << "STATS rx " << t.received << " tx " << t.sent << " work-us " << t.work.count() << std::endl;
+        }
     } catch (const std::exception& e) {
         std::cerr << "stm32-sim: " << e.what() << "\n";
         return 1;

@@ -96,7 +96,6 @@ protected:
         wire->onSend = target;
         auto run = TMyThread::Create(loop);
         BootTiming fast;
-        fast.serialSettleMs = 0;
         fast.serialRetryMs = 0;
         fast.syncPauseMs = 0;
         fast.lineCommandPauseMs = 0;
