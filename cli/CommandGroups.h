@@ -1,0 +1,6 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Each group of commands takes the arguments after the program name and returns the exit code.
+int runMain(const std::vector<std::string>& args); // commands that run against a target

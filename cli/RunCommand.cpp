@@ -1,0 +1,126 @@
+// One command run against the target, its log lines on stdout.
+#include "CliOptions.h"
+#include "CommandGroups.h"
+#include "EventLoop.h"
+#include "MyThreadU.h"
+#include "ProgressBar.h"
+#include "RunLogLines.h"
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+constexpr int64_t flashStart = 0x08000000;
+
+std::atomic<bool> interrupted{false};
+
+void onInterrupt(int) { interrupted = true; }
+
+// What the run's events said about its outcome.
+struct Outcome {
+    bool fileRefused = false;
+    bool linkFailed = false;
+    bool writeCompleted = false;
+    bool failed = false;
+    bool terminated = false;
+
+    int exitCode(const CliOptions& options, bool stopped) const
+    {
+        if (fileRefused)
+            return ExitCode::FileRefused;
+        if (linkFailed)
+            return ExitCode::LinkFailed;
+        if (failed || stopped || (options.command == bcWriteMemory && !writeCompleted))
+            return ExitCode::TargetFailed;
+        return ExitCode::Success;
+    }
+};
+
+void configure(TMyThread& run, const CliOptions& options)
+{
+    run.SetComPort(options.port);
+    run.SetBaudRate(options.baud);
+    run.SetWsadRestartAddress(flashStart);
+    run.SetWsadAddressStart(flashStart);
+    run.SetWsadIsHEX(options.firmwareIsHex);
+    run.SetWsadPAthName(options.firmwarePath);
+    run.SetAutoStart(options.autoStart);
+    run.SetisUart(options.isUart);
+    run.SetUDPLocalHostIP(options.localIP);
+    run.SetRemoteIP(options.remoteIP);
+    run.SetRemotePort(options.remotePort);
+    run.SetCurrentCMD(options.command);
+}
+
+void watch(TMyThread& run, Outcome& outcome, ProgressBar* bar)
+{
+    run.OnFileError = [&outcome](TMyThread*, const std::string&) { outcome.fileRefused = true; };
+    run.OnComPortStatus = [&outcome](TMyThread*, const std::string&, TBootCmd, int32_t LastError,
+                              const std::string& LastErrorDesc) {
+        if (LastError > 0) {
+            outcome.linkFailed = true;
+            std::cerr << LastErrorDesc << std::endl;
+        }
+    };
+    run.OnWriteProgressCmd = [bar](TMyThread*, int64_t progress, TTime atime, bool Timeout) {
+        if (bar && !Timeout)
+            bar->show(progress, atime);
+    };
+    run.OnWriteEnd = [&outcome, bar](TMyThread*, TTime, bool Timeout) {
+        if (bar)
+            bar->finish();
+        outcome.writeCompleted = !Timeout;
+    };
+    run.OnDisconnected = [&outcome, bar](TMyThread*, TBootCmd, const std::string& LastErrorDesc, bool Timeout) {
+        if (bar)
+            bar->finish();
+        outcome.failed = Timeout;
+        if (Timeout && !outcome.linkFailed && !outcome.fileRefused && !LastErrorDesc.empty())
+            std::cerr << LastErrorDesc << std::endl;
+    };
+    run.OnTerminate = [&outcome](TMyThread*) { outcome.terminated = true; };
+}
+
+int runCommand(const CliOptions& options)
+{
+    EventLoop loop;
+    auto run = TMyThread::Create(loop);
+    configure(*run, options);
+    Outcome outcome;
+    ProgressBar bar(stderr);
+    watch(*run, outcome, ::isatty(STDERR_FILENO) ? &bar : nullptr);
+    // Log lines go after the handlers above, so a bar line is ended before them.
+    RunLogLines::attach(*run, [](const std::string& line) { std::cout << line << std::endl; });
+
+    run->Start();
+    bool stopAsked = false;
+    while (!loop.runUntil([&] { return outcome.terminated; }, std::chrono::milliseconds(100))) {
+        if (interrupted && !stopAsked) {
+            run->SetThreadStop(true);
+            stopAsked = true;
+        }
+    }
+    return outcome.exitCode(options, stopAsked);
+}
+
+} // namespace
+
+int runMain(const std::vector<std::string>& args)
+{
+    std::string error;
+    const auto options = parseCliOptions(args, error);
+    if (!options) {
+        std::cerr << "RoZevuvivuzuVEZ32-cli: " << error << "\n\n" << cliUsage;
+        return ExitCode::Usage;
+    }
+    if (options->help) {
+        std::cout << cliUsage;
+        return ExitCode::Success;
+    }
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    return runCommand(*options);
+}
