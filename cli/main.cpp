@@ -8,7 +8,10 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     // Commands that need no link come first on the line; everything else is a command run.
-    static const std::map<std::string, std::function<int(const std::vector<std::string>&)>> groups = {};
+    static const std::map<std::string, std::function<int(const std::vector<std::string>&)>> groups = {
+        {"search", wifiMain},
+        {"connect", wifiMain},
+    };
     if (!args.empty())
         if (const auto found = groups.find(args.front()); found != groups.end())
             return found->second(args);

@@ -20,10 +20,17 @@ ModuleCommands::Effect ModuleCommands::handle(std::string_view text, Via via)
         return {"", Action::None, "PROGRESS " + std::string(value.substr(0, value.find(',')))};
     }
     if (text == FId.accessWord) {
+        if (via == Via::Unicast && FId.fault == ModuleFault::FailCheck)
+            return {};
         FSetupMode = FId.kind == ModuleKind::At;
         if (via == Via::Unicast && FId.kind == ModuleKind::Esp)
             return {"ESP8266:ext#info:" + std::to_string(FId.dataPort) + ",UDP,Server," + std::to_string(FId.baud) + ","};
-        return {searchReply()};
+        if (via == Via::Broadcast && FId.fault == ModuleFault::ShortReply)
+            return {FId.ip + "," + FId.mac};
+        Effect effect{searchReply()};
+        if (via == Via::Broadcast && FId.fault == ModuleFault::ReplyTwice)
+            effect.copies = 2;
+        return effect;
     }
     if (!FSetupMode)
         return {};

@@ -5,6 +5,14 @@
 
 enum class ModuleKind { At, Esp };
 
+// Misbehaviour a search must cope with.
+enum class ModuleFault {
+    None,
+    FailCheck,  // answers the search, but not the access word sent to it alone
+    ReplyTwice, // answers a search twice
+    ShortReply, // answers a search with two fields only
+};
+
 // The text commands a Wi-Fi bridge module takes on UDP port 48899: BOOT0 and
 // reset of the target, progress display, and the search/setup dialogue that
 // starts with the access word.
@@ -19,6 +27,7 @@ public:
         ModuleKind kind = ModuleKind::At;
         uint16_t dataPort = 0;
         unsigned baud = 115200;
+        ModuleFault fault = ModuleFault::None;
     };
     enum class Via { Broadcast, Unicast };
     enum class Action { None, Boot0High, Boot0Low, Reset };
@@ -26,6 +35,7 @@ public:
         std::string reply{};   // empty: no reply
         Action action = Action::None;
         std::string display{}; // a line for the module's display, empty if none
+        int copies = 1;        // how many times the reply is sent
     };
 
     explicit ModuleCommands(Identity identity) : FId(std::move(identity)) {}

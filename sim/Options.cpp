@@ -100,6 +100,16 @@ const std::map<std::string, Handler>& moduleOptions()
         {"--access-word", [](SimOptions& o, ArgReader& r, const std::string& n) { o.module.accessWord = r.valueOf(n); }},
         {"--customer-id", [](SimOptions& o, ArgReader& r, const std::string& n) { o.module.customerId = r.valueOf(n); }},
         {"--trace", [](SimOptions& o, ArgReader&, const std::string&) { o.module.trace = true; }},
+        {"--module-fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             static const std::map<std::string, ModuleFault> faults = {{"fail-check", ModuleFault::FailCheck},
+                                                                       {"reply-twice", ModuleFault::ReplyTwice},
+                                                                       {"short-reply", ModuleFault::ShortReply}};
+             const std::string value = r.valueOf(n);
+             const auto found = faults.find(value);
+             if (found == faults.end())
+                 throw UsageError(n + " must be fail-check, reply-twice or short-reply, not '" + value + "'");
+             o.module.fault = found->second;
+         }},
     };
     return options;
 }
@@ -180,6 +190,8 @@ Module options:
   --access-word W      search word (default QW-K74PLUMBORANGE)
   --customer-id C      AT+CID answer (default QSMOD)
   --trace              print "TRACE cmd|data <hex>" for every datagram received
+  --module-fault F     fail-check (answers a search, not the access word sent to it
+                       alone), reply-twice, short-reply (search reply of two fields)
 
 Target options:
   --chip ID            product id for GET ID (default 0x413)

@@ -17,6 +17,7 @@ struct ModuleOptions {
     std::string accessWord = "QW-K74PLUMBORANGE";
     std::string customerId = "QSMOD";
     bool trace = false;
+    ModuleFault fault = ModuleFault::None;
 };
 
 struct SimOptions {

@@ -15,7 +15,8 @@ constexpr uint16_t CommandPort = 48899;
 
 ModuleCommands::Identity identityOf(const ModuleOptions& o, unsigned baud)
 {
-    return {o.ip, moduleMac(o.ip), o.name, o.accessWord, o.customerId, o.kind, o.dataPort, baud ? baud : 115200};
+    return {o.ip,   moduleMac(o.ip), o.name, o.accessWord, o.customerId, o.kind, o.dataPort, baud ? baud : 115200,
+            o.fault};
 }
 
 std::string hexOf(const std::string& bytes)
@@ -130,7 +131,8 @@ void WifiFront::handleCommand(const Datagram& d, Port port)
     if (!effect.display.empty())
         printLine(effect.display);
     if (!effect.reply.empty())
-        FSockets[CommandUnicast]->send(d.from, effect.reply);
+        for (int copy = 0; copy < effect.copies; ++copy)
+            FSockets[CommandUnicast]->send(d.from, effect.reply);
 }
 
 void WifiFront::sendDue()

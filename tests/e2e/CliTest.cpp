@@ -184,6 +184,31 @@ TEST(Cli, RefusedFileIsReportedWithoutTouchingTheTarget)
     EXPECT_EQ(r.exitCode, 4);
 }
 
+TEST(Cli, SearchListsTheModulesThatPassTheirCheck)
+{
+    ChildProcess at({simPath(), "wifi", "--ip", "127.0.0.31", "--data-port", "8899", "--kind", "at"});
+    ChildProcess esp({simPath(), "wifi", "--ip", "127.0.0.32", "--data-port", "8898", "--kind", "esp"});
+    ASSERT_TRUE(at.waitForLine("MODULE"));
+    ASSERT_TRUE(esp.waitForLine("MODULE"));
+    const CliResult r = runCli({"search", "--local-ip", "127.0.0.1", "--broadcast", "127.255.255.255"});
+    ASSERT_EQ(r.lines.size(), 3u) << ::testing::PrintToString(r.lines);
+    EXPECT_EQ(r.lines[0].rfind("address", 0), 0u);
+    EXPECT_EQ(r.lines[1], "127.0.0.31      8899  UDP      Server   115200   AT-command  SIM-31");
+    EXPECT_EQ(r.lines[2], "127.0.0.32      8898  UDP      Server   115200   ESP8266     SIM-32");
+    EXPECT_EQ(r.exitCode, 0);
+
+    const CliResult connected = runCli({"connect", "127.0.0.32"});
+    EXPECT_EQ(connected.lines, (Lines{"WiFi Connected Success", "ESP8266-based module at 127.0.0.32"}));
+    EXPECT_EQ(connected.exitCode, 0);
+}
+
+TEST(Cli, SearchWithoutModulesPrintsItsStatus)
+{
+    const CliResult r = runCli({"search", "--broadcast", "127.255.255.255"});
+    EXPECT_EQ(r.lines, (Lines{"Get WiFi modules list - Timeout (-200)"}));
+    EXPECT_EQ(r.exitCode, 1);
+}
+
 class CliUsage : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(CliUsage, IsRefusedWithExitCode2)
@@ -205,6 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--port", "/dev/ttyS0", "get", "id"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "upload"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "upload", "a.hex", "--hex", "--bin"},
-                      std::vector<std::string>{"--port", "/dev/ttyS0", "get", "--auto-start"}));
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "get", "--auto-start"},
+                      std::vector<std::string>{"search", "--broadcast", "everyone"},
+                      std::vector<std::string>{"connect"},
+                      std::vector<std::string>{"connect", "module.local"}));
 
 } // namespace

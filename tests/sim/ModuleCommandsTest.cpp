@@ -87,3 +87,40 @@ TEST(ModuleCommands, MacComesFromTheAddress)
     EXPECT_EQ(moduleMac("127.1.2.255"), "ACCF230102FF");
 }
 }
+
+namespace {
+
+struct FaultCase {
+    const char* name;
+    ModuleFault fault;
+    Via via;
+    std::string reply;
+    int copies;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class ModuleFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(ModuleFaults, ChangeOnlyTheAnswerToTheAccessWord)
+{
+    auto identity = module(ModuleKind::At);
+    identity.fault = GetParam().fault;
+    ModuleCommands commands(identity);
+    const auto effect = commands.handle("WORD", GetParam().via);
+    EXPECT_EQ(effect.reply, GetParam().reply);
+    EXPECT_EQ(effect.copies, GetParam().copies);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ModuleFaults,
+    testing::Values(FaultCase{"FailCheckStillAnswersASearch", ModuleFault::FailCheck, Via::Broadcast,
+                              "127.0.0.9,ACCF23000009,Bench", 1},
+                    FaultCase{"FailCheckIgnoresTheCheck", ModuleFault::FailCheck, Via::Unicast, "", 1},
+                    FaultCase{"ReplyTwice", ModuleFault::ReplyTwice, Via::Broadcast, "127.0.0.9,ACCF23000009,Bench", 2},
+                    FaultCase{"ReplyTwiceOnlyForSearches", ModuleFault::ReplyTwice, Via::Unicast,
+                              "127.0.0.9,ACCF23000009,Bench", 1},
+                    FaultCase{"ShortReply", ModuleFault::ShortReply, Via::Broadcast, "127.0.0.9,ACCF23000009", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

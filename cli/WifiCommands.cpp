@@ -1,0 +1,187 @@
+// Commands that talk to bridge modules on their command port: search and connect.
+#include "CliOptions.h"
+#include "CommandGroups.h"
+#include "EventLoop.h"
+#include "QsBootLoad.h"
+#include "SelfFreeingThread.h"
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+namespace {
+
+const char* const wifiUsage =
+    R"(Usage: RoZevuvivuzuVEZ32-cli search [--local-ip ADDR] [--broadcast ADDR] [--access-word W] [--customer-id C]
+       RoZevuvivuzuVEZ32-cli connect IP [--access-word W] [--customer-id C]
+
+  search   broadcasts the access word on UDP port 48899 and lists the modules that pass
+           their link check (exit 0 when at least one is listed, 1 otherwise)
+  connect  runs the link check with the module at IP and prints its kind (exit 0 on success)
+
+  --local-ip ADDR     local address to search from (default: any); its network's own
+                      broadcast address is searched too
+  --broadcast ADDR    where the search goes (default 255.255.255.255)
+  --access-word W     the word modules expect first (default: the maker's)
+  --customer-id C     the identifier the maker's AT modules return (default QSMOD)
+)";
+
+struct WifiOptions {
+    std::string command;
+    std::string ip;
+    std::string localIP;
+    std::optional<std::string> broadcast;
+    std::optional<std::string> accessWord;
+    std::optional<std::string> customerId;
+};
+
+bool isIPv4(const std::string& text)
+{
+    in_addr address{};
+    return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
+std::optional<WifiOptions> parse(const std::vector<std::string>& args, std::string& error)
+{
+    WifiOptions o;
+    o.command = args.at(0);
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 < args.size())
+                return args[++i];
+            error = arg + " needs a value";
+            return std::nullopt;
+        };
+        std::optional<std::string>* slot = nullptr;
+        if (arg == "--local-ip" && o.command == "search") {
+            const auto v = value();
+            if (!v || !isIPv4(*v)) {
+                error = v ? "--local-ip needs an IPv4 address, not \"" + *v + "\"" : error;
+                return std::nullopt;
+            }
+            o.localIP = *v;
+            continue;
+        }
+        if (arg == "--broadcast" && o.command == "search")
+            slot = &o.broadcast;
+        else if (arg == "--access-word")
+            slot = &o.accessWord;
+        else if (arg == "--customer-id")
+            slot = &o.customerId;
+        if (slot) {
+            *slot = value();
+            if (!*slot)
+                return std::nullopt;
+            continue;
+        }
+        if (o.command == "connect" && o.ip.empty() && arg.rfind("-", 0) != 0) {
+            if (!isIPv4(arg)) {
+                error = "connect needs the module's IPv4 address, not \"" + arg + "\"";
+                return std::nullopt;
+            }
+            o.ip = arg;
+            continue;
+        }
+        error = "unexpected \"" + arg + "\"";
+        return std::nullopt;
+    }
+    if (o.broadcast && !isIPv4(*o.broadcast)) {
+        error = "--broadcast needs an IPv4 address, not \"" + *o.broadcast + "\"";
+        return std::nullopt;
+    }
+    if (o.command == "connect" && o.ip.empty()) {
+        error = "connect needs the module's address";
+        return std::nullopt;
+    }
+    return o;
+}
+
+void configure(TQsBootload& controller, const WifiOptions& o)
+{
+    if (o.accessWord)
+        controller.SetAccessWord(*o.accessWord);
+    if (o.customerId)
+        controller.SetCustomerId(*o.customerId);
+    if (o.broadcast)
+        controller.SetBroadcastAddress(*o.broadcast);
+    controller.SetLocalIP(o.localIP);
+}
+
+void printModules(const std::vector<TWIFIitem>& modules)
+{
+    std::printf("%-15s %-5s %-8s %-8s %-8s %-11s %s\n", "address", "port", "protocol", "role", "baud", "kind", "name");
+    for (const auto& m : modules)
+        std::printf("%-15s %-5s %-8s %-8s %-8s %-11s %s\n", m.IP.c_str(), m.Port.c_str(), m.UDP_TCP.c_str(),
+                    m.cln_srv.c_str(), m.Baudrate.c_str(), m.isESP ? "ESP8266" : "AT-command", m.Name.c_str());
+    std::fflush(stdout);
+}
+
+int search(EventLoop& loop, TQsBootload& controller)
+{
+    bool ended = false;
+    int listed = 0;
+    bool reported = false;
+    std::vector<std::string> statuses;
+    controller.OnStatus = [&](TQsBootload*, const std::string& text, int32_t code) {
+        statuses.push_back(text + " (" + std::to_string(code) + ")");
+    };
+    controller.OnGetWiFiList = [&](TQsBootload*, const std::vector<TWIFIitem>& list, int32_t cnt) {
+        reported = true;
+        listed = cnt;
+        printModules(list);
+    };
+    controller.OnActionEnd = [&](TQsBootload*, TQBaction, int32_t) { ended = true; };
+    controller.GetWiFiModulesList();
+    loop.runUntil([&] { return ended; }, std::chrono::minutes(1));
+    if (!reported)
+        for (const auto& s : statuses)
+            std::cout << s << std::endl;
+    return listed > 0 ? 0 : 1;
+}
+
+int connect(EventLoop& loop, TQsBootload& controller, const std::string& ip)
+{
+    std::optional<bool> result;
+    controller.OnWiFiConnect = [&](TQsBootload*, bool success) { result = success; };
+    controller.OnStatus = [&](TQsBootload*, const std::string& text, int32_t code) {
+        if (code != 999)
+            std::cout << text << std::endl;
+    };
+    controller.SetRemoteIP(ip);
+    controller.SetWiFiActive(true);
+    loop.runUntil([&] { return result.has_value(); }, std::chrono::minutes(1));
+    if (result.value_or(false))
+        std::cout << (controller.IsESP8266() ? "ESP8266-based module" : "AT-command module") << " at " << ip
+                  << std::endl;
+    return result.value_or(false) ? 0 : 1;
+}
+
+} // namespace
+
+int wifiMain(const std::vector<std::string>& args)
+{
+    if (args.size() > 1 && (args[1] == "--help" || args[1] == "-h")) {
+        std::cout << wifiUsage;
+        return ExitCode::Success;
+    }
+    std::string error;
+    const auto options = parse(args, error);
+    if (!options) {
+        std::cerr << "RoZevuvivuzuVEZ32-cli: " << error << "\n\n" << wifiUsage;
+        return ExitCode::Usage;
+    }
+    int code;
+    {
+        EventLoop loop;
+        TQsBootload controller(loop);
+        configure(controller, *options);
+        code = options->command == "search" ? search(loop, controller) : connect(loop, controller, options->ip);
+        loop.close();
+        // Link checks of a search that gave up may still be waiting on a module;
+        // they end within their own time-outs.
+        SelfFreeingThread::waitAllEnded(std::chrono::seconds(15));
+    }
+    return code;
+}

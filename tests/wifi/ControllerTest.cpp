@@ -1,0 +1,246 @@
+// The bridge controller with simulated modules on loopback: searches, link checks,
+// the connect state and the close guard.
+#include "ChildProcess.h"
+#include "EventLoop.h"
+#include "QsBootLoad.h"
+#include "SelfFreeingThread.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// No adapters: the loopback broadcast alone is searched.
+class NoAdapters : public AdapterSource {
+public:
+    int GetAdapters(std::vector<AdapterRecord>& records) override
+    {
+        records.clear();
+        return AdapterError::NoData;
+    }
+};
+
+class RecordingForm : public TOwnerForm {
+public:
+    std::vector<std::string> calls;
+    void SetEnabled(bool enabled) override { calls.push_back(enabled ? "enabled" : "disabled"); }
+    void SetAlphaBlend(bool on, int value) override { calls.push_back("alpha " + std::to_string(on) + " " + std::to_string(value)); }
+    void ShowWaitMessage(const std::string& text) override { calls.push_back("message " + text); }
+};
+
+struct Module {
+    std::string ip;
+    std::string kind;
+    std::string fault; // --module-fault value, or empty
+};
+
+class Controller : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        controller = std::make_unique<TQsBootload>(loop, &form, std::make_unique<NoAdapters>());
+        controller->SetBroadcastAddress("127.255.255.255");
+        controller->SetLocalIP("127.0.0.1");
+        WifiTiming fast;
+        fast.checkReplyMs = 300;
+        fast.checkPollPauseMs = 20;
+        controller->SetTiming(fast);
+        controller->OnStatus = [this](TQsBootload*, const std::string& text, int32_t code) {
+            events.push_back("status " + text + " " + std::to_string(code));
+        };
+        controller->OnGetWiFiList = [this](TQsBootload*, const std::vector<TWIFIitem>& list, int32_t cnt) {
+            modules = list;
+            events.push_back("list " + std::to_string(cnt));
+        };
+        controller->OnActionEnd = [this](TQsBootload*, TQBaction action, int32_t status) {
+            ended = true;
+            events.push_back("end " + std::to_string(action) + " " + std::to_string(status));
+        };
+        controller->OnWiFiConnect = [this](TQsBootload*, bool up) {
+            connectResult = up;
+            events.push_back(std::string("connect ") + (up ? "up" : "down"));
+        };
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        loop.close();
+        EXPECT_TRUE(SelfFreeingThread::waitAllEnded(10s));
+    }
+    void start(const std::vector<Module>& list)
+    {
+        for (const auto& m : list) {
+            std::vector<std::string> args = {simPath(), "wifi", "--ip", m.ip, "--data-port", "9000", "--kind", m.kind};
+            if (!m.fault.empty())
+                args.insert(args.end(), {"--module-fault", m.fault});
+            sims.push_back(std::make_unique<ChildProcess>(args));
+            ASSERT_TRUE(sims.back()->waitForLine("MODULE"));
+        }
+    }
+    void search()
+    {
+        controller->GetWiFiModulesList();
+        ASSERT_TRUE(loop.runUntil([this] { return ended; }, 20s));
+    }
+    void connect(const std::string& ip)
+    {
+        connectResult.reset();
+        controller->SetRemoteIP(ip);
+        controller->SetWiFiActive(true);
+        ASSERT_TRUE(loop.runUntil([this] { return connectResult.has_value(); }, 20s));
+    }
+
+    EventLoop loop;
+    RecordingForm form;
+    std::unique_ptr<TQsBootload> controller;
+    std::vector<std::unique_ptr<ChildProcess>> sims;
+    std::vector<std::string> events;
+    std::vector<TWIFIitem> modules;
+    std::optional<bool> connectResult;
+    bool ended = false;
+};
+
+TEST_F(Controller, SearchListsCheckedModulesSortedAsText)
+{
+    start({{"127.0.0.9", "at", ""}, {"127.0.0.10", "at", ""}, {"127.0.0.21", "esp", ""}});
+    search();
+    EXPECT_EQ(events, (std::vector<std::string>{"list 3", "end 3 3"}));
+    ASSERT_EQ(modules.size(), 3u);
+    EXPECT_EQ(modules[0].IP, "127.0.0.10");
+    EXPECT_EQ(modules[1].IP, "127.0.0.21");
+    EXPECT_EQ(modules[2].IP, "127.0.0.9");
+    const TWIFIitem& at = modules[0];
+    EXPECT_EQ(at.Port, "9000");
+    EXPECT_EQ(at.UDP_TCP, "UDP");
+    EXPECT_EQ(at.cln_srv, "Server");
+    EXPECT_EQ(at.Baudrate, "115200");
+    EXPECT_EQ(at.Name, "SIM-10");
+    EXPECT_FALSE(at.isESP);
+    EXPECT_TRUE(modules[1].isESP);
+    EXPECT_EQ(modules[1].Port, "9000");
+    EXPECT_EQ(modules[1].Name, "SIM-21");
+}
+
+struct SearchCase {
+    const char* name;
+    std::vector<Module> modules;
+    std::vector<std::string> events;
+    friend void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ControllerSearch : public Controller, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(ControllerSearch, EndsAsTheRepliesAndChecksDecide)
+{
+    start(GetParam().modules);
+    search();
+    ASSERT_EQ(events.size(), GetParam().events.size()) << ::testing::PrintToString(events);
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(events[i].rfind(GetParam().events[i], 0), 0u) << events[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ControllerSearch,
+    ::testing::Values(
+        SearchCase{"OneOfTwoFailsItsCheck", {{"127.0.0.22", "at", ""}, {"127.0.0.23", "at", "fail-check"}},
+                   {"list 1", "end 3 1"}},
+        SearchCase{"TheOnlyModuleFailsItsCheck", {{"127.0.0.23", "at", "fail-check"}}, {"list 0", "end 3 0"}},
+        SearchCase{"ReplyTwiceIsListedTwice", {{"127.0.0.24", "esp", "reply-twice"}}, {"list 2", "end 3 2"}},
+        SearchCase{"ShortReplyEndsTheSearch",
+                   {{"127.0.0.22", "at", ""}, {"127.0.0.25", "at", "short-reply"}},
+                   {"status GetWiFiModulesList Thread exception error: ", "end 3 0"}},
+        SearchCase{"NoModule", {}, {"status Get WiFi modules list - Timeout -200", "end 3 0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Controller, SecondSearchWhileOneRunsIsRefused)
+{
+    start({{"127.0.0.22", "at", ""}});
+    controller->GetWiFiModulesList();
+    search();
+    EXPECT_EQ(events, (std::vector<std::string>{"status Thread is Active, try again -250", "list 1", "end 3 1"}));
+}
+
+TEST_F(Controller, CloseIsRefusedWhileASearchRunsAndAllowedAfter)
+{
+    std::vector<std::string> order;
+    controller->SetPreviousCloseQuery([&](bool&) { order.push_back("previous"); });
+    controller->OnWaitThreadEnd = [&](TQsBootload*) { order.push_back("wait"); };
+    controller->GetWiFiModulesList();
+    bool canClose = true;
+    controller->CloseGuard(canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_EQ(order, (std::vector<std::string>{"previous", "wait"}));
+    ASSERT_TRUE(loop.runUntil([this] { return ended; }, 20s));
+    EXPECT_EQ(form.calls, (std::vector<std::string>{"disabled", "alpha 1 230", "message Wait for DuDuraradavo Thread end",
+                                                   "enabled"}));
+    canClose = true;
+    controller->CloseGuard(canClose);
+    EXPECT_TRUE(canClose);
+}
+
+struct ConnectCase {
+    const char* name;
+    Module module;
+    bool esp;
+    friend void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ControllerConnect : public Controller, public ::testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(ControllerConnect, BringsTheLinkUpAndKnowsTheKind)
+{
+    start({GetParam().module});
+    connect(GetParam().module.ip);
+    EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999", "connect up", "status WiFi Connected Success 0"}));
+    EXPECT_TRUE(controller->WiFiActive());
+    EXPECT_EQ(controller->IsESP8266(), GetParam().esp);
+    EXPECT_EQ(controller->WifiPassword(), "QW-K74PLUMBORANGE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ControllerConnect,
+                         ::testing::Values(ConnectCase{"AtModule", {"127.0.0.26", "at", ""}, false},
+                                           ConnectCase{"EspModule", {"127.0.0.27", "esp", ""}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Controller, FailedConnectReportsTheProblemAndTheLinkDown)
+{
+    connect("127.0.0.28"); // nobody there
+    EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999", "status WIFI Connection problem -200",
+                                               "connect down", "status WiFi Disconnected -215"}));
+    EXPECT_FALSE(controller->WiFiActive());
+}
+
+TEST_F(Controller, ForeignCustomerIdentifierFailsTheCheck)
+{
+    start({{"127.0.0.26", "at", ""}});
+    controller->SetCustomerId("QSMOX");
+    connect("127.0.0.26");
+    EXPECT_FALSE(*connectResult);
+    EXPECT_FALSE(controller->IsESP8266()); // the kind was known before the dialogue failed
+}
+
+TEST_F(Controller, AddressOfAModuleInUseStaysUntilTheLinkIsDown)
+{
+    start({{"127.0.0.26", "at", ""}});
+    connect("127.0.0.26");
+    controller->SetRemoteIP("127.0.0.99");
+    EXPECT_EQ(controller->RemoteIP(), "127.0.0.26");
+    controller->SetWiFiActive(false);
+    EXPECT_EQ(events.back(), "status WiFi Disconnected -215");
+    controller->SetRemoteIP("127.0.0.99");
+    EXPECT_EQ(controller->RemoteIP(), "127.0.0.99");
+}
+
+TEST_F(Controller, WithoutAConnectHandlerTheLinkComesUpSilently)
+{
+    start({{"127.0.0.27", "esp", ""}});
+    controller->OnWiFiConnect = nullptr;
+    controller->SetRemoteIP("127.0.0.27");
+    controller->SetWiFiActive(true);
+    ASSERT_TRUE(loop.runUntil([this] { return controller->WiFiActive(); }, 20s));
+    loop.runUntil([] { return false; }, 50ms); // nothing further may arrive
+    EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999"}));
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#include "ModuleText.h"
+#include "SplitText.h"
+#include "UartUploadThreadU.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SplitText, KeepsEmptyPiecesAndTheLastOne)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"", {""}},
+        {"a", {"a"}},
+        {"a,b,c", {"a", "b", "c"}},
+        {",a,,", {"", "a", "", ""}},
+    };
+    std::vector<std::string> pieces{"left over"};
+    for (const auto& [text, expected] : cases) {
+        SplitText(text, ",", pieces);
+        EXPECT_EQ(pieces, expected) << text;
+    }
+    SplitText("one\r\ntwo\r\n", "\r\n", pieces);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"one", "two", ""}));
+}
+
+TEST(ModuleText, RemoveWhiteSpaceCleansEveryKindWherever)
+{
+    EXPECT_EQ(RemoveWhiteSpace("+ok\r\n\r\n"), "+ok");
+    EXPECT_EQ(RemoveWhiteSpace(" +o k\t\v\f"), "+ok");
+    EXPECT_EQ(RemoveWhiteSpace("+ok=\xC2\xA0QSMOD\xE2\x80\xA8\xE3\x80\x80"), "+ok=QSMOD");
+    EXPECT_EQ(RemoveWhiteSpace("caf\xC3\xA9"), "caf\xC3\xA9"); // other characters stay whole
+    EXPECT_EQ(TrimText("  8899,UDP,Server,115200, \r\n"), "8899,UDP,Server,115200,");
+}
+
+TEST(ModuleLines, SortAsTextIgnoringCaseWithEqualLinesKept)
+{
+    std::vector<std::string> lines = {"192.168.1.9,b", "192.168.1.10,a", "Abc", "abd", "192.168.1.9,b"};
+    SortModuleLines(lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"192.168.1.10,a", "192.168.1.9,b", "192.168.1.9,b", "Abc", "abd"}));
+}
+
+} // namespace

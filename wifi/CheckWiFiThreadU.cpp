@@ -1,0 +1,113 @@
+#include "CheckWiFiThreadU.h"
+
+#include "ModuleText.h"
+#include "SelfFreeingThread.h"
+#include "SplitText.h"
+#include "UdpSocket.h"
+
+namespace {
+
+constexpr const char* failed = "error";
+
+// The settings part of a "+ok=..." reply split at ","; nothing when the reply is not one.
+std::optional<std::vector<std::string>> settingsOf(const std::string& cleaned, size_t needed)
+{
+    if (cleaned.rfind("+ok=", 0) != 0)
+        return std::nullopt;
+    std::vector<std::string> pieces;
+    SplitText(cleaned, "=", pieces);
+    std::vector<std::string> fields;
+    SplitText(pieces[1], ",", fields);
+    // A reply too short to read fails the check rather than leaving it without a result.
+    if (fields.size() < needed)
+        return std::nullopt;
+    return fields;
+}
+
+} // namespace
+
+TCheckWiFi::TCheckWiFi(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing)
+    : RemoteIP(std::move(remoteIP)), RemotePort(ModuleDefaults::CommandPort), FWifiPassword(std::move(accessWord)),
+      FCustomerId(std::move(customerId)), FTiming(timing)
+{
+}
+
+void TCheckWiFi::StartConnectCheck(std::shared_ptr<BootloadMailbox> parent, std::string remoteIP,
+                                   std::string accessWord, std::string customerId, WifiTiming timing)
+{
+    parent->post(BootloadMessageKind::WM_BL_WIFISTATE, {}, 3);
+    TCheckWiFi check(std::move(remoteIP), std::move(accessWord), std::move(customerId), timing);
+    SelfFreeingThread::start([check = std::move(check), parent]() mutable {
+        const Outcome outcome = check.CheckModule(
+            [&](int kind) { parent->post(BootloadMessageKind::WM_BL_MODULEKIND, {}, kind); });
+        parent->post(BootloadMessageKind::WM_BL_WIFISTATE, {}, outcome.info == failed ? 0 : 1);
+    });
+}
+
+void TCheckWiFi::StartListCheck(std::shared_ptr<SearchTable> table, size_t idx, std::string remoteIP,
+                                std::string accessWord, std::string customerId, WifiTiming timing)
+{
+    TCheckWiFi check(std::move(remoteIP), std::move(accessWord), std::move(customerId), timing);
+    SelfFreeingThread::start([check = std::move(check), table, idx]() mutable {
+        table->store(idx, check.CheckModule([](int) {}).info);
+    });
+}
+
+// Sends one command and waits for its reply; false when none came.
+bool TCheckWiFi::Exchange(UdpSocket& socket, const std::string& command, std::string& reply)
+{
+    socket.SendString(command);
+    if (!socket.CanRead(FTiming.checkReplyMs))
+        return false;
+    reply = socket.RecvPacket(FTiming.checkReplyMs);
+    return !reply.empty();
+}
+
+TCheckWiFi::Outcome TCheckWiFi::CheckModule(const std::function<void(int)>& kindKnown)
+{
+    Outcome outcome{failed, -1};
+    UdpSocket socket;
+    socket.CreateSocket();
+    socket.Bind("0.0.0.0", "0");
+    socket.SetTimeout(20000);
+    socket.SetMulticastTTL(64);
+    socket.EnableBroadcast(true);
+    socket.Connect(RemoteIP, RemotePort);
+    if (socket.LastError() != 0)
+        return outcome;
+
+    std::string reply;
+    if (!Exchange(socket, FWifiPassword, reply))
+        return outcome;
+    if (const auto marker = reply.find(":ext#info:"); marker != std::string::npos) {
+        outcome.moduleKind = 1;
+        kindKnown(1);
+        outcome.info = TrimText(reply.substr(marker + 10)) + ModuleDefaults::EspMarker + ",";
+        return outcome;
+    }
+    if (RemoteIP.empty() || reply.find(RemoteIP) == std::string::npos)
+        return outcome;
+    outcome.moduleKind = 0;
+    kindKnown(0);
+
+    std::string ignored;
+    Exchange(socket, "+ok", ignored); // answered or not, the dialogue goes on
+    if (!Exchange(socket, "AT+\r", reply) || RemoveWhiteSpace(reply) != "+ok")
+        return outcome;
+    // The identifier marks the maker's own modules; another maker's module cannot be used.
+    if (!Exchange(socket, "AT+CID\r", reply) || RemoveWhiteSpace(reply) != "+ok=" + FCustomerId)
+        return outcome;
+    if (!Exchange(socket, "AT+NETP=?\r", reply))
+        return outcome;
+    const auto network = settingsOf(RemoveWhiteSpace(reply), 3);
+    if (!network)
+        return outcome;
+    socket.SendString("AT+UART\r");
+    reply = socket.RecvPacket(FTiming.checkReplyMs);
+    const auto uart = settingsOf(RemoveWhiteSpace(reply), 1);
+    if (!uart)
+        return outcome;
+    const auto& n = *network;
+    outcome.info = n[2] + "," + n[0] + "," + n[1] + "," + (*uart)[0] + "," + ModuleDefaults::AtMarker + ",";
+    return outcome;
+}

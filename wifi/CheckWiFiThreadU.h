@@ -1,0 +1,40 @@
+#pragma once
+#include "BootloadMailbox.h"
+#include "SearchTable.h"
+#include "WifiTiming.h"
+
+#include <memory>
+#include <string>
+
+class UdpSocket;
+
+// One link check with one bridge module on its command port: does it answer as a
+// module, which kind is it, and what are its bridge's settings. Runs on a thread of
+// its own and always reports exactly one result.
+class TCheckWiFi {
+public:
+    // Connect mode: the result goes to the controller as messages.
+    static void StartConnectCheck(std::shared_ptr<BootloadMailbox> parent, std::string remoteIP,
+                                  std::string accessWord, std::string customerId, WifiTiming timing);
+    // List mode: the result goes into entry idx of the search's table.
+    static void StartListCheck(std::shared_ptr<SearchTable> table, size_t idx, std::string remoteIP,
+                               std::string accessWord, std::string customerId, WifiTiming timing);
+
+    // The info text of the module at RemoteIP ("error" when the check failed) and its kind.
+    struct Outcome {
+        std::string info;
+        int moduleKind = -1; // 1 ESP8266-based, 0 AT-command module, -1 unknown
+    };
+
+private:
+    TCheckWiFi(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing);
+    // kindKnown is called as soon as the kind of module is known.
+    Outcome CheckModule(const std::function<void(int)>& kindKnown);
+    bool Exchange(UdpSocket& socket, const std::string& command, std::string& reply);
+
+    std::string RemoteIP;
+    std::string RemotePort;
+    std::string FWifiPassword;
+    std::string FCustomerId;
+    WifiTiming FTiming;
+};

@@ -1,0 +1,155 @@
+#include "QsBootLoad.h"
+
+#include "CheckWiFiThreadU.h"
+#include "ModuleText.h"
+#include "SplitText.h"
+#include "UartUploadThreadU.h"
+
+namespace {
+bool isBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+}
+
+TQsBootload::TQsBootload(MainThread& mainThread, TOwnerForm* owner, std::unique_ptr<AdapterSource> adapters)
+    : FMain(mainThread), FMasterForm(owner), FAdapters(std::move(adapters)),
+      FMailbox(std::make_shared<BootloadMailbox>(mainThread, [this](const BootloadMessage& m) { HandleMessage(m); }))
+{
+}
+
+TQsBootload::~TQsBootload()
+{
+    // Workers may still be running; what they post from now on reaches nobody.
+    FMailbox->detach();
+}
+
+void TQsBootload::SetRemoteIP(const std::string& v)
+{
+    // The address of a module in use does not change under it.
+    if (!FWiFiActive || v == FRemoteIP)
+        FRemoteIP = v;
+}
+
+void TQsBootload::SetRemotePort(const std::string& v)
+{
+    if (!FWiFiActive || v == FRemotePort)
+        FRemotePort = v;
+}
+
+void TQsBootload::SetWiFiActive(bool v)
+{
+    if (v == FWiFiActive)
+        return;
+    if (!v) {
+        FWiFiActive = false;
+        RaiseLinkEvents(false);
+        return;
+    }
+    if (isBlank(FWifiPassword))
+        FWifiPassword = FAccessWord;
+    TCheckWiFi::StartConnectCheck(FMailbox, FRemoteIP, FWifiPassword, FCustomerId, FTiming);
+}
+
+void TQsBootload::GetWiFiModulesList()
+{
+    if (FWorkerRunning) {
+        RaiseStatus("Thread is Active, try again", -250);
+        return;
+    }
+    FAction = _wifi_list;
+    FWorkerRunning = true;
+    SearchRequest request{FLocalIP, {FBroadcastAddress}, FAccessWord, FCustomerId, FTiming};
+    // A limited broadcast leaves through the default route only; the chosen
+    // network's own broadcast address reaches the modules on it.
+    if (!isBlank(FLocalIP)) {
+        const std::string directed = DirectedBroadcast(*FAdapters, TrimText(FLocalIP));
+        if (!directed.empty() && directed != FBroadcastAddress)
+            request.broadcastAddresses.push_back(directed);
+    }
+    TUploadThread::Start(FMailbox, FCanClose, std::move(request));
+}
+
+void TQsBootload::CloseGuard(bool& CanClose)
+{
+    if (FOrgOnCloseQuery)
+        FOrgOnCloseQuery(CanClose);
+    if (!CanClose || *FCanClose)
+        return;
+    FWaitOnClose = true;
+    if (OnWaitThreadEnd)
+        OnWaitThreadEnd(this);
+    if (FMasterForm) {
+        FMasterForm->SetEnabled(false);
+        FMasterForm->SetAlphaBlend(true, 230);
+        FMasterForm->ShowWaitMessage("Wait for DuDuraradavo Thread end");
+    }
+    CanClose = false;
+}
+
+void TQsBootload::HandleMessage(const BootloadMessage& message)
+{
+    switch (message.kind) {
+    case BootloadMessageKind::WM_BL_STATUS:
+        RaiseStatus(message.text, message.value);
+        break;
+    case BootloadMessageKind::WM_BL_WIFILIST:
+        FillWiFiList(message.text, message.value);
+        if (OnGetWiFiList)
+            OnGetWiFiList(this, FWiFiList, static_cast<int32_t>(FWiFiList.size()));
+        break;
+    case BootloadMessageKind::WM_BL_WIFISTATE:
+        FWiFiActive = message.value == 1;
+        if (message.value == 0)
+            RaiseStatus("WIFI Connection problem", -200);
+        if (message.value == 3)
+            RaiseStatus("connecting", 999);
+        else
+            RaiseLinkEvents(message.value == 1);
+        break;
+    case BootloadMessageKind::WM_BL_ACTIONSTATUS:
+        FActionStatus = message.value;
+        break;
+    case BootloadMessageKind::WM_BL_MODULEKIND:
+        FIsESP8266 = message.value == 1;
+        break;
+    case BootloadMessageKind::WorkerEnded:
+        FWorkerRunning = false;
+        if (OnActionEnd)
+            OnActionEnd(this, FAction, FActionStatus);
+        if (FMasterForm)
+            FMasterForm->SetEnabled(true);
+        break;
+    }
+}
+
+void TQsBootload::FillWiFiList(const std::string& text, int32_t lines)
+{
+    std::vector<std::string> rows;
+    SplitText(text, "\r\n", rows);
+    if (!rows.empty() && rows.back().empty())
+        rows.pop_back(); // the final line break
+    FWiFiList.clear();
+    for (int32_t i = 0; i < lines && i < static_cast<int32_t>(rows.size()); ++i) {
+        std::vector<std::string> f;
+        SplitText(rows[static_cast<size_t>(i)], ",", f);
+        // A module whose settings text lacks its fields is left out, not half filled.
+        if (f.size() < 7)
+            continue;
+        FWiFiList.push_back({f[0], f[1], f[2], f[3], f[4], f[6], f[5] == ModuleDefaults::EspMarker});
+    }
+}
+
+void TQsBootload::RaiseLinkEvents(bool up)
+{
+    if (!OnWiFiConnect)
+        return;
+    OnWiFiConnect(this, up);
+    if (up)
+        RaiseStatus("WiFi Connected Success", 0);
+    else
+        RaiseStatus("WiFi Disconnected", -215);
+}
+
+void TQsBootload::RaiseStatus(const std::string& description, int32_t error)
+{
+    if (OnStatus)
+        OnStatus(this, description, error);
+}

@@ -1,0 +1,159 @@
+#include "UartUploadThreadU.h"
+
+#include "CheckWiFiThreadU.h"
+#include "SearchTable.h"
+#include "SelfFreeingThread.h"
+#include "SplitText.h"
+#include "UdpSocket.h"
+
+#include <algorithm>
+#include <locale>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+std::string lowered(const std::string& text)
+{
+    std::string out = text;
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::locale userLocale()
+{
+    try {
+        return std::locale("");
+    } catch (const std::runtime_error&) {
+        return std::locale::classic(); // the environment names a locale the system lacks
+    }
+}
+
+} // namespace
+
+void SortModuleLines(std::vector<std::string>& lines)
+{
+    const std::locale locale = userLocale();
+    const auto& collate = std::use_facet<std::collate<char>>(locale);
+    std::stable_sort(lines.begin(), lines.end(), [&](const std::string& a, const std::string& b) {
+        const std::string la = lowered(a);
+        const std::string lb = lowered(b);
+        return collate.compare(la.data(), la.data() + la.size(), lb.data(), lb.data() + lb.size()) < 0;
+    });
+}
+
+TUploadThread::TUploadThread(std::shared_ptr<BootloadMailbox> parent, SearchRequest request)
+    : FParent(std::move(parent)), FRequest(std::move(request))
+{
+}
+
+void TUploadThread::Start(std::shared_ptr<BootloadMailbox> parent, std::shared_ptr<std::atomic<bool>> canClose,
+                          SearchRequest request)
+{
+    *canClose = false;
+    auto worker = std::shared_ptr<TUploadThread>(new TUploadThread(std::move(parent), std::move(request)));
+    SelfFreeingThread::start([worker, canClose] {
+        worker->Work();
+        *canClose = true;
+        worker->Post(BootloadMessageKind::WorkerEnded, {}, 0);
+    });
+}
+
+void TUploadThread::Post(BootloadMessageKind kind, std::string text, int32_t value)
+{
+    FParent->post(kind, std::move(text), value);
+}
+
+void TUploadThread::Work()
+{
+    UdpSocket socket;
+    try {
+        socket.CreateSocket();
+        const bool anyAddress = FRequest.localIP.find_first_not_of(' ') == std::string::npos;
+        socket.Bind(anyAddress ? "0.0.0.0" : FRequest.localIP, "0");
+        if (socket.LastError() == 0) {
+            socket.SetTimeout(20000);
+            socket.SetMulticastTTL(64);
+            socket.EnableBroadcast(true);
+        }
+        if (socket.LastError() != 0) {
+            Post(BootloadMessageKind::WM_BL_STATUS, "WiFi error # " + socket.LastErrorDesc(), socket.LastError());
+            Post(BootloadMessageKind::WM_BL_ACTIONSTATUS, {}, -1);
+            return;
+        }
+    } catch (const std::exception& e) {
+        Post(BootloadMessageKind::WM_BL_STATUS, std::string("UDP Thread exception error: ") + e.what(), -202);
+        Post(BootloadMessageKind::WM_BL_ACTIONSTATUS, {}, -1);
+        return;
+    }
+    try {
+        SearchModules(socket);
+    } catch (const std::exception& e) {
+        Post(BootloadMessageKind::WM_BL_STATUS, std::string("GetWiFiModulesList Thread exception error: ") + e.what(),
+             -201);
+        Post(BootloadMessageKind::WM_BL_ACTIONSTATUS, {}, 0);
+    }
+}
+
+void TUploadThread::SearchModules(UdpSocket& socket)
+{
+    const WifiTiming& timing = FRequest.timing;
+    for (const auto& address : FRequest.broadcastAddresses) {
+        socket.Connect(address, ModuleDefaults::CommandPort);
+        socket.SendString(FRequest.accessWord);
+    }
+
+    std::vector<std::string> addresses;
+    for (int quiet = 0;;) {
+        if (!socket.CanRead(timing.listenMs)) {
+            if (++quiet > timing.quietWaits)
+                break;
+            continue;
+        }
+        quiet = 0;
+        const std::string reply = socket.RecvPacket(timing.searchReceiveMs);
+        if (reply.empty())
+            continue;
+        std::vector<std::string> fields;
+        SplitText(reply, ",", fields);
+        if (fields.size() < 3)
+            throw std::runtime_error("reply \"" + reply + "\" has fewer than three fields");
+        FModsList.push_back(fields[0] + "," + fields[2]);
+        addresses.push_back(fields[0]);
+    }
+
+    auto table = std::make_shared<SearchTable>(addresses.size());
+    for (size_t j = 0; j < addresses.size(); ++j)
+        TCheckWiFi::StartListCheck(table, j, addresses[j], FRequest.accessWord, FRequest.customerId, timing);
+
+    // With no reply there is nothing to wait for, and such a search ends by time-out.
+    bool complete = false;
+    for (int poll = 0; poll < timing.checkPolls && !complete; ++poll) {
+        complete = table->size() > 0;
+        for (size_t j = 0; j < table->size() && complete; ++j)
+            complete = table->entry(j).has_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(timing.checkPollPauseMs));
+    }
+    if (!complete) {
+        Post(BootloadMessageKind::WM_BL_STATUS, "Get WiFi modules list - Timeout", -200);
+        Post(BootloadMessageKind::WM_BL_ACTIONSTATUS, {}, 0);
+        return;
+    }
+
+    std::vector<std::string> lines;
+    for (size_t k = 0; k < FModsList.size(); ++k) {
+        const std::string info = *table->entry(k);
+        if (lowered(info) == "error")
+            continue; // the module failed its check
+        std::string line = FModsList[k];
+        line.insert(line.find(',') + 1, info);
+        lines.push_back(line);
+    }
+    SortModuleLines(lines);
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    const auto count = static_cast<int32_t>(lines.size());
+    Post(BootloadMessageKind::WM_BL_WIFILIST, text, count);
+    Post(BootloadMessageKind::WM_BL_ACTIONSTATUS, text, count);
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include "BootloadMailbox.h"
+#include "WifiTiming.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class UdpSocket;
+
+// What a module search needs, copied when it starts.
+struct SearchRequest {
+    std::string localIP;          // bind address; blank means any
+    std::vector<std::string> broadcastAddresses; // where the access word goes, each once
+    std::string accessWord;
+    std::string customerId;
+    WifiTiming timing;
+};
+
+// The bridge controller's search worker: broadcasts the access word, collects the
+// replies until the network is quiet, checks every replying module in parallel and
+// reports the sorted list. Runs on a thread of its own and frees itself.
+class TUploadThread {
+public:
+    // canClose is cleared now and set again as the worker's last step.
+    static void Start(std::shared_ptr<BootloadMailbox> parent, std::shared_ptr<std::atomic<bool>> canClose,
+                      SearchRequest request);
+
+private:
+    TUploadThread(std::shared_ptr<BootloadMailbox> parent, SearchRequest request);
+    void Work();
+    void SearchModules(UdpSocket& socket);
+    void Post(BootloadMessageKind kind, std::string text, int32_t value);
+
+    std::shared_ptr<BootloadMailbox> FParent;
+    SearchRequest FRequest;
+    std::vector<std::string> FModsList;
+};
+
+// Sorts module list lines as the user's locale orders text, ignoring case.
+void SortModuleLines(std::vector<std::string>& lines);
