@@ -153,6 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"NoModule", {}, {"status Get WiFi modules list - Timeout -200", "end 3 0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Controller, CheckThatEndsAfterItsSearchGaveUpChangesNothing)
+{
+    start({{"127.0.0.23", "at", "fail-check"}});
+    WifiTiming slowCheck;
+    slowCheck.checkReplyMs = 1000;  // outlasts the search's polls
+    slowCheck.checkPollPauseMs = 10;
+    controller->SetTiming(slowCheck);
+    search();
+    EXPECT_TRUE(SelfFreeingThread::waitAllEnded(10s));
+    loop.runUntil([] { return false; }, 50ms);
+    EXPECT_EQ(events, (std::vector<std::string>{"status Get WiFi modules list - Timeout -200", "end 3 0"}));
+}
+
 TEST_F(Controller, SecondSearchWhileOneRunsIsRefused)
 {
     start({{"127.0.0.22", "at", ""}});
