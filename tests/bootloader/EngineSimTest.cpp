@@ -129,30 +129,23 @@ INSTANTIATE_TEST_SUITE_P(Offered, EngineSimErase,
                          ::testing::Values(SimEraseCase{"Standard", "0x43"}, SimEraseCase{"Extended", "0x44"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EngineSim, BusyPortIsError6)
+TEST_F(EngineSim, BusyOrMissingPortIsError6)
 {
     const std::string pty = startSerialSim();
     SerialPort holder;
     holder.Connect(pty);
     ASSERT_EQ(holder.LastError(), 0);
-    auto run = serialRun(pty, bcGet);
-    BootTiming fast;
-    fast.serialRetryMs = 1;
-    run->SetTiming(fast);
-    runToEnd(*run);
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 6", "Disconnected timeout"};
-    EXPECT_EQ(recorder.events, expected);
-}
-
-TEST_F(EngineSim, MissingPortIsError6)
-{
-    auto run = serialRun("/dev/ttyNOSUCHPORT7", bcGet);
-    BootTiming fast;
-    fast.serialRetryMs = 1;
-    run->SetTiming(fast);
-    runToEnd(*run);
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 6", "Disconnected timeout"};
-    EXPECT_EQ(recorder.events, expected);
+    for (const std::string& port : {pty, std::string("/dev/ttyNOSUCHPORT7")}) {
+        SCOPED_TRACE(port);
+        recorder = RunRecorder{};
+        auto run = serialRun(port, bcGet);
+        BootTiming fast;
+        fast.serialRetryMs = 1;
+        run->SetTiming(fast);
+        runToEnd(*run);
+        const std::vector<std::string> expected = {"Connecting", "ComPortStatus 6", "Disconnected timeout"};
+        EXPECT_EQ(recorder.events, expected);
+    }
 }
 
 TEST_F(EngineSim, WifiGetRunFramesTheCommandWithBoot0AndReset)
