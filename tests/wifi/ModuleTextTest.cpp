@@ -34,9 +34,9 @@ TEST(ModuleText, RemoveWhiteSpaceCleansEveryKindWherever)
 
 TEST(ModuleLines, SortAsTextIgnoringCaseWithEqualLinesKept)
 {
-    std::vector<std::string> lines = {"192.168.1.9,b", "192.168.1.10,a", "Abc", "abd", "192.168.1.9,b"};
+    std::vector<std::string> lines = {"127.0.0.9,b", "127.0.0.10,a", "Abc", "abd", "127.0.0.9,b"};
     SortModuleLines(lines);
-    EXPECT_EQ(lines, (std::vector<std::string>{"192.168.1.10,a", "192.168.1.9,b", "192.168.1.9,b", "Abc", "abd"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"127.0.0.10,a", "127.0.0.9,b", "127.0.0.9,b", "Abc", "abd"}));
 }
 
 } // namespace
