@@ -11,6 +11,9 @@ int main(int argc, char** argv)
     static const std::map<std::string, std::function<int(const std::vector<std::string>&)>> groups = {
         {"search", wifiMain},
         {"connect", wifiMain},
+        {"ports", portsMain},
+        {"watch", portsMain},
+        {"addresses", addressesMain},
     };
     if (!args.empty())
         if (const auto found = groups.find(args.front()); found != groups.end())

@@ -6,12 +6,12 @@ EventLoop::~EventLoop() { close(); }
 
 void EventLoop::post(std::function<void()> fn)
 {
-    {
-        std::lock_guard lock(FMutex);
-        if (FClosed)
-            return;
-        FQueue.push_back({std::move(fn), nullptr});
-    }
+    // Notified under the lock: a worker's last post may be what lets the main thread go on
+    // and destroy the loop, so the worker must be done with it once the lock is released.
+    std::lock_guard lock(FMutex);
+    if (FClosed)
+        return;
+    FQueue.push_back({std::move(fn), nullptr});
     FQueueChanged.notify_all();
 }
 

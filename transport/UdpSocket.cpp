@@ -110,6 +110,13 @@ void UdpSocket::EnableBroadcast(bool on)
     setOk();
 }
 
+bool UdpSocket::BroadcastEnabled() const
+{
+    int value = 0;
+    socklen_t length = sizeof value;
+    return FHandle >= 0 && ::getsockopt(FHandle, SOL_SOCKET, SO_BROADCAST, &value, &length) == 0 && value != 0;
+}
+
 void UdpSocket::Connect(const std::string& address, const std::string& port)
 {
     sockaddr_in peer;

@@ -19,6 +19,8 @@ public:
     void SetTimeout(int ms);
     void SetMulticastTTL(int ttl);
     void EnableBroadcast(bool on);
+    // Whether the socket may send to broadcast addresses (read back from the system).
+    bool BroadcastEnabled() const;
     void Connect(const std::string& address, const std::string& port);
     void SendString(const std::string& bytes) override;
     // The payload of one datagram that arrived within ms; empty with 10060 on time-out.

@@ -1,0 +1,116 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+bool writeAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The rename itself is only durable once the folder's entry is on disk.
+void syncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// An exclusive flock on the folder (the file itself is replaced by each write, so its own
+// lock would not be shared by the next writer). Released when the fd closes.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder)
+        : FFd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        // Holders only keep it for one small read and write; a stuck one must not hang the caller.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (FFd >= 0 && ::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        FHeld = FFd >= 0;
+    }
+    ~FolderLock()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return FHeld; }
+
+private:
+    int FFd;
+    bool FHeld = false;
+};
+
+} // namespace
+
+FileContents readWholeFile(const std::filesystem::path& path)
+{
+    FileContents contents;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        contents.status = errno == ENOENT ? FileContents::Missing : FileContents::Unreadable;
+        return contents;
+    }
+    contents.status = FileContents::Read;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            contents.status = FileContents::Unreadable;
+        if (n <= 0)
+            break;
+        contents.data.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return contents;
+}
+
+bool writeFileAtomically(const std::filesystem::path& path, const std::string& data)
+{
+    std::string temp = path.string() + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool written = writeAll(fd, data) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    syncFolder(path.parent_path());
+    return true;
+}
+
+bool rewriteFile(const std::filesystem::path& path,
+                 const std::function<std::optional<std::string>(const FileContents&)>& change)
+{
+    const FolderLock lock(path.parent_path());
+    if (!lock.held())
+        return false;
+    const auto contents = change(readWholeFile(path));
+    return contents && writeFileAtomically(path, *contents);
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+// What reading a whole file found.
+struct FileContents {
+    enum Status { Missing, Read, Unreadable } status = Missing;
+    std::string data;
+};
+
+FileContents readWholeFile(const std::filesystem::path& path);
+
+// Replaces the file so that a reader sees the old contents or the new, never a mixture
+// or a torn file, even when the write stops half-way (temporary file, fsync, rename).
+// False when it failed; the old file is then untouched.
+bool writeFileAtomically(const std::filesystem::path& path, const std::string& data);
+
+// Read-modify-write of one file under a lock on its folder, so that two programs saving at
+// once do not undo each other's change. change gets what the file holds now and returns
+// the new contents, or nothing to leave the file as it is. False when nothing was written:
+// the lock was not had within two seconds, change declined, or the write failed.
+bool rewriteFile(const std::filesystem::path& path,
+                 const std::function<std::optional<std::string>(const FileContents&)>& change);

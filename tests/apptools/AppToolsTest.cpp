@@ -1,0 +1,69 @@
+// The version text and keeping a window on a monitor.
+#include "MonitorPlacement.h"
+#include "VersionText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct VersionCase {
+    std::string version;
+    std::string text;
+};
+
+class VersionText : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(VersionText, ShowsTheThirdNumberNot)
+{
+    EXPECT_EQ(versionText(GetParam().version), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, VersionText,
+                         ::testing::Values(VersionCase{"1.0.0.10", "ver: 1.0.10"}, VersionCase{"2.3.4.5", "ver: 2.3.5"},
+                                           VersionCase{"1.2", "ver: 1.2.0"}, VersionCase{"", ""},
+                                           VersionCase{"1.0.0.10.1", ""}, VersionCase{"1.x.0.1", ""},
+                                           VersionCase{"1..0.1", ""}));
+
+TEST(GetVersionText, IsTheProjectVersion)
+{
+    EXPECT_EQ(GetVersionText(), EXPECTED_VERSION_TEXT);
+}
+
+const TMonitor primary{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true};
+// A second monitor to the left of the primary, its taskbar at the top.
+const TMonitor left{{-1280, 0, 0, 1024}, {-1280, 40, 0, 1024}, false};
+
+struct MonitorCase {
+    const char* name;
+    FormBounds form;
+    std::vector<TMonitor> monitors;
+    FormBounds placed;
+    friend void PrintTo(const MonitorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KeepOnMonitor : public ::testing::TestWithParam<MonitorCase> {};
+
+TEST_P(KeepOnMonitor, MovesOnlyAWindowWhoseCentreIsOnNoWorkArea)
+{
+    const FormBounds placed = KeepFormOnMonitor(GetParam().form, GetParam().monitors);
+    EXPECT_EQ(placed.Left, GetParam().placed.Left);
+    EXPECT_EQ(placed.Top, GetParam().placed.Top);
+    EXPECT_EQ(placed.Width, GetParam().form.Width);
+    EXPECT_EQ(placed.Height, GetParam().form.Height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, KeepOnMonitor,
+    ::testing::Values(
+        MonitorCase{"OnPrimary", {100, 100, 800, 600}, {primary, left}, {100, 100, 800, 600}},
+        MonitorCase{"CentreOnTheRightEdge", {1520, 100, 800, 600}, {primary}, {1520, 100, 800, 600}},
+        MonitorCase{"OnTheSecondMonitor", {-1000, 300, 800, 600}, {primary, left}, {-1000, 300, 800, 600}},
+        // Centre (-880, 5) lies on the second monitor's screen but above its work area.
+        MonitorCase{"OnATaskbar", {-1280, -295, 800, 600}, {left, primary}, {560, 240, 800, 600}},
+        MonitorCase{"MonitorGone", {3000, 200, 800, 600}, {left, primary}, {560, 240, 800, 600}},
+        // (1920 - 1921) / 2 truncates toward zero.
+        MonitorCase{"WiderThanTheScreen", {-5000, 0, 1921, 601}, {primary}, {0, 239, 1921, 601}},
+        MonitorCase{"NoneMarkedPrimary", {3000, 200, 800, 600}, {left}, {-1040, 212, 800, 600}},
+        MonitorCase{"NoMonitorKnown", {3000, 200, 800, 600}, {}, {3000, 200, 800, 600}}));
+
+} // namespace

@@ -1,0 +1,137 @@
+// Which udev devices are listed as serial ports, in which order, and what their records say.
+#include "DeviceFacts.h"
+#include "EventLoop.h"
+#include "FakeDevices.h"
+#include "QsComPort.h"
+#include "qs_usb_detector.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace FakeDevices;
+using Names = std::vector<std::string>;
+
+const Usb ftdi{"1-1", "0403", "6001", "AB12CD34", "FT232R\\x20USB\\x20UART", "FTDI"};
+const Usb ft231x{"1-2", "0403", "6015", "DN05XYZ1", "FT231X\\x20USB\\x20UART", "FTDI"};
+const Usb ch340{"1-3", "1a86", "7523", "", "USB\\x20Serial", "1a86"};
+
+TEST(TQsComPort, ListsOnlyPortsWithHardwareSortedAsTextIgnoringCase)
+{
+    Source source;
+    source.records = {
+        nativeUart("ttyS2"),
+        nativeUart("ttyS10"),
+        nativeUart("ttyS1"),
+        nativeUart("ttyS3", "0"), // a serial-core slot with no UART behind it
+        usbSerialPort("ttyXRUSB0", ftdi),
+        nativeUart("ttymxc0"),
+        virtualTty("tty1"), // virtual console
+        virtualTty("ptmx"),
+        bluetoothPort("rfcomm0"),
+    };
+    TQsComPort ports(source);
+    EXPECT_EQ(ports.AvailableComPorts(), (Names{"/dev/rfcomm0", "/dev/ttymxc0", "/dev/ttyS1", "/dev/ttyS10", "/dev/ttyS2",
+                                                "/dev/ttyXRUSB0"}));
+    EXPECT_FALSE(ports.Connected());
+}
+
+TEST(TQsComPort, EveryReadListsAgain)
+{
+    Source source;
+    TQsComPort ports(source);
+    EXPECT_TRUE(ports.AvailableComPorts().empty()); // no serial port at all: empty, no error
+    source.records.push_back(usbSerialPort("ttyUSB0", ftdi));
+    EXPECT_EQ(ports.AvailableComPorts(), Names{"/dev/ttyUSB0"});
+    source.records.clear();
+    EXPECT_TRUE(ports.AvailableComPorts().empty());
+}
+
+struct DetectorListing : ::testing::Test {
+    Source source;
+    EventLoop loop;
+    TQsUsbDetector detector{loop, source, nullptr};
+};
+
+TEST_F(DetectorListing, LinesCarryTheKindAndThePortNumber)
+{
+    DeviceRecord gadget = nativeUart("ttyGS0");
+    gadget.attributes.clear(); // not a serial-core UART: named after its driver
+    gadget.driver = "g_serial";
+    DeviceRecord noNumber = nativeUart("ttyAML");
+    source.records = {usbSerialPort("ttyUSB1", ch340, "ch341"), nativeUart("ttyS0"), bluetoothPort("rfcomm12"), gadget,
+                      noNumber};
+
+    std::vector<TComPortLine> lines{{"stale", 9}};
+    detector.GetAvailableComPorts(lines, true);
+    EXPECT_EQ(lines, (std::vector<TComPortLine>{{"/dev/rfcomm12 Bluetooth com port", 12},
+                                                {"/dev/ttyGS0 g_serial", 0},
+                                                {"/dev/ttyS0 Serial com port", 0},
+                                                {"/dev/ttyUSB1 Virtual com port", 1}}));
+
+    detector.GetAvailableComPorts(lines, false);
+    EXPECT_EQ(lines, (std::vector<TComPortLine>{
+                         {"/dev/rfcomm12", 12}, {"/dev/ttyGS0", 0}, {"/dev/ttyS0", 0}, {"/dev/ttyUSB1", 1}}));
+}
+
+TEST_F(DetectorListing, RecordsNameTheUsbIdentityAndTheFtdiChip)
+{
+    source.records = {usbSerialPort("ttyUSB0", ftdi), usbSerialPort("ttyUSB1", ft231x),
+                      usbSerialPort("ttyUSB2", ch340, "ch341"), nativeUart("ttyS0"), bluetoothPort("rfcomm0")};
+    ASSERT_EQ(detector.GetAvailableComPortsEx(), 5);
+    EXPECT_EQ(detector.QsComInfo,
+              (std::vector<TQsComInfo>{
+                  {"/dev/rfcomm0", 0, "Bluetooth", "", "", "", "", ""},
+                  {"/dev/ttyS0", 0, "Serial com port", "", "", "", "", ""},
+                  {"/dev/ttyUSB0", 0, "FT232R USB UART", "VID_0403", "PID_6001", "AB12CD34", "FTDI", "FT232R"},
+                  {"/dev/ttyUSB1", 1, "FT231X USB UART", "VID_0403", "PID_6015", "DN05XYZ1", "FTDI", "FT231X"},
+                  // No serial number: the adapter is known by its place on the bus.
+                  {"/dev/ttyUSB2", 2, "USB Serial", "VID_1A86", "PID_7523", "1-3", "1a86", ""},
+              }));
+    EXPECT_EQ(detector.Ft232Rcount(), 2);
+}
+
+TEST_F(DetectorListing, AnFtdiAdapterListedAgainIsRememberedOnce)
+{
+    source.records = {usbSerialPort("ttyUSB0", ftdi)};
+    detector.GetAvailableComPortsEx();
+    detector.GetAvailableComPortsEx();
+    // Re-plugged on another node, it is still the same chip.
+    source.records = {usbSerialPort("ttyUSB3", ftdi)};
+    detector.GetAvailableComPortsEx();
+    ASSERT_EQ(detector.Ft232Rcount(), 1);
+    EXPECT_EQ(detector.Ft232RList[0].sPort, "/dev/ttyUSB0");
+}
+
+TEST_F(DetectorListing, WithoutUdevPropertiesTheKernelsProductIdentityIsUsed)
+{
+    // Without the udev daemon only the kernel's uevent values are there.
+    DeviceRecord port = usbSerialPort("ttyUSB0", ftdi);
+    port.usbProperties = {{"PRODUCT", "403/6015/1000"}};
+    source.records = {port};
+    detector.GetAvailableComPortsEx();
+    ASSERT_EQ(detector.QsComInfo.size(), 1u);
+    EXPECT_EQ(detector.QsComInfo[0].VID, "VID_0403");
+    EXPECT_EQ(detector.QsComInfo[0].PID, "PID_6015");
+    EXPECT_EQ(detector.QsComInfo[0].Serial, "1-1");
+    EXPECT_EQ(detector.QsComInfo[0].Chip, "FT231X");
+}
+
+struct NumberCase {
+    const char* name;
+    int number;
+};
+
+class PortNumber : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(PortNumber, IsTheNumberTheNameEndsIn)
+{
+    EXPECT_EQ(DeviceFacts::portNumber(GetParam().name), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PortNumber,
+                         ::testing::Values(NumberCase{"/dev/ttyS0", 0}, NumberCase{"/dev/ttyUSB12", 12},
+                                           NumberCase{"/dev/ttyAML", -1}, NumberCase{"", -1},
+                                           NumberCase{"/dev/ttyS99999999999", -1}));
+
+} // namespace

@@ -1,0 +1,173 @@
+// Named settings in the per-user JSON file: defaults, kinds, failures, and the file itself.
+#include "QsFormSR.h"
+#include "SettingsFixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using nlohmann::json;
+
+class SettingsStore : public TempConfigHome {
+protected:
+    FakeWindow window;
+};
+
+TEST_F(SettingsStore, NothingStoredGivesTheDefaultsAndWritesNothing)
+{
+    TQsFormSR store(window, program);
+    EXPECT_EQ(store.ReadRegINI("comport", "COM1"), "COM1");
+    EXPECT_EQ(store.ReadRegINI("uart_wifi", 0), 0);
+    EXPECT_EQ(store.ReadRegINI("use_hardware_boot0_rst_lines", true), true);
+    EXPECT_FALSE(std::filesystem::exists(configFolder()));
+}
+
+TEST_F(SettingsStore, EachKindSurvivesARoundTripAndIsStoredAsItsKind)
+{
+    TQsFormSR store(window, program);
+    ASSERT_TRUE(store.SaveRegINI("comport", "COM4"));
+    ASSERT_TRUE(store.SaveRegINI("wifi_name", std::string("Modu\xC5\x82 \"A\"\\1")));
+    ASSERT_TRUE(store.SaveRegINI("uart_wifi", 1));
+    ASSERT_TRUE(store.SaveRegINI("offset", -2147483647 - 1));
+    ASSERT_TRUE(store.SaveRegINI("autostart", true));
+    ASSERT_TRUE(store.SaveRegINI("use_hardware_boot0_rst_lines", false));
+
+    // A second store of the same program (the other window) reads them back.
+    FakeWindow list;
+    list.name = "frmWiFiList";
+    const TQsFormSR other(list, program);
+    EXPECT_EQ(other.ReadRegINI("comport", "COM1"), "COM4");
+    EXPECT_EQ(other.ReadRegINI("wifi_name", ""), "Modu\xC5\x82 \"A\"\\1");
+    EXPECT_EQ(other.ReadRegINI("uart_wifi", 0), 1);
+    EXPECT_EQ(other.ReadRegINI("offset", 0), -2147483647 - 1);
+    EXPECT_EQ(other.ReadRegINI("autostart", false), true);
+    EXPECT_EQ(other.ReadRegINI("use_hardware_boot0_rst_lines", true), false);
+
+    // Integers are decimal text, Booleans the numbers 1 and 0, under the program's key.
+    const json stored = json::parse(readFile(settingsFile()));
+    EXPECT_EQ(stored["Software\\RoZevuvivuzuVEZ32"]["uart_wifi"], "1");
+    EXPECT_EQ(stored["Software\\RoZevuvivuzuVEZ32"]["autostart"], 1);
+    EXPECT_EQ(stored["Software\\RoZevuvivuzuVEZ32"]["use_hardware_boot0_rst_lines"], 0);
+}
+
+TEST_F(SettingsStore, AValueOfTheWrongKindGivesTheDefault)
+{
+    writeFile(settingsFile(), R"({"Software\\RoZevuvivuzuVEZ32": {
+        "text": "12", "negative": "-7", "x1": "x1", "spaced": " 3", "huge": "2147483648",
+        "dword": 1, "zero": 0, "json_bool": true, "float": 1.5, "big": 4294967296, "list": [1]}})");
+    TQsFormSR store(window, program);
+
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"text", "12"}, {"dword", "default"}, {"json_bool", "default"}, {"list", "default"}, {"missing", "default"}};
+    for (const auto& [key, expected] : texts)
+        EXPECT_EQ(store.ReadRegINI(key, "default"), expected) << key;
+
+    const std::vector<std::pair<const char*, int32_t>> integers = {
+        {"text", 12}, {"negative", -7}, {"x1", 99}, {"spaced", 99}, {"huge", 99}, {"dword", 99}, {"float", 99}};
+    for (const auto& [key, expected] : integers)
+        EXPECT_EQ(store.ReadRegINI(key, 99), expected) << key;
+
+    const std::vector<std::tuple<const char*, bool, bool>> booleans = {
+        {"dword", false, true}, {"zero", true, false}, {"text", true, true},
+        {"json_bool", false, false}, {"big", false, false}, {"float", true, true}};
+    for (const auto& [key, def, expected] : booleans)
+        EXPECT_EQ(store.ReadRegINI(key, def), expected) << key;
+}
+
+TEST_F(SettingsStore, AnEmptyKeyNameIsRefused)
+{
+    TQsFormSR store(window, program);
+    EXPECT_FALSE(store.SaveRegINI("", "COM4"));
+    EXPECT_FALSE(store.SaveRegINI("", 1));
+    EXPECT_FALSE(store.SaveRegINI("", true));
+    EXPECT_EQ(store.ReadRegINI("", "COM1"), "COM1");
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+}
+
+TEST_F(SettingsStore, TextThatIsNotUtf8IsRefusedAndTheFileKept)
+{
+    TQsFormSR store(window, program);
+    ASSERT_TRUE(store.SaveRegINI("comport", "COM4"));
+    const std::string before = readFile(settingsFile());
+    EXPECT_FALSE(store.SaveRegINI("wifi_name", std::string("Modu\xB3")));
+    EXPECT_EQ(readFile(settingsFile()), before);
+}
+
+TEST_F(SettingsStore, AnotherProgramNameStartsFromTheDefaults)
+{
+    TQsFormSR a(window, "/opt/tools/A.exe");
+    ASSERT_TRUE(a.SaveRegINI("comport", "COM4"));
+    TQsFormSR b(window, "/opt/tools/B.exe");
+    EXPECT_EQ(b.MainAppRegKey(), "\\Software\\B");
+    EXPECT_EQ(b.ReadRegINI("comport", "COM1"), "COM1");
+    EXPECT_TRUE(std::filesystem::exists(home / "A" / "settings.json"));
+}
+
+struct FileCase {
+    const char* name;
+    std::string contents;
+    bool keptAside;
+    friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnusableFile : public SettingsStore, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(UnusableFile, ReadsAsDefaultsAndIsKeptAsideBeforeTheNextWrite)
+{
+    writeFile(settingsFile(), GetParam().contents);
+    TQsFormSR store(window, program);
+    EXPECT_EQ(store.ReadRegINI("comport", "COM1"), "COM1");
+    EXPECT_EQ(readFile(settingsFile()), GetParam().contents); // reading changes nothing
+
+    ASSERT_TRUE(store.SaveRegINI("comport", "COM4"));
+    EXPECT_EQ(store.ReadRegINI("comport", "COM1"), "COM4");
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(configFolder()))
+        if (entry.path().filename().string().rfind("settings.json.corrupt-", 0) == 0)
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), GetParam().keptAside ? 1u : 0u);
+    if (GetParam().keptAside) {
+        EXPECT_EQ(readFile(aside[0]), GetParam().contents);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, UnusableFile,
+                         ::testing::Values(FileCase{"Empty", "", false}, FileCase{"Blank", " \n", false},
+                                           FileCase{"Truncated", R"({"Software\\RoZevuvivuzuVEZ32": {"comport": "CO)",
+                                                    true},
+                                           FileCase{"NotAnObject", "[1, 2]", true},
+                                           FileCase{"Binary", std::string("\xff\xfe\x00\x01", 4), true}));
+
+TEST_F(SettingsStore, AWriteCutShortLeavesTheOldFileWhole)
+{
+    TQsFormSR store(window, program);
+    ASSERT_TRUE(store.SaveRegINI("comport", "COM4"));
+    const std::string before = readFile(settingsFile());
+
+    // A child whose files may not grow past 16 bytes: its write of the new file fails half-way.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(store.SaveRegINI("sWsadPathFilename", std::string(4096, 'x')) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as written";
+
+    EXPECT_EQ(readFile(settingsFile()), before);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(configFolder()))
+        files.push_back(entry.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{"settings.json"}); // no temporary file left behind
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#pragma once
+#include "EventLoop.h"
+#include "FakeAdapterSource.h"
+#include "QsUDPS.h"
+#include "UdpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+// A loopback socket playing the module or the client on the other side.
+struct Peer {
+    UdpSocket socket;
+    explicit Peer(const std::string& address = "127.0.0.1")
+    {
+        socket.CreateSocket();
+        socket.Bind(address, "0");
+        EXPECT_EQ(socket.LastError(), 0) << socket.LastErrorDesc();
+    }
+    std::string port() const { return std::to_string(socket.GetLocalSinPort()); }
+};
+
+// A port nobody holds right now, for a server that must be told its port.
+inline std::string freeLoopbackPort() { return Peer().port(); }
+
+// True once ip:port can be bound again, that is once its last holder has closed it.
+inline bool portFreed(const std::string& ip, const std::string& port, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        UdpSocket probe;
+        probe.CreateSocket();
+        probe.Bind(ip, port);
+        if (probe.LastError() == 0)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(2ms); // polling a condition with a deadline
+    }
+}
+
+struct Packet {
+    std::string data, hex, ip, port;
+};
+struct Status {
+    bool active;
+    int error;
+    std::string desc;
+};
+
+// The component on an EventLoop with its events recorded; at the end every thread has ended.
+struct UdpsTest : ::testing::Test {
+    EventLoop loop;
+    std::shared_ptr<FakeAdapterSource> adapters = std::make_shared<FakeAdapterSource>();
+    TQsUDPS udp{loop, adapters};
+    std::vector<Packet> packets;
+    std::vector<Status> statuses;
+    std::string response; // what the OnGetPacketUDP handler answers
+
+    UdpsTest()
+    {
+        udp.OnGetPacketUDP = [this](TQsUDPS* sender, const std::string& data, const std::string& hex,
+                                    const std::string& ip, const std::string& port, std::string& answer) {
+            EXPECT_EQ(sender, &udp);
+            EXPECT_TRUE(answer.empty());
+            packets.push_back({data, hex, ip, port});
+            answer = response;
+        };
+        udp.OnUDPStatus = [this](TQsUDPS* sender, bool active, int error, const std::string& desc) {
+            EXPECT_EQ(sender, &udp);
+            statuses.push_back({active, error, desc});
+        };
+    }
+
+    void TearDown() override
+    {
+        udp.SetUDPActive(false);
+        EXPECT_TRUE(loop.runUntil([&] { return !udp.ThreadsRunning(); }, 10s));
+    }
+
+    bool waitPackets(size_t n) { return loop.runUntil([&] { return packets.size() >= n; }, 5s); }
+    bool waitStatuses(size_t n) { return loop.runUntil([&] { return statuses.size() >= n; }, 5s); }
+};

@@ -1,0 +1,37 @@
+#include "QsUDPS.h"
+
+#include "UdpSocket.h"
+
+#include <algorithm>
+
+const std::vector<std::string>& TQsUDPS::pcIPs()
+{
+    GetAdaptersList(FpcIPs, true, true, false);
+    return FpcIPs;
+}
+
+void TQsUDPS::SetpcIPs(const std::vector<std::string>&) { pcIPs(); }
+
+void TQsUDPS::SetpcName(const std::string&) { FpcName = UdpSocket::LocalName(); }
+
+void TQsUDPS::SetpcMAC(const std::string&)
+{
+    std::vector<std::string> list;
+    GetAdaptersList(list, false, false, true);
+    if (!list.empty())
+        FpcMAC = list.front();
+    FpcMAC.erase(std::remove(FpcMAC.begin(), FpcMAC.end(), '-'), FpcMAC.end());
+}
+
+void TQsUDPS::RefreshPcIP()
+{
+    std::vector<std::string> list;
+    GetAdaptersList(list, false, true, false);
+    if (!list.empty())
+        FpcIP = list.front();
+}
+
+void TQsUDPS::GetAdaptersList(std::vector<std::string>& Strings, bool AllAdapters, bool IPOnly, bool MACOnly)
+{
+    ::GetAdaptersList(*FAdapters, Strings, AllAdapters, IPOnly, MACOnly);
+}

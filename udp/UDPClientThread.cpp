@@ -1,0 +1,95 @@
+#include "UDPClientThread.h"
+
+#include "CodePage.h"
+#include "UdpText.h"
+#include "UdpTextReader.h"
+
+#include <thread>
+
+namespace {
+
+constexpr int AnswerWaitMs = 1000;   // how long the thread waits for a (further) answer
+constexpr int AnswerReadMs = 5000;   // one read of an answer
+constexpr int SocketTimeoutMs = 20000;
+
+} // namespace
+
+bool OpenSendSocket(UdpSocket& socket, const std::string& ip, const std::string& port)
+{
+    socket.CreateSocket();
+    if (socket.LastError() == 0)
+        socket.Bind("0.0.0.0", "0");
+    if (socket.LastError() == 0)
+        socket.SetTimeout(SocketTimeoutMs);
+    if (socket.LastError() == 0)
+        socket.SetMulticastTTL(64);
+    if (socket.LastError() == 0)
+        socket.EnableBroadcast(ip.find("255") != std::string::npos);
+    if (socket.LastError() == 0)
+        socket.Connect(ip, port);
+    return socket.LastError() == 0;
+}
+
+TUDPClientThread::TUDPClientThread(std::string ip, std::string port, std::string data)
+    : FRemoteIP(std::move(ip)), FRemotePort(std::move(port)), FData(std::move(data))
+{
+}
+
+void TUDPClientThread::Start(std::shared_ptr<UdpsCore> core, std::string ip, std::string port, std::string data)
+{
+    std::shared_ptr<TUDPClientThread> thread(new TUDPClientThread(std::move(ip), std::move(port), std::move(data)));
+    auto running = std::make_shared<RunningThread>(std::move(core));
+    std::thread([thread, running] {
+        try {
+            thread->Execute(running->core());
+        } catch (const std::exception&) {
+            // The send thread reports nothing; a failure only ends it.
+        }
+    }).detach();
+}
+
+void TUDPClientThread::Execute(UdpsCore& core)
+{
+    const std::string payload = core.UTF8 ? ConvertWin1250toUTF8(FData) : FData;
+    if (payload.empty())
+        return;
+    UdpSocket socket;
+    if (!OpenSendSocket(socket, FRemoteIP, FRemotePort))
+        return;
+    socket.SendString(payload + TxLineEnd(core.UDPLineEndTx()));
+    if (socket.LastError() != 0)
+        return;
+    UdpTextReader reader(socket, core.Closing);
+    while (reader.CanReadEx(AnswerWaitMs)) {
+        std::string answer = ReadAnswer(core, reader);
+        if (answer.empty())
+            continue;
+        TUdpPacket packet;
+        packet.Data = core.UTF8 ? ConvertUTF8toWin1250(answer) : answer;
+        packet.PeerIP = socket.GetRemoteSinIP();
+        packet.PeerPort = std::to_string(socket.GetRemoteSinPort());
+        std::string response = core.HandOver(std::move(packet));
+        if (response.empty())
+            continue;
+        // Goes back to the sender of the answer, which the receive made the peer.
+        if (core.UTF8)
+            response = ConvertWin1250toUTF8(response);
+        socket.SendString(response + TxLineEnd(core.UDPLineEndTx()));
+    }
+}
+
+std::string TUDPClientThread::ReadAnswer(UdpsCore& core, UdpTextReader& reader)
+{
+    // On this side "LF" is no name: such a setting waits for the letters L and F.
+    const std::string lineEnd = TxLineEnd(core.UDPLineEndRx());
+    if (lineEnd == "\r" || lineEnd == "\r\n") {
+        reader.SetConvertLineEnd(true);
+        return reader.RecvPieces(AnswerReadMs, "\r\n", lineEnd);
+    }
+    if (!lineEnd.empty()) {
+        reader.SetConvertLineEnd(false);
+        return reader.RecvPieces(AnswerReadMs, lineEnd, lineEnd);
+    }
+    const std::string packet = reader.RecvPacket(AnswerReadMs);
+    return reader.LastError() == 0 ? packet : std::string();
+}

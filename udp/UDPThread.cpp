@@ -1,0 +1,168 @@
+#include "UDPThread.h"
+
+#include "CodePage.h"
+#include "QsUDPS.h"
+#include "UdpText.h"
+#include "UdpTextReader.h"
+
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr int PollMs = 10;          // the loop looks at the socket and the queue this often
+constexpr int LineReadMs = 100;     // line mode: read of one datagram
+constexpr int SendTimeoutMs = 20000;
+
+} // namespace
+
+TUDPThread::TUDPThread(std::string localIP, std::string localPort)
+    : FUDPLocalHostIP(std::move(localIP)), FUDPLocalPort(std::move(localPort))
+{
+}
+
+std::shared_ptr<TUDPThread> TUDPThread::Start(std::shared_ptr<UdpsCore> core, std::string localIP,
+                                              std::string localPort)
+{
+    std::shared_ptr<TUDPThread> thread(new TUDPThread(std::move(localIP), std::move(localPort)));
+    auto running = std::make_shared<RunningThread>(std::move(core));
+    std::thread([thread, running] { thread->Execute(running->shared()); }).detach();
+    return thread;
+}
+
+void TUDPThread::UdpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data)
+{
+    std::lock_guard lock(csCriticalSection);
+    FUDPSendList.emplace_back(ip, data, port);
+}
+
+void TUDPThread::Execute(const std::shared_ptr<UdpsCore>& core)
+{
+    int error = 0;
+    std::string errorDesc;
+    try {
+        if (Open()) {
+            ReportStarted(*core);
+            Serve(*core);
+        } else {
+            // Reported once, by the end of the thread: it failed to start and has ended.
+            error = FUDPSrvSock.LastError();
+            errorDesc = FUDPSrvSock.LastErrorDesc();
+        }
+    } catch (const std::exception& e) {
+        error = TQsUDPS::ExceptionError;
+        errorDesc = std::string("!!! UDP Server END Thread !!! ERROR ") + e.what();
+    }
+    Finish(core, error, errorDesc);
+}
+
+bool TUDPThread::Open()
+{
+    // Each step stops at the first failure, so a later step's success cannot hide it.
+    FUDPSrvSock.CreateSocket();
+    if (FUDPSrvSock.LastError() == 0)
+        FUDPSrvSock.SetTimeout(SendTimeoutMs);
+    if (FUDPSrvSock.LastError() == 0)
+        FUDPSrvSock.Bind(FUDPLocalHostIP, FUDPLocalPort);
+    if (FUDPSrvSock.LastError() == 0)
+        FUDPSrvSock.SetMulticastTTL(64);
+    return FUDPSrvSock.LastError() == 0;
+}
+
+void TUDPThread::ReportStarted(UdpsCore& core)
+{
+    core.Main.invoke([&core, this] {
+        // A stop asked for before the start was reported leaves the server inactive.
+        if (core.Owner)
+            core.Owner->ServerStatus(!F_STOP, 0, "");
+    });
+}
+
+void TUDPThread::Finish(const std::shared_ptr<UdpsCore>& core, int error, const std::string& errorDesc)
+{
+    FUDPSrvSock.CloseSocket();
+    {
+        std::lock_guard lock(csCriticalSection);
+        FUDPSendList.clear();
+    }
+    core->Main.post([core, self = shared_from_this(), error, errorDesc] {
+        if (core->Owner)
+            core->Owner->UDPThreadTerminated(self.get(), error, errorDesc);
+    });
+}
+
+void TUDPThread::Serve(UdpsCore& core)
+{
+    UdpTextReader reader(FUDPSrvSock, F_STOP);
+    while (!F_STOP) {
+        if (reader.CanReadEx(PollMs))
+            Receive(core, reader);
+        SendQueued(core);
+    }
+}
+
+void TUDPThread::Receive(UdpsCore& core, UdpTextReader& reader)
+{
+    const std::string lineEnd = RxLineEnd(core.UDPLineEndRx());
+    int rxTimeout = core.UDPRxTimeout;
+    if (rxTimeout < 1) {
+        core.UDPRxTimeout.compare_exchange_strong(rxTimeout, 1);
+        rxTimeout = 1;
+    }
+    if (lineEnd == "\r" || lineEnd == "\r\n" || lineEnd == "\n") {
+        // Line mode: every datagram is one line.
+        while (reader.CanReadEx(PollMs) && !F_STOP) {
+            const std::string line = reader.RecvPacket(LineReadMs);
+            if (!line.empty())
+                Deliver(core, line + lineEnd);
+        }
+    } else if (!lineEnd.empty()) {
+        // Terminator mode: the pieces of one message are joined without their terminators.
+        reader.SetConvertLineEnd(false);
+        const std::string text = reader.RecvPieces(rxTimeout, lineEnd, "");
+        if (!text.empty())
+            Deliver(core, text);
+    } else {
+        // Packet mode: every datagram is one message.
+        while (reader.CanReadEx(PollMs) && !F_STOP) {
+            const std::string packet = reader.RecvPacket(rxTimeout);
+            if (reader.LastError() == 0)
+                Deliver(core, packet);
+        }
+    }
+}
+
+void TUDPThread::Deliver(UdpsCore& core, const std::string& bytes)
+{
+    TUdpPacket packet;
+    if (core.GetDataAsHex)
+        packet.DataHEX = PacketHexText(bytes);
+    packet.Data = core.UTF8 ? ConvertUTF8toWin1250(bytes) : bytes;
+    packet.PeerIP = FUDPSrvSock.GetRemoteSinIP();
+    packet.PeerPort = std::to_string(FUDPSrvSock.GetRemoteSinPort());
+    std::string answer = core.HandOver(std::move(packet));
+    if (answer.empty())
+        return;
+    // The socket's peer is still the sender of this message.
+    if (core.UTF8)
+        answer = ConvertWin1250toUTF8(answer);
+    FUDPSrvSock.SendString(answer + TxLineEnd(core.UDPLineEndRx()));
+}
+
+void TUDPThread::SendQueued(UdpsCore& core)
+{
+    std::optional<TmyData> entry;
+    {
+        std::lock_guard lock(csCriticalSection);
+        if (FUDPSendList.empty())
+            return;
+        entry = FUDPSendList.front();
+    }
+    FUDPSrvSock.EnableBroadcast(core.UDPBroadcast);
+    if (FUDPSrvSock.LastError() == 0)
+        FUDPSrvSock.Connect(entry->Mip, entry->mPort);
+    if (FUDPSrvSock.LastError() == 0)
+        FUDPSrvSock.SendString(entry->Mstr + TxLineEnd(core.UDPLineEndTx()));
+    std::lock_guard lock(csCriticalSection);
+    FUDPSendList.pop_front();
+}

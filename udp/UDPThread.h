@@ -1,0 +1,45 @@
+#pragma once
+#include "UdpPacket.h"
+#include "UdpSocket.h"
+#include "UdpsCore.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class UdpTextReader;
+
+// The server thread of TQsUDPS: receives datagrams on a local address and port, hands
+// each message to the main thread, answers it when the handler gives an answer, and
+// sends the datagrams queued by UdpSrvSendTo. It keeps itself alive until it has ended.
+class TUDPThread : public std::enable_shared_from_this<TUDPThread> {
+public:
+    static std::shared_ptr<TUDPThread> Start(std::shared_ptr<UdpsCore> core, std::string localIP,
+                                             std::string localPort);
+    TUDPThread(const TUDPThread&) = delete;
+    TUDPThread& operator=(const TUDPThread&) = delete;
+
+    // The thread notices within its 10 ms polls and ends.
+    void Stop() { F_STOP = true; }
+    void UdpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data);
+
+private:
+    TUDPThread(std::string localIP, std::string localPort);
+    void Execute(const std::shared_ptr<UdpsCore>& core);
+    bool Open();
+    void Serve(UdpsCore& core);
+    void Receive(UdpsCore& core, UdpTextReader& reader);
+    void Deliver(UdpsCore& core, const std::string& bytes);
+    void SendQueued(UdpsCore& core);
+    void ReportStarted(UdpsCore& core);
+    void Finish(const std::shared_ptr<UdpsCore>& core, int error, const std::string& errorDesc);
+
+    UdpSocket FUDPSrvSock;
+    std::string FUDPLocalHostIP;
+    std::string FUDPLocalPort;
+    std::atomic<bool> F_STOP{false};
+    std::mutex csCriticalSection; // guards the send queue
+    std::deque<TmyData> FUDPSendList;
+};

@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+// One received message on its way from a UDP thread to the main thread. UdpResponse
+// carries the handler's answer back to the thread.
+struct TUdpPacket {
+    std::string Data;
+    std::string DataHEX;
+    std::string PeerIP;
+    std::string PeerPort;
+    std::string UdpResponse;
+};
+
+// One datagram waiting in the server's send queue.
+class TmyData {
+public:
+    TmyData(std::string ip, std::string data, std::string port)
+        : Mstr(std::move(data)), Mip(std::move(ip)), mPort(std::move(port))
+    {
+    }
+    std::string Mstr;
+    std::string Mip;
+    std::string mPort;
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include "UdpSocket.h"
+
+#include <atomic>
+#include <string>
+
+// Reads a UdpSocket as text: a datagram, a line, or the bytes up to a terminator.
+// What follows a terminator stays here for the next read, so several messages in one
+// datagram, or one message over several datagrams, both read right. A read's time-out
+// covers the whole call, and every wait ends early once the stop flag is set.
+class UdpTextReader {
+public:
+    UdpTextReader(UdpSocket& socket, const std::atomic<bool>& stop);
+
+    // On: a line, read up to "\r\n", ends at CR, LF or CR LF. Off: the terminator must match exactly.
+    void SetConvertLineEnd(bool on) { FConvertLineEnd = on; }
+    // True when bytes are held here or a datagram arrives within ms.
+    bool CanReadEx(int ms);
+    // The bytes held here, else one datagram that arrives within ms.
+    std::string RecvPacket(int ms);
+    // The bytes before the terminator, which is dropped. On time-out: empty, with an error,
+    // and the bytes read so far stay held for the next read.
+    std::string RecvTerminated(int ms, const std::string& terminator);
+    // A message of several pieces: reads up to the terminator, and again while more comes
+    // within 10 ms, joining the pieces with joint. A last piece that never gets its
+    // terminator is taken as it stands once its read times out, so nothing read is lost.
+    std::string RecvPieces(int ms, const std::string& terminator, const std::string& joint);
+
+    // 0 after a read that worked; 10060 on time-out, ECANCELED when stopped, else the socket's.
+    int LastError() const { return FLastError; }
+
+private:
+    bool waitReadable(int ms);
+    std::string takeBuffered();
+    void setTimedOut();
+
+    UdpSocket& FSocket;
+    const std::atomic<bool>& FStop;
+    std::string FBuffer;
+    bool FConvertLineEnd = false;
+    bool FLastCR = false; // a line ended at a CR that may be the first half of CR LF
+    int FLastError = 0;
+};

@@ -1,0 +1,59 @@
+#pragma once
+#include "MainThread.h"
+#include "UdpPacket.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class TQsUDPS;
+
+// What the component shares with its send and server threads. The threads keep it alive,
+// read the settings while they run (a change counts from their next read) and reach the
+// component only through Main. Owner is touched only on the main thread and is null once
+// the component is gone, so a late event is dropped there.
+class UdpsCore {
+public:
+    explicit UdpsCore(MainThread& main) : Main(main) {}
+
+    MainThread& Main;
+    TQsUDPS* Owner = nullptr;
+    std::atomic<bool> Closing{false};  // the component is gone: send threads end early
+    int ThreadsRunning = 0;            // main thread only
+    std::atomic<bool> UTF8{false};
+    std::atomic<bool> GetDataAsHex{false};
+    std::atomic<bool> UDPBroadcast{false};
+    std::atomic<int> UDPRxTimeout{100};
+
+    std::string UDPLineEndTx() const;
+    std::string UDPLineEndRx() const;
+    void SetUDPLineEndTx(std::string v);
+    void SetUDPLineEndRx(std::string v);
+
+    // Raises OnGetPacketUDP on the main thread and waits for it; returns the handler's answer.
+    std::string HandOver(TUdpPacket packet);
+
+private:
+    mutable std::mutex FMutex;
+    std::string FUDPLineEndTx;
+    std::string FUDPLineEndRx;
+};
+
+// Counts a thread of the component as running, from its start on the main thread until
+// its end has reached the main thread. The end is the thread's last use of Main.
+class RunningThread {
+public:
+    explicit RunningThread(std::shared_ptr<UdpsCore> core) : FCore(std::move(core)) { ++FCore->ThreadsRunning; }
+    ~RunningThread()
+    {
+        FCore->Main.post([core = FCore] { --core->ThreadsRunning; });
+    }
+    RunningThread(const RunningThread&) = delete;
+    RunningThread& operator=(const RunningThread&) = delete;
+    UdpsCore& core() const { return *FCore; }
+    const std::shared_ptr<UdpsCore>& shared() const { return FCore; }
+
+private:
+    std::shared_ptr<UdpsCore> FCore;
+};
