@@ -1,0 +1,13 @@
+#pragma once
+#include <QColor>
+#include <QWidget>
+
+// The background of an input box: white, or the error colour of a refused value.
+inline void SetBackground(QWidget* box, const QColor& colour)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, colour);
+    box->setPalette(palette);
+}
+
+inline QColor Background(const QWidget* box) { return box->palette().color(QPalette::Base); }

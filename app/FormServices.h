@@ -1,0 +1,21 @@
+#pragma once
+#include "DeviceRecord.h"
+#include "LocalAddresses.h"
+#include "MainThread.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// What the main window is built on: this machine's devices, network and folders when the
+// program runs, stand-ins when a test drives the window.
+struct FormServices {
+    MainThread& Main;
+    DeviceSource& Devices;
+    std::unique_ptr<DeviceMonitor> Monitor;                   // null: no arrival notifications
+    std::function<std::unique_ptr<AdapterSource>()> Adapters; // the computer's network adapters
+    std::string ProgramPath;                                  // names the settings store
+    QString DownloadFolder;                                   // where a verified update package goes
+};

@@ -1,0 +1,48 @@
+#include "PathText.h"
+
+#include <vector>
+
+std::string ExtractFilePath(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ExtractFileName(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExtractFileExt(const std::string& path)
+{
+    const std::string name = ExtractFileName(path);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string MinimizeName(const std::string& path, int maxWidth, const std::function<int(const std::string&)>& width)
+{
+    if (width(path) <= maxWidth)
+        return path;
+    const std::string root = path.starts_with('/') ? "/" : "";
+    const std::string last = ExtractFileName(path);
+    std::vector<std::string> folders;
+    for (std::size_t at = root.size(); at < path.size() - last.size();) {
+        const auto slash = path.find('/', at);
+        folders.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    if (folders.empty())
+        return last; // only the root can go
+    // Folders still shown after ".../"; the first ones go first.
+    for (std::size_t gone = 1; gone <= folders.size(); ++gone) {
+        std::string text = root + ".../";
+        for (std::size_t i = gone; i < folders.size(); ++i)
+            text += folders[i] + "/";
+        text += last;
+        if (width(text) <= maxWidth || (gone == folders.size() && root.empty()))
+            return text;
+    }
+    return ".../" + last;
+}

@@ -1,0 +1,48 @@
+#include "QsTools.h"
+
+#include "MonitorPlacement.h"
+
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+
+TRect edges(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+} // namespace
+
+void SetCheckedSilently(QCheckBox* box, bool value)
+{
+    const QSignalBlocker quiet(box);
+    box->setChecked(value);
+}
+
+void DelayWithMessages(unsigned ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int ShowMsg(const QString& text, const QString& caption, QMessageBox::Icon icon)
+{
+    // Owned by the application, not a window, so a disabled window cannot disable it.
+    QMessageBox box(icon, caption, text, QMessageBox::Ok);
+    return box.exec();
+}
+
+void KeepFormOnMonitor(QWidget& form)
+{
+    std::vector<TMonitor> monitors;
+    for (const QScreen* screen : QGuiApplication::screens())
+        monitors.push_back({edges(screen->geometry()), edges(screen->availableGeometry()),
+                            screen == QGuiApplication::primaryScreen()});
+    const QRect frame = form.frameGeometry();
+    const FormBounds placed = KeepFormOnMonitor(FormBounds{frame.x(), frame.y(), frame.width(), frame.height()}, monitors);
+    if (placed.Left != frame.x() || placed.Top != frame.y())
+        form.move(placed.Left, placed.Top);
+}

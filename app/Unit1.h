@@ -1,0 +1,210 @@
+#pragma once
+#include "FormServices.h"
+#include "MyThreadU.h"
+#include "QsBootLoad.h"
+#include "QsComPort.h"
+#include "QsFormSR.h"
+#include "QsUDPS.h"
+#include "QtFormWindow.h"
+#include "qs_usb_detector.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class BalloonHint;
+class BusyIndicator;
+class DropDownComboBox;
+class MarkupLabel;
+class Picture;
+class ReflectionLabel;
+class StatusBarPanels;
+class UpdateCheck;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSocketNotifier;
+class QTabWidget;
+
+// The main window: link choice, firmware, command buttons, the Terminal log and the
+// status bar. It owns the components the program runs on for its whole life.
+class TForm1 : public QWidget, private TOwnerForm {
+    Q_OBJECT
+public:
+    explicit TForm1(FormServices services);
+    ~TForm1() override;
+
+    // Background of a box whose value was refused, and the normal one.
+    static const QColor ErrorBackground;
+    static const QColor NormalBackground;
+
+    // Window state.
+    std::shared_ptr<TMyThread> CommandThread; // set while a command run is in progress
+    bool IsUartLink = false;
+    std::string FirmwarePath;
+    bool FirmwareIsHex = false;
+
+    void UpdateControlStates();
+    void ShowBusy();
+    void HideBusy();
+    void RefreshComPortList();
+    // Appends one line to the Terminal log.
+    void Log(const std::string& line);
+    // Nothing the window started runs any more: the program may end.
+    bool WorkersEnded() const;
+
+    // Handlers of the user's actions and the components' events.
+    void PageControlChange();
+    void PageControl0Change();
+    void cbUseBot0_RST_LineClick();
+    void cbComPortDropDown();
+    void cbComPortChange();
+    void edWsadNameChange();
+    void btnOpenHexClick();
+    void QsUsbDetector1ComDetect(TQsUsbDetector* Sender, const std::string& ComPort, int inout);
+    void StatusBar1PanelClick(int PanelIndex);
+
+    // Components.
+    QtFormWindow Form;
+    TQsFormSR QsFormSR1;
+    TQsComPort QsComPort1;
+    TQsUsbDetector QsUsbDetector1;
+    TQsUDPS QsUDPS1;
+    TQsBootload QsBootload1;
+    UpdateCheck* WebUpdate1 = nullptr;
+    BalloonHint* BalloonHint1 = nullptr;
+
+    // Header.
+    QFrame* Panel1;
+    Picture* Image1;
+    ReflectionLabel* AdvReflectionLabel2;
+    Picture* Image3;
+    Picture* Image4;
+    QLabel* lbVer;
+    Picture* imgConnecting;
+    Picture* imgConnected;
+    Picture* imgDvoWIFI;
+    Picture* imgDVOespWIFI;
+    QLabel* lbWeb;
+    QFrame* Panel2;
+    QTabWidget* PageControl0;
+    StatusBarPanels* StatusBar1;
+    QFrame* pnlEraseFlash;
+    BusyIndicator* pBarErase;
+    QLabel* lbEraseFlash;
+    QLabel* lbEraseFlashTime;
+
+    // Bootloader page.
+    QWidget* AdvTabSheet0;
+    QLabel* lbPathName;
+    Picture* Image5;
+    Picture* imgUartBackground;
+    QTabWidget* PageControl;
+    QFrame* AdvGroupBox1;
+    QLabel* Panel3;
+    QLineEdit* edWsadName;
+    QPushButton* AdvGlowButton1;
+    QPushButton* btnRestart;
+    QPushButton* btnUpload;
+    QPushButton* btnHardRESET;
+    QPushButton* btnBOOT0_HI;
+    QPushButton* btnBOOT0_LO;
+    QCheckBox* cbxAutoStart;
+    QCheckBox* cbUseBot0_RST_Line;
+    QLabel* lbChipID;
+    QProgressBar* pbar;
+    QLabel* lbUploadTime;
+    Picture* imgThumGREEN;
+    Picture* imgThumRED;
+    MarkupLabel* lbMissionSuccesFul;
+
+    // RS232 link page.
+    QWidget* tabRS232;
+    Picture* Image2;
+    Picture* imgComPortConnecting;
+    Picture* imgComPortOFF;
+    DropDownComboBox* cbComPort;
+    QComboBox* ComboBox1;
+    QComboBox* ComboBox3;
+    QComboBox* ComboBox5;
+    QComboBox* ComboBox4;
+
+    // WIFI link page.
+    QWidget* tabWIFI;
+    QGroupBox* GroupBox1;
+    QPushButton* AdvGlowButton3;
+    BusyIndicator* pbar1;
+    Picture* imgWiFiGray;
+    Picture* imgESP8266;
+    Picture* imgDravoWIFI;
+    QComboBox* ComboBox6;
+    QLabel* Label5;
+    QLineEdit* edIP;
+    QLabel* Label3;
+    QLineEdit* edPort;
+    QPushButton* btnWiFiStart;
+
+    // Terminal page.
+    QWidget* AdvTabSheet4;
+    QPushButton* btnGet00;
+    QPushButton* btnGet01;
+    QPushButton* btnGet02;
+    QPushButton* btnErase;
+    QPushButton* btnGoJump;
+    QPushButton* btnOpenHex;
+    QPlainTextEdit* Memo1;
+
+    // Info page.
+    QWidget* AdvTabSheet5;
+
+signals:
+    // The window has closed; the program ends.
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // TOwnerForm: how the bridge controller holds the window while it refuses a close.
+    void SetEnabled(bool enabled) override;
+    void SetAlphaBlend(bool on, int value) override;
+    void ShowWaitMessage(const std::string& text) override;
+
+    void CreateHeader();
+    void CreateBootloaderPage();
+    void CreateLinkPages();
+    void CreateTerminalPage();
+    void CreateInfoPage();
+    void CreateStatusAndErasePanel();
+    void ConnectHandlers();
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void ReadSettings();
+    void FillLocalIPs();
+    void ShowFirmwarePath();
+    void UpdateResult();
+    void ShowUpdateResult();
+    void lbWebClick();
+    void lbWebMouseEnter();
+    void lbWebMouseLeave();
+
+    QString FDownloadFolder;
+    std::function<void(bool& CanClose)> OnCloseQuery;
+    QSocketNotifier* FMonitorWatch = nullptr;
+    QString FUpdateUrl;
+    bool FFirstShow = true;
+    bool FUpdateMessageHandled = false;
+    bool FUpdateResultShown = false;
+};

@@ -1,0 +1,153 @@
+// What the window's controls do: the enabling rule, link and page changes, the serial port
+// box, port arrival and removal, the busy indicator and the log.
+#include "BalloonHint.h"
+#include "BusyIndicator.h"
+#include "ControlColour.h"
+#include "DropDownComboBox.h"
+#include "MarkupLabel.h"
+#include "Picture.h"
+#include "PortArrivalLines.h"
+#include "QsTools.h"
+#include "StatusBarPanels.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+void TForm1::ConnectHandlers()
+{
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
+    connect(PageControl0, &QTabWidget::currentChanged, this, [this] { PageControl0Change(); });
+    connect(cbUseBot0_RST_Line, &QCheckBox::clicked, this, [this] { cbUseBot0_RST_LineClick(); });
+    cbComPort->OnDropDown = [this] { cbComPortDropDown(); };
+    connect(cbComPort, &QComboBox::currentTextChanged, this, [this] { cbComPortChange(); });
+    connect(edWsadName, &QLineEdit::textChanged, this, [this] { edWsadNameChange(); });
+    connect(btnOpenHex, &QPushButton::clicked, this, [this] { btnOpenHexClick(); });
+    connect(StatusBar1, &StatusBarPanels::PanelClick, this, [this](int index) { StatusBar1PanelClick(index); });
+    QsUsbDetector1.OnComDetect = [this](TQsUsbDetector* Sender, const std::string& ComPort, int inout) {
+        QsUsbDetector1ComDetect(Sender, ComPort, inout);
+    };
+}
+
+void TForm1::UpdateControlStates()
+{
+    // On the WIFI page a command needs the module's link; on the serial page the run opens the port itself.
+    const bool wifiPage = PageControl->currentIndex() == 1;
+    const bool enabled = !wifiPage || QsBootload1.WiFiActive();
+    const bool lines = cbUseBot0_RST_Line->isChecked();
+    for (QPushButton* command : {btnUpload, btnGet00, btnGet01, btnGet02, btnErase, btnGoJump, btnRestart,
+                                 btnHardRESET, btnBOOT0_HI, btnBOOT0_LO})
+        command->setEnabled(enabled);
+    btnRestart->setVisible(!lines);
+    cbxAutoStart->setVisible(!lines);
+    for (QPushButton* line : {btnHardRESET, btnBOOT0_HI, btnBOOT0_LO})
+        line->setVisible(lines);
+}
+
+void TForm1::ShowBusy()
+{
+    if (QApplication::overrideCursor())
+        QApplication::changeOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    pbar1->show();
+    pbar1->start();
+}
+
+void TForm1::HideBusy()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    pbar1->stop();
+    pbar1->hide();
+    QCoreApplication::processEvents();
+}
+
+void TForm1::Log(const std::string& line) { Memo1->appendPlainText(QString::fromStdString(line)); }
+
+void TForm1::PageControlChange()
+{
+    if (PageControl->currentIndex() == 0) {
+        QsBootload1.SetWiFiActive(false);
+        IsUartLink = true;
+    } else {
+        IsUartLink = false;
+    }
+    imgThumGREEN->hide();
+    imgThumRED->hide();
+    lbMissionSuccesFul->hide();
+    SetBackground(cbComPort, NormalBackground);
+    lbChipID->hide();
+    pbar->hide();
+    lbUploadTime->hide();
+    UpdateControlStates();
+}
+
+void TForm1::PageControl0Change()
+{
+    pnlEraseFlash->move(PageControl0->currentIndex() == 1 ? QPoint(431, 191) : QPoint(341, 165));
+}
+
+void TForm1::cbUseBot0_RST_LineClick()
+{
+    UpdateControlStates();
+    // "Auto Soft Start" has just come into view: it starts unticked.
+    if (!cbUseBot0_RST_Line->isChecked())
+        cbxAutoStart->setChecked(false);
+}
+
+void TForm1::RefreshComPortList()
+{
+    cbComPort->clear();
+    for (const auto& port : QsComPort1.AvailableComPorts())
+        cbComPort->addItem(QString::fromStdString(port));
+    if (cbComPort->count() > 0)
+        cbComPort->setCurrentIndex(0);
+}
+
+void TForm1::cbComPortDropDown()
+{
+    SetBackground(cbComPort, NormalBackground);
+    const QString remembered = cbComPort->currentText();
+    RefreshComPortList();
+    // Device names differ by letter case.
+    const int at = cbComPort->findText(remembered, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    cbComPort->setCurrentIndex(at);
+    if (at < 0)
+        cbComPort->setEditText("");
+}
+
+void TForm1::cbComPortChange() { SetBackground(cbComPort, NormalBackground); }
+
+void TForm1::edWsadNameChange() { SetBackground(edWsadName, NormalBackground); }
+
+void TForm1::btnOpenHexClick() { Memo1->clear(); }
+
+void TForm1::QsUsbDetector1ComDetect(TQsUsbDetector*, const std::string& ComPort, int inout)
+{
+    if (inout != 1) {
+        if (!QsComPort1.Connected())
+            Log(PortArrivalLines::removed(ComPort));
+        return;
+    }
+    const QString port = QString::fromStdString(ComPort);
+    const int listed = cbComPort->findText(port, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (listed >= 0)
+        cbComPort->setCurrentIndex(listed);
+    cbComPort->setEditText(port);
+    Log(PortArrivalLines::arrived(ComPort));
+    BalloonHint1->ShowHint(cbComPort, port + " detected", QString("USB Detector - new serial port arrived  ") + QChar(0x00A0),
+                           ":/pictures/port_arrived.svg", 1500);
+    // udev may list the new port a moment after it announced it.
+    DelayWithMessages(100);
+    for (const auto& line : PortArrivalLines::portList(QsComPort1.AvailableComPorts(), ComPort))
+        Log(line);
+    // Selected last: showing the balloon may have moved the focus, which clears a selection.
+    cbComPort->lineEdit()->selectAll();
+}

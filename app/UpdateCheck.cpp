@@ -1,0 +1,46 @@
+#include "UpdateCheck.h"
+
+#include <QNetworkReply>
+
+namespace {
+// A server that accepts the connection and then says nothing must not keep the check open.
+constexpr int transferTimeoutMs = 15000;
+} // namespace
+
+UpdateCheck::UpdateCheck(const QUrl& controlFile, const QString& ownVersion, QObject* parent)
+    : QObject(parent), FControlFileUrl(controlFile), FOwnVersion(ownVersion)
+{
+}
+
+void UpdateCheck::start()
+{
+    QNetworkRequest request(FControlFileUrl);
+    request.setTransferTimeout(transferTimeoutMs);
+    QNetworkReply* reply = FNetwork.get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { replied(reply); });
+}
+
+QUrl UpdateCheck::PackageUrl() const
+{
+    return FControlFile ? FControlFileUrl.resolved(QUrl(QString::fromStdString(FControlFile->package))) : QUrl();
+}
+
+void UpdateCheck::replied(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    FNewVersionAvailable = false;
+    FNewVersionInfo.clear();
+    FControlFile.reset();
+    if (reply->error() != QNetworkReply::NoError) {
+        FErrorText = reply->errorString();
+    } else if (auto file = parseUpdateControlFile(reply->readAll().toStdString())) {
+        // The program's own version is always well formed, so only the server's can fail here.
+        FNewVersionAvailable = compareVersions(file->version, FOwnVersion.toStdString()).value_or(0) > 0;
+        FNewVersionInfo = QString::fromStdString(file->version);
+        FErrorText.clear();
+        FControlFile = std::move(file);
+    } else {
+        FErrorText = "The update control file is not valid.";
+    }
+    emit finished();
+}

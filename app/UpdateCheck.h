@@ -1,0 +1,44 @@
+#pragma once
+#include "UpdateControlFile.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkReply;
+
+// Asks the update server whether a version newer than this program's exists, by fetching
+// the update control file once. Runs on the main thread's event loop; finished() follows
+// every outcome, failures included.
+class UpdateCheck : public QObject {
+    Q_OBJECT
+public:
+    UpdateCheck(const QUrl& controlFile, const QString& ownVersion, QObject* parent);
+
+    void start();
+
+    bool NewVersionAvailable() const { return FNewVersionAvailable; }
+    // The server's version after a check that worked; empty when it failed.
+    const QString& NewVersionInfo() const { return FNewVersionInfo; }
+    // What went wrong, for the user; empty after a check that worked.
+    const QString& ErrorText() const { return FErrorText; }
+    const std::optional<UpdateControlFile>& ControlFile() const { return FControlFile; }
+    // The package's address, resolved against the control file's.
+    QUrl PackageUrl() const;
+
+signals:
+    void finished();
+
+private:
+    void replied(QNetworkReply* reply);
+
+    QNetworkAccessManager FNetwork;
+    QUrl FControlFileUrl;
+    QString FOwnVersion;
+    bool FNewVersionAvailable = false;
+    QString FNewVersionInfo;
+    QString FErrorText;
+    std::optional<UpdateControlFile> FControlFile;
+};

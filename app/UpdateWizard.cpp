@@ -1,0 +1,119 @@
+#include "UpdateWizard.h"
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QNetworkReply>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+UpdateWizard::UpdateWizard(const QUrl& controlFile, const QString& ownVersion, const QString& downloadFolder,
+                           QWidget* parent)
+    : QDialog(parent), FCheck(controlFile, ownVersion, this), FDownloadFolder(downloadFolder),
+      lbState(new QLabel("Checking for a newer version ...", this)), pbDownload(new QProgressBar(this)),
+      btnDownload(new QPushButton("Download", this)), btnOpen(new QPushButton("Open package", this))
+{
+    setObjectName("WebUpdateWizard1");
+    setWindowTitle("Qs Revevovaru RAR32");
+    lbState->setObjectName("lbState");
+    lbState->setWordWrap(true);
+    lbState->setMinimumWidth(380);
+    pbDownload->setObjectName("pbDownload");
+    pbDownload->setRange(0, 100);
+    pbDownload->setValue(0);
+    btnDownload->setObjectName("btnDownload");
+    btnDownload->setEnabled(false);
+    btnOpen->setObjectName("btnOpen");
+    btnOpen->setEnabled(false);
+    auto* btnClose = new QPushButton("Close", this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnDownload);
+    buttons->addWidget(btnOpen);
+    buttons->addWidget(btnClose);
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(lbState);
+    page->addWidget(pbDownload);
+    page->addLayout(buttons);
+
+    connect(&FCheck, &UpdateCheck::finished, this, &UpdateWizard::checked);
+    connect(btnDownload, &QPushButton::clicked, this, &UpdateWizard::download);
+    connect(btnOpen, &QPushButton::clicked, this, &UpdateWizard::openPackage);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void UpdateWizard::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!FStarted) {
+        FStarted = true;
+        FCheck.start();
+    }
+}
+
+void UpdateWizard::checked()
+{
+    if (!FCheck.ErrorText().isEmpty()) {
+        lbState->setText("The update check failed: " + FCheck.ErrorText());
+        return;
+    }
+    if (!FCheck.NewVersionAvailable()) {
+        lbState->setText("This is the current version (the server offers " + FCheck.NewVersionInfo() + ").");
+        return;
+    }
+    QString text = "Version " + FCheck.NewVersionInfo() + " is available.";
+    const QString description = QString::fromStdString(FCheck.ControlFile()->description);
+    if (!description.isEmpty())
+        text += "\n" + description;
+    lbState->setText(text);
+    btnDownload->setEnabled(true);
+}
+
+void UpdateWizard::download()
+{
+    btnDownload->setEnabled(false);
+    lbState->setText("Downloading " + FCheck.PackageUrl().toString() + " ...");
+    QNetworkReply* reply = FNetwork.get(QNetworkRequest(FCheck.PackageUrl()));
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (total > 0)
+            pbDownload->setValue(static_cast<int>(received * 100 / total));
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { downloaded(reply); });
+}
+
+void UpdateWizard::downloaded(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        lbState->setText("The download failed: " + reply->errorString());
+        btnDownload->setEnabled(true);
+        return;
+    }
+    const QByteArray package = reply->readAll();
+    // Only a package that is exactly the one the control file names may be run.
+    const QByteArray sha256 = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
+    if (sha256 != QByteArray::fromStdString(FCheck.ControlFile()->sha256)) {
+        lbState->setText("The package was refused: its SHA-256 does not match the update control file. "
+                         "Nothing was saved.");
+        return;
+    }
+    const QString name = QFileInfo(FCheck.PackageUrl().path()).fileName();
+    QSaveFile file(QDir(FDownloadFolder).filePath(name.isEmpty() ? "update-package" : name));
+    QDir().mkpath(FDownloadFolder);
+    if (!file.open(QIODevice::WriteOnly) || file.write(package) != package.size() || !file.commit()) {
+        lbState->setText("The package could not be saved in " + FDownloadFolder + ".");
+        return;
+    }
+    pbDownload->setValue(100);
+    FPackagePath = file.fileName();
+    lbState->setText("The package is verified and saved as " + FPackagePath + ". Open it to install the update.");
+    btnOpen->setEnabled(true);
+}
+
+void UpdateWizard::openPackage() { QDesktopServices::openUrl(QUrl::fromLocalFile(FPackagePath)); }

@@ -1,0 +1,121 @@
+// Closing the window: the values it keeps, the stop request to a run, and each window's placement.
+#include "FormFixture.h"
+#include "frmWiFiListU.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+class Closing : public FormFixture {};
+
+std::string text(const std::optional<StoredValue>& value)
+{
+    return value && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : "<none>";
+}
+
+int32_t integer(const std::optional<StoredValue>& value)
+{
+    return value && std::holds_alternative<int32_t>(*value) ? std::get<int32_t>(*value) : -999;
+}
+
+TEST_F(Closing, SavesTheSevenValues)
+{
+    TForm1& form = CreateForm();
+    form.show();
+    form.cbComPort->setEditText("/dev/ttyACM1");
+    form.ComboBox1->setEditText("28800");
+    form.edIP->setText("127.0.0.9");
+    form.edPort->setText("9000");
+    form.PageControl->setCurrentIndex(1);
+    form.cbUseBot0_RST_Line->click();
+    form.cbxAutoStart->setChecked(true);
+    EXPECT_TRUE(form.close());
+
+    EXPECT_EQ(text(stored("comport")), "/dev/ttyACM1");
+    EXPECT_EQ(text(stored("baudrate")), "28800");
+    EXPECT_EQ(text(stored("wifi_ip")), "127.0.0.9");
+    EXPECT_EQ(text(stored("wifi_port")), "9000");
+    EXPECT_EQ(text(stored("uart_wifi")), "1") << "an integer is kept as decimal text";
+    EXPECT_EQ(integer(stored("autostart")), 1);
+    EXPECT_EQ(integer(stored("use_hardware_boot0_rst_lines")), 0);
+
+    DestroyForm();
+    TForm1& again = CreateForm();
+    EXPECT_EQ(again.cbComPort->currentText(), "/dev/ttyACM1");
+    EXPECT_EQ(again.PageControl->currentIndex(), 1);
+    EXPECT_TRUE(again.cbxAutoStart->isChecked());
+}
+
+TEST_F(Closing, AsksARunningCommandToStopWithoutWaiting)
+{
+    TForm1& form = CreateForm();
+    form.CommandThread = TMyThread::Create(Main);
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(form.CommandThread->ThreadStop());
+    EXPECT_EQ(text(stored("comport")), "/dev/ttyS0");
+    form.CommandThread.reset(); // never started
+}
+
+TEST_F(Closing, WithoutAStoredPlacementTheWindowIsCentred)
+{
+    TForm1& form = CreateForm();
+    form.show();
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(form.pos(), QPoint((screen.width() - form.width()) / 2, (screen.height() - form.height()) / 2));
+}
+
+TEST_F(Closing, PlacementComesBackPerWindow)
+{
+    {
+        TForm1& form = CreateForm();
+        form.show();
+        form.move(40, 30);
+        TfrmWiFiList list(ProgramPath);
+        list.show();
+        list.move(200, 100);
+        list.resize(450, 300);
+        DestroyForm(); // the list window goes at the end of this block
+    }
+    EXPECT_EQ(text(stored("Left", std::string(SettingsKey) + "\\Form1")), "40");
+    EXPECT_EQ(text(stored("Left", std::string(SettingsKey) + "\\frmWiFiList")), "200");
+
+    TForm1& form = CreateForm();
+    form.show();
+    EXPECT_EQ(form.pos(), QPoint(40, 30));
+    TfrmWiFiList list(ProgramPath);
+    list.show();
+    EXPECT_EQ(list.pos(), QPoint(200, 100));
+    EXPECT_EQ(list.height(), 300);
+}
+
+TEST_F(Closing, PlacementOnNoScreenIsBroughtBackToThePrimaryScreen)
+{
+    // Saved on a monitor that has since gone.
+    for (const auto& [name, value] : {std::pair{"Left", "5000"}, {"Top", "4000"}})
+        Settings().Write(std::string(SettingsKey) + "\\Form1", name, std::string(value));
+    TForm1& form = CreateForm();
+    form.show();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize frame = form.frameGeometry().size();
+    EXPECT_EQ(form.pos(), QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2));
+}
+
+TEST_F(Closing, MaximizedPlacementComesBackMaximized)
+{
+    Settings().Write(std::string(SettingsKey) + "\\Form1", "maximized", std::string("2"));
+    TForm1& form = CreateForm();
+    form.show();
+    EXPECT_TRUE(form.isMaximized());
+}
+
+TEST_F(Closing, FirstShowLeavesTheBootloaderPageSelected)
+{
+    TForm1& form = CreateForm();
+    form.show();
+    EXPECT_EQ(form.PageControl0->currentIndex(), 0);
+    EXPECT_TRUE(form.pnlEraseFlash->isHidden());
+    EXPECT_EQ(form.pnlEraseFlash->pos(), QPoint(341, 165));
+}
+
+} // namespace

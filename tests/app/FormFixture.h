@@ -1,0 +1,105 @@
+#pragma once
+// The main window as the program builds it, on stand-in devices and adapters, with its
+// settings file in a temporary $XDG_CONFIG_HOME.
+#include "BalloonHint.h"
+#include "BusyIndicator.h"
+#include "DropDownComboBox.h"
+#include "FakeAdapterSource.h"
+#include "FakeDevices.h"
+#include "MarkupLabel.h"
+#include "Picture.h"
+#include "PipeMonitor.h"
+#include "QtPrinters.h"
+#include "QtMainThread.h"
+#include "SelfFreeingThread.h"
+#include "SettingsFile.h"
+#include "StatusBarPanels.h"
+#include "Unit1.h"
+#include "WaitFor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+class FormFixture : public ::testing::Test {
+protected:
+    static constexpr const char* ProgramPath = "/usr/bin/RoZevuvivuzuVEZ32";
+    static constexpr const char* SettingsKey = "\\Software\\RoZevuvivuzuVEZ32";
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(FConfig.isValid());
+        ::setenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit().constData(), 1);
+        // No test reaches the maker's server: unless a test names a server of its own, the
+        // check goes to a loopback port where nothing listens.
+        store("update_url", ClosedLoopbackUrl().toStdString());
+    }
+
+    void TearDown() override { DestroyForm(); }
+
+    static QString ClosedLoopbackUrl()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QString("http://127.0.0.1:%1/RoZevuvivuzuVEZ32_UPD.INF").arg(port);
+    }
+
+    TForm1& CreateForm()
+    {
+        auto monitor = std::make_unique<PipeMonitor>();
+        Monitor = monitor.get();
+        Form = std::make_unique<TForm1>(FormServices{Main, Devices, std::move(monitor),
+                                                     [records = Adapters] {
+                                                         auto source = std::make_unique<FakeAdapterSource>();
+                                                         source->Records = records;
+                                                         return source;
+                                                     },
+                                                     ProgramPath, Downloads.path()});
+        return *Form;
+    }
+
+    // Ends the window as the program does, letting the workers it started run out.
+    void DestroyForm()
+    {
+        Form.reset();
+        Monitor = nullptr;
+        EXPECT_TRUE(waitFor([] { return SelfFreeingThread::waitAllEnded(std::chrono::milliseconds(0)); }));
+    }
+
+    SettingsFile Settings() const
+    {
+        return SettingsFile(std::filesystem::path(FConfig.path().toStdString()) / "RoZevuvivuzuVEZ32" / "settings.json");
+    }
+    void store(const std::string& name, const std::string& text) { Settings().Write(SettingsKey, name, text); }
+    void storeInteger(const std::string& name, int32_t value) { store(name, std::to_string(value)); }
+    void storeBoolean(const std::string& name, bool value) { Settings().Write(SettingsKey, name, int32_t{value ? 1 : 0}); }
+    std::optional<StoredValue> stored(const std::string& name, const std::string& key = SettingsKey) const
+    {
+        return Settings().Read(key, name);
+    }
+
+    QStringList LogLines() const { return Form->Memo1->toPlainText().split('\n'); }
+
+    QTemporaryDir FConfig;
+    QTemporaryDir Downloads;
+    QtMainThread Main;
+    FakeDevices::Source Devices;
+    std::vector<AdapterRecord> Adapters;
+    PipeMonitor* Monitor = nullptr; // owned by the window
+    std::unique_ptr<TForm1> Form;
+};

@@ -1,0 +1,188 @@
+// Start-up: what a first start shows, and how stored settings come back.
+#include "FormFixture.h"
+
+namespace {
+
+class Startup : public FormFixture {};
+
+TEST_F(Startup, FirstStartShowsEveryDefault)
+{
+    TForm1& form = CreateForm();
+    EXPECT_EQ(form.cbComPort->currentText(), "/dev/ttyS0");
+    EXPECT_EQ(form.ComboBox1->currentText(), "115200");
+    EXPECT_EQ(form.PageControl->currentIndex(), 0);
+    EXPECT_TRUE(form.IsUartLink);
+    EXPECT_TRUE(form.PageControl->isTabVisible(0)) << "the serial link can always be chosen again";
+    EXPECT_TRUE(form.PageControl->isTabVisible(1));
+    EXPECT_EQ(form.edIP->text(), "");
+    EXPECT_EQ(form.edPort->text(), "");
+    EXPECT_FALSE(form.cbxAutoStart->isChecked());
+    EXPECT_TRUE(form.cbUseBot0_RST_Line->isChecked());
+    EXPECT_TRUE(form.lbPathName->isHidden());
+    EXPECT_EQ(form.FirmwarePath, "");
+    EXPECT_FALSE(form.FirmwareIsHex);
+    EXPECT_EQ(form.CommandThread, nullptr);
+    EXPECT_EQ(form.PageControl0->currentIndex(), 0);
+    EXPECT_EQ(form.lbVer->text(), "ver: 1.0.10");
+    EXPECT_EQ(form.windowTitle(), "Qs Revevovaru RAR32  ver: 1.0.10");
+    EXPECT_EQ(form.StatusBar1->panelText(0), "Disconnected");
+    EXPECT_EQ(form.StatusBar1->panelText(1), "wait for update check ...");
+    EXPECT_EQ(form.size(), QSize(618, 420));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_TRUE(form.pnlEraseFlash->isHidden());
+}
+
+// The system's texts, as the user reads them.
+TEST_F(Startup, ControlsCarryTheirNamesAndTexts)
+{
+    TForm1& form = CreateForm();
+    const std::vector<std::pair<const char*, QString>> buttons = {
+        {"AdvGlowButton1", "..."},       {"btnRestart", "SOFT START"},   {"btnUpload", "UPLOAD"},
+        {"btnHardRESET", "Hard RST"},    {"btnBOOT0_HI", "BOOT0 HI"},    {"btnBOOT0_LO", "BOOT0 LO"},
+        {"AdvGlowButton3", "Search WIFI"}, {"btnWiFiStart", "START"},    {"btnGet00", "GET 0x00"},
+        {"btnGet01", "GET VER  0x01"},   {"btnGet02", "GET ID 0x02"},    {"btnErase", "Flash ERASE"},
+        {"btnGoJump", "GO JUMP"},        {"btnOpenHex", "clear"}};
+    for (const auto& [name, text] : buttons) {
+        const auto* button = form.findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), text) << name;
+    }
+    EXPECT_EQ(form.btnHardRESET->toolTip(), " UART - DTR / WiFi - RST OUT ");
+    EXPECT_EQ(form.btnBOOT0_LO->toolTip(), " UART - RTS / WiFi - BOOT0/GPIO15 ");
+    EXPECT_EQ(form.btnOpenHex->toolTip(), " Clear Terminal  [RALT+R] ");
+    EXPECT_EQ(form.cbUseBot0_RST_Line->text(), "Use BOOT0 && RST lines");
+    EXPECT_EQ(form.cbxAutoStart->text(), "Auto Soft Start");
+    EXPECT_EQ(form.PageControl0->tabText(0), " Bootloader ");
+    EXPECT_EQ(form.PageControl0->tabText(1), "Terminal");
+    EXPECT_EQ(form.PageControl0->tabText(2), " Info");
+    EXPECT_EQ(form.PageControl->tabText(0), " RS232");
+    EXPECT_EQ(form.PageControl->tabText(1), "WIFI");
+    EXPECT_EQ(form.Panel3->text(), " STM32 - firmware ");
+    EXPECT_EQ(form.GroupBox1->title(), " Disconnected ");
+    EXPECT_EQ(form.lbEraseFlash->text(), "Erase FLASH");
+    EXPECT_EQ(form.lbEraseFlashTime->text(), "00:00:00:000 ");
+    EXPECT_EQ(form.lbUploadTime->text(), "00:00:00:000");
+    EXPECT_EQ(form.lbChipID->text(), "Chip ID: ");
+
+    QStringList bauds;
+    for (int i = 0; i < form.ComboBox1->count(); ++i)
+        bauds << form.ComboBox1->itemText(i);
+    EXPECT_EQ(bauds, QStringList({"9600", "19200", "28800", "38400", "57600", "76800", "115200"}));
+    EXPECT_TRUE(form.ComboBox1->isEditable());
+    for (const auto& [box, shown] : {std::pair{form.ComboBox3, "8"}, {form.ComboBox5, "Even"}, {form.ComboBox4, "1"}}) {
+        EXPECT_EQ(box->currentText(), shown);
+        EXPECT_FALSE(box->isEnabled()) << "the frame format is fixed";
+    }
+    // Hidden until a run shows them.
+    for (QWidget* w : std::vector<QWidget*>{form.imgConnecting, form.imgConnected, form.imgDvoWIFI,
+                                                      form.imgDVOespWIFI, form.imgUartBackground, form.lbChipID,
+                                                      form.pbar, form.lbUploadTime, form.imgThumGREEN, form.imgThumRED,
+                                                      form.lbMissionSuccesFul, form.pbar1, form.imgESP8266,
+                                                      form.imgDravoWIFI})
+        EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+    EXPECT_FALSE(form.imgComPortOFF->isHidden());
+    EXPECT_FALSE(form.imgWiFiGray->isHidden());
+    EXPECT_EQ(form.Memo1->palette().color(QPalette::Base), QColor(Qt::black));
+    EXPECT_EQ(form.Memo1->palette().color(QPalette::Text), QColor(Qt::yellow));
+    EXPECT_EQ(form.pbar->palette().color(QPalette::Highlight), QColor("#80ff00"));
+}
+
+TEST_F(Startup, StoredLinkAndAddressesComeBack)
+{
+    store("comport", "/dev/ttyUSB3");
+    store("baudrate", "76800");
+    storeInteger("uart_wifi", 1);
+    store("wifi_ip", "192.168.4.1");
+    store("wifi_port", "8899");
+    TForm1& form = CreateForm();
+    EXPECT_EQ(form.cbComPort->currentText(), "/dev/ttyUSB3");
+    EXPECT_EQ(form.ComboBox1->currentText(), "76800");
+    EXPECT_EQ(form.PageControl->currentIndex(), 1);
+    EXPECT_FALSE(form.IsUartLink);
+    EXPECT_EQ(form.edIP->text(), "192.168.4.1");
+    EXPECT_EQ(form.edPort->text(), "8899");
+}
+
+TEST_F(Startup, StoredLinkNamingNoPageSelectsTheSerialPage)
+{
+    storeInteger("uart_wifi", 7);
+    TForm1& form = CreateForm();
+    EXPECT_EQ(form.PageControl->currentIndex(), 0);
+    EXPECT_TRUE(form.IsUartLink);
+}
+
+TEST_F(Startup, AutoSoftStartStaysTickedOnlyWithoutTheHardwareLines)
+{
+    struct Case {
+        bool autostart;
+        bool lines;
+        bool shownTicked;
+    };
+    for (const Case c : {Case{true, true, false}, Case{true, false, true}, Case{false, false, false}}) {
+        storeBoolean("autostart", c.autostart);
+        storeBoolean("use_hardware_boot0_rst_lines", c.lines);
+        TForm1& form = CreateForm();
+        EXPECT_EQ(form.cbxAutoStart->isChecked(), c.shownTicked) << c.autostart << c.lines;
+        EXPECT_EQ(form.cbUseBot0_RST_Line->isChecked(), c.lines);
+        DestroyForm();
+    }
+}
+
+TEST_F(Startup, StoredFirmwarePathSetsItsKindAndLabels)
+{
+    struct Case {
+        std::string path;
+        bool isHex;
+        QString name;
+    };
+    for (const Case& c : {Case{"/home/u/fw/App.HEX", true, "App.HEX"}, Case{"/home/u/fw/app.bin", false, "app.bin"},
+                          Case{"/home/u/fw/app", false, "app"}}) {
+        store("sWsadPathFilename", c.path);
+        TForm1& form = CreateForm();
+        EXPECT_EQ(form.FirmwarePath, c.path);
+        EXPECT_EQ(form.FirmwareIsHex, c.isHex) << c.path;
+        EXPECT_EQ(form.edWsadName->text(), c.name);
+        EXPECT_FALSE(form.lbPathName->isHidden());
+        EXPECT_EQ(form.lbPathName->text(), "/home/u/fw/");
+        DestroyForm();
+    }
+    store("sWsadPathFilename", "   ");
+    TForm1& form = CreateForm();
+    EXPECT_TRUE(form.lbPathName->isHidden());
+    EXPECT_FALSE(form.FirmwareIsHex);
+}
+
+TEST_F(Startup, LongFirmwareFolderIsShortenedToItsLabel)
+{
+    const std::string folder = "/home/user/" + std::string(60, 'a') + "/" + std::string(60, 'b') + "/" +
+                               std::string(40, 'c') + "/release/";
+    store("sWsadPathFilename", folder + "app.hex");
+    TForm1& form = CreateForm();
+    const QString shown = form.lbPathName->text();
+    EXPECT_TRUE(shown.startsWith("/.../")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/release/")) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(form.lbPathName->font()).horizontalAdvance(shown), form.lbPathName->width());
+}
+
+TEST_F(Startup, LocalIpBoxListsTheAddressesWithTheGatewayAddressSelected)
+{
+    Adapters = {adapter("eth0", "192.168.1.5", "0.0.0.0"), adapter("wlan0", "10.0.0.2", "10.0.0.1")};
+    TForm1& form = CreateForm();
+    QStringList items;
+    for (int i = 0; i < form.ComboBox6->count(); ++i)
+        items << form.ComboBox6->itemText(i);
+    EXPECT_EQ(items, QStringList({"0.0.0.0", "192.168.1.5", "10.0.0.2"}));
+    EXPECT_EQ(form.ComboBox6->currentText(), "10.0.0.2");
+    EXPECT_EQ(form.QsBootload1.LocalIP(), "10.0.0.2");
+}
+
+TEST_F(Startup, LocalIpBoxWithoutAGatewayListsTheAddressesOnly)
+{
+    Adapters = {adapter("eth0", "192.168.1.5", "0.0.0.0"), adapter("eth1", "10.0.0.2", "0.0.0.0")};
+    TForm1& form = CreateForm();
+    ASSERT_EQ(form.ComboBox6->count(), 2);
+    EXPECT_EQ(form.ComboBox6->itemText(0), "192.168.1.5");
+    EXPECT_EQ(form.ComboBox6->currentIndex(), 0);
+}
+
+} // namespace

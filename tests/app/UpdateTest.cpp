@@ -1,0 +1,144 @@
+// The update check against a local server: the result in status panel 1, and the wizard
+// that offers a package only after its SHA-256 matched.
+#include "FormFixture.h"
+#include "LocalHttpServer.h"
+#include "ModalAnswerer.h"
+#include "UpdateWizard.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QString ControlPath = "/download/dravo_updates/duduraradavo_stm32/RoZevuvivuzuVEZ32_UPD.INF";
+const QByteArray Package = "pretend installer package\n";
+
+QByteArray controlFile(const QByteArray& version, const QByteArray& sha256)
+{
+    return "# update control file\nversion=" + version + "\ndescription=Faster uploads\npackage=pkg/update-" +
+           version + ".deb\nsha256=" + sha256 + "\n";
+}
+
+QByteArray packageSha256() { return QCryptographicHash::hash(Package, QCryptographicHash::Sha256).toHex(); }
+
+class Update : public FormFixture {
+protected:
+    // The panel text once the check has answered.
+    QString checkedPanelText(const QUrl& controlUrl)
+    {
+        store("update_url", controlUrl.toString().toStdString());
+        TForm1& form = CreateForm();
+        const QString waiting = "wait for update check ...";
+        EXPECT_TRUE(waitFor([&] { return form.StatusBar1->panelText(1) != waiting; }));
+        return form.StatusBar1->panelText(1);
+    }
+
+    LocalHttpServer Server;
+};
+
+TEST_F(Update, ResultInStatusPanel)
+{
+    const QString current = "It's current ver. of Va Dodeduzora VAZ32 ver: 1.0.10";
+    struct Case {
+        const char* what;
+        QByteArray body; // empty: nothing served (404)
+        QString panel;
+        bool dark;
+    };
+    const std::vector<Case> cases = {
+        {"newer", controlFile("1.0.0.12", packageSha256()),
+         "<FONT size=\"14\" face=\"Consolas\" color=\"#ff0044\"><B><blink>Click && get update: ver.1.0.0.12</blink></B></font>",
+         true},
+        {"same", controlFile("1.0.0.10", packageSha256()), current, false},
+        {"older", controlFile("1.0.0.9", packageSha256()), current, false},
+        {"malformed", "version=1.0.0.12\npackage=pkg\n", current + " (web check error)", false},
+        {"not on the server", {}, current + " (web check error)", false},
+    };
+    for (const Case& c : cases) {
+        const QString path = QString("/") + c.what + ".INF";
+        if (!c.body.isEmpty())
+            Server.serve(path, c.body);
+        EXPECT_EQ(checkedPanelText(Server.url(path)), c.panel) << c.what;
+        EXPECT_EQ(Form->StatusBar1->panel1Dark(), c.dark) << c.what;
+        DestroyForm();
+    }
+}
+
+TEST_F(Update, UnreachableServerIsAWebCheckError)
+{
+    EXPECT_EQ(checkedPanelText(ClosedLoopbackUrl()), "It's current ver. of Va Dodeduzora VAZ32 ver: 1.0.10 (web check error)");
+}
+
+TEST_F(Update, OnlyPanelOneOpensTheWizard)
+{
+    Server.serve(ControlPath, controlFile("1.0.0.10", packageSha256()));
+    store("update_url", Server.url(ControlPath).toString().toStdString());
+    TForm1& form = CreateForm();
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return Server.requests(ControlPath) == 1; }));
+
+    ModalAnswerer answerer;
+    QStringList states;
+    answerer.inspect = [&](QDialog* dialog) {
+        // The wizard checks as soon as it opens.
+        waitFor([&] { return Server.requests(ControlPath) == 2; });
+        states << dialog->findChild<QLabel*>("lbState")->text();
+    };
+    const auto panels = form.StatusBar1->findChildren<QLabel*>();
+    ASSERT_EQ(panels.size(), 2);
+    QTest::mouseClick(panels[0], Qt::LeftButton);
+    EXPECT_TRUE(answerer.seen.isEmpty());
+    QTest::mouseClick(panels[1], Qt::LeftButton);
+    EXPECT_EQ(answerer.seen, QStringList({"WebUpdateWizard1"}));
+    EXPECT_EQ(Server.requests(ControlPath), 2);
+}
+
+class Wizard : public Update {
+protected:
+    // Opens the wizard on the served control file and waits for its check.
+    std::unique_ptr<UpdateWizard> open(const QByteArray& control)
+    {
+        Server.serve(ControlPath, control);
+        auto wizard = std::make_unique<UpdateWizard>(Server.url(ControlPath), "1.0.0.10", Downloads.path(), nullptr);
+        wizard->show();
+        EXPECT_TRUE(waitFor([&] { return Server.requests(ControlPath) == 1 && !wizard->findChild<QLabel*>("lbState")->text().startsWith("Checking"); }));
+        return wizard;
+    }
+    static QPushButton* button(UpdateWizard& w, const char* name) { return w.findChild<QPushButton*>(name); }
+    static QString state(UpdateWizard& w) { return w.findChild<QLabel*>("lbState")->text(); }
+};
+
+TEST_F(Wizard, VerifiedPackageIsSavedAndOffered)
+{
+    Server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-1.0.0.12.deb", Package);
+    auto wizard = open(controlFile("1.0.0.12", packageSha256().toUpper()));
+    EXPECT_TRUE(state(*wizard).contains("1.0.0.12")) << state(*wizard).toStdString();
+    EXPECT_FALSE(button(*wizard, "btnOpen")->isEnabled());
+    button(*wizard, "btnDownload")->click();
+    ASSERT_TRUE(waitFor([&] { return button(*wizard, "btnOpen")->isEnabled(); })) << state(*wizard).toStdString();
+    QFile saved(wizard->PackagePath());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), Package);
+    EXPECT_EQ(QFileInfo(saved).dir().path(), Downloads.path());
+}
+
+TEST_F(Wizard, PackageWithTheWrongChecksumIsRefused)
+{
+    Server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-1.0.0.12.deb", Package + "tampered");
+    auto wizard = open(controlFile("1.0.0.12", packageSha256()));
+    button(*wizard, "btnDownload")->click();
+    ASSERT_TRUE(waitFor([&] { return state(*wizard).contains("refused"); })) << state(*wizard).toStdString();
+    EXPECT_FALSE(button(*wizard, "btnOpen")->isEnabled());
+    EXPECT_TRUE(wizard->PackagePath().isEmpty());
+    EXPECT_TRUE(QDir(Downloads.path()).isEmpty()) << "nothing unverified is kept";
+}
+
+TEST_F(Wizard, NothingToDownloadWithoutANewerVersion)
+{
+    auto wizard = open(controlFile("1.0.0.10", packageSha256()));
+    EXPECT_FALSE(button(*wizard, "btnDownload")->isEnabled());
+    EXPECT_TRUE(state(*wizard).contains("current version")) << state(*wizard).toStdString();
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+// The window with the bridge controller on loopback: the enabling rule while a module's link
+// is up, and the close that a running module search refuses.
+#include "ChildProcess.h"
+#include "FormFixture.h"
+#include "ModalAnswerer.h"
+
+namespace {
+
+class WifiLink : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        // Searches stay on this machine.
+        store("wifi_broadcast", "127.255.255.255");
+        Adapters = {adapter("lo-test", "127.0.0.1", "127.0.0.1")};
+    }
+    std::vector<QPushButton*> commands(TForm1& f) const
+    {
+        return {f.btnUpload,  f.btnGet00,     f.btnGet01,    f.btnGet02,   f.btnErase,
+                f.btnGoJump, f.btnRestart, f.btnHardRESET, f.btnBOOT0_HI, f.btnBOOT0_LO};
+    }
+};
+
+TEST_F(WifiLink, CommandsFollowTheModuleLinkOnTheWifiPage)
+{
+    ChildProcess module({simPath(), "wifi", "--ip", "127.0.0.41", "--data-port", "9041", "--kind", "at"});
+    ASSERT_TRUE(module.waitForLine("MODULE"));
+    storeInteger("uart_wifi", 1);
+    TForm1& form = CreateForm();
+    for (QPushButton* b : commands(form))
+        ASSERT_FALSE(b->isEnabled());
+
+    form.QsBootload1.SetRemoteIP("127.0.0.41");
+    form.QsBootload1.SetRemotePort("9041");
+    form.QsBootload1.SetWiFiActive(true);
+    ASSERT_TRUE(waitFor([&] { return form.QsBootload1.WiFiActive(); }, std::chrono::seconds(20)));
+    form.UpdateControlStates(); // as a connect does
+    for (QPushButton* b : commands(form))
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+
+    bool linkDown = false;
+    form.QsBootload1.OnWiFiConnect = [&](TQsBootload*, bool up) { linkDown = !up; };
+    form.PageControl->setCurrentIndex(0);
+    EXPECT_TRUE(linkDown) << "picking the serial page sets the module's link down";
+    EXPECT_FALSE(form.QsBootload1.WiFiActive());
+    for (QPushButton* b : commands(form))
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+TEST_F(WifiLink, CloseIsRefusedWhileAModuleSearchRuns)
+{
+    TForm1& form = CreateForm();
+    form.show();
+    form.QsBootload1.GetWiFiModulesList();
+
+    ModalAnswerer answerer;
+    double opacityDuringMessage = 0;
+    answerer.inspect = [&](QDialog*) { opacityDuringMessage = form.windowOpacity(); };
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(answerer.seen, QStringList({"Wait for DuDuraradavo Thread end"}));
+    EXPECT_NEAR(opacityDuringMessage, 230 / 255.0, 0.01);
+    EXPECT_FALSE(stored("comport")) << "a refused close saves nothing";
+    EXPECT_TRUE(form.isVisible());
+
+    // The search ends by itself; the window is usable again and closes.
+    ASSERT_TRUE(waitFor([&] { return form.QsBootload1.QsBootCanClose() && form.isEnabled(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(form.windowOpacity(), 1.0);
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(stored("comport"));
+}
+
+} // namespace
