@@ -53,7 +53,7 @@ TForm1::TForm1(FormServices services)
       QsUsbDetector1(services.Main, services.Devices, std::move(services.Monitor)),
       QsUDPS1(services.Main, services.Adapters()),
       QsBootload1(services.Main, static_cast<TOwnerForm*>(this), services.Adapters()),
-      FDownloadFolder(services.DownloadFolder)
+      FMain(services.Main), FDownloadFolder(services.DownloadFolder)
 {
     InitPictures();
     setObjectName("Form1");

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ class QProgressBar;
 class QPushButton;
 class QSocketNotifier;
 class QTabWidget;
+class QTimer;
+class TfrmWiFiList;
 
 // The main window: link choice, firmware, command buttons, the Terminal log and the
 // status bar. It owns the components the program runs on for its whole life.
@@ -53,6 +56,8 @@ public:
     bool FirmwareIsHex = false;
 
     void UpdateControlStates();
+    // Starts one command run, or refuses it while another is in progress.
+    void StartCommandRun(TBootCmd code);
     void ShowBusy();
     void HideBusy();
     void RefreshComPortList();
@@ -71,6 +76,31 @@ public:
     void btnOpenHexClick();
     void QsUsbDetector1ComDetect(TQsUsbDetector* Sender, const std::string& ComPort, int inout);
     void StatusBar1PanelClick(int PanelIndex);
+
+    // Command buttons, the file chooser and the erase clock.
+    void btnRestartClick();
+    void btnUploadClick();
+    void btnHardRESETClick();
+    void btnBOOT0_HIClick();
+    void btnBOOT0_LOClick();
+    void btnGet00Click();
+    void btnGet01Click();
+    void btnGet02Click();
+    void btnEraseClick();
+    void btnGoJumpClick();
+    void AdvGlowButton1Click();
+    void Timer5Timer();
+
+    // The module search and the module's link.
+    void AdvGlowButton3Click();
+    void btnWiFiStartClick();
+    void QsBootload1GetWiFiList(TQsBootload* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt);
+    void QsBootload1ActionEnd(TQsBootload* Sender, TQBaction action, int32_t status);
+    void QsBootload1Status(TQsBootload* Sender, const std::string& Description, int32_t Error);
+    void QsBootload1WiFiConnect(TQsBootload* Sender, bool Success);
+
+    // The module list window, owned by the program; null until it is made.
+    TfrmWiFiList* frmWiFiList = nullptr;
 
     // Components.
     QtFormWindow Form;
@@ -101,6 +131,7 @@ public:
     BusyIndicator* pBarErase;
     QLabel* lbEraseFlash;
     QLabel* lbEraseFlashTime;
+    QTimer* Timer5;
 
     // Bootloader page.
     QWidget* AdvTabSheet0;
@@ -187,6 +218,12 @@ private:
     void CreateInfoPage();
     void CreateStatusAndErasePanel();
     void ConnectHandlers();
+    void ConnectRunHandlers(TMyThread& run);
+    void PrepareLineCommand();
+    void FailureMarks(TBootCmd lastCMD);
+    void RunEndMarks();
+    void ShowMission(const QString& markup);
+    void SendModuleText(const std::string& text);
 
     void FormCreate();
     void FormShow();
@@ -200,7 +237,9 @@ private:
     void lbWebMouseEnter();
     void lbWebMouseLeave();
 
+    MainThread& FMain;
     QString FDownloadFolder;
+    std::chrono::steady_clock::time_point FEraseStart;
     std::function<void(bool& CanClose)> OnCloseQuery;
     QSocketNotifier* FMonitorWatch = nullptr;
     QString FUpdateUrl;

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -263,6 +264,8 @@ void TForm1::CreateStatusAndErasePanel()
     lbEraseFlashTime = label(pnlEraseFlash, "lbEraseFlashTime", "00:00:00:000 ", {60, 38, 130, 20});
     lbEraseFlashTime->hide();
     pnlEraseFlash->hide();
+    Timer5 = new QTimer(this);
+    Timer5->setObjectName("Timer5");
     pnlEraseFlash->raise();
 
     BalloonHint1 = new BalloonHint(this);

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 void TForm1::ConnectHandlers()
 {
@@ -29,6 +30,35 @@ void TForm1::ConnectHandlers()
     connect(cbComPort, &QComboBox::currentTextChanged, this, [this] { cbComPortChange(); });
     connect(edWsadName, &QLineEdit::textChanged, this, [this] { edWsadNameChange(); });
     connect(btnOpenHex, &QPushButton::clicked, this, [this] { btnOpenHexClick(); });
+    connect(btnRestart, &QPushButton::clicked, this, [this] { btnRestartClick(); });
+    connect(btnUpload, &QPushButton::clicked, this, [this] { btnUploadClick(); });
+    connect(btnHardRESET, &QPushButton::clicked, this, [this] { btnHardRESETClick(); });
+    connect(btnBOOT0_HI, &QPushButton::clicked, this, [this] { btnBOOT0_HIClick(); });
+    connect(btnBOOT0_LO, &QPushButton::clicked, this, [this] { btnBOOT0_LOClick(); });
+    connect(btnGet00, &QPushButton::clicked, this, [this] { btnGet00Click(); });
+    connect(btnGet01, &QPushButton::clicked, this, [this] { btnGet01Click(); });
+    connect(btnGet02, &QPushButton::clicked, this, [this] { btnGet02Click(); });
+    connect(btnErase, &QPushButton::clicked, this, [this] { btnEraseClick(); });
+    connect(btnGoJump, &QPushButton::clicked, this, [this] { btnGoJumpClick(); });
+    connect(AdvGlowButton1, &QPushButton::clicked, this, [this] { AdvGlowButton1Click(); });
+    connect(Timer5, &QTimer::timeout, this, [this] { Timer5Timer(); });
+    // A run reads the box when its last block is written.
+    connect(cbxAutoStart, &QCheckBox::toggled, this, [this](bool on) {
+        if (CommandThread)
+            CommandThread->SetAutoStart(on);
+    });
+    connect(AdvGlowButton3, &QPushButton::clicked, this, [this] { AdvGlowButton3Click(); });
+    connect(btnWiFiStart, &QPushButton::clicked, this, [this] { btnWiFiStartClick(); });
+    QsBootload1.OnGetWiFiList = [this](TQsBootload* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt) {
+        QsBootload1GetWiFiList(Sender, WiFiList, cnt);
+    };
+    QsBootload1.OnActionEnd = [this](TQsBootload* Sender, TQBaction action, int32_t status) {
+        QsBootload1ActionEnd(Sender, action, status);
+    };
+    QsBootload1.OnStatus = [this](TQsBootload* Sender, const std::string& Description, int32_t Error) {
+        QsBootload1Status(Sender, Description, Error);
+    };
+    QsBootload1.OnWiFiConnect = [this](TQsBootload* Sender, bool Success) { QsBootload1WiFiConnect(Sender, Success); };
     connect(StatusBar1, &StatusBarPanels::PanelClick, this, [this](int index) { StatusBar1PanelClick(index); });
     QsUsbDetector1.OnComDetect = [this](TQsUsbDetector* Sender, const std::string& ComPort, int inout) {
         QsUsbDetector1ComDetect(Sender, ComPort, inout);

@@ -51,7 +51,8 @@ int main(int argc, char** argv)
         mainThread, devices, openMonitor(), [] { return MakeSystemAdapterSource(); }, programPath,
         QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)});
     QObject::connect(Form1.get(), &TForm1::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
-    auto frmWiFiList = std::make_unique<TfrmWiFiList>(programPath);
+    auto frmWiFiList = std::make_unique<TfrmWiFiList>(programPath, *Form1);
+    Form1->frmWiFiList = frmWiFiList.get();
     Form1->show();
     const int result = app.exec();
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     frmWiFiList->hide();
     ProcessEventsUntil([&] { return Form1->WorkersEnded() && SelfFreeingThread::waitAllEnded(std::chrono::milliseconds(0)); },
                        std::chrono::seconds(30));
+    Form1->frmWiFiList = nullptr;
     frmWiFiList.reset();
     Form1.reset();
     return result;

@@ -71,7 +71,7 @@ TEST_F(Closing, PlacementComesBackPerWindow)
         TForm1& form = CreateForm();
         form.show();
         form.move(40, 30);
-        TfrmWiFiList list(ProgramPath);
+        TfrmWiFiList list(ProgramPath, form);
         list.show();
         list.move(200, 100);
         list.resize(450, 300);
@@ -83,7 +83,7 @@ TEST_F(Closing, PlacementComesBackPerWindow)
     TForm1& form = CreateForm();
     form.show();
     EXPECT_EQ(form.pos(), QPoint(40, 30));
-    TfrmWiFiList list(ProgramPath);
+    TfrmWiFiList list(ProgramPath, form);
     list.show();
     EXPECT_EQ(list.pos(), QPoint(200, 100));
     EXPECT_EQ(list.height(), 300);

@@ -76,6 +76,10 @@ protected:
     // Ends the window as the program does, letting the workers it started run out.
     void DestroyForm()
     {
+        // As the program does: its runs and sends end before the window goes.
+        if (Form) {
+            EXPECT_TRUE(waitFor([this] { return Form->WorkersEnded(); }));
+        }
         Form.reset();
         Monitor = nullptr;
         EXPECT_TRUE(waitFor([] { return SelfFreeingThread::waitAllEnded(std::chrono::milliseconds(0)); }));

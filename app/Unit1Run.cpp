@@ -1,0 +1,337 @@
+// Command runs from the window: the command buttons, the firmware file, the single-run guard,
+// and how each event of a run shows in the log, the status bar, the pictures and the gauge.
+#include "BusyIndicator.h"
+#include "ControlColour.h"
+#include "DropDownComboBox.h"
+#include "Link.h"
+#include "MarkupLabel.h"
+#include "PathText.h"
+#include "Picture.h"
+#include "QsTools.h"
+#include "RunLogLines.h"
+#include "StatusBarPanels.h"
+#include "Unit1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace {
+
+constexpr int64_t FlashStart = 0x08000000;
+constexpr int EraseTickMs = 10;
+// How long the erase panel stays with its last time once the erase has ended.
+constexpr int EraseShownAfterMs = 4500;
+const char* const ErrorCaption = " BŁĄD !";
+const char* const HexFilter = "( VOR Files *.hex)";
+const char* const BinFilter = "( VOR Files *.bin)";
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+QString elapsedText(std::chrono::steady_clock::duration d) { return QString::fromStdString(formatHhNnSsZzz(toTTime(d))); }
+
+void setBarColour(QProgressBar* bar, const QColor& colour)
+{
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Highlight, colour);
+    bar->setPalette(palette);
+}
+
+} // namespace
+
+void TForm1::StartCommandRun(TBootCmd code)
+{
+    if (CommandThread) {
+        ShowMsg("Wait until upload thread end", ErrorCaption, QMessageBox::Critical);
+        return;
+    }
+    if (code == bcWriteMemory)
+        pbar->setValue(0);
+    CommandThread = TMyThread::Create(FMain);
+    TMyThread& run = *CommandThread;
+    run.SetComPort(cbComPort->currentText().toStdString());
+    run.SetBaudRate(ComboBox1->currentText().toStdString());
+    run.SetWsadRestartAddress(FlashStart);
+    run.SetWsadAddressStart(FlashStart);
+    run.SetWsadIsHEX(FirmwareIsHex);
+    run.SetWsadPAthName(FirmwarePath);
+    run.SetisUart(IsUartLink);
+    run.SetUDPLocalHostIP(ComboBox6->currentText().toStdString());
+    run.SetRemoteIP(edIP->text().toStdString());
+    run.SetRemotePort(edPort->text().toStdString());
+    // The box may still be ticked or cleared while the run writes; see cbxAutoStart's handler.
+    run.SetAutoStart(cbxAutoStart->isChecked());
+    ConnectRunHandlers(run);
+    run.SetCurrentCMD(code);
+    run.Start();
+}
+
+void TForm1::ConnectRunHandlers(TMyThread& run)
+{
+    const auto log = [this](const RunLogLines::Lines& lines) {
+        for (const auto& line : lines)
+            Log(line);
+    };
+    // The run is over once this has been delivered: the next command may start.
+    run.OnTerminate = [this](TMyThread*) { CommandThread.reset(); };
+    run.OnConnecting = [this, log](TMyThread*) {
+        log(RunLogLines::connecting());
+        StatusBar1->setPanelText(0, "connecting...");
+        imgComPortOFF->hide();
+        imgComPortConnecting->show();
+        imgConnected->hide();
+        imgConnecting->show();
+    };
+    run.OnConnected = [this, log](TMyThread*) {
+        log(RunLogLines::connected());
+        imgConnected->show();
+        imgConnecting->hide();
+        StatusBar1->setPanelText(0, "Connected");
+        imgComPortOFF->hide();
+        imgComPortConnecting->hide();
+        imgUartBackground->setVisible(PageControl->currentIndex() == 0);
+        // The link settings of a run cannot change while it runs.
+        PageControl->hide();
+    };
+    run.OnConnectTimeout = [this, log](TMyThread*, TBootCmd lastCMD, const std::string&, bool Timeout) {
+        if (Timeout)
+            FailureMarks(lastCMD);
+        log(RunLogLines::connectTimeout());
+    };
+    run.OnDisconnected = [this, log](TMyThread*, TBootCmd lastCMD, const std::string&, bool Timeout) {
+        if (Timeout)
+            FailureMarks(lastCMD);
+        log(RunLogLines::disconnected());
+        RunEndMarks();
+        imgComPortOFF->show();
+        PageControl->show();
+    };
+    run.OnWriteStart = [this, log](TMyThread*, const std::string& chip_id, bool Timeout) {
+        log(RunLogLines::writeStart(Timeout));
+        if (Timeout)
+            return;
+        pbar->show();
+        lbUploadTime->show();
+        lbChipID->setText(QString::fromStdString("Chip ID: 0x" + chip_id));
+        lbChipID->show();
+    };
+    run.OnWriteEnd = [this, log](TMyThread*, TTime WriteTime, bool Timeout) {
+        log(RunLogLines::writeEnd(WriteTime, Timeout));
+        if (Timeout) {
+            imgThumGREEN->hide();
+            setBarColour(pbar, Qt::red);
+            return;
+        }
+        imgThumGREEN->show();
+        ShowMission("<FONT color=\"#008000\">upload successful");
+    };
+    run.OnWriteProgressCmd = [this, log](TMyThread*, int64_t progress, TTime atime, bool Timeout) {
+        log(RunLogLines::writeProgress(Timeout));
+        if (Timeout) {
+            setBarColour(pbar, Qt::red);
+            return;
+        }
+        lbUploadTime->show();
+        pbar->setValue(static_cast<int>(std::clamp<int64_t>(progress, 0, 100)));
+        lbUploadTime->setText(QString::fromStdString(formatHhNnSsZzz(atime)));
+    };
+    run.OnComPortStatus = [this, log](TMyThread*, const std::string& ComPort, TBootCmd lastCMD, int32_t LastError,
+                                      const std::string& LastErrorDesc) {
+        if (LastError <= 0) {
+            if (PageControl->currentIndex() == 0)
+                StatusBar1->setPanelText(1, QString::fromStdString("Comport " + ComPort + " - OK"));
+            SetBackground(cbComPort, NormalBackground);
+            return;
+        }
+        SetBackground(cbComPort, ErrorBackground);
+        cbComPort->lineEdit()->end(false);
+        if (LastError == LinkError::InvalidHandle)
+            StatusBar1->setPanelText(1, QString::fromStdString("<FONT Size=9 FONT color=\"#FF0000\"><B>" + upper(ComPort) +
+                                                               "</B> - already opened or not exist</font>"));
+        else
+            StatusBar1->setPanelText(1, QString::fromStdString(upper(ComPort) + LastErrorDesc));
+        // The error line (if any) and "[ DISCONNECTED ]", with the marks between them.
+        const RunLogLines::Lines lines = RunLogLines::comPortStatus(ComPort, LastError);
+        log(RunLogLines::Lines(lines.begin(), lines.end() - 1));
+        FailureMarks(lastCMD);
+        log(RunLogLines::Lines(lines.end() - 1, lines.end()));
+        RunEndMarks();
+    };
+    run.OnGetCmd = [log](TMyThread*, const std::string& res, const std::string& erase_cmd, bool Timeout) {
+        log(RunLogLines::getCmd(res, erase_cmd, Timeout));
+    };
+    run.OnGetVerCmd = [log](TMyThread*, const std::string& res, bool Timeout) {
+        log(RunLogLines::getVerCmd(res, Timeout));
+    };
+    run.OnGetIdCmd = [log](TMyThread*, const std::string& res, const std::string& chip_id, bool Timeout) {
+        log(RunLogLines::getIdCmd(res, chip_id, Timeout));
+    };
+    run.OnEraseStart = [this, log](TMyThread*, bool Timeout) {
+        log(RunLogLines::eraseStart(Timeout));
+        if (Timeout)
+            return;
+        pBarErase->show();
+        pBarErase->start();
+        lbEraseFlash->show();
+        lbEraseFlashTime->show();
+        FEraseStart = std::chrono::steady_clock::now();
+        pnlEraseFlash->move(PageControl0->currentIndex() == 1 ? QPoint(431, 192) : QPoint(341, 165));
+        pnlEraseFlash->show();
+        Timer5->start(EraseTickMs);
+    };
+    run.OnEraseTimeEnd = [this, log](TMyThread*, TTime EraseTime, bool Timeout) {
+        log(RunLogLines::eraseTimeEnd(EraseTime, Timeout));
+        Timer5->start(EraseShownAfterMs);
+        pBarErase->stop();
+    };
+    run.OnGoJumpEnd = [log](TMyThread*, bool Timeout) { log(RunLogLines::goJumpEnd(Timeout)); };
+    run.OnFileError = [log](TMyThread*, const std::string& reason) { log(RunLogLines::fileError(reason)); };
+}
+
+void TForm1::FailureMarks(TBootCmd lastCMD)
+{
+    if (lastCMD == bcWriteMemory) {
+        imgThumRED->show();
+        ShowMission("<FONT color=\"#ff0000\">upload failed");
+    } else if (lastCMD == bcGo) {
+        imgThumRED->show();
+        ShowMission("<FONT color=\"#ff0000\">restart failed");
+    }
+}
+
+void TForm1::RunEndMarks()
+{
+    imgConnected->hide();
+    imgConnecting->hide();
+    StatusBar1->setPanelText(0, "Disconnected");
+}
+
+void TForm1::ShowMission(const QString& markup)
+{
+    lbMissionSuccesFul->setMarkup(markup);
+    lbMissionSuccesFul->show();
+}
+
+void TForm1::SendModuleText(const std::string& text) { QsUDPS1.UDPClientSendTo(edIP->text().toStdString(), "48899", text); }
+
+void TForm1::Timer5Timer()
+{
+    if (Timer5->interval() == EraseShownAfterMs) {
+        Timer5->stop();
+        pnlEraseFlash->hide();
+        return;
+    }
+    lbEraseFlashTime->setText(elapsedText(std::chrono::steady_clock::now() - FEraseStart) + " ");
+}
+
+void TForm1::btnRestartClick()
+{
+    imgThumGREEN->hide();
+    imgThumRED->hide();
+    ShowMission("<FONT color=\"#808080\">please wait...");
+    SetBackground(cbComPort, NormalBackground);
+    StartCommandRun(bcGo);
+}
+
+void TForm1::btnUploadClick()
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(FirmwarePath, error)) {
+        SetBackground(edWsadName, ErrorBackground);
+        ShowMsg("Select right file HEX or BIN  ", ErrorCaption, QMessageBox::Critical);
+        edWsadName->setFocus();
+        return;
+    }
+    imgThumGREEN->hide();
+    imgThumRED->hide();
+    ShowMission("<FONT color=\"#808080\">please wait...");
+    lbChipID->hide();
+    pbar->hide();
+    lbUploadTime->hide();
+    lbUploadTime->setText("00:00:00:000 ");
+    SetBackground(cbComPort, NormalBackground);
+    pbar->setValue(0);
+    setBarColour(pbar, QColor("#80ff00"));
+    StartCommandRun(bcWriteMemory);
+    // The module's display says what is coming, whatever became of the run.
+    SendModuleText("AT+PROGBARTITLE=STM32,erase,FLASH");
+}
+
+void TForm1::PrepareLineCommand()
+{
+    imgThumGREEN->hide();
+    imgThumRED->hide();
+    lbMissionSuccesFul->hide();
+    SetBackground(cbComPort, NormalBackground);
+}
+
+void TForm1::btnHardRESETClick()
+{
+    PrepareLineCommand();
+    StartCommandRun(bcHardReset);
+}
+
+void TForm1::btnBOOT0_HIClick()
+{
+    PrepareLineCommand();
+    StartCommandRun(bcBoot0High);
+}
+
+void TForm1::btnBOOT0_LOClick()
+{
+    PrepareLineCommand();
+    StartCommandRun(bcBoot0Low);
+}
+
+void TForm1::btnGet00Click() { StartCommandRun(bcGet); }
+void TForm1::btnGet01Click() { StartCommandRun(bcGetVersion); }
+void TForm1::btnGet02Click() { StartCommandRun(bcGetId); }
+
+void TForm1::btnEraseClick()
+{
+    pBarErase->hide();
+    lbEraseFlash->hide();
+    lbEraseFlashTime->hide();
+    StartCommandRun(bcExtendedErase);
+}
+
+void TForm1::btnGoJumpClick() { StartCommandRun(bcGo); }
+
+void TForm1::AdvGlowButton1Click()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName("OpenDialog1");
+    // The same dialog on every desktop, so that the chosen filter is always known.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(QString::fromStdString(QsFormSR1.ReadRegINI("last_open_wsad_dir", "c:\\")));
+    dialog.setNameFilters({QString(HexFilter) + " (*.hex)", QString(BinFilter) + " (*.bin)"});
+    dialog.setDefaultSuffix("hex");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    // The filter decides how the file is read, not the file's extension.
+    FirmwareIsHex = dialog.selectedNameFilter().startsWith(HexFilter);
+    FirmwarePath = dialog.selectedFiles().first().toStdString();
+    edWsadName->setText(QString::fromStdString(ExtractFileName(FirmwarePath)));
+    QsFormSR1.SaveRegINI("last_open_wsad_dir", ExtractFilePath(FirmwarePath));
+    QsFormSR1.SaveRegINI("sWsadPathFilename", FirmwarePath);
+    const QFontMetrics metrics(lbPathName->font());
+    lbPathName->setText(QString::fromStdString(
+        MinimizeName(ExtractFilePath(FirmwarePath), 550,
+                     [&](const std::string& text) { return metrics.horizontalAdvance(QString::fromStdString(text)); })));
+    lbPathName->show();
+}

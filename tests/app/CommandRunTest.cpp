@@ -1,0 +1,225 @@
+// Command runs started from the window's buttons against the simulated target over a
+// pseudo-terminal: what the log, the status bar, the gauge and the result show.
+#include "ChildProcess.h"
+#include "ControlColour.h"
+#include "FormFixture.h"
+#include "ModalAnswerer.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The panel 0 text and erase panel state at the moment each log line is written.
+struct Snapshot {
+    QString line;
+    QString panel0;
+    bool eraseShown;
+    int eraseTick;
+};
+
+class CommandRun : public FormFixture {
+protected:
+    // The window on the serial page with its port box on port; the update check has been
+    // answered so that its result does not overwrite a run's status.
+    TForm1& CreateSerialForm(const std::string& port)
+    {
+        storeInteger("uart_wifi", 0);
+        store("comport", port);
+        TForm1& form = CreateForm();
+        EXPECT_TRUE(waitFor([&] { return form.StatusBar1->panelText(1).contains("web check error"); }));
+        QObject::connect(form.Memo1, &QPlainTextEdit::textChanged, [&form, this] {
+            const QString text = form.Memo1->toPlainText();
+            const auto lines = static_cast<size_t>(text.count('\n') + 1);
+            if (text.isEmpty() || lines <= Snapshots.size())
+                return;
+            Snapshots.push_back({text.section('\n', -1), form.StatusBar1->panelText(0), form.pnlEraseFlash->isVisibleTo(&form),
+                                 form.Timer5->isActive() ? form.Timer5->interval() : 0});
+        });
+        return form;
+    }
+    std::string StartSim()
+    {
+        Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "serial"});
+        const auto line = Sim->readLine();
+        return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
+    }
+    bool RunEnded(TForm1& form, std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        return waitFor([&] { return !form.CommandThread; }, limit);
+    }
+    const Snapshot* At(const QString& line) const
+    {
+        for (const auto& s : Snapshots)
+            if (s.line == line)
+                return &s;
+        return nullptr;
+    }
+    QString Mission() const { return Form->lbMissionSuccesFul->isVisibleTo(Form.get()) ? Form->lbMissionSuccesFul->markup() : ""; }
+
+    std::unique_ptr<ChildProcess> Sim;
+    std::vector<Snapshot> Snapshots;
+    QTemporaryDir Files;
+};
+
+TEST_F(CommandRun, GetLogsTheCommandListBetweenConnectAndDisconnect)
+{
+    const std::string pty = StartSim();
+    ASSERT_FALSE(pty.empty());
+    TForm1& form = CreateSerialForm(pty);
+    form.btnGet00->click();
+    ASSERT_TRUE(RunEnded(form));
+
+    const QStringList log = LogLines();
+    ASSERT_EQ(log.size(), 5) << log.join('\n').toStdString();
+    EXPECT_EQ(log[0], "[ connecting... ]");
+    EXPECT_EQ(log[1], "[ CONNECTED ]");
+    EXPECT_TRUE(log[2].startsWith("[ACK] ")) << log[2].toStdString();
+    EXPECT_EQ(log[3], "[ ERASE COMMAND DETECTED = 0x44 ]");
+    EXPECT_EQ(log[4], "[ DISCONNECTED ]");
+    // Each line is written before its handler changes the panel.
+    EXPECT_EQ(At("[ CONNECTED ]")->panel0, "connecting...");
+    EXPECT_EQ(At(log[2])->panel0, "Connected");
+    EXPECT_EQ(form.StatusBar1->panelText(0), "Disconnected");
+    EXPECT_EQ(form.StatusBar1->panelText(1), QString::fromStdString("Comport " + pty + " - OK"));
+    EXPECT_TRUE(form.PageControl->isVisibleTo(&form)) << "the link selector comes back when the run ends";
+    EXPECT_TRUE(form.imgComPortOFF->isVisibleTo(&form));
+}
+
+TEST_F(CommandRun, APortThatCannotBeOpenedIsReportedTwiceDisconnected)
+{
+    struct Case {
+        const char* name;
+        QPushButton* TForm1::*button;
+        bool failureMarks;
+    };
+    for (const Case& c : {Case{"GET", &TForm1::btnGet00, false}, Case{"UPLOAD", &TForm1::btnUpload, true}}) {
+        SCOPED_TRACE(c.name);
+        TForm1& form = CreateSerialForm("com7");
+        const std::string file = (Files.path() + "/app.bin").toStdString();
+        std::ofstream(file) << "firmware";
+        form.FirmwarePath = file;
+        (form.*c.button)->click();
+        ASSERT_TRUE(RunEnded(form));
+        EXPECT_EQ(LogLines(), QStringList({"[ connecting... ]",
+                                           "[ COM PORT ERROR: #6 : COM7 - already opened or not exist ]",
+                                           "[ DISCONNECTED ]", "[ DISCONNECTED ]"}));
+        EXPECT_EQ(Background(form.cbComPort), TForm1::ErrorBackground);
+        EXPECT_TRUE(form.StatusBar1->panelText(1).contains("<B>COM7</B> - already opened or not exist"));
+        EXPECT_EQ(form.imgThumRED->isVisibleTo(&form), c.failureMarks);
+        EXPECT_EQ(Mission(), c.failureMarks ? "<FONT color=\"#ff0000\">upload failed" : "");
+        // The next command's preparation clears the red box.
+        form.btnHardRESET->click();
+        EXPECT_EQ(Background(form.cbComPort), TForm1::NormalBackground);
+        ASSERT_TRUE(RunEnded(form));
+        DestroyForm();
+        Snapshots.clear();
+    }
+}
+
+TEST_F(CommandRun, UploadOfAFileDeletedSinceItWasChosenStartsNoRun)
+{
+    TForm1& form = CreateSerialForm("/dev/null");
+    const std::string file = (Files.path() + "/gone.hex").toStdString();
+    std::ofstream(file) << ":00000001FF\n";
+    form.FirmwarePath = file;
+    std::filesystem::remove(file);
+
+    ModalAnswerer answerer;
+    form.btnUpload->click();
+    EXPECT_EQ(answerer.seen, QStringList({"Select right file HEX or BIN  "}));
+    EXPECT_FALSE(form.CommandThread);
+    EXPECT_EQ(form.Memo1->toPlainText(), "");
+    EXPECT_EQ(Background(form.edWsadName), TForm1::ErrorBackground);
+}
+
+TEST_F(CommandRun, UploadWithNoTargetAnsweringFailsTwice)
+{
+    // A pseudo-terminal nobody answers on.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    TForm1& form = CreateSerialForm(ptsname(master));
+    form.FirmwarePath = std::filesystem::absolute(SAMPLES_DIR "/blink.bin").string();
+    form.btnUpload->click();
+    ASSERT_TRUE(RunEnded(form, std::chrono::seconds(60)));
+    ::close(master);
+
+    const QStringList log = LogLines();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.mid(log.size() - 2), QStringList({"[ CONNECT TIMEOUT ]", "[ DISCONNECTED ]"}));
+    EXPECT_TRUE(form.imgThumRED->isVisibleTo(&form));
+    EXPECT_FALSE(form.imgThumGREEN->isVisibleTo(&form));
+    EXPECT_EQ(Mission(), "<FONT color=\"#ff0000\">upload failed");
+}
+
+TEST_F(CommandRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
+{
+    const std::string pty = StartSim();
+    ASSERT_FALSE(pty.empty());
+    TForm1& form = CreateSerialForm(pty);
+    form.cbUseBot0_RST_Line->click();
+    form.cbxAutoStart->setChecked(true);
+    form.FirmwarePath = SAMPLES_DIR "/blink.hex";
+    form.FirmwareIsHex = true;
+
+    ModalAnswerer answerer;
+    form.btnUpload->click();
+    ASSERT_TRUE(form.CommandThread);
+    const TMyThread* upload = form.CommandThread.get();
+    form.btnGet02->click();
+    EXPECT_EQ(answerer.seen, QStringList({"Wait until upload thread end"}));
+    EXPECT_EQ(form.CommandThread.get(), upload) << "no second run";
+    ASSERT_TRUE(RunEnded(form));
+
+    const QStringList log = LogLines();
+    EXPECT_EQ(log.count("[ connecting... ]"), 1);
+    const auto endLine = log.indexOf(QRegularExpression(R"(^\[ WRITE CMD END Time: \d\d:\d\d:\d\d\.\d\d\d  \]$)"));
+    ASSERT_GE(endLine, 0) << log.join('\n').toStdString();
+    EXPECT_EQ(log.mid(endLine + 1), QStringList({"[ GO JUMP 0x21 - OK ]", "[ DISCONNECTED ]"}));
+    EXPECT_EQ(form.pbar->value(), 100);
+    EXPECT_TRUE(form.imgThumGREEN->isVisibleTo(&form));
+    EXPECT_FALSE(form.imgThumRED->isVisibleTo(&form));
+    EXPECT_EQ(Mission(), "<FONT color=\"#008000\">upload successful");
+    EXPECT_TRUE(form.lbChipID->text().startsWith("Chip ID: 0x"));
+
+    // The erase panel runs its clock during the erase, then holds it, then goes.
+    const Snapshot* eraseTime = At(log.filter("[ ERASE Time: ").value(0));
+    ASSERT_TRUE(eraseTime);
+    EXPECT_TRUE(eraseTime->eraseShown);
+    EXPECT_EQ(eraseTime->eraseTick, 10);
+    EXPECT_EQ(At("[ WRITE CMD - wait... ]")->eraseTick, 4500);
+    EXPECT_EQ(form.pnlEraseFlash->pos(), QPoint(341, 165));
+    EXPECT_FALSE(form.pBarErase->isAnimating());
+    EXPECT_TRUE(waitFor([&] { return !form.pnlEraseFlash->isVisibleTo(&form); }, std::chrono::seconds(6)));
+}
+
+TEST_F(CommandRun, RejectedHexFileFailsTheUploadWithoutOpeningTheLink)
+{
+    const std::string pty = StartSim();
+    ASSERT_FALSE(pty.empty());
+    TForm1& form = CreateSerialForm(pty);
+    const std::string file = (Files.path() + "/bad.hex").toStdString();
+    std::ofstream(file) << ":10000000ZZ\n";
+    form.FirmwarePath = file;
+    form.FirmwareIsHex = true;
+    form.btnUpload->click();
+    ASSERT_TRUE(RunEnded(form));
+
+    const QStringList log = LogLines();
+    ASSERT_EQ(log.size(), 2) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith("[ FILE ERROR: "));
+    EXPECT_EQ(log[1], "[ DISCONNECTED ]");
+    EXPECT_EQ(Mission(), "<FONT color=\"#ff0000\">upload failed");
+    EXPECT_TRUE(form.imgThumRED->isVisibleTo(&form));
+}
+
+} // namespace

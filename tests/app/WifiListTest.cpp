@@ -1,0 +1,169 @@
+// The module search, the module list window and starting and stopping a module's link,
+// driven through the window against simulated modules on loopback.
+#include "ChildProcess.h"
+#include "FormFixture.h"
+#include "ModalAnswerer.h"
+#include "frmWiFiListU.h"
+
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace {
+
+std::string text(const std::optional<StoredValue>& value)
+{
+    return value && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : "<none>";
+}
+
+// How the simulated module traces a datagram on its command port.
+std::string traceOf(const std::string& text)
+{
+    std::string hex = "TRACE cmd";
+    char piece[4];
+    for (const char c : text) {
+        std::snprintf(piece, sizeof piece, " %02X", static_cast<unsigned char>(c));
+        hex += piece;
+    }
+    return hex;
+}
+
+class WifiList : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        // Searches stay on this machine.
+        store("wifi_broadcast", "127.255.255.255");
+        storeInteger("uart_wifi", 1);
+        Adapters = {adapter("lo-test", "127.0.0.1", "127.0.0.1")};
+    }
+    void TearDown() override
+    {
+        if (Form)
+            Form->frmWiFiList = nullptr;
+        List.reset();
+        FormFixture::TearDown();
+    }
+    TForm1& CreateWithList()
+    {
+        TForm1& form = CreateForm();
+        List = std::make_unique<TfrmWiFiList>(ProgramPath, form);
+        form.frmWiFiList = List.get();
+        return form;
+    }
+    static std::unique_ptr<ChildProcess> Module(const std::string& ip, const std::string& port, const std::string& kind)
+    {
+        auto module = std::make_unique<ChildProcess>(
+            std::vector<std::string>{simPath(), "wifi", "--ip", ip, "--data-port", port, "--kind", kind, "--trace"});
+        EXPECT_TRUE(module->waitForLine("MODULE"));
+        return module;
+    }
+    bool LinkShown(TForm1& form, bool up)
+    {
+        return waitFor([&] { return form.GroupBox1->title() == (up ? " Connected " : " Disconnected ") &&
+                                    form.btnWiFiStart->text() == (up ? "STOP" : "START"); },
+                       std::chrono::seconds(20));
+    }
+    int RowOf(const QString& ip) const
+    {
+        for (int row = 0; row < List->ListView1->topLevelItemCount(); ++row)
+            if (List->ListView1->topLevelItem(row)->text(1) == ip)
+                return row;
+        return -1;
+    }
+
+    std::unique_ptr<TfrmWiFiList> List;
+};
+
+TEST_F(WifiList, SearchMarksTheLinkedModuleAndADoubleClickConnectsTheOther)
+{
+    auto own = Module("127.0.0.42", "9042", "at");
+    auto esp = Module("127.0.0.43", "9043", "esp");
+    TForm1& form = CreateWithList();
+    form.edIP->setText("127.0.0.42");
+    form.edPort->setText("9042");
+    form.btnWiFiStart->click();
+    ASSERT_TRUE(LinkShown(form, true));
+    EXPECT_TRUE(form.imgDravoWIFI->isVisibleTo(&form));
+    EXPECT_TRUE(form.imgDvoWIFI->isVisibleTo(&form));
+    EXPECT_FALSE(form.imgWiFiGray->isVisibleTo(&form));
+    EXPECT_FALSE(form.edIP->isEnabled());
+    EXPECT_FALSE(form.ComboBox6->isEnabled());
+    EXPECT_TRUE(form.btnGet00->isEnabled());
+    EXPECT_TRUE(own->waitForLine(traceOf("AT+PROGBARTITLE=STM32,BOOT,LOADER")));
+
+    form.AdvGlowButton3->click();
+    EXPECT_TRUE(List->isVisible());
+    ASSERT_TRUE(waitFor([&] { return form.StatusBar1->panelText(0) == "WiFi found: 2"; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitFor([&] { return !form.pbar1->isVisible() && form.QsBootload1.QsBootCanClose(); },
+                        std::chrono::seconds(20)));
+    ASSERT_EQ(List->ListView1->topLevelItemCount(), 2);
+    EXPECT_TRUE(List->ListView1->isVisibleTo(List.get()));
+    EXPECT_EQ(List->ListView1->topLevelItem(0)->text(1), "127.0.0.42") << "sorted by address";
+    EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, RowOf("127.0.0.42")), TfrmWiFiList::Connected);
+    EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, RowOf("127.0.0.43")), TfrmWiFiList::NotConnected);
+
+    // The user picks the other module.
+    QTreeWidgetItem* other = List->ListView1->topLevelItem(RowOf("127.0.0.43"));
+    List->ListView1->setCurrentItem(other);
+    List->ListView1DblClick();
+    EXPECT_EQ(form.edIP->text(), "127.0.0.43");
+    EXPECT_EQ(form.edPort->text(), "9043");
+    EXPECT_EQ(form.edIP->toolTip(), "127.0.0.43:9043");
+    ASSERT_TRUE(LinkShown(form, true));
+    ASSERT_TRUE(waitFor([&] { return form.QsBootload1.RemoteIP() == "127.0.0.43" && form.imgESP8266->isVisibleTo(&form); },
+                        std::chrono::seconds(20)));
+    EXPECT_TRUE(form.imgDVOespWIFI->isVisibleTo(&form));
+    EXPECT_FALSE(form.imgDravoWIFI->isVisibleTo(&form));
+    EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, RowOf("127.0.0.43")), TfrmWiFiList::Connected);
+    EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, RowOf("127.0.0.42")), TfrmWiFiList::NotConnected);
+    EXPECT_EQ(text(stored("wifi_ip_port")), "127.0.0.43:9043");
+
+    // Escape hides the list; its placement is kept for the next show.
+    List->move(120, 90);
+    QTest::keyClick(List.get(), Qt::Key_Escape);
+    EXPECT_FALSE(List->isVisible());
+    List->move(0, 0);
+    List->show();
+    EXPECT_EQ(List->pos(), QPoint(120, 90));
+}
+
+TEST_F(WifiList, DoubleClickWithoutASelectedRowChangesNothing)
+{
+    TForm1& form = CreateWithList();
+    form.edIP->setText("127.0.0.9");
+    List->ListView1DblClick();
+    new QTreeWidgetItem(List->ListView1, {"", "127.0.0.8", "9008", "m", "115200"});
+    List->ListView1DblClick();
+    EXPECT_EQ(form.edIP->text(), "127.0.0.9");
+    EXPECT_EQ(form.QsBootload1.RemoteIP(), "");
+}
+
+TEST_F(WifiList, StartNeedsALocalAddressAndAFailedConnectLeavesTheLinkDown)
+{
+    TForm1& form = CreateWithList();
+    form.edIP->setText("127.0.0.44"); // nothing answers there
+    form.edPort->setText("9044");
+    form.ComboBox6->setEditText("  ");
+    {
+        ModalAnswerer answerer;
+        form.btnWiFiStart->click();
+        EXPECT_EQ(answerer.seen, QStringList({"Local IP nedded ! "}));
+    }
+    EXPECT_EQ(form.btnWiFiStart->text(), "START");
+    EXPECT_EQ(form.StatusBar1->panelText(0), "Disconnected") << "no connect was asked for";
+
+    form.ComboBox6->setEditText("127.0.0.1");
+    form.btnWiFiStart->click();
+    ASSERT_TRUE(waitFor([&] { return form.StatusBar1->panelText(0) == "WiFi Disconnected"; }, std::chrono::seconds(20)));
+    EXPECT_EQ(form.btnWiFiStart->text(), "START");
+    EXPECT_EQ(form.GroupBox1->title(), " Disconnected ");
+    EXPECT_TRUE(form.imgWiFiGray->isVisibleTo(&form));
+    EXPECT_TRUE(form.edIP->isEnabled());
+    EXPECT_FALSE(form.pbar1->isVisibleTo(&form));
+    EXPECT_FALSE(form.btnGet00->isEnabled());
+}
+
+} // namespace
