@@ -108,6 +108,7 @@ void TForm1::FormCreate()
     FillLocalIPs();
 
     SetCheckedSilently(cbxAutoStart, QsFormSR1.ReadRegINI("autostart", false));
+    SetCheckedSilently(cbxVerify, QsFormSR1.ReadRegINI("verify", true));
     SetCheckedSilently(cbUseBot0_RST_Line, QsFormSR1.ReadRegINI("use_hardware_boot0_rst_lines", true));
     if (cbUseBot0_RST_Line->isChecked())
         cbxAutoStart->setChecked(false);
@@ -214,6 +215,7 @@ void TForm1::FormClose()
     QsFormSR1.SaveRegINI("uart_wifi", int32_t{PageControl->currentIndex()});
     QsFormSR1.SaveRegINI("autostart", cbxAutoStart->isChecked());
     QsFormSR1.SaveRegINI("use_hardware_boot0_rst_lines", cbUseBot0_RST_Line->isChecked());
+    QsFormSR1.SaveRegINI("verify", cbxVerify->isChecked());
 }
 
 bool TForm1::WorkersEnded() const { return !CommandThread && !QsUDPS1.ThreadsRunning(); }

@@ -149,6 +149,7 @@ public:
     QPushButton* btnBOOT0_HI;
     QPushButton* btnBOOT0_LO;
     QCheckBox* cbxAutoStart;
+    QCheckBox* cbxVerify; // read every written block back after an upload
     QCheckBox* cbUseBot0_RST_Line;
     QLabel* lbChipID;
     QProgressBar* pbar;

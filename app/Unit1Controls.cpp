@@ -125,6 +125,8 @@ void TForm1::CreateBootloaderPage()
     cbUseBot0_RST_Line->setChecked(true);
     cbxAutoStart = place(new QCheckBox("Auto Soft Start", group), "cbxAutoStart", {10, 88, 274, 20});
     cbxAutoStart->setChecked(true);
+    cbxVerify = place(new QCheckBox("Verify", group), "cbxVerify", {196, 66, 88, 20});
+    cbxVerify->setChecked(true);
     const QString boot0Hint = " UART - RTS / WiFi - BOOT0/GPIO15 ";
     btnHardRESET = button(group, "btnHardRESET", "Hard RST", {10, 114, 88, 26}, " UART - DTR / WiFi - RST OUT ");
     btnBOOT0_HI = button(group, "btnBOOT0_HI", "BOOT0 HI", {103, 114, 88, 26}, boot0Hint);

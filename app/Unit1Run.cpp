@@ -75,6 +75,7 @@ void TForm1::StartCommandRun(TBootCmd code)
     run.SetRemotePort(edPort->text().toStdString());
     // The box may still be ticked or cleared while the run writes; see cbxAutoStart's handler.
     run.SetAutoStart(cbxAutoStart->isChecked());
+    run.SetVerify(cbxVerify->isChecked());
     ConnectRunHandlers(run);
     run.SetCurrentCMD(code);
     run.Start();
@@ -200,6 +201,12 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
     };
     run.OnGoJumpEnd = [log](TMyThread*, bool Timeout) { log(RunLogLines::goJumpEnd(Timeout)); };
     run.OnFileError = [log](TMyThread*, const std::string& reason) { log(RunLogLines::fileError(reason)); };
+    run.OnChipDetected = [log](TMyThread*, const std::string& name, uint32_t flashKB) {
+        log(RunLogLines::chipDetected(name, flashKB));
+    };
+    run.OnVerifyEnd = [log](TMyThread*, uint32_t address, TTime, bool Timeout) {
+        log(RunLogLines::verifyEnd(address, Timeout));
+    };
 }
 
 void TForm1::FailureMarks(TBootCmd lastCMD)

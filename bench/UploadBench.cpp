@@ -1,5 +1,5 @@
 // Upload throughput against the simulated target, next to the wire limit and to the
-// Debian stm32flash client on the same simulator.
+// Debian stm32flash client on the same simulator, with the chip's datasheet erase times.
 #include "ChildProcess.h"
 #include "EventLoop.h"
 #include "MyThreadU.h"
@@ -16,6 +16,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int64_t flashStart = 0x08000000;
+constexpr double secondsPerDay = 86400.0;
+
+// STM32F405 with 1 MB of 16, 64 and 128 KB sectors.
+const std::vector<std::string> f405 = {"--chip", "0x413", "--flash-kb", "1024"};
+// STM32L47x: 1 MB of 512 pages of 2 KB, 22 ms each.
+const std::vector<std::string> l47x = {"--chip", "0x415", "--flash-kb", "1024"};
+// The same flash on a product id the device table does not hold: the fixed erase lists.
+const std::vector<std::string> unknownL47x = {"--chip", "0xFFF", "--flash-kb", "1024", "--page-size", "2048",
+                                              "--page-erase-ms", "22"};
 
 struct SimStats {
     uint64_t rx = 0;
@@ -26,16 +35,19 @@ struct SimStats {
 struct Measurement {
     double seconds = 0;
     double wireLimit = 0;
+    double erase = 0;
+    double write = 0;
+    double verify = 0;
     bool ok = false;
 };
 
-std::vector<std::string> simArgs(const std::string& front, int rate)
+std::vector<std::string> simArgs(const std::string& front, int rate, const std::vector<std::string>& chip)
 {
     std::vector<std::string> args = {simPath(), front};
     if (front == "wifi")
         args.insert(args.end(), {"--ip", "127.0.0.2", "--data-port", "8899", "--kind", "at"});
-    args.insert(args.end(), {"--baud", std::to_string(rate), "--flash-kb", "1024", "--page-size", "2048",
-                             "--page-erase-ms", "0", "--stats"});
+    args.insert(args.end(), chip.begin(), chip.end());
+    args.insert(args.end(), {"--baud", std::to_string(rate), "--stats"});
     return args;
 }
 
@@ -56,9 +68,10 @@ SimStats stopSim(ChildProcess& sim)
 
 double wireLimit(const SimStats& s, int rate) { return static_cast<double>(s.rx + s.tx) * 11.0 / rate + s.workSeconds; }
 
-Measurement uploadWithEngine(const std::string& image, int rate, bool wifi)
+Measurement uploadWithEngine(const std::string& image, int rate, bool wifi, bool verify,
+                             const std::vector<std::string>& chip)
 {
-    ChildProcess sim(simArgs(wifi ? "wifi" : "serial", rate));
+    ChildProcess sim(simArgs(wifi ? "wifi" : "serial", rate, chip));
     const auto ready = sim.readLine();
     if (!ready)
         return {};
@@ -74,24 +87,31 @@ Measurement uploadWithEngine(const std::string& image, int rate, bool wifi)
     run->SetWsadPAthName(image);
     run->SetWsadIsHEX(false);
     run->SetWsadAddressStart(flashStart);
+    run->SetVerify(verify);
     run->SetCurrentCMD(bcWriteMemory);
-    bool written = false;
+    Measurement m;
     bool done = false;
-    run->OnWriteEnd = [&](TMyThread*, TTime, bool timeout) { written = !timeout; };
+    run->OnEraseTimeEnd = [&](TMyThread*, TTime time, bool) { m.erase = time * secondsPerDay; };
+    run->OnWriteEnd = [&](TMyThread*, TTime time, bool timeout) {
+        m.write = time * secondsPerDay;
+        m.ok = !timeout;
+    };
+    run->OnVerifyEnd = [&](TMyThread*, uint32_t, TTime time, bool timeout) {
+        m.verify = time * secondsPerDay;
+        m.ok = m.ok && !timeout;
+    };
     run->OnTerminate = [&](TMyThread*) { done = true; };
     const auto start = Clock::now();
     run->Start();
     loop.runUntil([&] { return done; }, std::chrono::minutes(10));
-    Measurement m;
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     m.wireLimit = wireLimit(stopSim(sim), rate);
-    m.ok = written;
     return m;
 }
 
-Measurement uploadWithStm32flash(const std::string& image, int rate)
+Measurement uploadWithStm32flash(const std::string& image, int rate, bool verify, const std::vector<std::string>& chip)
 {
-    ChildProcess sim(simArgs("serial", rate));
+    ChildProcess sim(simArgs("serial", rate, chip));
     const auto ready = sim.readLine();
     if (!ready)
         return {};
@@ -100,8 +120,14 @@ Measurement uploadWithStm32flash(const std::string& image, int rate)
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::freopen("/dev/null", "w", stdout);
-        ::execlp("stm32flash", "stm32flash", "-m", "8n1", "-b", std::to_string(rate).c_str(), "-w", image.c_str(),
-                 "-S", "0x08000000", ready->substr(4).c_str(), static_cast<char*>(nullptr));
+        const std::string baud = std::to_string(rate);
+        const std::string port = ready->substr(4);
+        if (verify)
+            ::execlp("stm32flash", "stm32flash", "-m", "8n1", "-b", baud.c_str(), "-w", image.c_str(), "-v", "-S",
+                     "0x08000000", port.c_str(), static_cast<char*>(nullptr));
+        else
+            ::execlp("stm32flash", "stm32flash", "-m", "8n1", "-b", baud.c_str(), "-w", image.c_str(), "-S",
+                     "0x08000000", port.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
@@ -113,18 +139,20 @@ Measurement uploadWithStm32flash(const std::string& image, int rate)
     return m;
 }
 
-std::string makeImage(size_t size)
+// Random bytes, or (padded) 16 KiB of them followed by 0xFF up to the size.
+std::string makeImage(size_t size, bool padded)
 {
-    const std::string path = "/tmp/upload_bench_" + std::to_string(size) + ".bin";
+    const std::string path = "/tmp/upload_bench_" + std::to_string(size) + (padded ? "_padded" : "") + ".bin";
     std::mt19937 random(static_cast<unsigned>(size));
-    std::string bytes(size, '\0');
-    for (auto& b : bytes)
-        b = static_cast<char>(random());
+    std::string bytes(size, '\xFF');
+    const size_t data = padded ? std::min<size_t>(size, 16 * 1024) : size;
+    for (size_t i = 0; i < data; ++i)
+        bytes[i] = static_cast<char>(random());
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
 
-std::string seconds(double s, bool ok)
+std::string seconds(double s, bool ok = true)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s%s", s, ok ? "" : " FAILED");
@@ -138,6 +166,57 @@ std::string ratio(double a, double b)
     return text;
 }
 
+const char* linkName(bool wifi) { return wifi ? "Wi-Fi (127.0.0.2)" : "serial (pty)"; }
+
+// Only the pages the image needs against the fixed lists of 257 pages.
+void eraseTable()
+{
+    std::printf("16 KiB into a 1 MB chip of 2 KB pages (STM32L47x, 22 ms a page), serial, no verify:\n\n"
+                "| bit/s | erase plan: erase | wall | fixed lists: erase | wall | plan / fixed |\n"
+                "|---|---|---|---|---|---|\n");
+    const std::string image = makeImage(16 * 1024, false);
+    for (const int rate : {115200, 921600}) {
+        const Measurement plan = uploadWithEngine(image, rate, false, false, l47x);
+        const Measurement fixed = uploadWithEngine(image, rate, false, false, unknownL47x);
+        std::printf("| %d | %s | %s | %s | %s | %s |\n", rate, seconds(plan.erase).c_str(),
+                    seconds(plan.seconds, plan.ok).c_str(), seconds(fixed.erase).c_str(),
+                    seconds(fixed.seconds, fixed.ok).c_str(), ratio(plan.seconds, fixed.seconds).c_str());
+        std::fflush(stdout);
+    }
+    std::remove(image.c_str());
+}
+
+// Upload rows with their erase, write and verify times, next to stm32flash on the same
+// simulator with the same verify setting (stm32flash speaks to a serial port only).
+void uploadTable(const std::string& title, const std::vector<size_t>& sizes, bool padded,
+                 const std::vector<bool>& verifies, bool withWifi)
+{
+    std::printf("\n%s\n\n| image | bit/s | link | verify | erase | write | verify time | wall | wire limit "
+                "| wall / limit | stm32flash wall | stm32flash / limit | ours / stm32flash |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n",
+                title.c_str());
+    for (const size_t size : sizes) {
+        const std::string image = makeImage(size, padded);
+        for (const int rate : {115200, 921600})
+            for (const bool verify : verifies) {
+                const Measurement peer = uploadWithStm32flash(image, rate, verify, f405);
+                for (const bool wifi : withWifi ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+                    const Measurement ours = uploadWithEngine(image, rate, wifi, verify, f405);
+                    std::printf("| %zu KiB%s | %d | %s | %s | %s | %s | %s | %s | %.3f s | %s | %s | %s | %s |\n",
+                                size / 1024, padded ? " (16 KiB data)" : "", rate, linkName(wifi),
+                                verify ? "yes" : "no", seconds(ours.erase).c_str(), seconds(ours.write).c_str(),
+                                verify ? seconds(ours.verify).c_str() : "", seconds(ours.seconds, ours.ok).c_str(),
+                                ours.wireLimit, ratio(ours.seconds, ours.wireLimit).c_str(),
+                                wifi ? "" : seconds(peer.seconds, peer.ok).c_str(),
+                                wifi ? "" : ratio(peer.seconds, peer.wireLimit).c_str(),
+                                wifi ? "" : ratio(ours.seconds, peer.seconds).c_str());
+                    std::fflush(stdout);
+                }
+            }
+        std::remove(image.c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,26 +227,9 @@ int main(int argc, char** argv)
         sizes.push_back(std::stoul(argv[i]) * 1024u);
     if (sizes.empty())
         sizes = {64u * 1024u, 512u * 1024u};
-    std::printf("| image | bit/s | link | wall | wire limit | wall / limit | stm32flash wall | stm32flash / limit "
-                "| ours / stm32flash |\n|---|---|---|---|---|---|---|---|---|\n");
-    for (const size_t size : sizes) {
-        const std::string image = makeImage(size);
-        for (const int rate : {115200, 921600}) {
-            const Measurement peer = uploadWithStm32flash(image, rate);
-            for (const bool wifi : {false, true}) {
-                const Measurement ours = uploadWithEngine(image, rate, wifi);
-                // stm32flash speaks to a serial port only: compare on that link.
-                const std::string peerWall = wifi ? "" : seconds(peer.seconds, peer.ok);
-                const std::string peerRatio = wifi ? "" : ratio(peer.seconds, peer.wireLimit);
-                const std::string oursToPeer = wifi ? "" : ratio(ours.seconds, peer.seconds);
-                std::printf("| %zu KiB | %d | %s | %s | %.3f s | %s | %s | %s | %s |\n", size / 1024, rate,
-                            wifi ? "Wi-Fi (127.0.0.2)" : "serial (pty)", seconds(ours.seconds, ours.ok).c_str(),
-                            ours.wireLimit, ratio(ours.seconds, ours.wireLimit).c_str(), peerWall.c_str(),
-                            peerRatio.c_str(), oursToPeer.c_str());
-                std::fflush(stdout);
-            }
-        }
-        std::remove(image.c_str());
-    }
+    eraseTable();
+    uploadTable("Random images into an STM32F405 (1 MB of 16 to 128 KB sectors), with verify (stm32flash -v):", sizes,
+                false, {true}, true);
+    uploadTable("0xFF-padded image into the same chip:", {512u * 1024u}, true, {false, true}, false);
     return 0;
 }

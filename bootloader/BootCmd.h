@@ -6,6 +6,7 @@ enum TBootCmd : uint16_t {
     bcGet = 0x00,
     bcGetVersion = 0x01,
     bcGetId = 0x02,
+    bcReadMemory = 0x11, // read memory back into a file
     bcGo = 0x21,
     bcWriteMemory = 0x31,
     bcErase = 0x43,

@@ -30,6 +30,35 @@ std::string dataBlock(const std::string& bytes)
     return static_cast<char>(lengthByte) + bytes + static_cast<char>(sum);
 }
 
+std::string pageList43(const std::vector<uint16_t>& pages)
+{
+    std::string list(1, static_cast<char>(pages.size() - 1));
+    for (const uint16_t page : pages)
+        list += static_cast<char>(page);
+    unsigned char sum = 0;
+    for (const char c : list)
+        sum ^= static_cast<unsigned char>(c);
+    return list + static_cast<char>(sum);
+}
+
+std::string pageList44(const std::vector<uint16_t>& pages)
+{
+    const size_t n = pages.size() - 1;
+    std::string list{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
+    for (const uint16_t page : pages) {
+        list += static_cast<char>(page >> 8);
+        list += static_cast<char>(page & 0xFF);
+    }
+    unsigned char sum = 0;
+    for (const char c : list)
+        sum ^= static_cast<unsigned char>(c);
+    return list + static_cast<char>(sum);
+}
+
+std::string globalErase43() { return std::string("\xFF\x00", 2); }
+
+std::string massErase44() { return std::string("\xFF\xFF\x00", 3); }
+
 std::string hex2(unsigned char byte)
 {
     static const char digits[] = "0123456789ABCDEF";

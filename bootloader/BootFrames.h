@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Byte frames of the bootloader protocol and the text shown for a reply.
 namespace BootFrames {
@@ -15,6 +16,12 @@ std::string dataBlock(const std::string& bytes);
 // stopped() is asked after each page number; true abandons the list (empty result).
 template <class StopTest> std::string eraseList43(StopTest stopped);
 template <class StopTest> std::string eraseList44(StopTest stopped);
+// Lists of the given pages: 0x43 takes 1 to 255 pages below 256, 0x44 up to 0xFFF0.
+std::string pageList43(const std::vector<uint16_t>& pages);
+std::string pageList44(const std::vector<uint16_t>& pages);
+// Every page at once: 0x43's global erase, 0x44's mass erase.
+std::string globalErase43();
+std::string massErase44();
 
 // Each 0x79 as "[ACK] ", every other byte as two upper-case hex digits and a blank.
 std::string replyText(const std::string& reply);

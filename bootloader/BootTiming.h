@@ -23,4 +23,10 @@ struct BootTiming {
     int writeCommandAckMs = 1000;
     int writeAddressAckMs = 1000;
     int writeDataAckMs = 2000;
+    int readCommandAckMs = 1000;    // READ MEMORY (verify, read back, flash size)
+    int readAddressAckMs = 1000;
+    int readDataMs = 1000;          // besides the time the bytes take on the line
+    // A chip the device table knows may take longer than the fixed wait above:
+    // the completion wait grows to this many times its datasheet's longest erase time.
+    int eraseMarginFactor = 2;
 };

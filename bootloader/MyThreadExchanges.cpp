@@ -108,59 +108,11 @@ void TMyThread::CmdGetId()
     FChipID = high + idPart(3);
     FResultString = BootFrames::replyText(reply);
     FTimeout = false;
-    if (!FBlockEventOnStart)
-        Raise(OnGetIdCmd, FResultString, FChipID, FTimeout);
-}
-
-void TMyThread::CmdErase()
-{
-    if (FLastEraseCmdHex == "43")
-        CmdEraseStandard();
-    else
-        CmdEraseExtended();
-}
-
-void TMyThread::CmdEraseStandard()
-{
-    CmdEraseWith(bcErase, BootFrames::eraseList43([this] { return FStop.isSet(); }));
-}
-
-void TMyThread::CmdEraseExtended()
-{
-    CmdEraseWith(bcExtendedErase, BootFrames::eraseList44([this] { return FStop.isSet(); }));
-}
-
-void TMyThread::CmdEraseWith(TBootCmd code, const std::string& eraseList)
-{
-    const auto start = std::chrono::steady_clock::now();
-    FTimeout = false;
-    Raise(OnEraseStart, FTimeout);
-    SendCmd(static_cast<unsigned char>(code));
-    std::string reply = Receive(FTiming.eraseCommandAckMs);
-    if (!startsWithAck(reply) || FLastError != 0) {
-        FTimeout = true;
-        Raise(OnEraseStart, FTimeout);
+    if (FBlockEventOnStart)
         return;
-    }
-    FTimeout = false;
-    if (eraseList.empty())
-        return; // stopped while the list was made
-    DataLink().SendString(eraseList);
-    for (int receive = 1; receive <= FTiming.eraseReceives; ++receive) {
-        if (receive > 1 && FStop.isSet())
-            return;
-        reply = Receive(FTiming.eraseReceiveMs);
-        if (!reply.empty())
-            break;
-    }
-    if (startsWithAck(reply) && FLastError == 0) {
-        FEraseTime = toTTime(std::chrono::steady_clock::now() - start);
-        FTimeout = false;
-    } else {
-        FTimeout = true;
-        FEraseTime = 0;
-    }
-    Raise(OnEraseTimeEnd, FEraseTime, FTimeout);
+    Raise(OnGetIdCmd, FResultString, FChipID, FTimeout);
+    if (const Chip* chip = IdentifyChip())
+        Raise(OnChipDetected, std::string(chip->info->name), chip->flashKb());
 }
 
 void TMyThread::CmdGo()

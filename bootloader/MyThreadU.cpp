@@ -228,6 +228,7 @@ void TMyThread::Dispatch()
     case bcGet: CmdGet(); break;
     case bcGetVersion: CmdGetVersion(); break;
     case bcGetId: CmdGetId(); break;
+    case bcReadMemory: CmdReadBack(); break;
     case bcGo: CmdGo(); break;
     case bcWriteMemory: CmdUpload(); break;
     case bcExtendedErase: CmdErase(); break;

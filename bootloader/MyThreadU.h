@@ -1,6 +1,8 @@
 #pragma once
 #include "BootCmd.h"
 #include "BootTiming.h"
+#include "Chip.h"
+#include "ErasePlan.h"
 #include "FirmwareImage.h"
 #include "MainThread.h"
 #include "SerialLink.h"
@@ -13,8 +15,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+struct WriteBlock;
 
 // One bootloader command against an STM32 target, on a worker thread of its own,
 // from opening the link to closing it. Every step is reported through the events,
@@ -38,6 +44,12 @@ public:
     using TOnComPortDisconnected =
         std::function<void(TMyThread* Sender, TBootCmd lastCMD, const std::string& LastErrorDesc, bool Timeout)>;
     using TOnFileError = std::function<void(TMyThread* Sender, const std::string& reason)>;
+    using TOnChipDetected = std::function<void(TMyThread* Sender, const std::string& name, uint32_t flashKB)>;
+    // address: the first byte that differs or could not be read; meaningful when Timeout.
+    using TOnVerifyEnd = std::function<void(TMyThread* Sender, uint32_t address, TTime VerifyTime, bool Timeout)>;
+    // data: what was read from address on; when Timeout, the read failed at address + data.size().
+    using TOnReadEnd = std::function<void(TMyThread* Sender, uint32_t address, const std::string& data,
+                                          TTime ReadTime, bool Timeout)>;
     using SerialFactory = std::function<std::unique_ptr<SerialLink>()>;
 
     static std::shared_ptr<TMyThread> Create(MainThread& mainThread);
@@ -68,6 +80,12 @@ public:
     const std::string& RemotePort() const { return FRemotePort; }
     // Start the program with GO after a complete upload; may change during a run.
     void SetAutoStart(bool v) { FAutoStart = v; }
+    // Read every written block back after an upload; may change during a run.
+    void SetVerify(bool v) { FVerify = v; }
+    // What bcReadMemory reads: from address (default: the flash start) for length
+    // bytes (0: to the end of the flash, which needs a chip the device table knows).
+    void SetReadAddress(std::optional<uint32_t> v) { FReadAddress = v; }
+    void SetReadLength(uint32_t v) { FReadLength = v; }
     void SetCurrentCMD(TBootCmd v) { FCurrentCMD = v; }
     TBootCmd CurrentCMD() const { return FCurrentCMD; }
     void SetTiming(const BootTiming& t) { FTiming = t; }
@@ -95,8 +113,15 @@ public:
     TOnWriteStart OnWriteStart;
     TOnWriteTimeEnd OnWriteEnd;
     TOnComPortStatus OnComPortStatus;
-    // The firmware file was missing or refused; nothing was sent to the target.
+    // The firmware file was missing or refused; nothing was sent to the target. Also
+    // an image that does not fit the chip's flash, found before anything is erased.
     TOnFileError OnFileError;
+    // After a good GET ID of a chip the device table knows.
+    TOnChipDetected OnChipDetected;
+    TOnVerifyEnd OnVerifyEnd;
+    // Verify and read back: percent of their bytes read so far.
+    TOnCmdWriteCmd OnReadProgress;
+    TOnReadEnd OnReadEnd;
 
 private:
     explicit TMyThread(MainThread& mainThread);
@@ -128,15 +153,28 @@ private:
     void CmdGetVersion();
     void CmdGetId();
     void CmdErase();
-    void CmdEraseStandard();
-    void CmdEraseExtended();
-    void CmdEraseWith(TBootCmd code, const std::string& eraseList);
     void CmdGo();
+
+    // Erase.
+    TBootCmd EraseCommandOffered() const;
+    void CmdEraseFixed();
+    bool RunErase(TBootCmd code, const std::vector<EraseStep>& steps);
+    enum class EraseWait { Done, Failed, Stopped };
+    EraseWait AwaitErase(std::chrono::milliseconds longest);
+
+    // Reading the target's memory.
+    const Chip* IdentifyChip();
+    bool AckedWithin(int ms);
+    bool ReadMemory(uint32_t address, size_t count, std::string& data);
+    int ReadDataMs(size_t count) const;
+    bool VerifyBlocks(const std::vector<WriteBlock>& blocks);
+    void CmdReadBack();
 
     // Upload.
     bool LoadImage();
     void CmdUpload();
-    bool WriteStepAcked(int ms);
+    bool EraseForImage(bool& erased);
+    bool WriteBlocks(const std::vector<WriteBlock>& blocks);
     void SendWriteAddress();
     void SendWriteBlock(const std::string& block);
 
@@ -177,6 +215,12 @@ private:
     std::string FChipID;
     bool FBlockEventOnStart = false;
     std::atomic<bool> FAutoStart{false};
+    std::atomic<bool> FVerify{false};
+    std::optional<uint32_t> FReadAddress;
+    uint32_t FReadLength = 0;
+    // The chip of FChipID, looked up (and its flash size read) once per chip id.
+    std::optional<std::string> FChipLookedUpFor;
+    std::optional<Chip> FChip;
     FirmwareImage FImage;
     int64_t FWsadLength = 0;
     int64_t FWsadLengthMax = 0;

@@ -1,14 +1,11 @@
-// The upload: the image is written block by block with WRITE MEMORY.
+// The upload: erase what the image needs, write it block by block with WRITE MEMORY,
+// read it back when asked, start it when asked.
 #include "BootFrames.h"
 #include "HexFile.h"
 #include "MyThreadU.h"
+#include "WriteBlocks.h"
 
-#include <algorithm>
 #include <cmath>
-
-namespace {
-constexpr size_t blockSize = 256;
-}
 
 bool TMyThread::LoadImage()
 {
@@ -23,54 +20,77 @@ bool TMyThread::LoadImage()
     return true;
 }
 
-bool TMyThread::WriteStepAcked(int ms)
-{
-    const std::string reply = Receive(ms);
-    return !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLastError == 0;
-}
-
 void TMyThread::CmdUpload()
 {
     CmdGet();
     CmdGetId();
-    CmdErase();
-    FWsadLengthMax = FWsadLength = static_cast<int64_t>(FImage.size());
+    bool erased = false;
+    if (!EraseForImage(erased))
+        return;
+    const std::vector<WriteBlock> blocks = writeBlocks(FImage, erased);
+    if (!WriteBlocks(blocks))
+        return;
+    if (FVerify && !VerifyBlocks(blocks))
+        return;
+    if (FAutoStart)
+        CmdGo();
+}
+
+// False when the image must not be written at all; erased tells that exactly the
+// image's pages are now erased.
+bool TMyThread::EraseForImage(bool& erased)
+{
+    const Chip* chip = IdentifyChip();
+    if (!chip) {
+        CmdEraseFixed();
+        return true;
+    }
+    const ErasePlan plan = planImageErase(*chip, FImage, EraseCommandOffered());
+    if (!plan.refusal.empty()) {
+        FTimeout = true;
+        FLastErrorDesc = plan.refusal;
+        Raise(OnFileError, plan.refusal);
+        return false;
+    }
+    erased = RunErase(EraseCommandOffered(), plan.steps);
+    return true;
+}
+
+bool TMyThread::WriteBlocks(const std::vector<WriteBlock>& blocks)
+{
+    FWsadLengthMax = FWsadLength = 0;
+    for (const WriteBlock& block : blocks)
+        FWsadLengthMax = FWsadLength += static_cast<int64_t>(block.bytes.size());
     FWsadWriteTime = 0;
     FstartTime = std::chrono::steady_clock::now();
     bool firstBlock = true;
-    for (const ImageSegment& segment : FImage.segments) {
-        FWsadCurrentAddress = segment.address;
-        // Blocks never cross the end of a segment: the bytes between segments stay untouched.
-        for (size_t offset = 0; offset < segment.bytes.size();) {
-            if (FStop.isSet())
-                return;
-            SendCmd(bcWriteMemory);
-            bool acked = WriteStepAcked(FTiming.writeCommandAckMs);
-            if (acked) {
-                FTimeout = false;
-                if (firstBlock)
-                    Raise(OnWriteStart, FChipID, FTimeout);
-                firstBlock = false;
-                SendWriteAddress();
-                acked = WriteStepAcked(FTiming.writeAddressAckMs);
-            }
-            if (acked) {
-                const size_t n = std::min(blockSize, segment.bytes.size() - offset);
-                SendWriteBlock(segment.bytes.substr(offset, n));
-                offset += n;
-                acked = WriteStepAcked(FTiming.writeDataAckMs);
-            }
-            if (!acked) {
-                FTimeout = true;
-                Raise(OnWriteEnd, FWsadWriteTime, FTimeout);
-                return;
-            }
+    for (const WriteBlock& block : blocks) {
+        if (FStop.isSet())
+            return false;
+        FWsadCurrentAddress = block.address;
+        SendCmd(bcWriteMemory);
+        bool acked = AckedWithin(FTiming.writeCommandAckMs);
+        if (acked) {
             FTimeout = false;
+            if (firstBlock)
+                Raise(OnWriteStart, FChipID, FTimeout);
+            firstBlock = false;
+            SendWriteAddress();
+            acked = AckedWithin(FTiming.writeAddressAckMs);
+        }
+        if (acked) {
+            SendWriteBlock(block.bytes);
+            acked = AckedWithin(FTiming.writeDataAckMs);
+        }
+        if (!acked) {
+            FTimeout = true;
+            Raise(OnWriteEnd, FWsadWriteTime, FTimeout);
+            return false;
         }
     }
+    FTimeout = false;
     Raise(OnWriteEnd, FWsadWriteTime, FTimeout);
-    if (FAutoStart)
-        CmdGo();
+    return true;
 }
 
 void TMyThread::SendWriteAddress()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace RunLogLines {
 
@@ -11,6 +12,13 @@ namespace {
 std::string upper(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+std::string hex8(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
     return text;
 }
 } // namespace
@@ -98,6 +106,26 @@ Lines goJumpEnd(bool Timeout)
     return {"[ GO JUMP 0x21 - OK ]"};
 }
 
+Lines chipDetected(const std::string& name, uint32_t flashKB)
+{
+    return {"[ CHIP: " + name + ", " + std::to_string(flashKB) + " KB flash ]"};
+}
+
+Lines verifyEnd(uint32_t address, bool Timeout)
+{
+    if (Timeout)
+        return {"[ VERIFY FAILED at " + hex8(address) + " ]"};
+    return {"[ VERIFY OK ]"};
+}
+
+Lines readEnd(uint32_t address, size_t size, TTime ReadTime, bool Timeout)
+{
+    if (Timeout)
+        return {"[ READ FAILED at " + hex8(address + static_cast<uint32_t>(size)) + " ]"};
+    return {"[ READ " + std::to_string(size) + " BYTES FROM " + hex8(address) + " Time: " + formatHhNnSsZzz(ReadTime) +
+            " ]"};
+}
+
 namespace {
 
 // Chains a log step after whatever handler the event already has.
@@ -137,6 +165,12 @@ void attach(TMyThread& run, std::function<void(const std::string&)> sink)
     chain(run.OnWriteProgressCmd, sink, [](int64_t, TTime, bool Timeout) { return writeProgress(Timeout); });
     chain(run.OnWriteEnd, sink, [](TTime WriteTime, bool Timeout) { return writeEnd(WriteTime, Timeout); });
     chain(run.OnGoJumpEnd, sink, [](bool Timeout) { return goJumpEnd(Timeout); });
+    chain(run.OnChipDetected, sink,
+          [](const std::string& name, uint32_t flashKB) { return chipDetected(name, flashKB); });
+    chain(run.OnVerifyEnd, sink, [](uint32_t address, TTime, bool Timeout) { return verifyEnd(address, Timeout); });
+    chain(run.OnReadEnd, sink, [](uint32_t address, const std::string& data, TTime ReadTime, bool Timeout) {
+        return readEnd(address, data.size(), ReadTime, Timeout);
+    });
 }
 
 } // namespace RunLogLines

@@ -25,6 +25,9 @@ Lines writeStart(bool Timeout);
 Lines writeProgress(bool Timeout);
 Lines writeEnd(TTime WriteTime, bool Timeout);
 Lines goJumpEnd(bool Timeout);
+Lines chipDetected(const std::string& name, uint32_t flashKB);
+Lines verifyEnd(uint32_t address, bool Timeout);
+Lines readEnd(uint32_t address, size_t size, TTime ReadTime, bool Timeout);
 
 // Connects every event of the run to sink, one call per log line, keeping any
 // handler already assigned (it runs first).

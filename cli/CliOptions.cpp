@@ -7,7 +7,8 @@
 
 const char* const cliUsage =
     R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
-       RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin] [--auto-start]
+       RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin] [--auto-start] [--no-verify]
+       RoZevuvivuzuVEZ32-cli ... read FILE [--address A] [--length N]
 
 Runs one command against an STM32 ROM bootloader and prints the log lines.
 
@@ -26,16 +27,23 @@ Commands:
   reset       reset the target (Wi-Fi module only)
   boot0-high  drive the target's BOOT0 line high (Wi-Fi module only)
   boot0-low   drive the target's BOOT0 line low (Wi-Fi module only)
-  upload FILE erase, then write FILE from 0x08000000 (Intel HEX at its own addresses)
+  upload FILE erase what FILE needs (the whole fixed page list on a chip the device
+              table does not know), write FILE from 0x08000000 (Intel HEX at its
+              own addresses), read it back and compare
               --hex / --bin  the file's kind (default: by extension, .bin is raw)
               --auto-start   start the program with GO after a complete upload
+              --no-verify    do not read the written blocks back
+  read FILE   READ MEMORY 0x11 into FILE: Intel HEX when it ends in .hex, else raw
+              --address A    first address (default: the start of the flash)
+              --length N     bytes to read (default: to the end of the chip's flash)
 
 Exit codes:
   0  success
   1  the target failed or timed out
   2  usage error
   3  the link could not be opened
-  4  the firmware file is missing or was refused (nothing was sent)
+  4  the firmware file is missing or was refused (nothing was written), or the
+     file to read into cannot be written
 )";
 
 namespace {
@@ -43,7 +51,7 @@ namespace {
 const std::map<std::string, TBootCmd> commands = {
     {"get", bcGet},       {"version", bcGetVersion}, {"id", bcGetId},          {"erase", bcExtendedErase},
     {"go", bcGo},         {"reset", bcHardReset},    {"boot0-high", bcBoot0High}, {"boot0-low", bcBoot0Low},
-    {"upload", bcWriteMemory},
+    {"upload", bcWriteMemory}, {"read", bcReadMemory},
 };
 
 bool endsWith(const std::string& text, const std::string& tail)
@@ -61,6 +69,20 @@ bool isDecimal(const std::string& text, long low, long high)
         return false;
     const long value = std::stol(text);
     return value >= low && value <= high;
+}
+
+// Decimal, or hexadecimal after 0x.
+std::optional<uint32_t> number32(const std::string& text)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 10 ||
+        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long long value = std::stoull(digits, nullptr, hex ? 16 : 10);
+    if (value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<uint32_t>(value);
 }
 
 bool isIPv4(const std::string& text)
@@ -141,6 +163,22 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
             kindIsHex = arg == "--hex";
         } else if (arg == "--auto-start") {
             options.autoStart = true;
+        } else if (arg == "--no-verify") {
+            options.verify = false;
+        } else if (arg == "--address" || arg == "--length") {
+            auto v = value();
+            if (!v)
+                return std::nullopt;
+            const auto n = number32(*v);
+            if (!n || (arg == "--length" && *n == 0)) {
+                error = arg + " needs a number (decimal or 0x hex) up to 0xFFFFFFFF" +
+                        (arg == "--length" ? " and above 0" : "") + ", not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            if (arg == "--address")
+                options.readAddress = *n;
+            else
+                options.readLength = *n;
         } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
             error = "unknown option " + arg;
             return std::nullopt;
@@ -174,18 +212,25 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     options.isUart = haveSerial;
     options.command = found->second;
     const bool upload = options.command == bcWriteMemory;
-    if (upload && operands.size() != 1) {
-        error = "upload needs exactly one FILE";
+    const bool read = options.command == bcReadMemory;
+    if ((upload || read) && operands.size() != 1) {
+        error = *command + " needs exactly one FILE";
         return std::nullopt;
     }
-    if (!upload && !operands.empty()) {
+    if (!upload && !read && !operands.empty()) {
         error = "only one command at a time (got \"" + *command + "\" and \"" + operands.front() + "\")";
         return std::nullopt;
     }
-    if (!upload && (kindIsHex || options.autoStart)) {
-        error = "--hex, --bin and --auto-start apply to upload only";
+    if (!upload && (kindIsHex || options.autoStart || !options.verify)) {
+        error = "--hex, --bin, --auto-start and --no-verify apply to upload only";
         return std::nullopt;
     }
+    if (!read && (options.readAddress || options.readLength != 0)) {
+        error = "--address and --length apply to read only";
+        return std::nullopt;
+    }
+    if (read)
+        options.readPath = operands.front();
     if (upload) {
         options.firmwarePath = operands.front();
         options.firmwareIsHex = kindIsHex.value_or(!endsWith(options.firmwarePath, ".bin"));

@@ -1,6 +1,7 @@
 #pragma once
 #include "BootCmd.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct CliOptions {
     std::string firmwarePath;
     bool firmwareIsHex = true;
     bool autoStart = false;
+    bool verify = true;
+    // read: the file the memory goes to, and what to read (default: the whole flash).
+    std::string readPath;
+    std::optional<uint32_t> readAddress;
+    uint32_t readLength = 0;
 };
 
 namespace ExitCode {
@@ -25,7 +31,7 @@ constexpr int Success = 0;
 constexpr int TargetFailed = 1;
 constexpr int Usage = 2;
 constexpr int LinkFailed = 3;
-constexpr int FileRefused = 4;
+constexpr int FileRefused = 4; // also: the read-back file cannot be written
 }
 
 // Parses argv (without the program name); on a usage error returns nothing and sets error.

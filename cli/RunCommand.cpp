@@ -4,6 +4,7 @@
 #include "EventLoop.h"
 #include "MyThreadU.h"
 #include "ProgressBar.h"
+#include "ReadBackFile.h"
 #include "RunLogLines.h"
 
 #include <atomic>
@@ -24,16 +25,19 @@ struct Outcome {
     bool fileRefused = false;
     bool linkFailed = false;
     bool writeCompleted = false;
+    bool readSaved = false;
+    bool saveFailed = false;
     bool failed = false;
     bool terminated = false;
 
     int exitCode(const CliOptions& options, bool stopped) const
     {
-        if (fileRefused)
+        if (fileRefused || saveFailed)
             return ExitCode::FileRefused;
         if (linkFailed)
             return ExitCode::LinkFailed;
-        if (failed || stopped || (options.command == bcWriteMemory && !writeCompleted))
+        if (failed || stopped || (options.command == bcWriteMemory && !writeCompleted) ||
+            (options.command == bcReadMemory && !readSaved))
             return ExitCode::TargetFailed;
         return ExitCode::Success;
     }
@@ -48,6 +52,9 @@ void configure(TMyThread& run, const CliOptions& options)
     run.SetWsadIsHEX(options.firmwareIsHex);
     run.SetWsadPAthName(options.firmwarePath);
     run.SetAutoStart(options.autoStart);
+    run.SetVerify(options.verify);
+    run.SetReadAddress(options.readAddress);
+    run.SetReadLength(options.readLength);
     run.SetisUart(options.isUart);
     run.SetUDPLocalHostIP(options.localIP);
     run.SetRemoteIP(options.remoteIP);
@@ -55,7 +62,7 @@ void configure(TMyThread& run, const CliOptions& options)
     run.SetCurrentCMD(options.command);
 }
 
-void watch(TMyThread& run, Outcome& outcome, ProgressBar* bar)
+void watch(TMyThread& run, const CliOptions& options, Outcome& outcome, ProgressBar* bar)
 {
     run.OnFileError = [&outcome](TMyThread*, const std::string&) { outcome.fileRefused = true; };
     run.OnComPortStatus = [&outcome](TMyThread*, const std::string&, TBootCmd, int32_t LastError,
@@ -74,6 +81,27 @@ void watch(TMyThread& run, Outcome& outcome, ProgressBar* bar)
             bar->finish();
         outcome.writeCompleted = !Timeout;
     };
+    run.OnReadProgress = [bar](TMyThread*, int64_t progress, TTime atime, bool) {
+        if (bar)
+            bar->show(progress, atime);
+    };
+    run.OnVerifyEnd = [bar](TMyThread*, uint32_t, TTime, bool) {
+        if (bar)
+            bar->finish();
+    };
+    run.OnReadEnd = [&outcome, &options, bar](TMyThread*, uint32_t address, const std::string& data, TTime,
+                                               bool Timeout) {
+        if (bar)
+            bar->finish();
+        if (Timeout)
+            return;
+        if (const auto error = ReadBackFile::save(options.readPath, address, data)) {
+            outcome.saveFailed = true;
+            std::cerr << *error << std::endl;
+            return;
+        }
+        outcome.readSaved = true;
+    };
     run.OnDisconnected = [&outcome, bar](TMyThread*, TBootCmd, const std::string& LastErrorDesc, bool Timeout) {
         if (bar)
             bar->finish();
@@ -91,7 +119,7 @@ int runCommand(const CliOptions& options)
     configure(*run, options);
     Outcome outcome;
     ProgressBar bar(stderr);
-    watch(*run, outcome, ::isatty(STDERR_FILENO) ? &bar : nullptr);
+    watch(*run, options, outcome, ::isatty(STDERR_FILENO) ? &bar : nullptr);
     // Log lines go after the handlers above, so a bar line is ended before them.
     RunLogLines::attach(*run, [](const std::string& line) { std::cout << line << std::endl; });
 
@@ -120,6 +148,13 @@ int runMain(const std::vector<std::string>& args)
         std::cout << cliUsage;
         return ExitCode::Success;
     }
+    // A long read must not end in a file that cannot be written.
+    if (options->command == bcReadMemory)
+        if (const auto error = ReadBackFile::checkWritable(options->readPath)) {
+            for (const auto& line : RunLogLines::fileError(*error))
+                std::cout << line << std::endl;
+            return ExitCode::FileRefused;
+        }
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     return runCommand(*options);

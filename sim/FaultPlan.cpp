@@ -24,6 +24,13 @@ std::optional<std::string> FaultPlan::add(std::string_view fault)
         FCommands[static_cast<uint8_t>(*code)] = name == "nack" ? CommandFault::Nack : CommandFault::Mute;
         return std::nullopt;
     }
+    if (name == "corrupt") {
+        const auto address = parseNumber(argument, std::numeric_limits<uint32_t>::max());
+        if (!address)
+            return "fault '" + text + "' needs an address from 0x0 to 0xFFFFFFFF";
+        FCorrupted.insert(static_cast<uint32_t>(*address));
+        return std::nullopt;
+    }
     if (name != "silent-after" && name != "sync-ignore" && name != "nack-block")
         return "unknown fault '" + text + "'";
     const auto count = parseNumber(argument, std::numeric_limits<unsigned>::max());
@@ -43,6 +50,12 @@ FaultPlan::CommandFault FaultPlan::forCommand(uint8_t code) const
 {
     const auto it = FCommands.find(code);
     return it == FCommands.end() ? CommandFault::None : it->second;
+}
+
+void FaultPlan::corruptWrite(uint32_t address, std::string& bytes) const
+{
+    for (auto it = FCorrupted.lower_bound(address); it != FCorrupted.end() && *it - address < bytes.size(); ++it)
+        bytes[*it - address] = static_cast<char>(bytes[*it - address] ^ 0x01);
 }
 
 bool FaultPlan::ignoreSync()

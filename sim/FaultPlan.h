@@ -14,6 +14,8 @@
 //   nack:0xCC         answers command CC with NACK instead of ACK
 //   mute:0xCC         does not answer command CC at all
 //   nack-block:K      NACKs the data of the K-th WRITE MEMORY (from 1)
+//   corrupt:0xADDR    a write that covers ADDR stores that byte with its lowest
+//                     bit flipped and is still acknowledged (a weak flash cell)
 class FaultPlan {
 public:
     enum class CommandFault { None, Nack, Mute };
@@ -25,6 +27,8 @@ public:
     // Asked for each 0x7F the unsynchronised bootloader gets; true to ignore it.
     bool ignoreSync();
     bool nackWriteData(unsigned writeNumber) const { return FNackedWrites.count(writeNumber) != 0; }
+    // Damages the bytes a WRITE MEMORY at address is about to store.
+    void corruptWrite(uint32_t address, std::string& bytes) const;
     // Lets one answer out, or empties it once the target has gone quiet.
     void letOut(std::string& answer);
 
@@ -34,4 +38,5 @@ private:
     unsigned FSyncsToIgnore = 0;
     std::map<uint8_t, CommandFault> FCommands;
     std::set<unsigned> FNackedWrites;
+    std::set<uint32_t> FCorrupted;
 };

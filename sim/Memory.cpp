@@ -2,9 +2,40 @@
 
 #include <algorithm>
 
-Memory::Memory(uint32_t flashSize, uint32_t pageSize)
-    : FFlash(flashSize, 0xFF), FRam(RamSize, 0), FPageSize(pageSize)
+namespace {
+std::vector<uint32_t> uniformPages(uint32_t flashSize, uint32_t pageSize)
 {
+    return std::vector<uint32_t>(flashSize / pageSize, pageSize);
+}
+}
+
+Memory::Memory(const std::vector<uint32_t>& pageSizes) : FRam(RamSize, 0)
+{
+    size_t offset = 0;
+    for (const uint32_t size : pageSizes) {
+        FPageStarts.push_back(offset);
+        offset += size;
+    }
+    FFlash.assign(offset, 0xFF);
+}
+
+Memory::Memory(uint32_t flashSize, uint32_t pageSize) : Memory(uniformPages(flashSize, pageSize)) {}
+
+void Memory::addFlashSizeRegister(uint32_t address)
+{
+    const size_t kb = FFlash.size() / 1024;
+    FRegisterAddress = address;
+    FRegister = {static_cast<uint8_t>(kb & 0xFF), static_cast<uint8_t>(kb >> 8)};
+}
+
+std::vector<uint8_t>& Memory::bytesOf(Region region)
+{
+    return region == Region::Flash ? FFlash : region == Region::Ram ? FRam : FRegister;
+}
+
+const std::vector<uint8_t>& Memory::bytesOf(Region region) const
+{
+    return region == Region::Flash ? FFlash : region == Region::Ram ? FRam : FRegister;
 }
 
 std::optional<Memory::Place> Memory::locate(uint32_t address, uint64_t count) const
@@ -13,9 +44,11 @@ std::optional<Memory::Place> Memory::locate(uint32_t address, uint64_t count) co
         return address >= base && uint64_t{address - base} + count <= size;
     };
     if (fits(FlashBase, FFlash.size()))
-        return Place{true, address - FlashBase};
+        return Place{Region::Flash, address - FlashBase};
     if (fits(RamBase, FRam.size()))
-        return Place{false, address - RamBase};
+        return Place{Region::Ram, address - RamBase};
+    if (!FRegister.empty() && fits(FRegisterAddress, FRegister.size()))
+        return Place{Region::Register, address - FRegisterAddress};
     return std::nullopt;
 }
 
@@ -24,18 +57,18 @@ std::optional<std::string> Memory::read(uint32_t address, uint32_t count) const
     const auto place = locate(address, count);
     if (!place)
         return std::nullopt;
-    const auto& bytes = bytesOf(*place);
+    const auto& bytes = bytesOf(place->region);
     return std::string(bytes.begin() + place->offset, bytes.begin() + place->offset + count);
 }
 
 bool Memory::write(uint32_t address, std::string_view data)
 {
     const auto place = locate(address, data.size());
-    if (!place)
+    if (!place || place->region == Region::Register)
         return false;
-    auto& bytes = bytesOf(*place);
+    auto& bytes = bytesOf(place->region);
     const auto first = bytes.begin() + place->offset;
-    if (place->inFlash && !std::all_of(first, first + data.size(), [](uint8_t b) { return b == 0xFF; }))
+    if (place->region == Region::Flash && !std::all_of(first, first + data.size(), [](uint8_t b) { return b == 0xFF; }))
         return false;
     std::copy(data.begin(), data.end(), first);
     return true;
@@ -43,6 +76,6 @@ bool Memory::write(uint32_t address, std::string_view data)
 
 void Memory::erasePage(uint32_t page)
 {
-    const auto first = FFlash.begin() + size_t{page} * FPageSize;
-    std::fill(first, first + FPageSize, 0xFF);
+    const size_t end = page + 1 < FPageStarts.size() ? FPageStarts[page + 1] : FFlash.size();
+    std::fill(FFlash.begin() + FPageStarts[page], FFlash.begin() + end, 0xFF);
 }

@@ -5,37 +5,47 @@
 #include <string_view>
 #include <vector>
 
-// Flash and RAM as the bootloader reaches them. Erased flash reads 0xFF and a
-// flash byte takes a new value only while it is erased, as real flash does.
+// Flash and RAM as the bootloader reaches them, and the chip's flash size register.
+// Erased flash reads 0xFF and a flash byte takes a new value only while it is erased,
+// as real flash does.
 class Memory {
 public:
     static constexpr uint32_t FlashBase = 0x08000000;
     static constexpr uint32_t RamBase = 0x20000000;
     static constexpr uint32_t RamSize = 64 * 1024;
 
+    // Flash of pages of these sizes, in address order.
+    explicit Memory(const std::vector<uint32_t>& pageSizes);
+    // flashSize / pageSize pages of one size.
     Memory(uint32_t flashSize, uint32_t pageSize);
+
+    // A read-only 16-bit register at address holding the flash size in KB.
+    void addFlashSizeRegister(uint32_t address);
 
     bool contains(uint32_t address) const { return locate(address, 1).has_value(); }
     // count bytes from address; nothing unless all of them lie in one region.
     std::optional<std::string> read(uint32_t address, uint32_t count) const;
-    // All or nothing: refused outside one region or over programmed flash.
+    // All or nothing: refused outside flash or RAM, or over programmed flash.
     bool write(uint32_t address, std::string_view bytes);
-    uint32_t pageCount() const { return static_cast<uint32_t>(FFlash.size() / FPageSize); }
+    uint32_t pageCount() const { return static_cast<uint32_t>(FPageStarts.size()); }
     void erasePage(uint32_t page);
 
     std::vector<uint8_t>& flash() { return FFlash; }
     const std::vector<uint8_t>& flash() const { return FFlash; }
 
 private:
+    enum class Region { Flash, Ram, Register };
     struct Place {
-        bool inFlash;
+        Region region;
         size_t offset;
     };
     std::optional<Place> locate(uint32_t address, uint64_t count) const;
-    std::vector<uint8_t>& bytesOf(const Place& place) { return place.inFlash ? FFlash : FRam; }
-    const std::vector<uint8_t>& bytesOf(const Place& place) const { return place.inFlash ? FFlash : FRam; }
+    std::vector<uint8_t>& bytesOf(Region region);
+    const std::vector<uint8_t>& bytesOf(Region region) const;
 
     std::vector<uint8_t> FFlash;
     std::vector<uint8_t> FRam;
-    uint32_t FPageSize;
+    std::vector<uint8_t> FRegister;
+    uint32_t FRegisterAddress = 0;
+    std::vector<size_t> FPageStarts; // offset of each page in the flash
 };

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "ChipShape.h"
 #include "NumberText.h"
 
 #include <algorithm>
@@ -148,9 +149,10 @@ SimOptions parse(const std::vector<std::string>& args)
         (*handler)(options, reader, name);
         seen.push_back(name);
     }
-    if (options.target.flashSize % options.target.pageSize != 0)
-        throw UsageError("--page-size: " + std::to_string(options.target.pageSize) + " does not divide the " +
-                         std::to_string(options.target.flashSize / 1024) + " KiB flash");
+    const auto given = [&](const char* name) { return std::find(seen.begin(), seen.end(), name) != seen.end(); };
+    if (auto error = shapeTarget(options.target, {given("--erase"), given("--flash-kb"), given("--page-size"),
+                                                  given("--page-erase-ms")}))
+        throw UsageError(*error);
     if (options.front == FrontKind::Wifi)
         checkModule(seen, options);
     return options;
@@ -194,17 +196,23 @@ Module options:
                        alone), reply-twice, short-reply (search reply of two fields)
 
 Target options:
-  --chip ID            product id for GET ID (default 0x413)
-  --erase 0x43|0x44    erase command offered (default 0x44)
-  --flash-kb N         flash size in KiB (default 512)
-  --page-size N        flash page size in bytes (default 2048)
+  --chip ID            product id for GET ID (default 0x413). A chip the device
+                       table knows brings its flash layout (pages or sectors),
+                       erase command, datasheet erase times, flash size register
+                       and bootloader quirks (no mass erase, longest erase list);
+                       the options below override them. Other ids get 2048-byte
+                       pages that erase in no time.
+  --erase 0x43|0x44    erase command offered
+  --flash-kb N         flash size in KiB (default 512, or all of a smaller chip's;
+                       a part of a chip has its first pages)
+  --page-size N        uniform pages of N bytes instead of the chip's layout
   --baud N             pace the line, 11 bits per byte; 0 = no pacing (default 0)
-  --page-erase-ms N    time to erase one page (default 0)
+  --page-erase-ms N    time to erase any page or sector
   --load FILE          initial flash contents, raw from the flash start
   --dump FILE          write the whole flash to FILE on exit
   --stats              print "STATS rx <bytes> tx <bytes> work-us <flash time>" on exit
   --strict-erase       NACK erase lists naming pages beyond the flash
   --fault F            repeatable: silent, silent-after:N, sync-ignore:N,
-                       nack:0xCC, mute:0xCC, nack-block:K
+                       nack:0xCC, mute:0xCC, nack-block:K, corrupt:0xADDR
 )";
 }

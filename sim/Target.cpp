@@ -41,11 +41,37 @@ uint32_t wordAt(const std::string& s, size_t i, size_t width)
         value = value << 8 | byteAt(s, i + k);
     return value;
 }
+
+std::vector<Sector> sectorsOf(const TargetConfig& config)
+{
+    if (!config.sectors.empty())
+        return config.sectors;
+    return std::vector<Sector>(config.flashSize / config.pageSize, Sector{config.pageSize, config.pageEraseTime});
+}
+
+std::vector<uint32_t> sizesOf(const std::vector<Sector>& sectors)
+{
+    std::vector<uint32_t> sizes;
+    for (const Sector& s : sectors)
+        sizes.push_back(s.size);
+    return sizes;
+}
+
+std::vector<std::chrono::microseconds> timesOf(const std::vector<Sector>& sectors)
+{
+    std::vector<std::chrono::microseconds> times;
+    for (const Sector& s : sectors)
+        times.push_back(s.eraseTime);
+    return times;
+}
 }
 
 Target::Target(const TargetConfig& config, FaultPlan faults)
-    : FConfig(config), FFaults(std::move(faults)), FMemory(config.flashSize, config.pageSize)
+    : FConfig(config), FFaults(std::move(faults)), FMemory(sizesOf(sectorsOf(config))),
+      FPageTimes(timesOf(sectorsOf(config)))
 {
+    if (config.flashSizeRegister != 0)
+        FMemory.addFlashSizeRegister(config.flashSizeRegister);
 }
 
 void Target::reset(bool boot0)
@@ -209,8 +235,10 @@ Answer Target::readMemory()
 Answer Target::writeMemory()
 {
     const size_t count = byteAt(FFrame, 0) + 1u;
+    std::string data = FFrame.substr(1, count);
+    FFaults.corruptWrite(FAddress, data);
     const bool ok = xorOf(FFrame, 0, FFrame.size() - 1) == byteAt(FFrame, FFrame.size() - 1) && count % 4 == 0 &&
-                    !FFaults.nackWriteData(FWrites) && FMemory.write(FAddress, std::string_view(FFrame).substr(1, count));
+                    !FFaults.nackWriteData(FWrites) && FMemory.write(FAddress, data);
     return ok ? AckAnswer : NackAnswer;
 }
 
@@ -220,16 +248,14 @@ Answer Target::erase()
     if (byteAt(FFrame, 0) == 0xFF) {
         if (byteAt(FFrame, 1) != 0x00)
             return NackAnswer;
-        std::vector<uint32_t> all(FMemory.pageCount());
-        std::iota(all.begin(), all.end(), 0u);
-        return erasePages(all);
+        return eraseAll(0, FMemory.pageCount());
     }
     if (xorOf(FFrame, 0, end) != byteAt(FFrame, end))
         return NackAnswer;
     std::vector<uint32_t> pages;
     for (size_t i = 1; i < end; ++i)
         pages.push_back(byteAt(FFrame, i));
-    return erasePages(pages);
+    return eraseList(pages);
 }
 
 Answer Target::extendedErase()
@@ -239,29 +265,42 @@ Answer Target::extendedErase()
         return NackAnswer;
     const uint32_t n = wordAt(FFrame, 0, 2);
     const uint32_t count = FMemory.pageCount();
-    uint32_t first = 0;
-    uint32_t last = count;
     switch (n) {
     case 0xFFFF: // mass erase
-        break;
+        return eraseAll(0, count);
     case 0xFFFE: // bank 1: the first half
-        last = count / 2;
-        break;
+        return eraseAll(0, count / 2);
     case 0xFFFD: // bank 2: the second half
-        first = count / 2;
-        break;
+        return eraseAll(count / 2, count);
     default: {
         if (n >= 0xFFF0)
             return NackAnswer;
         std::vector<uint32_t> pages;
         for (size_t i = 2; i < end; i += 2)
             pages.push_back(wordAt(FFrame, i, 2));
-        return erasePages(pages);
+        return eraseList(pages);
     }
     }
+}
+
+Answer Target::eraseList(const std::vector<uint32_t>& pages)
+{
+    // The bootloader keeps the list in a buffer of its own size.
+    if (FConfig.largestEraseList != 0 && pages.size() > FConfig.largestEraseList)
+        return NackAnswer;
+    return erasePages(pages);
+}
+
+Answer Target::eraseAll(uint32_t first, uint32_t last)
+{
+    if (!FConfig.massErase)
+        return NackAnswer;
     std::vector<uint32_t> pages(last - first);
     std::iota(pages.begin(), pages.end(), first);
-    return erasePages(pages);
+    Answer answer = erasePages(pages);
+    if (FConfig.massEraseTime && first == 0 && last == FMemory.pageCount())
+        answer.work = *FConfig.massEraseTime;
+    return answer;
 }
 
 Answer Target::erasePages(const std::vector<uint32_t>& pages)
@@ -276,7 +315,7 @@ Answer Target::erasePages(const std::vector<uint32_t>& pages)
         if (page >= count)
             continue;
         FMemory.erasePage(page);
-        answer.work += FConfig.pageEraseTime;
+        answer.work += FPageTimes[page];
     }
     return answer;
 }

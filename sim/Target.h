@@ -12,7 +12,7 @@
 // (erasing) before the first of those bytes can leave.
 struct Answer {
     std::string bytes;
-    std::chrono::milliseconds work{0};
+    std::chrono::microseconds work{0};
 };
 
 // The ROM bootloader of one chip on its UART (AN3155), driven byte by byte so
@@ -54,12 +54,15 @@ private:
     Answer writeMemory();
     Answer erase();
     Answer extendedErase();
+    Answer eraseList(const std::vector<uint32_t>& pages);
     Answer erasePages(const std::vector<uint32_t>& pages);
+    Answer eraseAll(uint32_t first, uint32_t last);
     std::string commandList() const;
 
     TargetConfig FConfig;
     FaultPlan FFaults;
     Memory FMemory;
+    std::vector<std::chrono::microseconds> FPageTimes;
     Phase FPhase = Phase::Unsynced;
     uint8_t FCode = 0;
     uint32_t FAddress = 0;

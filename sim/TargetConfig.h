@@ -1,6 +1,14 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <vector>
+
+// One page or sector of a chip whose pages differ in size.
+struct Sector {
+    uint32_t size = 0;
+    std::chrono::microseconds eraseTime{0};
+};
 
 // The simulated chip as the command line shapes it.
 struct TargetConfig {
@@ -9,5 +17,12 @@ struct TargetConfig {
     uint32_t flashSize = 512 * 1024;
     uint32_t pageSize = 2048;
     std::chrono::milliseconds pageEraseTime{0};
-    bool strictErase = false; // pages beyond the flash are refused rather than skipped
+    // A chip's own pages or sectors in address order; when empty the flash is
+    // flashSize / pageSize pages that take pageEraseTime each.
+    std::vector<Sector> sectors;
+    bool massErase = true;                                  // false: mass, bank and global erase are refused
+    std::optional<std::chrono::microseconds> massEraseTime; // unset: every page's time added up
+    uint32_t largestEraseList = 0;                          // pages one erase command may name; 0: any number
+    uint32_t flashSizeRegister = 0; // where READ MEMORY finds the flash size in KB (16 bits); 0: nowhere
+    bool strictErase = false;       // pages beyond the flash are refused rather than skipped
 };

@@ -19,7 +19,7 @@ int32_t integer(const std::optional<StoredValue>& value)
     return value && std::holds_alternative<int32_t>(*value) ? std::get<int32_t>(*value) : -999;
 }
 
-TEST_F(Closing, SavesTheSevenValues)
+TEST_F(Closing, SavesTheSevenValuesAndTheVerifyBox)
 {
     TForm1& form = CreateForm();
     form.show();
@@ -30,6 +30,7 @@ TEST_F(Closing, SavesTheSevenValues)
     form.PageControl->setCurrentIndex(1);
     form.cbUseBot0_RST_Line->click();
     form.cbxAutoStart->setChecked(true);
+    form.cbxVerify->setChecked(false);
     EXPECT_TRUE(form.close());
 
     EXPECT_EQ(text(stored("comport")), "/dev/ttyACM1");
@@ -39,12 +40,14 @@ TEST_F(Closing, SavesTheSevenValues)
     EXPECT_EQ(text(stored("uart_wifi")), "1") << "an integer is kept as decimal text";
     EXPECT_EQ(integer(stored("autostart")), 1);
     EXPECT_EQ(integer(stored("use_hardware_boot0_rst_lines")), 0);
+    EXPECT_EQ(integer(stored("verify")), 0);
 
     DestroyForm();
     TForm1& again = CreateForm();
     EXPECT_EQ(again.cbComPort->currentText(), "/dev/ttyACM1");
     EXPECT_EQ(again.PageControl->currentIndex(), 1);
     EXPECT_TRUE(again.cbxAutoStart->isChecked());
+    EXPECT_FALSE(again.cbxVerify->isChecked());
 }
 
 TEST_F(Closing, AsksARunningCommandToStopWithoutWaiting)

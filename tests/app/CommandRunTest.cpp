@@ -184,7 +184,8 @@ TEST_F(CommandRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
     EXPECT_EQ(log.count("[ connecting... ]"), 1);
     const auto endLine = log.indexOf(QRegularExpression(R"(^\[ WRITE CMD END Time: \d\d:\d\d:\d\d\.\d\d\d  \]$)"));
     ASSERT_GE(endLine, 0) << log.join('\n').toStdString();
-    EXPECT_EQ(log.mid(endLine + 1), QStringList({"[ GO JUMP 0x21 - OK ]", "[ DISCONNECTED ]"}));
+    // The Verify box is ticked by default: the read-back comes before GO.
+    EXPECT_EQ(log.mid(endLine + 1), QStringList({"[ VERIFY OK ]", "[ GO JUMP 0x21 - OK ]", "[ DISCONNECTED ]"}));
     EXPECT_EQ(form.pbar->value(), 100);
     EXPECT_TRUE(form.imgThumGREEN->isVisibleTo(&form));
     EXPECT_FALSE(form.imgThumRED->isVisibleTo(&form));

@@ -17,6 +17,7 @@ TEST_F(Startup, FirstStartShowsEveryDefault)
     EXPECT_EQ(form.edIP->text(), "");
     EXPECT_EQ(form.edPort->text(), "");
     EXPECT_FALSE(form.cbxAutoStart->isChecked());
+    EXPECT_TRUE(form.cbxVerify->isChecked()) << "uploads are verified unless the user says otherwise";
     EXPECT_TRUE(form.cbUseBot0_RST_Line->isChecked());
     EXPECT_TRUE(form.lbPathName->isHidden());
     EXPECT_EQ(form.FirmwarePath, "");

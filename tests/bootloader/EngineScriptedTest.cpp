@@ -80,6 +80,7 @@ TEST_P(EngineEraseChoice, UsesTheEraseCommandTheGetReplyOffers)
 {
     FakeTarget target;
     target.getAnswer = GetParam().getAnswer;
+    target.idAnswer = unknownIdReply;
     auto run = makeRun(bcExtendedErase, target);
     runToEnd(*run);
     ASSERT_GE(wire->sent.size(), 2u);
@@ -110,6 +111,7 @@ class EngineEraseWait : public EngineScripted, public ::testing::WithParamInterf
 TEST_P(EngineEraseWait, WaitsThirtyReceivesForTheEraseToComplete)
 {
     FakeTarget target;
+    target.idAnswer = unknownIdReply;
     target.eraseListAnswers.assign(GetParam().silentReceives, "");
     target.eraseListAnswers.push_back(ACK);
     auto run = makeRun(bcExtendedErase, target);

@@ -107,7 +107,7 @@ class EngineSimErase : public EngineSim, public ::testing::WithParamInterface<Si
 TEST_P(EngineSimErase, EraseLeavesTheFlashErased)
 {
     const std::string dir = ::testing::TempDir();
-    const std::string image = dir + "/engine_erase_load.bin";
+    const std::string image = dir + std::string("/engine_erase_load_") + GetParam().name + ".bin";
     const std::string dump = dir + std::string("/engine_erase_dump_") + GetParam().name + ".bin";
     std::ofstream(image, std::ios::binary) << std::string(4096, '\x5A');
     const std::string pty = startSerialSim({"--erase", GetParam().eraseOffered, "--flash-kb", "64", "--page-size",

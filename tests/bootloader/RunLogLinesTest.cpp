@@ -42,7 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"WriteProgress", RunLogLines::writeProgress(false), {}},
         LogCase{"WriteProgressTimeout", RunLogLines::writeProgress(true), {"[ WRITE CMD END - TIMEOUT ]"}},
         LogCase{"Go", RunLogLines::goJumpEnd(false), {"[ GO JUMP 0x21 - OK ]"}},
-        LogCase{"GoTimeout", RunLogLines::goJumpEnd(true), {"[ Error: GO JUMP 0x21 - TIMEOUT! ]"}}),
+        LogCase{"GoTimeout", RunLogLines::goJumpEnd(true), {"[ Error: GO JUMP 0x21 - TIMEOUT! ]"}},
+        LogCase{"Chip", RunLogLines::chipDetected("STM32F405/F407/F415/F417", 1024),
+                {"[ CHIP: STM32F405/F407/F415/F417, 1024 KB flash ]"}},
+        LogCase{"Verify", RunLogLines::verifyEnd(0, false), {"[ VERIFY OK ]"}},
+        LogCase{"VerifyFailed", RunLogLines::verifyEnd(0x0800012A, true), {"[ VERIFY FAILED at 0x0800012A ]"}},
+        LogCase{"Read", RunLogLines::readEnd(0x08000000, 65536, oneAndAHalfSeconds, false),
+                {"[ READ 65536 BYTES FROM 0x08000000 Time: 00:00:01.500 ]"}},
+        LogCase{"ReadFailed", RunLogLines::readEnd(0x08000000, 512, 0, true), {"[ READ FAILED at 0x08000200 ]"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

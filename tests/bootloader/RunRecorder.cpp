@@ -1,7 +1,16 @@
 #include "RunRecorder.h"
 
+#include <cstdio>
+
 namespace {
 const char* flag(bool timeout) { return timeout ? "timeout" : "ok"; }
+
+std::string hex8(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
 }
 
 void RunRecorder::attach(TMyThread& run)
@@ -42,6 +51,21 @@ void RunRecorder::attach(TMyThread& run)
     run.OnWriteEnd = [this](TMyThread*, TTime, bool t) { events.push_back(std::string("WriteEnd ") + flag(t)); };
     run.OnFileError = [this](TMyThread*, const std::string& reason) { events.push_back("FileError " + reason); };
     run.OnTerminate = [this](TMyThread*) { terminated = true; };
+}
+
+void RunRecorder::attachAll(TMyThread& run)
+{
+    attach(run);
+    run.OnChipDetected = [this](TMyThread*, const std::string& name, uint32_t kb) {
+        events.push_back("ChipDetected " + name + " " + std::to_string(kb));
+    };
+    run.OnVerifyEnd = [this](TMyThread*, uint32_t address, TTime, bool t) {
+        events.push_back(std::string("VerifyEnd ") + flag(t) + " " + hex8(address));
+    };
+    run.OnReadEnd = [this](TMyThread*, uint32_t address, const std::string& data, TTime, bool t) {
+        readData = data;
+        events.push_back(std::string("ReadEnd ") + flag(t) + " " + hex8(address) + " " + std::to_string(data.size()));
+    };
 }
 
 bool RunRecorder::runToEnd(EventLoop& loop, TMyThread& run, std::chrono::milliseconds limit)

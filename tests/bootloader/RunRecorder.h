@@ -13,6 +13,10 @@ struct RunRecorder {
     TTime lastEraseTime = -1;
 
     void attach(TMyThread& run);
+    // Also the chip-aware steps: "ChipDetected <name> <KB>", "VerifyEnd ok|timeout 0x<address>",
+    // "ReadEnd ok|timeout 0x<address> <bytes>" (the bytes in readData).
+    void attachAll(TMyThread& run);
+    std::string readData;
     // Starts the run and pumps the loop until its termination notification.
     bool runToEnd(EventLoop& loop, TMyThread& run, std::chrono::milliseconds limit = std::chrono::seconds(20));
 };

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 
 inline const std::string ACK = "\x79";
@@ -13,6 +15,8 @@ inline const std::string NACK = "\x1F";
 inline const std::string getReply44 = std::string("\x79\x0B\x31\x00\x01\x02\x11\x21\x31\x44\x63\x73\x82\x92\x79", 15);
 inline const std::string getReply43 = std::string("\x79\x0B\x31\x00\x01\x02\x11\x21\x31\x43\x63\x73\x82\x92\x79", 15);
 inline const std::string idReply = std::string("\x79\x01\x04\x13\x79", 5);
+// A product id the device table does not hold: such a chip is erased with the fixed lists.
+inline const std::string unknownIdReply = std::string("\x79\x01\x0F\xFF\x79", 5);
 
 // A healthy target; tests change what they need.
 struct FakeTarget {
@@ -24,6 +28,8 @@ struct FakeTarget {
     bool goAnswers = true;
     bool goAddressAnswers = true;
     int nackBlock = 0;            // data block (from 1) answered with NACK
+    // READ MEMORY: the bytes at an address, or nothing for a NACK. Unset: 0x11 gets no answer.
+    std::function<std::optional<std::string>(uint32_t address, size_t count)> read;
 
     struct Write {
         uint32_t address;
@@ -31,7 +37,8 @@ struct FakeTarget {
     };
     std::shared_ptr<std::vector<Write>> writes = std::make_shared<std::vector<Write>>();
 
-    enum class Expect { Command, EraseList, WriteAddress, WriteData, GoAddress } expect = Expect::Command;
+    enum class Expect { Command, EraseList, WriteAddress, WriteData, GoAddress, ReadAddress, ReadCount } expect =
+        Expect::Command;
     uint32_t writeAddress = 0;
 
     void operator()(ScriptedWire& w, const std::string& frame)
@@ -44,12 +51,18 @@ struct FakeTarget {
                 w.replies.push_back(r);
             return;
         case Expect::WriteAddress:
+        case Expect::ReadAddress:
             writeAddress = static_cast<uint32_t>(static_cast<unsigned char>(frame[0])) << 24 |
                            static_cast<unsigned char>(frame[1]) << 16 | static_cast<unsigned char>(frame[2]) << 8 |
                            static_cast<unsigned char>(frame[3]);
             w.replies.push_back(ACK);
-            expect = Expect::WriteData;
+            expect = was == Expect::WriteAddress ? Expect::WriteData : Expect::ReadCount;
             return;
+        case Expect::ReadCount: {
+            const auto bytes = read(writeAddress, static_cast<unsigned char>(frame[0]) + 1u);
+            w.replies.push_back(bytes ? ACK + *bytes : NACK);
+            return;
+        }
         case Expect::WriteData:
             writes->push_back({writeAddress, frame});
             w.replies.push_back(static_cast<int>(writes->size()) == nackBlock ? NACK : ACK);
@@ -80,6 +93,11 @@ struct FakeTarget {
         } else if (frame == "\x31\xCE") {
             w.replies.push_back(ACK);
             expect = Expect::WriteAddress;
+        } else if (frame == "\x11\xEE") {
+            if (read) {
+                w.replies.push_back(ACK);
+                expect = Expect::ReadAddress;
+            }
         } else if (frame == "\x21\xDE") {
             if (goAnswers) {
                 w.replies.push_back(ACK);

@@ -74,7 +74,10 @@ TEST_P(CliCommand, PrintsItsResultAndExitCode)
 INSTANTIATE_TEST_SUITE_P(
     Serial, CliCommand,
     ::testing::Values(
-        CommandCase{"Id", {}, "id", {"[ACK] 01 04 13 [ACK] ", "[ CHIP ID DETECTED = 0x413 ]"}, 0},
+        CommandCase{"Id", {}, "id",
+                    {"[ACK] 01 04 13 [ACK] ", "[ CHIP ID DETECTED = 0x413 ]",
+                     "[ CHIP: STM32F405/F407/F415/F417, 512 KB flash ]"},
+                    0},
         CommandCase{"Version", {}, "version", {"[ACK] 31 00 00 [ACK] "}, 0},
         CommandCase{"Erase", {"--erase", "0x43"}, "erase", {"[ ERASE CMD END - OK ]"}, 0},
         CommandCase{"Go", {}, "go", {"[ GO JUMP 0x21 - OK ]"}, 0},
@@ -156,9 +159,10 @@ TEST_P(CliUpload, LeavesTheSampleInTheSimulatorsFlash)
     link.insert(link.end(), {"upload", sample, "--auto-start"});
     const CliResult r = runCli(link);
     EXPECT_EQ(r.exitCode, 0);
-    ASSERT_GE(r.lines.size(), 4u);
-    EXPECT_EQ(r.lines[r.lines.size() - 4], "[ WRITE CMD - wait... ]");
-    EXPECT_EQ(r.lines[r.lines.size() - 3].rfind("[ WRITE CMD END Time: ", 0), 0u);
+    ASSERT_GE(r.lines.size(), 5u);
+    EXPECT_EQ(r.lines[r.lines.size() - 5], "[ WRITE CMD - wait... ]");
+    EXPECT_EQ(r.lines[r.lines.size() - 4].rfind("[ WRITE CMD END Time: ", 0), 0u);
+    EXPECT_EQ(r.lines[r.lines.size() - 3], "[ VERIFY OK ]");
     EXPECT_EQ(r.lines[r.lines.size() - 2], "[ GO JUMP 0x21 - OK ]");
     EXPECT_EQ(r.lines.back(), "[ DISCONNECTED ]");
     ASSERT_EQ(sim->stop(), 0);

@@ -74,6 +74,7 @@ const BadCase badCases[] = {
     {{"serial", "--fault", "bogus"}, "bogus"},
     {{"serial", "--fault", "nack-block:0"}, "nack-block:0"},
     {{"serial", "--fault", "silent-after:x"}, "silent-after:x"},
+    {{"serial", "--fault", "corrupt:zz"}, "corrupt:zz"},
     {{"serial", "--ip", "127.0.0.2"}, "--ip"},
     {{"serial", "--verbose"}, "--verbose"},
     {{"wifi", "--ip", "127.0.0.2", "--data-port", "5000"}, "--kind"},

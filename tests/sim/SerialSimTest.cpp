@@ -99,7 +99,7 @@ const PacingCase pacingCases[] = {
     {"BaudPacesAReadReply", {"--baud", "9600"}, "11 EE 08 00 00 00 08 FF 00", 259, 290ms},
     // Ten pages of 30 ms.
     {"EraseTakesItsTimePerPage",
-     {"--page-erase-ms", "30"},
+     {"--page-erase-ms", "30", "--page-size", "2048"},
      "44 BB 00 09 00 00 00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 08",
      2,
      300ms},

@@ -1,0 +1,89 @@
+// Erasing: the fixed lists for a chip the device table does not know, and erase
+// plans (only what is needed, in lists the bootloader takes) for one it knows.
+#include "BootFrames.h"
+#include "MyThreadU.h"
+
+#include <algorithm>
+
+TBootCmd TMyThread::EraseCommandOffered() const { return FLastEraseCmdHex == "43" ? bcErase : bcExtendedErase; }
+
+void TMyThread::CmdErase()
+{
+    const Chip* chip = IdentifyChip();
+    if (!chip) {
+        CmdEraseFixed();
+        return;
+    }
+    const ErasePlan plan = planFullErase(*chip, EraseCommandOffered());
+    if (!plan.refusal.empty()) {
+        FTimeout = true;
+        FLastErrorDesc = plan.refusal;
+        Raise(OnEraseStart, FTimeout);
+        return;
+    }
+    RunErase(EraseCommandOffered(), plan.steps);
+}
+
+void TMyThread::CmdEraseFixed()
+{
+    auto stopped = [this] { return FStop.isSet(); };
+    const TBootCmd code = EraseCommandOffered();
+    EraseStep step;
+    step.frame = code == bcErase ? BootFrames::eraseList43(stopped) : BootFrames::eraseList44(stopped);
+    RunErase(code, {step});
+}
+
+bool TMyThread::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
+{
+    const auto start = std::chrono::steady_clock::now();
+    FTimeout = false;
+    Raise(OnEraseStart, FTimeout);
+    for (const EraseStep& step : steps) {
+        if (&step != &steps.front() && FStop.isSet())
+            return false;
+        SendCmd(static_cast<unsigned char>(code));
+        if (!AckedWithin(FTiming.eraseCommandAckMs)) {
+            FTimeout = true;
+            Raise(OnEraseStart, FTimeout);
+            return false;
+        }
+        FTimeout = false;
+        if (step.frame.empty())
+            return false; // stopped while the list was made
+        DataLink().SendString(step.frame);
+        switch (AwaitErase(step.longest)) {
+        case EraseWait::Done:
+            break;
+        case EraseWait::Stopped:
+            return false;
+        case EraseWait::Failed:
+            FTimeout = true;
+            FEraseTime = 0;
+            Raise(OnEraseTimeEnd, FEraseTime, FTimeout);
+            return false;
+        }
+    }
+    FEraseTime = toTTime(std::chrono::steady_clock::now() - start);
+    FTimeout = false;
+    Raise(OnEraseTimeEnd, FEraseTime, FTimeout);
+    return true;
+}
+
+TMyThread::EraseWait TMyThread::AwaitErase(std::chrono::milliseconds longest)
+{
+    // Large chips take seconds to erase: wait for what the datasheet allows, with a
+    // margin, and never less than the fixed wait.
+    const int64_t budgetMs = longest.count() * FTiming.eraseMarginFactor;
+    const int64_t receiveMs = std::max(FTiming.eraseReceiveMs, 1);
+    const int64_t receives = std::max<int64_t>(FTiming.eraseReceives, (budgetMs + receiveMs - 1) / receiveMs);
+    std::string reply;
+    for (int64_t receive = 1; receive <= receives; ++receive) {
+        if (receive > 1 && FStop.isSet())
+            return EraseWait::Stopped;
+        reply = Receive(FTiming.eraseReceiveMs);
+        if (!reply.empty())
+            break;
+    }
+    const bool acked = !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLastError == 0;
+    return acked ? EraseWait::Done : EraseWait::Failed;
+}

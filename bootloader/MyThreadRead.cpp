@@ -1,0 +1,167 @@
+// Reading the target's memory with READ MEMORY: the chip's flash size, the verify
+// after an upload, and reading memory back into a file.
+#include "BootFrames.h"
+#include "MyThreadU.h"
+#include "WriteBlocks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+constexpr uint8_t ReadMemoryCmd = 0x11;
+constexpr size_t largestRead = 256;
+constexpr uint32_t defaultFlashStart = 0x08000000;
+// A port whose bit rate is not a number is opened at this rate, and the module's UART
+// rate is set in the module: bytes take no longer than at 9600 bit/s.
+constexpr size_t slowestBaud = 9600;
+
+int32_t percentOf(uint64_t done, uint64_t total)
+{
+    return static_cast<int32_t>(std::nearbyint(100.0 * static_cast<double>(done) / static_cast<double>(total)));
+}
+} // namespace
+
+const Chip* TMyThread::IdentifyChip()
+{
+    if (FChipLookedUpFor == FChipID)
+        return FChip ? &*FChip : nullptr;
+    FChipLookedUpFor = FChipID;
+    FChip.reset();
+    const auto id = productIdOf(FChipID);
+    const Devices::DeviceInfo* info = id ? Devices::findDevice(*id) : nullptr;
+    if (!info)
+        return nullptr;
+    // Parts of one product id differ in flash size; the chip tells its own where its
+    // bootloader lets the register be read, else the largest one is assumed.
+    uint32_t kb = 0;
+    std::string size;
+    if (info->flashSizeRegister != 0 && ReadMemory(info->flashSizeRegister, 2, size))
+        kb = static_cast<unsigned char>(size[0]) | static_cast<unsigned char>(size[1]) << 8;
+    FChip = chipFor(*info, kb);
+    return &*FChip;
+}
+
+bool TMyThread::AckedWithin(int ms)
+{
+    const std::string reply = Receive(ms);
+    return !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLastError == 0;
+}
+
+int TMyThread::ReadDataMs(size_t count) const
+{
+    size_t baud = slowestBaud;
+    if (FisUart) {
+        unsigned value = 0;
+        const char* end = FBaudRate.data() + FBaudRate.size();
+        const auto [ptr, ec] = std::from_chars(FBaudRate.data(), end, value);
+        if (ec == std::errc() && ptr == end && value > 0)
+            baud = value;
+    }
+    // Start, 8 data bits, parity and stop: 11 bits a byte.
+    return FTiming.readDataMs + static_cast<int>((count * 11 * 1000 + baud - 1) / baud);
+}
+
+bool TMyThread::ReadMemory(uint32_t address, size_t count, std::string& data)
+{
+    SendCmd(ReadMemoryCmd);
+    if (!AckedWithin(FTiming.readCommandAckMs))
+        return false;
+    DataLink().SendString(BootFrames::address(address));
+    if (!AckedWithin(FTiming.readAddressAckMs))
+        return false;
+    // The count less one and its complement, shaped like a command frame.
+    DataLink().SendString(BootFrames::command(static_cast<unsigned char>(count - 1)));
+    // The ACK and the bytes may come in any number of pieces.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadDataMs(count + 1));
+    std::string reply;
+    while (reply.size() < count + 1) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || FStop.isSet())
+            return false;
+        const std::string piece = Receive(static_cast<int>(left.count()));
+        if (piece.empty() || FLastError != 0)
+            return false;
+        reply += piece;
+        if (static_cast<unsigned char>(reply[0]) != BootByte::Ack)
+            return false;
+    }
+    if (reply.size() != count + 1)
+        return false;
+    data = reply.substr(1);
+    return true;
+}
+
+bool TMyThread::VerifyBlocks(const std::vector<WriteBlock>& blocks)
+{
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t total = 0;
+    for (const WriteBlock& block : blocks)
+        total += block.bytes.size();
+    uint64_t done = 0;
+    for (const WriteBlock& block : blocks) {
+        if (FStop.isSet())
+            return false;
+        std::string data;
+        std::optional<uint32_t> bad;
+        if (!ReadMemory(block.address, block.bytes.size(), data)) {
+            bad = block.address;
+        } else {
+            const auto differ = std::mismatch(data.begin(), data.end(), block.bytes.begin());
+            if (differ.first != data.end())
+                bad = block.address + static_cast<uint32_t>(differ.first - data.begin());
+        }
+        if (bad) {
+            FTimeout = true;
+            Raise(OnVerifyEnd, *bad, toTTime(std::chrono::steady_clock::now() - start), FTimeout);
+            return false;
+        }
+        done += block.bytes.size();
+        Raise(OnReadProgress, static_cast<int64_t>(percentOf(done, total)),
+              toTTime(std::chrono::steady_clock::now() - start), false);
+    }
+    FTimeout = false;
+    Raise(OnVerifyEnd, uint32_t{0}, toTTime(std::chrono::steady_clock::now() - start), FTimeout);
+    return true;
+}
+
+void TMyThread::CmdReadBack()
+{
+    CmdGetId();
+    const Chip* chip = IdentifyChip();
+    const uint32_t address = FReadAddress.value_or(chip ? chip->flashStart() : defaultFlashStart);
+    uint64_t length = FReadLength;
+    std::string refusal;
+    if (length == 0 && !chip)
+        refusal = "the chip is not in the device table: give the length to read";
+    else if (length == 0 && (address < chip->flashStart() || address >= chip->flashEnd()))
+        refusal = "the address lies outside the flash of " + std::string(chip->info->name) + ": give the length to read";
+    else if (length == 0)
+        length = chip->flashEnd() - address;
+    if (refusal.empty() && address + length > (uint64_t{1} << 32))
+        refusal = "the range to read runs past the 32-bit address space";
+    if (!refusal.empty()) {
+        FLastErrorDesc = refusal;
+        FTimeout = true;
+        Raise(OnReadEnd, address, std::string(), TTime(0), FTimeout);
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::string data;
+    while (data.size() < length) {
+        if (FStop.isSet())
+            return;
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(largestRead, length - data.size()));
+        std::string piece;
+        if (!ReadMemory(address + static_cast<uint32_t>(data.size()), count, piece)) {
+            FTimeout = true;
+            Raise(OnReadEnd, address, data, toTTime(std::chrono::steady_clock::now() - start), FTimeout);
+            return;
+        }
+        data += piece;
+        Raise(OnReadProgress, static_cast<int64_t>(percentOf(data.size(), length)),
+              toTTime(std::chrono::steady_clock::now() - start), false);
+    }
+    FTimeout = false;
+    Raise(OnReadEnd, address, data, toTTime(std::chrono::steady_clock::now() - start), FTimeout);
+}

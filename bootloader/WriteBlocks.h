@@ -1,0 +1,16 @@
+#pragma once
+#include "FirmwareImage.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One WRITE MEMORY: at most 256 bytes that never cross the end of their segment.
+struct WriteBlock {
+    uint32_t address = 0;
+    std::string bytes;
+};
+
+// The blocks that write the image. With skipErased, blocks of 0xFF alone are left
+// out: their pages have just been erased and already read 0xFF.
+std::vector<WriteBlock> writeBlocks(const FirmwareImage& image, bool skipErased);

@@ -1,0 +1,66 @@
+#include "ReadBackFile.h"
+
+#include "HexWriter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+namespace ReadBackFile {
+
+namespace {
+
+bool isHexName(const std::string& path)
+{
+    const std::string tail = ".hex";
+    return path.size() >= tail.size() &&
+           std::equal(tail.rbegin(), tail.rend(), path.rbegin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+std::optional<std::string> checkWritable(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "cannot write into " + folder + ": " + std::strerror(errno);
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+        return "cannot write " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+}
+
+std::optional<std::string> save(const std::string& path, uint32_t address, const std::string& data)
+{
+    const std::string contents = isHexName(path) ? HexFile::FormatHexText(address, data) : data;
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+        out.close();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return "cannot write " + temporary;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return "cannot write " + path + ": " + reason;
+    }
+    return std::nullopt;
+}
+
+} // namespace ReadBackFile

@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The file a read goes to: Intel HEX when its name ends in .hex, else the raw bytes.
+namespace ReadBackFile {
+
+// Why path cannot be written, checked before the link opens; nothing when it can.
+std::optional<std::string> checkWritable(const std::string& path);
+
+// Writes data read from address; the file appears whole or not at all. The reason
+// when it cannot be written.
+std::optional<std::string> save(const std::string& path, uint32_t address, const std::string& data);
+
+} // namespace ReadBackFile

@@ -1,0 +1,70 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// Facts about the STM32 chips, one row per product id (the GET ID value), as ST's
+// reference manuals, datasheets and AN2606 give them. Data only: the engine plans
+// its erases from it and the simulator shapes its flash from it, each with code of
+// its own.
+namespace Devices {
+
+// Time to erase one page or sector (or the whole flash), from the datasheet's
+// flash characteristics, in microseconds.
+struct EraseTime {
+    uint32_t typicalUs = 0;
+    uint32_t maxUs = 0;
+};
+
+// A run of pages or sectors of one size, in address order.
+struct PageRun {
+    uint32_t count = 0;
+    uint32_t size = 0; // bytes
+    EraseTime erase;
+};
+
+// Half-open: end is one past the last byte.
+struct AddressRange {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t size() const { return end - start; }
+};
+
+constexpr size_t MaxRuns = 6;
+
+struct DeviceInfo {
+    uint16_t productId = 0;
+    std::string_view name;
+    AddressRange flash;                   // the largest flash this product id comes with
+    std::array<PageRun, MaxRuns> layout{}; // pages or sectors as the erase commands number them
+    AddressRange ram;                     // SRAM the bootloader can reach
+    AddressRange systemMemory;            // the ROM bootloader itself
+    AddressRange optionBytes;
+    uint32_t flashSizeRegister = 0;       // 16-bit flash size in KB; 0 when there is none
+    uint8_t eraseCommand = 0x44;          // the erase command the bootloader's GET lists
+    bool massErase = true;                // the bootloader accepts a mass (global) erase
+    uint16_t largestEraseList = 256;      // pages one erase command may name
+    EraseTime massEraseTime{};            // zero: the sum of every page's time
+};
+
+// One page or sector at its address.
+struct Page {
+    uint32_t address = 0;
+    uint32_t size = 0;
+    EraseTime erase;
+};
+
+std::span<const DeviceInfo> deviceTable();
+const DeviceInfo* findDevice(uint16_t productId);
+
+// The pages of a chip of this id that has flashSize bytes of flash (parts of one id
+// differ in size; the smaller ones have the first pages). Empty when flashSize is
+// not a whole number of pages from the start, or larger than the id's flash.
+std::vector<Page> pagesOf(const DeviceInfo& device, uint32_t flashSize);
+
+// Typical and longest time of a mass erase of the chip with these pages.
+EraseTime massEraseTime(const DeviceInfo& device, const std::vector<Page>& pages);
+
+} // namespace Devices

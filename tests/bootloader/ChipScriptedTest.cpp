@@ -1,0 +1,320 @@
+// Chip-aware command runs against the scripted far end: erase waits and lists from
+// the device table, blocks of 0xFF left out, images too large, verify, read back.
+#include "BootFrames.h"
+#include "ScriptedRun.h"
+
+#include <fstream>
+
+namespace {
+
+const std::string f42xId = std::string("\x79\x01\x04\x19\x79", 5); // 2 MB, 24 sectors
+const std::string l05xId = std::string("\x79\x01\x04\x17\x79", 5); // 64 KB of 128-byte pages, no mass erase
+const std::string f10xId = std::string("\x79\x01\x04\x10\x79", 5); // 1 KB pages
+constexpr uint32_t f10xFlashSize = 0x1FFFF7E0;
+constexpr uint32_t l0FlashSize = 0x1FF8007C;
+
+std::vector<uint16_t> pageRange(uint16_t first, uint16_t last)
+{
+    std::vector<uint16_t> pages;
+    for (uint32_t p = first; p <= last; ++p)
+        pages.push_back(static_cast<uint16_t>(p));
+    return pages;
+}
+
+// The byte the scripted flash holds at an address.
+char flashByte(uint32_t address) { return static_cast<char>(address * 7 + 1); }
+
+using Reader = std::function<std::optional<std::string>(uint32_t, size_t)>;
+
+// READ MEMORY over a flash of flashByte values, with the flash size register at
+// sizeRegister saying kb; addresses from refusedFrom on are refused.
+Reader patternFlash(uint32_t sizeRegister, uint16_t kb, uint32_t refusedFrom = 0xFFFFFFFF)
+{
+    return [=](uint32_t address, size_t count) -> std::optional<std::string> {
+        if (address == sizeRegister && count == 2)
+            return std::string{static_cast<char>(kb & 0xFF), static_cast<char>(kb >> 8)};
+        if (address >= refusedFrom)
+            return std::nullopt;
+        std::string bytes;
+        for (size_t i = 0; i < count; ++i)
+            bytes += flashByte(address + static_cast<uint32_t>(i));
+        return bytes;
+    };
+}
+
+// READ MEMORY of what the target was written, over erased flash.
+Reader writtenFlash(std::shared_ptr<std::vector<FakeTarget::Write>> writes)
+{
+    return [writes](uint32_t address, size_t count) -> std::optional<std::string> {
+        std::string bytes(count, '\xFF');
+        for (const auto& w : *writes) {
+            const std::string data = w.frame.substr(1, w.frame.size() - 2);
+            for (size_t i = 0; i < data.size(); ++i)
+                if (w.address + i >= address && w.address + i < address + count)
+                    bytes[w.address + i - address] = data[i];
+        }
+        return bytes;
+    };
+}
+
+class ChipScripted : public EngineScripted {
+protected:
+    std::shared_ptr<TMyThread> makeChipRun(TBootCmd command, FakeTarget target)
+    {
+        writes = target.writes;
+        auto run = makeRun(command, target);
+        recorder.attachAll(*run);
+        return run;
+    }
+    std::shared_ptr<TMyThread> makeUpload(const std::string& contents, bool hex, FakeTarget target)
+    {
+        const std::string path = ::testing::TempDir() + "/chip_scripted_image" + (hex ? ".hex" : ".bin");
+        std::ofstream(path, std::ios::binary) << contents;
+        auto run = makeChipRun(bcWriteMemory, target);
+        run->SetWsadPAthName(path);
+        run->SetWsadIsHEX(hex);
+        run->SetWsadAddressStart(0x08000000);
+        return run;
+    }
+    std::vector<std::string> tail(size_t n) const
+    {
+        return {recorder.events.end() - static_cast<long>(n), recorder.events.end()};
+    }
+    bool sent(const std::string& frame) { return count(frame) > 0; }
+    std::vector<uint32_t> writtenAddresses() const
+    {
+        std::vector<uint32_t> addresses;
+        for (const auto& w : *writes)
+            addresses.push_back(w.address);
+        return addresses;
+    }
+    std::shared_ptr<std::vector<FakeTarget::Write>> writes;
+};
+
+struct EraseWaitCase {
+    const char* name;
+    int silentReceives;
+    const char* endEvent;
+    friend void PrintTo(const EraseWaitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChipEraseWait : public ChipScripted, public ::testing::WithParamInterface<EraseWaitCase> {};
+
+// 24 sectors whose longest erase times add up to 34.2 s; twice that is 69 receives of 1 s.
+TEST_P(ChipEraseWait, LastsAsLongAsTheChipMayTake)
+{
+    FakeTarget target;
+    target.idAnswer = f42xId;
+    target.eraseListAnswers.assign(GetParam().silentReceives, "");
+    target.eraseListAnswers.push_back(ACK);
+    auto run = makeChipRun(bcExtendedErase, target);
+    runToEnd(*run);
+    EXPECT_EQ(wire->sent.back(), BootFrames::massErase44());
+    EXPECT_EQ(tail(2), (std::vector<std::string>{GetParam().endEvent, std::string("Disconnected ") +
+                                                                          (GetParam().silentReceives < 69 ? "ok" : "timeout")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Receives, ChipEraseWait,
+                         ::testing::Values(EraseWaitCase{"AckOnTheLastReceive", 68, "EraseTimeEnd ok"},
+                                           EraseWaitCase{"AckTooLate", 69, "EraseTimeEnd timeout"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FlashSizeCase {
+    const char* name;
+    std::optional<uint16_t> reportedKb; // the flash size register's answer; nothing: refused
+    std::vector<std::vector<uint16_t>> lists;
+    friend void PrintTo(const FlashSizeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChipFlashSize : public ChipScripted, public ::testing::WithParamInterface<FlashSizeCase> {};
+
+TEST_P(ChipFlashSize, DecidesWhatFlashEraseErasesWithoutMassErase)
+{
+    FakeTarget target;
+    target.idAnswer = l05xId;
+    target.read = [kb = GetParam().reportedKb](uint32_t address, size_t count) -> std::optional<std::string> {
+        if (!kb || address != l0FlashSize || count != 2)
+            return std::nullopt;
+        return std::string{static_cast<char>(*kb & 0xFF), static_cast<char>(*kb >> 8)};
+    };
+    auto run = makeChipRun(bcExtendedErase, target);
+    runToEnd(*run);
+    EXPECT_FALSE(sent(BootFrames::massErase44()));
+    for (const auto& list : GetParam().lists)
+        EXPECT_TRUE(sent(BootFrames::pageList44(list))) << "pages " << list.front() << " to " << list.back();
+    EXPECT_EQ(count("\x44\xBB"), static_cast<int>(GetParam().lists.size()));
+    EXPECT_EQ(tail(2), (std::vector<std::string>{"EraseTimeEnd ok", "Disconnected ok"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Register, ChipFlashSize,
+    ::testing::Values(FlashSizeCase{"Read", 32, {pageRange(0, 255)}},
+                      FlashSizeCase{"RefusedMeansTheLargestPart", std::nullopt, {pageRange(0, 255), pageRange(256, 511)}},
+                      FlashSizeCase{"TooLargeMeansTheLargestPart", 100, {pageRange(0, 255), pageRange(256, 511)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChipScripted, IdRunNamesTheChipWithTheFlashItReports)
+{
+    FakeTarget target;
+    target.idAnswer = f10xId;
+    target.read = patternFlash(f10xFlashSize, 64);
+    auto run = makeChipRun(bcGetId, target);
+    runToEnd(*run);
+    EXPECT_EQ(tail(3), (std::vector<std::string>{"GetIdCmd ok 410 [ACK] 01 04 10 [ACK] ",
+                                                 "ChipDetected STM32F10x medium-density 64", "Disconnected ok"}));
+}
+
+struct BlankCase {
+    const char* name;
+    std::string idAnswer;
+    std::string eraseAnswer;
+    std::vector<uint32_t> written;
+    std::vector<std::string> progress;
+    friend void PrintTo(const BlankCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChipBlankBlocks : public ChipScripted, public ::testing::WithParamInterface<BlankCase> {};
+
+TEST_P(ChipBlankBlocks, AreWrittenOnlyWhereThePagesMayNotBeErased)
+{
+    FakeTarget target;
+    target.idAnswer = GetParam().idAnswer;
+    target.eraseListAnswers = {GetParam().eraseAnswer};
+    auto run = makeUpload(std::string(256, '\x11') + std::string(512, '\xFF') + std::string(8, '\x22'), false, target);
+    runToEnd(*run);
+    EXPECT_EQ(writtenAddresses(), GetParam().written);
+    std::vector<std::string> progress;
+    for (const auto& e : recorder.events)
+        if (e.rfind("WriteProgress", 0) == 0)
+            progress.push_back(e.substr(17));
+    EXPECT_EQ(progress, GetParam().progress);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Erase, ChipBlankBlocks,
+    ::testing::Values(BlankCase{"KnownChipErased", idReply, ACK, {0x08000000, 0x08000300}, {"97", "100"}},
+                      BlankCase{"EraseFailed", idReply, NACK, {0x08000000, 0x08000100, 0x08000200, 0x08000300},
+                                {"33", "66", "99", "100"}},
+                      BlankCase{"UnknownChip", unknownIdReply, ACK, {0x08000000, 0x08000100, 0x08000200, 0x08000300},
+                                {"33", "66", "99", "100"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChipScripted, UploadErasesOnlyTheSectorsOfTheImage)
+{
+    FakeTarget target; // STM32F405: 16 KB sectors first
+    auto run = makeUpload(std::string(20 * 1024, '\x33'), false, target);
+    runToEnd(*run);
+    EXPECT_TRUE(sent(BootFrames::pageList44({0, 1})));
+    EXPECT_EQ(count("\x44\xBB"), 1);
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+}
+
+TEST_F(ChipScripted, ImageBeyondTheFlashIsRefusedBeforeTheErase)
+{
+    // One word at 0x08100000, just past the 1 MB of an STM32F405.
+    const std::string hex = ":020000040810E2\n:04000000AABBCCDDEE\n:00000001FF\n";
+    auto run = makeUpload(hex, true, FakeTarget{});
+    runToEnd(*run);
+    ASSERT_GE(recorder.events.size(), 2u);
+    const std::string refusal = recorder.events[recorder.events.size() - 2];
+    EXPECT_EQ(refusal.rfind("FileError the image holds data from 0x08100000", 0), 0u) << refusal;
+    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+    EXPECT_FALSE(sent("\x44\xBB"));
+    EXPECT_FALSE(sent("\x31\xCE"));
+}
+
+struct VerifyCase {
+    const char* name;
+    bool verify;
+    std::function<void(uint32_t address, std::optional<std::string>& bytes)> damage;
+    std::vector<std::string> tail;
+    friend void PrintTo(const VerifyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChipVerify : public ChipScripted, public ::testing::WithParamInterface<VerifyCase> {};
+
+TEST_P(ChipVerify, ReadsTheWrittenBlocksBackBeforeGo)
+{
+    FakeTarget target;
+    const Reader written = writtenFlash(target.writes);
+    target.read = [written, damage = GetParam().damage](uint32_t address, size_t count) {
+        auto bytes = written(address, count);
+        if (damage)
+            damage(address, bytes);
+        return bytes;
+    };
+    std::string image;
+    for (int i = 0; i < 600; ++i)
+        image += static_cast<char>(i * 3);
+    auto run = makeUpload(image, false, target);
+    run->SetVerify(GetParam().verify);
+    run->SetAutoStart(true);
+    runToEnd(*run);
+    EXPECT_EQ(tail(GetParam().tail.size()), GetParam().tail);
+    // The reads, if any, follow the last block.
+    const auto lastWrite = std::find(wire->sent.rbegin(), wire->sent.rend(), "\x31\xCE");
+    EXPECT_EQ(std::count(wire->sent.rbegin(), lastWrite, "\x11\xEE") > 0, GetParam().verify);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChipVerify,
+    ::testing::Values(
+        VerifyCase{"Matches", true, nullptr, {"WriteEnd ok", "VerifyEnd ok 0x00000000", "GoJumpEnd ok", "Disconnected ok"}},
+        VerifyCase{"ByteDiffers", true,
+                   [](uint32_t address, std::optional<std::string>& bytes) {
+                       if (address <= 0x08000123 && 0x08000123 < address + bytes->size())
+                           (*bytes)[0x08000123 - address] ^= 0x01;
+                   },
+                   {"WriteEnd ok", "VerifyEnd timeout 0x08000123", "Disconnected timeout"}},
+        VerifyCase{"ReadRefused", true,
+                   [](uint32_t address, std::optional<std::string>& bytes) {
+                       if (address >= 0x08000100 && address < 0x08100000)
+                           bytes.reset();
+                   },
+                   {"WriteEnd ok", "VerifyEnd timeout 0x08000100", "Disconnected timeout"}},
+        VerifyCase{"Off", false, nullptr, {"WriteEnd ok", "GoJumpEnd ok", "Disconnected ok"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReadCase {
+    const char* name;
+    std::string idAnswer;
+    std::optional<uint32_t> address;
+    uint32_t length;
+    uint32_t refusedFrom;
+    std::string endEvent;
+    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChipReadBack : public ChipScripted, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ChipReadBack, ReadsWhatWasAskedOrTheWholeFlash)
+{
+    FakeTarget target;
+    target.idAnswer = GetParam().idAnswer;
+    target.read = patternFlash(f10xFlashSize, 16, GetParam().refusedFrom);
+    auto run = makeChipRun(bcReadMemory, target);
+    run->SetReadAddress(GetParam().address);
+    run->SetReadLength(GetParam().length);
+    runToEnd(*run);
+    EXPECT_EQ(tail(2), (std::vector<std::string>{GetParam().endEvent, GetParam().endEvent.find("ok") != std::string::npos
+                                                                        ? "Disconnected ok"
+                                                                        : "Disconnected timeout"}));
+    const uint32_t first = GetParam().address.value_or(0x08000000);
+    for (size_t i = 0; i < recorder.readData.size(); ++i)
+        ASSERT_EQ(recorder.readData[i], flashByte(first + static_cast<uint32_t>(i))) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChipReadBack,
+    ::testing::Values(ReadCase{"WholeFlashOfTheChip", f10xId, std::nullopt, 0, 0xFFFFFFFF, "ReadEnd ok 0x08000000 16384"},
+                      ReadCase{"GivenRange", f10xId, 0x08000010, 300, 0xFFFFFFFF, "ReadEnd ok 0x08000010 300"},
+                      ReadCase{"ToTheEndOfTheFlash", f10xId, 0x08003F00, 0, 0xFFFFFFFF, "ReadEnd ok 0x08003F00 256"},
+                      ReadCase{"UnknownChipNeedsALength", unknownIdReply, std::nullopt, 0, 0xFFFFFFFF,
+                               "ReadEnd timeout 0x08000000 0"},
+                      ReadCase{"UnknownChipWithALength", unknownIdReply, std::nullopt, 40, 0xFFFFFFFF,
+                               "ReadEnd ok 0x08000000 40"},
+                      ReadCase{"RefusedHalfWay", f10xId, std::nullopt, 1024, 0x08000100,
+                               "ReadEnd timeout 0x08000000 256"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,190 @@
+// Uploads into simulated chips of each kind of flash: only the pages the image
+// touches are erased, everything else stays as it was, and verify reads it back.
+#include "ChildProcess.h"
+#include "DeviceTable.h"
+#include "HexWriter.h"
+#include "RunRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr uint32_t base = 0x08000000;
+
+using Segments = std::vector<std::pair<uint32_t, size_t>>; // offset from the flash start, size
+
+struct ChipCase {
+    const char* name;
+    const char* chip;
+    Segments segments;
+    bool fits;
+    friend void PrintTo(const ChipCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// What the flash held before: never 0xFF, so that an erase shows.
+char oldByte(size_t offset) { return static_cast<char>(offset % 251); }
+char imageByte(size_t offset) { return static_cast<char>(offset * 13 + 1); }
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ChipSim : public ::testing::Test {
+protected:
+    std::string startSim(std::vector<std::string> options)
+    {
+        std::vector<std::string> argv = {simPath(), "serial"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        sim = std::make_unique<ChildProcess>(argv);
+        const auto line = sim->readLine();
+        return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
+    }
+    std::shared_ptr<TMyThread> serialRun(const std::string& port, TBootCmd command)
+    {
+        auto run = TMyThread::Create(loop);
+        run->SetisUart(true);
+        run->SetComPort(port);
+        run->SetBaudRate("115200");
+        run->SetCurrentCMD(command);
+        recorder.attachAll(*run);
+        return run;
+    }
+    bool saw(const std::string& event) const
+    {
+        return std::find(recorder.events.begin(), recorder.events.end(), event) != recorder.events.end();
+    }
+
+    EventLoop loop;
+    RunRecorder recorder;
+    std::unique_ptr<ChildProcess> sim;
+};
+
+class ChipUpload : public ChipSim, public ::testing::WithParamInterface<ChipCase> {};
+
+TEST_P(ChipUpload, ErasesOnlyThePagesTheImageTouches)
+{
+    const ChipCase& c = GetParam();
+    const Devices::DeviceInfo* chip = Devices::findDevice(static_cast<uint16_t>(std::stoul(c.chip, nullptr, 16)));
+    ASSERT_NE(chip, nullptr);
+    const uint32_t flashSize = chip->flash.size();
+    const std::string dir = ::testing::TempDir();
+    // Per case: ctest runs the cases side by side.
+    const std::string before = dir + "/chip_sim_before_" + c.name + ".bin";
+    const std::string dump = dir + "/chip_sim_" + c.name + ".bin";
+    const std::string hex = dir + "/chip_sim_" + c.name + ".hex";
+
+    std::string flash(flashSize, '\0');
+    for (size_t i = 0; i < flash.size(); ++i)
+        flash[i] = oldByte(i);
+    std::ofstream(before, std::ios::binary) << flash;
+    std::string text;
+    for (const auto& [offset, size] : c.segments) {
+        std::string bytes;
+        for (size_t i = 0; i < size; ++i)
+            bytes += imageByte(offset + i);
+        const std::string part = HexFile::FormatHexText(base + offset, bytes);
+        text += part.substr(0, part.rfind(':')); // without its end-of-file record
+    }
+    std::ofstream(hex, std::ios::binary) << text << ":00000001FF\r\n";
+
+    const std::string pty = startSim({"--chip", c.chip, "--flash-kb", std::to_string(flashSize / 1024), "--load", before,
+                                      "--dump", dump, "--page-erase-ms", "1"});
+    ASSERT_FALSE(pty.empty());
+    auto run = serialRun(pty, bcWriteMemory);
+    run->SetWsadPAthName(hex);
+    run->SetWsadIsHEX(true);
+    run->SetWsadAddressStart(base);
+    run->SetVerify(true);
+    ASSERT_TRUE(recorder.runToEnd(loop, *run));
+    ASSERT_EQ(sim->stop(), 0);
+    const std::string after = readFile(dump);
+    ASSERT_EQ(after.size(), flash.size());
+
+    if (!c.fits) {
+        EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+        EXPECT_TRUE(after == flash) << "the flash changed although the image was refused";
+        return;
+    }
+    EXPECT_TRUE(saw("VerifyEnd ok 0x00000000")) << ::testing::PrintToString(recorder.events);
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    // Expected: every page the image touches erased and holding the image; every other page as it was.
+    std::vector<bool> inImage(flashSize, false);
+    for (const auto& [offset, size] : c.segments)
+        std::fill_n(inImage.begin() + static_cast<long>(offset), size, true);
+    std::string expected = flash;
+    for (const Devices::Page& page : Devices::pagesOf(*chip, flashSize)) {
+        const size_t first = page.address - base;
+        if (std::none_of(inImage.begin() + static_cast<long>(first), inImage.begin() + static_cast<long>(first + page.size),
+                         [](bool b) { return b; }))
+            continue;
+        for (size_t i = first; i < first + page.size; ++i)
+            expected[i] = inImage[i] ? imageByte(i) : '\xFF';
+    }
+    const auto differ = std::mismatch(after.begin(), after.end(), expected.begin());
+    EXPECT_TRUE(differ.first == after.end()) << "flash differs at offset 0x" << std::hex << (differ.first - after.begin());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, ChipUpload,
+    ::testing::Values(
+        // STM32F10x medium-density: 1 KB pages, ERASE 0x43.
+        ChipCase{"F1AtTheStart", "0x410", {{0, 3000}}, true},
+        ChipCase{"F1InTheMiddle", "0x410", {{0x10400, 1024}}, true},
+        ChipCase{"F1Segments", "0x410", {{0, 100}, {0x3FF0, 32}}, true},
+        ChipCase{"F1TooLarge", "0x410", {{0, 129 * 1024}}, false},
+        // STM32G07x: 2 KB pages.
+        ChipCase{"G0AtTheStart", "0x460", {{0, 5000}}, true},
+        ChipCase{"G0InTheMiddle", "0x460", {{0x10000, 2048}}, true},
+        ChipCase{"G0Segments", "0x460", {{0x800, 4}, {0x1F800, 8}}, true},
+        ChipCase{"G0TooLarge", "0x460", {{0, 16}, {0x20000, 4}}, false},
+        // STM32F405: 16, 64 and 128 KB sectors.
+        ChipCase{"F4AtTheStart", "0x413", {{0, 20 * 1024}}, true},
+        ChipCase{"F4InTheMiddle", "0x413", {{0x20000, 100}}, true},
+        ChipCase{"F4Segments", "0x413", {{0xFFF0, 32}, {0xE0000, 4}}, true},
+        ChipCase{"F4TooLarge", "0x413", {{0, 1024 * 1024 + 4}}, false},
+        // STM32L05x: 128-byte pages, no mass erase.
+        ChipCase{"L0AtTheStart", "0x417", {{0, 300}}, true},
+        ChipCase{"L0InTheMiddle", "0x417", {{0x8000, 128}}, true},
+        ChipCase{"L0Segments", "0x417", {{0x70, 32}, {0xFF80, 128}}, true},
+        ChipCase{"L0TooLarge", "0x417", {{0xFFFC, 8}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChipSim, FlashEraseWithoutMassEraseErasesEveryPage)
+{
+    const std::string dir = ::testing::TempDir();
+    const std::string before = dir + "/chip_sim_l0_before.bin";
+    const std::string dump = dir + "/chip_sim_l0_erased.bin";
+    std::ofstream(before, std::ios::binary) << std::string(64 * 1024, '\x00');
+    const std::string pty = startSim({"--chip", "0x417", "--load", before, "--dump", dump, "--page-erase-ms", "0"});
+    auto run = serialRun(pty, bcExtendedErase);
+    ASSERT_TRUE(recorder.runToEnd(loop, *run));
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    ASSERT_EQ(sim->stop(), 0);
+    const std::string after = readFile(dump);
+    ASSERT_EQ(after.size(), 64u * 1024);
+    EXPECT_EQ(after.find_first_not_of('\xFF'), std::string::npos);
+}
+
+TEST_F(ChipSim, VerifyCatchesAByteTheFlashGotWrong)
+{
+    const std::string image = ::testing::TempDir() + "/chip_sim_verify.bin";
+    std::ofstream(image, std::ios::binary) << std::string(1000, '\x42');
+    const std::string pty = startSim({"--chip", "0x460", "--fault", "corrupt:0x08000123"});
+    auto run = serialRun(pty, bcWriteMemory);
+    run->SetWsadPAthName(image);
+    run->SetWsadIsHEX(false);
+    run->SetWsadAddressStart(base);
+    run->SetVerify(true);
+    run->SetAutoStart(true);
+    ASSERT_TRUE(recorder.runToEnd(loop, *run));
+    const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"WriteEnd ok", "VerifyEnd timeout 0x08000123", "Disconnected timeout"}));
+}
+
+} // namespace

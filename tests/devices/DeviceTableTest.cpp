@@ -1,0 +1,135 @@
+// The device table's rows against the rules every STM32 obeys, and the pages a
+// smaller part of a product id has.
+#include "DeviceTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+using Devices::AddressRange;
+using Devices::DeviceInfo;
+
+bool overlap(const AddressRange& a, const AddressRange& b) { return a.start < b.end && b.start < a.end; }
+
+std::string idText(const DeviceInfo& d)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%03X", d.productId);
+    return text + std::string(" ") + std::string(d.name);
+}
+
+TEST(DeviceTable, EveryRowHoldsTogether)
+{
+    std::set<uint16_t> ids;
+    for (const DeviceInfo& d : Devices::deviceTable()) {
+        SCOPED_TRACE(idText(d));
+        EXPECT_TRUE(ids.insert(d.productId).second) << "product id twice";
+        EXPECT_FALSE(d.name.empty());
+
+        EXPECT_EQ(d.flash.start, 0x08000000u);
+        EXPECT_LT(d.flash.start, d.flash.end);
+        uint64_t layoutBytes = 0;
+        bool runsEnded = false;
+        for (const Devices::PageRun& run : d.layout) {
+            if (run.count == 0) {
+                runsEnded = true;
+                continue;
+            }
+            EXPECT_FALSE(runsEnded) << "a run after an empty one";
+            EXPECT_EQ(run.size & (run.size - 1), 0u) << "page size " << run.size << " not a power of two";
+            EXPECT_GE(run.size, 128u);
+            EXPECT_GT(run.erase.typicalUs, 0u);
+            EXPECT_LE(run.erase.typicalUs, run.erase.maxUs);
+            layoutBytes += uint64_t{run.count} * run.size;
+        }
+        EXPECT_EQ(layoutBytes, d.flash.size()) << "pages do not add up to the flash";
+        EXPECT_LE(d.massEraseTime.typicalUs, d.massEraseTime.maxUs);
+
+        // SRAM lies in the Cortex-M SRAM region; nothing else lies over flash or SRAM.
+        EXPECT_LT(d.ram.start, d.ram.end);
+        EXPECT_GE(d.ram.start, 0x20000000u);
+        EXPECT_LE(d.ram.end, 0x40000000u);
+        for (const AddressRange& other : {d.systemMemory, d.optionBytes}) {
+            EXPECT_LT(other.start, other.end);
+            EXPECT_FALSE(overlap(other, d.flash));
+            EXPECT_FALSE(overlap(other, d.ram));
+        }
+        EXPECT_FALSE(overlap(d.systemMemory, d.optionBytes));
+        const AddressRange sizeRegister{d.flashSizeRegister, d.flashSizeRegister + 2};
+        EXPECT_NE(d.flashSizeRegister, 0u);
+        EXPECT_FALSE(overlap(sizeRegister, d.flash));
+        EXPECT_FALSE(overlap(sizeRegister, d.ram));
+
+        EXPECT_TRUE(d.eraseCommand == 0x43 || d.eraseCommand == 0x44);
+        // 0x43 names a page in one byte: a chip that offers only it has 256 pages at most.
+        if (d.eraseCommand == 0x43) {
+            EXPECT_LE(Devices::pagesOf(d, d.flash.size()).size(), 256u);
+        }
+        EXPECT_GE(d.largestEraseList, 1u);
+    }
+}
+
+TEST(DeviceTable, CoversTheCommonFamilies)
+{
+    for (const std::string family : {"STM32F0", "STM32F1", "STM32F2", "STM32F3", "STM32F4", "STM32F7", "STM32G0",
+                                     "STM32G4", "STM32H7", "STM32L0", "STM32L1", "STM32L4", "STM32L5", "STM32U5",
+                                     "STM32WB", "STM32WL"}) {
+        int rows = 0;
+        for (const DeviceInfo& d : Devices::deviceTable())
+            rows += d.name.substr(0, family.size()) == family;
+        EXPECT_GT(rows, 0) << family;
+    }
+}
+
+struct PagesCase {
+    uint16_t productId;
+    uint32_t flashKb;
+    size_t pages;         // 0: no such part
+    uint32_t lastAddress; // of the last page
+    uint32_t lastSize;
+};
+
+TEST(DeviceTable, SmallerPartsHaveTheFirstPages)
+{
+    const PagesCase cases[] = {
+        {0x413, 1024, 12, 0x080E0000, 128 * 1024},
+        {0x413, 512, 8, 0x08060000, 128 * 1024}, // the xE parts
+        {0x413, 64, 4, 0x0800C000, 16 * 1024},
+        {0x413, 20, 0, 0, 0},                    // ends inside sector 1
+        {0x413, 2048, 0, 0, 0},                  // larger than any part of the id
+        {0x419, 2048, 24, 0x081E0000, 128 * 1024},
+        {0x410, 64, 64, 0x0800FC00, 1024},
+        {0x417, 192, 0, 0, 0},
+        {0x447, 192, 1536, 0x0802FF80, 128},
+    };
+    for (const PagesCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.productId) + " with " + std::to_string(c.flashKb) + " KB");
+        const DeviceInfo* d = Devices::findDevice(c.productId);
+        ASSERT_NE(d, nullptr);
+        const auto pages = Devices::pagesOf(*d, c.flashKb * 1024);
+        ASSERT_EQ(pages.size(), c.pages);
+        if (pages.empty())
+            continue;
+        EXPECT_EQ(pages.front().address, 0x08000000u);
+        EXPECT_EQ(pages.back().address, c.lastAddress);
+        EXPECT_EQ(pages.back().size, c.lastSize);
+        for (size_t i = 1; i < pages.size(); ++i)
+            ASSERT_EQ(pages[i].address, pages[i - 1].address + pages[i - 1].size) << "gap before page " << i;
+    }
+}
+
+TEST(DeviceTable, MassEraseTimeIsTheChipsOwnOrEveryPagesAddedUp)
+{
+    const DeviceInfo* f1 = Devices::findDevice(0x410);
+    const DeviceInfo* f4 = Devices::findDevice(0x413);
+    ASSERT_TRUE(f1 && f4);
+    EXPECT_EQ(Devices::massEraseTime(*f1, Devices::pagesOf(*f1, 128 * 1024)).maxUs, 40'000u);
+    // Four 16 KB, one 64 KB and seven 128 KB sectors of at most 0.5, 1.1 and 2 s.
+    EXPECT_EQ(Devices::massEraseTime(*f4, Devices::pagesOf(*f4, 1024 * 1024)).maxUs, 17'100'000u);
+    EXPECT_EQ(Devices::findDevice(0xFFF), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// The command line's chip-aware steps against the simulator: verify, read back,
+// images that do not fit.
+#include "ChildProcess.h"
+#include "HexFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct CliResult {
+    Lines lines;
+    int exitCode = -1;
+};
+
+CliResult runCli(std::vector<std::string> args)
+{
+    args.insert(args.begin(), cliPath());
+    ChildProcess cli(args);
+    CliResult result;
+    while (auto line = cli.readLine(std::chrono::seconds(30)))
+        result.lines.push_back(*line);
+    result.exitCode = cli.waitExit(std::chrono::seconds(30)).value_or(-1);
+    return result;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool has(const Lines& lines, const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+
+class CliChip : public ::testing::Test {
+protected:
+    // A simulated STM32F10x medium-density (128 KB of 1 KB pages).
+    std::string startSim(std::vector<std::string> options = {})
+    {
+        options.insert(options.begin(), {simPath(), "serial", "--chip", "0x410"});
+        sim = std::make_unique<ChildProcess>(options);
+        const auto line = sim->readLine();
+        return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
+    }
+    std::string temp(const std::string& name) const { return ::testing::TempDir() + "/cli_chip_" + name; }
+
+    const std::string sample = std::string(SAMPLES_DIR) + "/blink.hex";
+    const std::string sampleBytes = readFile(std::string(SAMPLES_DIR) + "/blink.bin");
+    std::unique_ptr<ChildProcess> sim;
+};
+
+TEST_F(CliChip, ReadsBackWhatItUploaded)
+{
+    const std::string pty = startSim();
+    ASSERT_FALSE(pty.empty());
+    const CliResult upload = runCli({"--port", pty, "upload", sample});
+    EXPECT_TRUE(has(upload.lines, "[ CHIP: STM32F10x medium-density, 128 KB flash ]"));
+    EXPECT_TRUE(has(upload.lines, "[ VERIFY OK ]"));
+    EXPECT_EQ(upload.exitCode, 0);
+
+    const std::string raw = temp("whole.bin");
+    const CliResult whole = runCli({"--port", pty, "read", raw});
+    EXPECT_EQ(whole.exitCode, 0);
+    ASSERT_GE(whole.lines.size(), 2u);
+    EXPECT_EQ(whole.lines[whole.lines.size() - 2].rfind("[ READ 131072 BYTES FROM 0x08000000 Time: ", 0), 0u);
+    const std::string flash = readFile(raw);
+    ASSERT_EQ(flash.size(), 128u * 1024);
+    EXPECT_TRUE(flash.compare(0, sampleBytes.size(), sampleBytes) == 0);
+    EXPECT_EQ(flash.find_first_not_of('\xFF', sampleBytes.size()), std::string::npos);
+
+    const std::string hex = temp("part.HEX");
+    const CliResult part = runCli({"--port", pty, "read", hex, "--address", "0x08000010", "--length", "100"});
+    EXPECT_EQ(part.exitCode, 0);
+    const ImageLoad load = HexFile::ParseHexText(readFile(hex), 0);
+    ASSERT_TRUE(load.ok) << load.error;
+    ASSERT_EQ(load.image.segments.size(), 1u);
+    EXPECT_EQ(load.image.segments[0].address, 0x08000010u);
+    EXPECT_EQ(load.image.segments[0].bytes, sampleBytes.substr(0x10, 100));
+}
+
+TEST_F(CliChip, VerifyCatchesAByteTheFlashGotWrong)
+{
+    const std::string pty = startSim({"--fault", "corrupt:0x08000123"});
+    ASSERT_FALSE(pty.empty());
+    const CliResult r = runCli({"--port", pty, "upload", sample, "--auto-start"});
+    ASSERT_GE(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[r.lines.size() - 2], "[ VERIFY FAILED at 0x08000123 ]");
+    EXPECT_FALSE(has(r.lines, "[ GO JUMP 0x21 - OK ]"));
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_F(CliChip, NoVerifyTrustsTheWrite)
+{
+    const std::string pty = startSim({"--fault", "corrupt:0x08000123"});
+    ASSERT_FALSE(pty.empty());
+    const CliResult r = runCli({"--port", pty, "upload", sample, "--no-verify"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const auto& line : r.lines)
+        EXPECT_EQ(line.find("VERIFY"), std::string::npos) << line;
+}
+
+TEST_F(CliChip, ImageLargerThanTheFlashIsRefusedBeforeTheErase)
+{
+    const std::string before = temp("before.bin");
+    const std::string dump = temp("after.bin");
+    const std::string image = temp("large.bin");
+    std::ofstream(before, std::ios::binary) << std::string(128 * 1024, '\x00');
+    std::ofstream(image, std::ios::binary) << std::string(129 * 1024, '\x11');
+    const std::string pty = startSim({"--load", before, "--dump", dump});
+    ASSERT_FALSE(pty.empty());
+    const CliResult r = runCli({"--port", pty, "upload", image});
+    EXPECT_EQ(r.exitCode, 4);
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[r.lines.size() - 2].rfind("[ FILE ERROR: the image holds data from 0x08000000 to 0x08020400", 0),
+              0u)
+        << r.lines[r.lines.size() - 2];
+    ASSERT_EQ(sim->stop(), 0);
+    EXPECT_EQ(readFile(dump), std::string(128 * 1024, '\x00'));
+}
+
+TEST_F(CliChip, ReadOfAnUnknownChipNeedsALength)
+{
+    sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "serial", "--chip", "0xFFF"});
+    const auto ready = sim->readLine();
+    ASSERT_TRUE(ready);
+    const std::string out = temp("unknown.bin");
+    std::remove(out.c_str());
+    const CliResult r = runCli({"--port", ready->substr(4), "read", out});
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[r.lines.size() - 2], "[ READ FAILED at 0x08000000 ]");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(readFile(out).empty());
+}
+
+TEST_F(CliChip, ReadIntoAFolderThatCannotBeWrittenOpensNoLink)
+{
+    const CliResult r = runCli({"--port", "/dev/ttyNOPE", "read", "/nonexistent-folder/flash.bin"});
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(r.lines[0].rfind("[ FILE ERROR: cannot write into /nonexistent-folder", 0), 0u) << r.lines[0];
+    EXPECT_EQ(r.exitCode, 4);
+}
+
+class CliChipUsage : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(CliChipUsage, IsRefusedWithExitCode2)
+{
+    const CliResult r = runCli(GetParam());
+    EXPECT_TRUE(r.lines.empty());
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadArguments, CliChipUsage,
+    ::testing::Values(std::vector<std::string>{"--port", "/dev/ttyS0", "read"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "get", "--no-verify"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "upload", "a.hex", "--address", "0x08000000"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "read", "a.bin", "--length", "0"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "read", "a.bin", "--address", "0x1FFFFFFFF"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "read", "a.bin", "--length", "ten"}));
+
+} // namespace
