@@ -93,14 +93,14 @@ TEST_F(Startup, StoredLinkAndAddressesComeBack)
     store("comport", "/dev/ttyUSB3");
     store("baudrate", "76800");
     storeInteger("uart_wifi", 1);
-    store("wifi_ip", "192.168.4.1");
+    store("wifi_ip", "127.0.4.1");
     store("wifi_port", "8899");
     TForm1& form = CreateForm();
     EXPECT_EQ(form.cbComPort->currentText(), "/dev/ttyUSB3");
     EXPECT_EQ(form.ComboBox1->currentText(), "76800");
     EXPECT_EQ(form.PageControl->currentIndex(), 1);
     EXPECT_FALSE(form.IsUartLink);
-    EXPECT_EQ(form.edIP->text(), "192.168.4.1");
+    EXPECT_EQ(form.edIP->text(), "127.0.4.1");
     EXPECT_EQ(form.edPort->text(), "8899");
 }
 
@@ -167,14 +167,14 @@ TEST_F(Startup, LongFirmwareFolderIsShortenedToItsLabel)
 
 TEST_F(Startup, LocalIpBoxListsTheAddressesWithTheGatewayAddressSelected)
 {
-    Adapters = {adapter("eth0", "192.168.1.5", "0.0.0.0"), adapter("wlan0", "10.0.0.2", "10.0.0.1")};
+    Adapters = {adapter("eth0", "127.0.1.5", "0.0.0.0"), adapter("wlan0", "127.0.2.2", "127.0.2.1")};
     TForm1& form = CreateForm();
     QStringList items;
     for (int i = 0; i < form.ComboBox6->count(); ++i)
         items << form.ComboBox6->itemText(i);
-    EXPECT_EQ(items, QStringList({"0.0.0.0", "192.168.1.5", "10.0.0.2"}));
-    EXPECT_EQ(form.ComboBox6->currentText(), "10.0.0.2");
-    EXPECT_EQ(form.QsBootload1.LocalIP(), "10.0.0.2");
+    EXPECT_EQ(items, QStringList({"0.0.0.0", "127.0.1.5", "127.0.2.2"}));
+    EXPECT_EQ(form.ComboBox6->currentText(), "127.0.2.2");
+    EXPECT_EQ(form.QsBootload1.LocalIP(), "127.0.2.2");
 }
 
 TEST_F(Startup, LocalIpBoxWithoutAGatewayListsTheAddressesOnly)

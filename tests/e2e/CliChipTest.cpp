@@ -1,6 +1,6 @@
 // The command line's chip-aware steps against the simulator: verify, read back,
 // images that do not fit.
-#include "ChildProcess.h"
+#include "CliRun.h"
 #include "HexFile.h"
 
 #include <gtest/gtest.h>
@@ -10,30 +10,6 @@
 #include <iterator>
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-struct CliResult {
-    Lines lines;
-    int exitCode = -1;
-};
-
-CliResult runCli(std::vector<std::string> args)
-{
-    args.insert(args.begin(), cliPath());
-    ChildProcess cli(args);
-    CliResult result;
-    while (auto line = cli.readLine(std::chrono::seconds(30)))
-        result.lines.push_back(*line);
-    result.exitCode = cli.waitExit(std::chrono::seconds(30)).value_or(-1);
-    return result;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool has(const Lines& lines, const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 

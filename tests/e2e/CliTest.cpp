@@ -1,5 +1,5 @@
 // The command-line program against the simulated target: printed lines and exit codes.
-#include "ChildProcess.h"
+#include "CliRun.h"
 
 #include <gtest/gtest.h>
 
@@ -7,32 +7,6 @@
 #include <iterator>
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-struct CliResult {
-    Lines lines;
-    int exitCode = -1;
-};
-
-CliResult runCli(std::vector<std::string> args)
-{
-    args.insert(args.begin(), cliPath());
-    ChildProcess cli(args);
-    CliResult result;
-    while (auto line = cli.readLine(std::chrono::seconds(30)))
-        result.lines.push_back(*line);
-    result.exitCode = cli.waitExit(std::chrono::seconds(30)).value_or(-1);
-    return result;
-}
-
-std::string startSerialSim(std::unique_ptr<ChildProcess>& sim, std::vector<std::string> options = {})
-{
-    options.insert(options.begin(), {simPath(), "serial"});
-    sim = std::make_unique<ChildProcess>(options);
-    const auto line = sim->readLine();
-    return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
-}
 
 const Lines getLines = {"[ connecting... ]", "[ CONNECTED ]", "[ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] ",
                         "[ ERASE COMMAND DETECTED = 0x44 ]", "[ DISCONNECTED ]"};
@@ -124,12 +98,6 @@ TEST(Cli, WifiLineCommandsSucceed)
         EXPECT_EQ(r.lines, (Lines{"[ connecting... ]", "[ DISCONNECTED ]"})) << command;
         EXPECT_EQ(r.exitCode, 0) << command;
     }
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct UploadLink {

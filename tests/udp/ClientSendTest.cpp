@@ -57,8 +57,8 @@ TEST_F(ClientSend, TheLoopbackBroadcastGoesOut)
 {
     // The system refuses a broadcast destination unless the socket allows broadcast.
     Peer listener("0.0.0.0");
-    udp.UDPClientSendTo("127.255.255.255", listener.port(), "HF-A11ASSISTHREAD");
-    EXPECT_EQ(listener.socket.RecvPacket(5000), "HF-A11ASSISTHREAD");
+    udp.UDPClientSendTo("127.255.255.255", listener.port(), "MODULE-SEARCH");
+    EXPECT_EQ(listener.socket.RecvPacket(5000), "MODULE-SEARCH");
 }
 
 TEST_F(ClientSend, AnswersReachTheMainThreadWithTheirSender)

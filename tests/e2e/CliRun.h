@@ -1,0 +1,42 @@
+#pragma once
+// Running the command-line program in a test: its stdout lines and exit code.
+#include "ChildProcess.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Lines = std::vector<std::string>;
+
+struct CliResult {
+    Lines lines;
+    int exitCode = -1;
+};
+
+inline CliResult runCli(std::vector<std::string> args)
+{
+    args.insert(args.begin(), cliPath());
+    ChildProcess cli(args);
+    CliResult result;
+    while (auto line = cli.readLine(std::chrono::seconds(30)))
+        result.lines.push_back(*line);
+    result.exitCode = cli.waitExit(std::chrono::seconds(30)).value_or(-1);
+    return result;
+}
+
+// Starts `stm32-sim serial` with the options; its pseudo-terminal, or "" when it did not start.
+inline std::string startSerialSim(std::unique_ptr<ChildProcess>& sim, std::vector<std::string> options = {})
+{
+    options.insert(options.begin(), {simPath(), "serial"});
+    sim = std::make_unique<ChildProcess>(options);
+    const auto line = sim->readLine();
+    return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
