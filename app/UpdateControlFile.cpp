@@ -1,5 +1,7 @@
 #include "UpdateControlFile.h"
 
+#include "TrimText.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -8,14 +10,6 @@
 #include <sstream>
 
 namespace {
-
-std::string trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 std::optional<std::array<unsigned long, 4>> versionParts(const std::string& text)
 {
@@ -49,13 +43,13 @@ std::optional<UpdateControlFile> parseUpdateControlFile(const std::string& text)
     std::map<std::string, std::string> values;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        line = trim(line);
+        line = TrimText(line);
         if (line.empty() || line.front() == '#')
             continue;
         const auto equals = line.find('=');
         if (equals == std::string::npos)
             return std::nullopt;
-        values[trim(line.substr(0, equals))] = trim(line.substr(equals + 1));
+        values[TrimText(line.substr(0, equals))] = TrimText(line.substr(equals + 1));
     }
     UpdateControlFile file{values["version"], values["description"], values["package"], values["sha256"]};
     std::transform(file.sha256.begin(), file.sha256.end(), file.sha256.begin(),

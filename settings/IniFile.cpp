@@ -2,20 +2,13 @@
 
 #include "AtomicFile.h"
 #include "DecimalText.h"
+#include "TrimText.h"
 
 #include <optional>
 #include <sstream>
 #include <vector>
 
 namespace {
-
-std::string trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 std::vector<std::string> linesOf(const std::string& text)
 {
@@ -29,17 +22,17 @@ std::vector<std::string> linesOf(const std::string& text)
 // "[Form1]" gives Form1; nothing for a line that is not a section header.
 std::optional<std::string> sectionOf(const std::string& line)
 {
-    const std::string t = trim(line);
+    const std::string t = TrimText(line);
     if (t.size() < 2 || t.front() != '[' || t.back() != ']')
         return std::nullopt;
-    return trim(t.substr(1, t.size() - 2));
+    return TrimText(t.substr(1, t.size() - 2));
 }
 
 // The key of a "key=value" line, else empty.
 std::string keyOf(const std::string& line)
 {
     const auto equals = line.find('=');
-    return equals == std::string::npos ? std::string() : trim(line.substr(0, equals));
+    return equals == std::string::npos ? std::string() : TrimText(line.substr(0, equals));
 }
 
 } // namespace
@@ -54,7 +47,7 @@ int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
         if (const auto name = sectionOf(line)) {
             inSection = *name == section;
         } else if (inSection && keyOf(line) == key) {
-            return parseInt32(trim(line.substr(line.find('=') + 1))).value_or(def);
+            return parseInt32(TrimText(line.substr(line.find('=') + 1))).value_or(def);
         }
     }
     return def;
@@ -84,7 +77,7 @@ bool IniFile::WriteInteger(const std::string& section, const std::string& key, i
             } else if (inSection && keyOf(lines[i]) == key) {
                 lines[i] = entry;
                 replaced = true;
-            } else if (inSection && !trim(lines[i]).empty()) {
+            } else if (inSection && !TrimText(lines[i]).empty()) {
                 sectionEnd = i + 1;
             }
         }

@@ -3,6 +3,7 @@
 #include "ModuleText.h"
 #include "SelfFreeingThread.h"
 #include "SplitText.h"
+#include "TrimText.h"
 #include "UdpSocket.h"
 
 namespace {

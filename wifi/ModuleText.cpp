@@ -40,15 +40,3 @@ std::string RemoveWhiteSpace(const std::string& text)
     }
     return out;
 }
-
-std::string TrimText(const std::string& text)
-{
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    size_t first = 0;
-    size_t end = text.size();
-    while (first < end && blank(text[first]))
-        ++first;
-    while (end > first && blank(text[end - 1]))
-        --end;
-    return text.substr(first, end - first);
-}

@@ -6,5 +6,3 @@
 // Unicode space, line and paragraph separators written as UTF-8.
 std::string RemoveWhiteSpace(const std::string& text);
 
-// The text without blanks and control characters at either end.
-std::string TrimText(const std::string& text);

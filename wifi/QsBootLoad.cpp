@@ -1,7 +1,7 @@
 #include "QsBootLoad.h"
 
 #include "CheckWiFiThreadU.h"
-#include "ModuleText.h"
+#include "TrimText.h"
 #include "SplitText.h"
 #include "UartUploadThreadU.h"
 

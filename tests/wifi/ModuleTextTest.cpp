@@ -1,5 +1,6 @@
 #include "ModuleText.h"
 #include "SplitText.h"
+#include "TrimText.h"
 #include "UartUploadThreadU.h"
 
 #include <gtest/gtest.h>
