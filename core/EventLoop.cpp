@@ -1,5 +1,7 @@
 #include "EventLoop.h"
 
+#include <stdexcept>
+
 EventLoop::EventLoop() : FOwner(std::this_thread::get_id()) {}
 
 EventLoop::~EventLoop() { close(); }
@@ -28,8 +30,8 @@ void EventLoop::invoke(std::function<void()> fn)
     FQueue.push_back({std::move(fn), state});
     FQueueChanged.notify_all();
     FInvokeDone.wait(lock, [&] { return state->finished || FClosed; });
-    if (state->finished && state->error)
-        std::rethrow_exception(state->error);
+    if (state->finished && state->failed)
+        throw std::runtime_error(state->error);
 }
 
 bool EventLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
@@ -48,20 +50,26 @@ bool EventLoop::runUntil(const std::function<bool()>& done, std::chrono::millise
             task = std::move(FQueue.front());
             FQueue.pop_front();
         }
-        std::exception_ptr error;
+        if (!task.invoked) {
+            task.fn();
+            continue;
+        }
+        bool failed = false;
+        std::string error;
         try {
             task.fn();
+        } catch (const std::exception& e) {
+            failed = true;
+            error = e.what();
         } catch (...) {
-            error = std::current_exception();
+            failed = true;
+            error = "unknown error";
         }
-        if (task.invoked) {
-            std::lock_guard lock(FMutex);
-            task.invoked->finished = true;
-            task.invoked->error = error;
-            FInvokeDone.notify_all();
-        } else if (error) {
-            std::rethrow_exception(error);
-        }
+        std::lock_guard lock(FMutex);
+        task.invoked->finished = true;
+        task.invoked->failed = failed;
+        task.invoked->error = std::move(error);
+        FInvokeDone.notify_all();
     }
 }
 

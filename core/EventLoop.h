@@ -4,7 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <exception>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,7 +18,8 @@ public:
 
     void post(std::function<void()> fn) override;
     // From the main thread itself the function runs at once. After close() it is dropped.
-    // An exception thrown by fn is rethrown in the invoking thread.
+    // An exception thrown by fn comes back to the invoking thread as std::runtime_error
+    // with its text.
     void invoke(std::function<void()> fn) override;
 
     // Runs queued work until done() holds or the limit passes; true when done() held.
@@ -30,7 +31,8 @@ public:
 private:
     struct InvokeState {
         bool finished = false;
-        std::exception_ptr error;
+        bool failed = false;
+        std::string error; // the handler's exception text; the exception itself stays on the main thread
     };
     struct Task {
         std::function<void()> fn;
