@@ -179,10 +179,10 @@ TEST_F(Startup, LocalIpBoxListsTheAddressesWithTheGatewayAddressSelected)
 
 TEST_F(Startup, LocalIpBoxWithoutAGatewayListsTheAddressesOnly)
 {
-    Adapters = {adapter("eth0", "192.168.1.5", "0.0.0.0"), adapter("eth1", "10.0.0.2", "0.0.0.0")};
+    Adapters = {adapter("eth0", "127.0.1.5", "0.0.0.0"), adapter("eth1", "127.0.2.2", "0.0.0.0")};
     TForm1& form = CreateForm();
     ASSERT_EQ(form.ComboBox6->count(), 2);
-    EXPECT_EQ(form.ComboBox6->itemText(0), "192.168.1.5");
+    EXPECT_EQ(form.ComboBox6->itemText(0), "127.0.1.5");
     EXPECT_EQ(form.ComboBox6->currentIndex(), 0);
 }
 

@@ -47,11 +47,7 @@ protected:
     }
     std::shared_ptr<TMyThread> serialRun(const std::string& port, TBootCmd command)
     {
-        auto run = TMyThread::Create(loop);
-        run->SetisUart(true);
-        run->SetComPort(port);
-        run->SetBaudRate("115200");
-        run->SetCurrentCMD(command);
+        auto run = makeSerialRun(loop, port, command);
         recorder.attachAll(*run);
         return run;
     }

@@ -73,3 +73,13 @@ bool RunRecorder::runToEnd(EventLoop& loop, TMyThread& run, std::chrono::millise
     run.Start();
     return loop.runUntil([this] { return terminated; }, limit);
 }
+
+std::shared_ptr<TMyThread> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command)
+{
+    auto run = TMyThread::Create(loop);
+    run->SetisUart(true);
+    run->SetComPort(port);
+    run->SetBaudRate("115200");
+    run->SetCurrentCMD(command);
+    return run;
+}
