@@ -81,6 +81,7 @@ struct UdpsTest : ::testing::Test {
         EXPECT_TRUE(loop.runUntil([&] { return !udp.ThreadsRunning(); }, 10s));
     }
 
-    bool waitPackets(size_t n) { return loop.runUntil([&] { return packets.size() >= n; }, 5s); }
+    // Longer than the 5 s read time-out a piece without terminator waits out.
+    bool waitPackets(size_t n) { return loop.runUntil([&] { return packets.size() >= n; }, 10s); }
     bool waitStatuses(size_t n) { return loop.runUntil([&] { return statuses.size() >= n; }, 5s); }
 };
