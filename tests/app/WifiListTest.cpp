@@ -128,6 +128,30 @@ TEST_F(WifiList, SearchMarksTheLinkedModuleAndADoubleClickConnectsTheOther)
     List->move(0, 0);
     List->show();
     EXPECT_EQ(List->pos(), QPoint(120, 90));
+
+    // STOP sets the link down and no row is marked any more.
+    form.btnWiFiStart->click();
+    ASSERT_TRUE(LinkShown(form, false));
+    EXPECT_FALSE(form.QsBootload1.WiFiActive());
+    EXPECT_TRUE(form.imgWiFiGray->isVisibleTo(&form));
+    EXPECT_FALSE(form.btnGet00->isEnabled());
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, row), TfrmWiFiList::NotConnected);
+}
+
+TEST_F(WifiList, ASecondSearchWhileOneRunsIsRefusedAndTheFirstStillReports)
+{
+    auto module = Module("127.0.0.45", "9045", "at");
+    TForm1& form = CreateWithList();
+    form.AdvGlowButton3->click();
+    ASSERT_TRUE(form.pbar1->isVisibleTo(&form));
+    form.AdvGlowButton3->click();
+    EXPECT_FALSE(form.pbar1->isVisibleTo(&form)) << "the refusal only stops the busy indicator";
+    EXPECT_TRUE(List->isVisible());
+
+    ASSERT_TRUE(waitFor([&] { return form.StatusBar1->panelText(0) == "WiFi found: 1"; }, std::chrono::seconds(20)));
+    ASSERT_EQ(List->ListView1->topLevelItemCount(), 1);
+    EXPECT_EQ(List->ListView1->topLevelItem(0)->text(1), "127.0.0.45");
 }
 
 TEST_F(WifiList, DoubleClickWithoutASelectedRowChangesNothing)

@@ -1,0 +1,95 @@
+// The firmware file chooser: the chosen filter decides how the file is read, and the choice
+// is kept for the next start.
+#include "FormFixture.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <fstream>
+
+namespace {
+
+class FileChooser : public FormFixture {
+protected:
+    // Clicks the open button; when the dialog shows, act answers it.
+    void Choose(TForm1& form, const std::function<void(QFileDialog&)>& act)
+    {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                poll.stop();
+                StartDirectory = dialog->directory().absolutePath();
+                Filters = dialog->nameFilters();
+                act(*dialog);
+            }
+        });
+        poll.start();
+        form.AdvGlowButton1->click();
+    }
+    static std::string stringOf(const std::optional<StoredValue>& value)
+    {
+        return value && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : "<none>";
+    }
+
+    QTemporaryDir Files;
+    QString StartDirectory;
+    QStringList Filters;
+};
+
+TEST_F(FileChooser, TheChosenFilterDecidesTheFileKind)
+{
+    const std::string folder = Files.path().toStdString() + "/";
+    std::ofstream(folder + "app.hex") << ":00000001FF\n";
+    std::ofstream(folder + "app.bin") << "firmware";
+    struct Case {
+        const char* filter;
+        const char* file;
+        bool isHex;
+    };
+    // A file named .hex chosen under the BIN filter is read as a raw image, and the reverse.
+    for (const Case& c : {Case{"hex", "app.hex", true}, Case{"bin", "app.hex", false}, Case{"bin", "app.bin", false},
+                          Case{"hex", "app.bin", true}}) {
+        SCOPED_TRACE(std::string(c.filter) + " " + c.file);
+        store("last_open_wsad_dir", folder);
+        TForm1& form = CreateForm();
+        Choose(form, [&](QFileDialog& dialog) {
+            for (const QString& filter : dialog.nameFilters())
+                if (filter.endsWith(QString("(*.") + c.filter + ")"))
+                    dialog.selectNameFilter(filter);
+            dialog.selectFile(QString::fromStdString(folder + c.file));
+            static_cast<QDialog&>(dialog).accept(); // the dialog's own checks run
+        });
+        EXPECT_EQ(StartDirectory.toStdString() + "/", folder) << "opens in the last folder";
+        ASSERT_EQ(Filters.size(), 2);
+        EXPECT_EQ(Filters, QStringList({"( VOR Files *.hex) (*.hex)", "( VOR Files *.bin) (*.bin)"}));
+        EXPECT_EQ(form.FirmwarePath, folder + c.file);
+        EXPECT_EQ(form.FirmwareIsHex, c.isHex);
+        EXPECT_EQ(form.edWsadName->text(), c.file);
+        EXPECT_EQ(form.lbPathName->text().toStdString(), folder);
+        EXPECT_TRUE(form.lbPathName->isVisibleTo(&form));
+        EXPECT_EQ(stringOf(stored("sWsadPathFilename")), folder + c.file);
+        EXPECT_EQ(stringOf(stored("last_open_wsad_dir")), folder);
+        DestroyForm();
+    }
+}
+
+TEST_F(FileChooser, CancelKeepsTheEarlierChoice)
+{
+    const std::string earlier = Files.path().toStdString() + "/earlier.bin";
+    std::ofstream(earlier) << "firmware";
+    store("sWsadPathFilename", earlier);
+    TForm1& form = CreateForm();
+    Choose(form, [&](QFileDialog& dialog) {
+        dialog.selectFile(Files.path() + "/earlier.bin");
+        dialog.reject();
+    });
+    EXPECT_FALSE(Filters.isEmpty()) << "the dialog was shown";
+    EXPECT_EQ(form.FirmwarePath, earlier);
+    EXPECT_FALSE(form.FirmwareIsHex);
+    EXPECT_EQ(form.edWsadName->text(), "earlier.bin");
+    EXPECT_FALSE(stored("last_open_wsad_dir"));
+}
+
+} // namespace
