@@ -53,12 +53,19 @@ TfrmWiFiList::TfrmWiFiList(const std::string& programPath, TForm1& Form1)
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setHeaderLabels({"", "IP address", "Port", "Name", "Baud"});
+    // The style's minimum section width is wider than the picture column, and a stretched
+    // last column keeps the default width: either pushes "Baud" out of the window.
+    ListView1->header()->setMinimumSectionSize(22);
     ListView1->setColumnWidth(0, 22);
     ListView1->setColumnWidth(1, 120);
     ListView1->setColumnWidth(2, 60);
     ListView1->setColumnWidth(3, 154);
-    ListView1->header()->setStretchLastSection(true);
-    ListView1->setStyleSheet("QTreeView::item { border: 1px solid #d0d0d0; }");
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setSectionResizeMode(4, QHeaderView::Stretch);
+    // Grid lines; a style sheet that draws items must also draw the selection, or the
+    // selected row's text is white on white.
+    ListView1->setStyleSheet("QTreeView::item { border: 1px solid #d0d0d0; }"
+                             "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
     ListView1->hide();
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
 

@@ -5,6 +5,7 @@
 #include "ModalAnswerer.h"
 #include "frmWiFiListU.h"
 
+#include <QHeaderView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -102,6 +103,8 @@ TEST_F(WifiList, SearchMarksTheLinkedModuleAndADoubleClickConnectsTheOther)
     ASSERT_EQ(List->ListView1->topLevelItemCount(), 2);
     EXPECT_TRUE(List->ListView1->isVisibleTo(List.get()));
     EXPECT_EQ(List->ListView1->topLevelItem(0)->text(1), "127.0.0.42") << "sorted by address";
+    EXPECT_EQ(List->ListView1->header()->sectionSize(0), 22);
+    EXPECT_EQ(List->ListView1->header()->length(), List->ListView1->viewport()->width()) << "every column fits the window";
     EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, RowOf("127.0.0.42")), TfrmWiFiList::Connected);
     EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, RowOf("127.0.0.43")), TfrmWiFiList::NotConnected);
 

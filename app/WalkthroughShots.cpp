@@ -1,0 +1,207 @@
+// Makes the README's pictures: the program's own windows, driven through the walk-through
+// a new user follows (first start, a serial upload, a module search, link and upload), against the
+// simulated target and two simulated modules on loopback. Renders off screen.
+//
+//   walkthrough-shots SIM FIRMWARE.hex OUTPUT_FOLDER
+#include "DropDownComboBox.h"
+#include "LibUdev.h"
+#include "ProgramWindows.h"
+#include "QtMainThread.h"
+#include "SettingsFile.h"
+#include "StatusBarPanels.h"
+#include "Unit1.h"
+#include "frmWiFiListU.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const ProgramName = "RoZevuvivuzuVEZ32";
+const char* const SettingsKey = "\\Software\\RoZevuvivuzuVEZ32";
+
+void waitUntil(const char* what, const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
+{
+    if (!ProcessEventsUntil(done, limit))
+        throw std::runtime_error(std::string("gave up waiting for ") + what);
+}
+
+// A simulator process, ended with the tool.
+class Simulator {
+public:
+    Simulator(const QString& program, const QStringList& arguments)
+    {
+        FProcess.setProgram(program);
+        FProcess.setArguments(arguments);
+        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FProcess.start();
+        if (!FProcess.waitForStarted())
+            throw std::runtime_error("cannot start " + program.toStdString());
+    }
+    ~Simulator()
+    {
+        FProcess.terminate();
+        if (!FProcess.waitForFinished(3000))
+            FProcess.kill();
+    }
+    // The first line the simulator prints: where it serves.
+    QString FirstLine()
+    {
+        waitUntil("the simulator", [&] {
+            FProcess.waitForReadyRead(10);
+            return FProcess.canReadLine() || FProcess.state() == QProcess::NotRunning;
+        });
+        return QString::fromUtf8(FProcess.readLine()).trimmed();
+    }
+
+private:
+    QProcess FProcess;
+};
+
+// A loopback address where nothing listens: the update check fails at once, nothing leaves
+// the machine.
+QString closedLoopbackUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return QString("http://127.0.0.1:%1/RoZevuvivuzuVEZ32_UPD.INF").arg(probe.serverPort());
+}
+
+void save(QWidget& window, const QString& file)
+{
+    window.repaint();
+    if (!window.grab().save(file))
+        throw std::runtime_error("cannot write " + file.toStdString());
+    std::printf("Wrote %s\n", file.toLocal8Bit().constData());
+}
+
+// Chooses the file in the window's own file dialog, under the HEX filter, as a user does.
+void chooseFirmware(TForm1& form, const QString& path)
+{
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        dialog->selectNameFilter(dialog->nameFilters().value(0));
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    poll.start();
+    form.AdvGlowButton1->click();
+    if (form.FirmwarePath != path.toStdString())
+        throw std::runtime_error("the file dialog did not take " + path.toStdString());
+}
+
+int shoot(const QString& sim, const QString& firmware, const QString& out)
+{
+    if (!QDir().mkpath(out))
+        throw std::runtime_error("cannot make " + out.toStdString());
+    QTemporaryDir config;
+    if (!config.isValid())
+        throw std::runtime_error("no temporary folder");
+    ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    SettingsFile settings(std::filesystem::path(config.path().toStdString()) / ProgramName / "settings.json");
+    // A new user whose module searches stay on this machine.
+    settings.Write(SettingsKey, "update_url", closedLoopbackUrl().toStdString());
+    settings.Write(SettingsKey, "wifi_broadcast", std::string("127.255.255.255"));
+
+    Simulator target(sim, {"serial"});
+    const QString pty = target.FirstLine().section(' ', 1);
+    Simulator atModule(sim, {"wifi", "--ip", "127.0.0.2", "--data-port", "8899", "--kind", "at"});
+    Simulator espModule(sim, {"wifi", "--ip", "127.0.0.3", "--data-port", "8899", "--kind", "esp"});
+    if (pty.isEmpty() || !atModule.FirstLine().startsWith("MODULE") || !espModule.FirstLine().startsWith("MODULE"))
+        throw std::runtime_error("the simulator did not start");
+
+    QtMainThread mainThread;
+    LibUdevSource devices;
+    ProgramWindows windows(FormServices{mainThread, devices, nullptr, [] { return MakeSystemAdapterSource(); },
+                                        std::string("/usr/bin/") + ProgramName, config.path()});
+    TForm1& form = *windows.Form1;
+    TfrmWiFiList& list = *windows.frmWiFiList;
+    form.show();
+    waitUntil("the update check", [&] { return form.StatusBar1->panelText(1).contains("web check error"); });
+    save(form, out + "/main-window.png");
+
+    // RS232: the simulator's port, the sample file, UPLOAD.
+    form.cbComPort->setEditText(pty);
+    chooseFirmware(form, firmware);
+    form.btnUpload->click();
+    waitUntil("the upload", [&] { return !form.CommandThread; }, 60s);
+    if (!form.Memo1->toPlainText().contains("[ VERIFY OK ]"))
+        throw std::runtime_error("the upload failed:\n" + form.Memo1->toPlainText().toStdString());
+    waitUntil("the erase panel to hide", [&] { return !form.pnlEraseFlash->isVisibleTo(&form); }, 10s);
+    save(form, out + "/upload.png");
+    form.PageControl0->setCurrentIndex(1);
+    save(form, out + "/upload-log.png");
+    form.PageControl0->setCurrentIndex(0);
+
+    // WIFI: search from the loopback address, double-click the ESP module.
+    form.PageControl->setCurrentIndex(1);
+    form.ComboBox6->setEditText("127.0.0.1");
+    form.AdvGlowButton3->click();
+    waitUntil("the module search", [&] { return form.StatusBar1->panelText(0) == "WiFi found: 2"; });
+    waitUntil("the search's end", [&] { return form.QsBootload1.QsBootCanClose(); });
+    const auto found = list.ListView1->findItems("127.0.0.3", Qt::MatchExactly, 1);
+    if (found.isEmpty())
+        throw std::runtime_error("the module list lacks 127.0.0.3");
+    list.ListView1->setCurrentItem(found.first());
+    emit list.ListView1->itemDoubleClicked(found.first(), 1);
+    waitUntil("the module's link", [&] {
+        return form.GroupBox1->title() == " Connected " && form.QsBootload1.RemoteIP() == "127.0.0.3" &&
+               TfrmWiFiList::RowPicture(list.ListView1, list.ListView1->indexOfTopLevelItem(found.first())) ==
+                   TfrmWiFiList::Connected;
+    });
+    save(list, out + "/module-list.png");
+
+    // The same file again, through the module.
+    form.btnUpload->click();
+    waitUntil("the upload over Wi-Fi", [&] { return !form.CommandThread; }, 60s);
+    if (form.Memo1->toPlainText().count("[ VERIFY OK ]") != 2)
+        throw std::runtime_error("the upload over Wi-Fi failed:\n" + form.Memo1->toPlainText().toStdString());
+    waitUntil("the erase panel to hide", [&] { return !form.pnlEraseFlash->isVisibleTo(&form); }, 10s);
+    save(form, out + "/wifi-link.png");
+
+    form.btnWiFiStart->click();
+    waitUntil("the link to end", [&] { return form.GroupBox1->title() == " Disconnected "; });
+    form.close();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The same pictures on every machine, with or without a display.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: walkthrough-shots SIM FIRMWARE.hex OUTPUT_FOLDER\n");
+        return 2;
+    }
+    try {
+        return shoot(argv[1], QFileInfo(argv[2]).absoluteFilePath(), argv[3]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "walkthrough-shots: %s\n", e.what());
+        return 1;
+    }
+}
