@@ -160,14 +160,14 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
         }
         SetBackground(cbComPort, ErrorBackground);
         cbComPort->lineEdit()->end(false);
+        // The error line (if any) and "[ DISCONNECTED ]", with the marks between them.
+        const RunLogLines::Lines lines = RunLogLines::comPortStatus(ComPort, LastError);
+        log(RunLogLines::Lines(lines.begin(), lines.end() - 1));
         if (LastError == LinkError::InvalidHandle)
             StatusBar1->setPanelText(1, QString::fromStdString("<FONT Size=9 FONT color=\"#FF0000\"><B>" + upper(ComPort) +
                                                                "</B> - already opened or not exist</font>"));
         else
             StatusBar1->setPanelText(1, QString::fromStdString(upper(ComPort) + LastErrorDesc));
-        // The error line (if any) and "[ DISCONNECTED ]", with the marks between them.
-        const RunLogLines::Lines lines = RunLogLines::comPortStatus(ComPort, LastError);
-        log(RunLogLines::Lines(lines.begin(), lines.end() - 1));
         FailureMarks(lastCMD);
         log(RunLogLines::Lines(lines.end() - 1, lines.end()));
         RunEndMarks();

@@ -43,6 +43,7 @@ void TForm1::AdvGlowButton3Click()
         setTextColour(frmWiFiList->Label1, QColor("#0080ff"));
         frmWiFiList->Label1->setText("WiFi searching\r\nwait...");
         frmWiFiList->show();
+        frmWiFiList->raise();
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QsUDPS1.RefreshPcIP();
@@ -81,7 +82,8 @@ void TForm1::QsBootload1ActionEnd(TQsBootload*, TQBaction action, int32_t status
     if (action == _wifi_list && status == 0) {
         if (frmWiFiList) {
             setTextColour(frmWiFiList->Label1, Qt::red);
-            frmWiFiList->Label1->setText("WiFi\rNot found !");
+            // A lone carriage return does not break a label's line.
+            frmWiFiList->Label1->setText("WiFi\nNot found !");
         }
         StatusBar1->setPanelText(0, "WiFi not found");
     }

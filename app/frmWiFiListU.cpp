@@ -43,6 +43,9 @@ TfrmWiFiList::TfrmWiFiList(const std::string& programPath, TForm1& Form1)
     QFont big = Label1->font();
     big.setPixelSize(37);
     Label1->setFont(big);
+    QPalette palette = Label1->palette();
+    palette.setColor(QPalette::WindowText, QColor("#0080ff"));
+    Label1->setPalette(palette);
     pbar = new BusyIndicator(this);
     pbar->setObjectName("pbar");
     pbar->hide();

@@ -108,10 +108,11 @@ TEST_F(WifiList, SearchMarksTheLinkedModuleAndADoubleClickConnectsTheOther)
     EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, RowOf("127.0.0.42")), TfrmWiFiList::Connected);
     EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, RowOf("127.0.0.43")), TfrmWiFiList::NotConnected);
 
-    // The user picks the other module.
+    // The user double-clicks the other module's row.
     QTreeWidgetItem* other = List->ListView1->topLevelItem(RowOf("127.0.0.43"));
-    List->ListView1->setCurrentItem(other);
-    List->ListView1DblClick();
+    const QPoint onRow = List->ListView1->visualItemRect(other).center();
+    QTest::mouseClick(List->ListView1->viewport(), Qt::LeftButton, {}, onRow);
+    QTest::mouseDClick(List->ListView1->viewport(), Qt::LeftButton, {}, onRow);
     EXPECT_EQ(form.edIP->text(), "127.0.0.43");
     EXPECT_EQ(form.edPort->text(), "9043");
     EXPECT_EQ(form.edIP->toolTip(), "127.0.0.43:9043");
@@ -155,6 +156,22 @@ TEST_F(WifiList, ASecondSearchWhileOneRunsIsRefusedAndTheFirstStillReports)
     ASSERT_TRUE(waitFor([&] { return form.StatusBar1->panelText(0) == "WiFi found: 1"; }, std::chrono::seconds(20)));
     ASSERT_EQ(List->ListView1->topLevelItemCount(), 1);
     EXPECT_EQ(List->ListView1->topLevelItem(0)->text(1), "127.0.0.45");
+}
+
+TEST_F(WifiList, ASearchFindingNoModuleSaysSoOnTwoLines)
+{
+    TForm1& form = CreateWithList();
+    form.ComboBox6->setEditText("127.0.0.1");
+    form.AdvGlowButton3->click();
+    EXPECT_TRUE(List->isVisible());
+    EXPECT_TRUE(List->pbar->isVisibleTo(List.get()));
+    ASSERT_TRUE(waitFor([&] { return form.StatusBar1->panelText(0) == "WiFi not found"; }, std::chrono::seconds(20)));
+    EXPECT_FALSE(List->pbar->isVisibleTo(List.get()));
+    EXPECT_FALSE(form.pbar1->isVisibleTo(&form));
+    EXPECT_FALSE(List->ListView1->isVisibleTo(List.get()));
+    EXPECT_EQ(List->Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
+    const QFontMetrics metrics(List->Label1->font());
+    EXPECT_EQ(List->Label1->heightForWidth(List->Label1->width()) / metrics.lineSpacing(), 2) << "\"WiFi\" and \"Not found !\" on lines of their own";
 }
 
 TEST_F(WifiList, DoubleClickWithoutASelectedRowChangesNothing)

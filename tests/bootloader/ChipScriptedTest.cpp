@@ -1,8 +1,10 @@
 // Chip-aware command runs against the scripted far end: erase waits and lists from
 // the device table, blocks of 0xFF left out, images too large, verify, read back.
 #include "BootFrames.h"
+#include "TempPath.h"
 #include "ScriptedRun.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -68,7 +70,7 @@ protected:
     }
     std::shared_ptr<TMyThread> makeUpload(const std::string& contents, bool hex, FakeTarget target)
     {
-        const std::string path = ::testing::TempDir() + "/chip_scripted_image" + (hex ? ".hex" : ".bin");
+        const std::string path = tempPath(hex ? "image.hex" : "image.bin");
         std::ofstream(path, std::ios::binary) << contents;
         auto run = makeChipRun(bcWriteMemory, target);
         run->SetWsadPAthName(path);
@@ -76,9 +78,11 @@ protected:
         run->SetWsadAddressStart(0x08000000);
         return run;
     }
+    // The last n events, or all of them when the run raised fewer.
     std::vector<std::string> tail(size_t n) const
     {
-        return {recorder.events.end() - static_cast<long>(n), recorder.events.end()};
+        const auto& events = recorder.events;
+        return {events.end() - static_cast<long>(std::min(n, events.size())), events.end()};
     }
     bool sent(const std::string& frame) { return count(frame) > 0; }
     std::vector<uint32_t> writtenAddresses() const

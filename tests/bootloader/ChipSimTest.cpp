@@ -1,6 +1,7 @@
 // Uploads into simulated chips of each kind of flash: only the pages the image
 // touches are erased, everything else stays as it was, and verify reads it back.
 #include "ChildProcess.h"
+#include "TempPath.h"
 #include "DeviceTable.h"
 #include "HexWriter.h"
 #include "RunRecorder.h"
@@ -69,11 +70,9 @@ TEST_P(ChipUpload, ErasesOnlyThePagesTheImageTouches)
     const Devices::DeviceInfo* chip = Devices::findDevice(static_cast<uint16_t>(std::stoul(c.chip, nullptr, 16)));
     ASSERT_NE(chip, nullptr);
     const uint32_t flashSize = chip->flash.size();
-    const std::string dir = ::testing::TempDir();
-    // Per case: ctest runs the cases side by side.
-    const std::string before = dir + "/chip_sim_before_" + c.name + ".bin";
-    const std::string dump = dir + "/chip_sim_" + c.name + ".bin";
-    const std::string hex = dir + "/chip_sim_" + c.name + ".hex";
+    const std::string before = tempPath("before.bin");
+    const std::string dump = tempPath("dump.bin");
+    const std::string hex = tempPath("image.hex");
 
     std::string flash(flashSize, '\0');
     for (size_t i = 0; i < flash.size(); ++i)
@@ -153,9 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ChipSim, FlashEraseWithoutMassEraseErasesEveryPage)
 {
-    const std::string dir = ::testing::TempDir();
-    const std::string before = dir + "/chip_sim_l0_before.bin";
-    const std::string dump = dir + "/chip_sim_l0_erased.bin";
+    const std::string before = tempPath("before.bin");
+    const std::string dump = tempPath("erased.bin");
     std::ofstream(before, std::ios::binary) << std::string(64 * 1024, '\x00');
     const std::string pty = startSim({"--chip", "0x417", "--load", before, "--dump", dump, "--page-erase-ms", "0"});
     auto run = serialRun(pty, bcExtendedErase);
@@ -169,7 +167,7 @@ TEST_F(ChipSim, FlashEraseWithoutMassEraseErasesEveryPage)
 
 TEST_F(ChipSim, VerifyCatchesAByteTheFlashGotWrong)
 {
-    const std::string image = ::testing::TempDir() + "/chip_sim_verify.bin";
+    const std::string image = tempPath("image.bin");
     std::ofstream(image, std::ios::binary) << std::string(1000, '\x42');
     const std::string pty = startSim({"--chip", "0x460", "--fault", "corrupt:0x08000123"});
     auto run = serialRun(pty, bcWriteMemory);

@@ -1,6 +1,7 @@
 // Command runs against the simulated target, over a pseudo-terminal and over
 // loopback UDP through a simulated bridge module.
 #include "ChildProcess.h"
+#include "TempPath.h"
 #include "RunRecorder.h"
 #include "SerialPort.h"
 
@@ -102,9 +103,8 @@ class EngineSimErase : public EngineSim, public ::testing::WithParamInterface<Si
 
 TEST_P(EngineSimErase, EraseLeavesTheFlashErased)
 {
-    const std::string dir = ::testing::TempDir();
-    const std::string image = dir + std::string("/engine_erase_load_") + GetParam().name + ".bin";
-    const std::string dump = dir + std::string("/engine_erase_dump_") + GetParam().name + ".bin";
+    const std::string image = tempPath("load.bin");
+    const std::string dump = tempPath("dump.bin");
     std::ofstream(image, std::ios::binary) << std::string(4096, '\x5A');
     const std::string pty = startSerialSim({"--erase", GetParam().eraseOffered, "--flash-kb", "64", "--page-size",
                                             "1024", "--load", image, "--dump", dump, "--page-erase-ms", "1"});
@@ -203,7 +203,7 @@ std::string hexOf(const std::string& text)
 
 TEST_F(EngineSim, WifiUploadShowsProgressOnTheModuleBeforeEachBlock)
 {
-    const std::string image = ::testing::TempDir() + "/engine_wifi_1000.bin";
+    const std::string image = tempPath("image.bin");
     std::ofstream(image, std::ios::binary) << std::string(1000, '\x42');
     startWifiSim();
     auto run = wifiRun(bcWriteMemory);

@@ -1,5 +1,6 @@
 // The Intel HEX reader and the image it builds.
 #include "HexFile.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST(HexLine, CodesOfTheRecordKinds)
 
 TEST(BinFile, IsOneSegmentAtTheStartAddress)
 {
-    const std::string path = ::testing::TempDir() + "/image_test.bin";
+    const std::string path = tempPath("image.bin");
     std::ofstream(path, std::ios::binary) << std::string("\x01\x02\x03\x04\x05", 5);
     const ImageLoad load = LoadBinFile(path, flashStart);
     ASSERT_TRUE(load.ok) << load.error;

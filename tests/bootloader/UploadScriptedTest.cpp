@@ -1,5 +1,6 @@
 // Uploads against the scripted far end: blocks, addresses, progress and failures.
 #include "BootFrames.h"
+#include "TempPath.h"
 #include "ScriptedRun.h"
 
 #include <fstream>
@@ -10,7 +11,7 @@ class UploadScripted : public EngineScripted {
 protected:
     std::string writeFile(const std::string& name, const std::string& contents)
     {
-        const std::string path = ::testing::TempDir() + "/" + name;
+        const std::string path = tempPath(name);
         std::ofstream(path, std::ios::binary) << contents;
         return path;
     }

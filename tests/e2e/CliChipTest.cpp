@@ -1,6 +1,7 @@
 // The command line's chip-aware steps against the simulator: verify, read back,
 // images that do not fit.
 #include "CliRun.h"
+#include "TempPath.h"
 #include "HexFile.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ protected:
         const auto line = sim->readLine();
         return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
     }
-    std::string temp(const std::string& name) const { return ::testing::TempDir() + "/cli_chip_" + name; }
+    std::string temp(const std::string& name) const { return tempPath(name); }
 
     const std::string sample = std::string(SAMPLES_DIR) + "/blink.hex";
     const std::string sampleBytes = readFile(std::string(SAMPLES_DIR) + "/blink.bin");

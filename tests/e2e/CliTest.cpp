@@ -1,5 +1,6 @@
 // The command-line program against the simulated target: printed lines and exit codes.
 #include "CliRun.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ class CliUpload : public ::testing::TestWithParam<UploadLink> {};
 
 TEST_P(CliUpload, LeavesTheSampleInTheSimulatorsFlash)
 {
-    const std::string dump = ::testing::TempDir() + "/cli_upload_" + GetParam().name + ".bin";
+    const std::string dump = tempPath("dump.bin");
     const std::string sample = std::string(SAMPLES_DIR) + "/blink.hex";
     std::unique_ptr<ChildProcess> sim;
     std::vector<std::string> link;
@@ -148,7 +149,7 @@ TEST(Cli, RefusedFileIsReportedWithoutTouchingTheTarget)
 {
     std::unique_ptr<ChildProcess> sim;
     const std::string pty = startSerialSim(sim, {"--fault", "silent"});
-    const std::string bad = ::testing::TempDir() + "/cli_bad.hex";
+    const std::string bad = tempPath("bad.hex");
     std::ofstream(bad) << ":020000040800F2\n:0400000001020304F3\n:00000001FF\n";
     const CliResult r = runCli({"--port", pty, "upload", bad});
     const Lines expected = {"[ FILE ERROR: line 2: checksum wrong ]", "[ DISCONNECTED ]"};

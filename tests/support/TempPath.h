@@ -11,5 +11,5 @@ inline std::string tempPath(const std::string& name)
     for (char& c : test)
         if (c == '/')
             c = '_';
-    return testing::TempDir() + "stm32sim-" + std::to_string(::getpid()) + "-" + test + "-" + name;
+    return testing::TempDir() + "test-" + std::to_string(::getpid()) + "-" + test + "-" + name;
 }
