@@ -15,6 +15,8 @@ std::optional<uint16_t> productIdOf(const std::string& chipId)
 Chip chipFor(const Devices::DeviceInfo& info, uint32_t flashSizeKb)
 {
     Chip chip{&info, {}};
+    if (info.flashSizeCodesKb[0] != 0 && flashSizeKb < info.flashSizeCodesKb.size())
+        flashSizeKb = info.flashSizeCodesKb[flashSizeKb];
     if (flashSizeKb != 0 && uint64_t{flashSizeKb} * 1024 <= info.flash.size())
         chip.pages = Devices::pagesOf(info, flashSizeKb * 1024);
     if (chip.pages.empty())

@@ -28,31 +28,6 @@ ImageLoad refuse(std::string reason)
     return load;
 }
 
-// Widens each segment to whole words with 0xFF and joins segments that then touch.
-void padToWords(std::vector<ImageSegment>& segments)
-{
-    std::vector<ImageSegment> padded;
-    for (auto& s : segments) {
-        const uint32_t head = s.address % wordSize;
-        s.address -= head;
-        s.bytes.insert(0, head, '\xFF');
-        s.bytes.append((wordSize - s.bytes.size() % wordSize) % wordSize, '\xFF');
-        if (!padded.empty() && padded.back().end() >= s.address) {
-            ImageSegment& last = padded.back();
-            const size_t overlap = static_cast<size_t>(last.end() - s.address); // only padding, under a word
-            for (size_t i = 0; i < overlap; ++i) {
-                char& mine = last.bytes[last.bytes.size() - overlap + i];
-                if (mine == '\xFF')
-                    mine = s.bytes[i];
-            }
-            last.bytes.append(s.bytes, overlap);
-        } else {
-            padded.push_back(std::move(s));
-        }
-    }
-    segments = std::move(padded);
-}
-
 } // namespace
 
 uint64_t FirmwareImage::size() const
@@ -92,7 +67,7 @@ ImageLoad buildImage(std::vector<ImagePiece> pieces, uint32_t lowestAddress)
     }
     if (load.image.segments.empty())
         return refuse("the file holds no data");
-    padToWords(load.image.segments);
+    padToUnit(load.image, wordSize);
     load.ok = true;
     return load;
 }
@@ -134,4 +109,29 @@ ImageLoad LoadBinFile(const std::string& path, uint32_t address)
     std::vector<ImagePiece> pieces;
     pieces.push_back(std::move(piece));
     return buildImage(std::move(pieces), address);
+}
+
+void padToUnit(FirmwareImage& image, unsigned unit)
+{
+    std::vector<ImageSegment>& segments = image.segments;
+    std::vector<ImageSegment> padded;
+    for (auto& s : segments) {
+        const uint32_t head = s.address % unit;
+        s.address -= head;
+        s.bytes.insert(0, head, '\xFF');
+        s.bytes.append((unit - s.bytes.size() % unit) % unit, '\xFF');
+        if (!padded.empty() && padded.back().end() >= s.address) {
+            ImageSegment& last = padded.back();
+            const size_t overlap = static_cast<size_t>(last.end() - s.address); // only padding, under a unit
+            for (size_t i = 0; i < overlap; ++i) {
+                char& mine = last.bytes[last.bytes.size() - overlap + i];
+                if (mine == '\xFF')
+                    mine = s.bytes[i];
+            }
+            last.bytes.append(s.bytes, overlap);
+        } else {
+            padded.push_back(std::move(s));
+        }
+    }
+    segments = std::move(padded);
 }

@@ -17,6 +17,10 @@ struct FirmwareImage {
     uint64_t size() const;
 };
 
+// Widens each segment to whole units (a power of two) with 0xFF and joins segments that
+// then touch.
+void padToUnit(FirmwareImage& image, unsigned unit);
+
 // A loaded file, or the reason it was refused.
 struct ImageLoad {
     bool ok = false;

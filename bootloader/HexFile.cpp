@@ -151,6 +151,20 @@ ImageLoad ParseHexText(const std::string& text, uint32_t lowestAddress)
         refusedLoad.error = "no end-of-file record";
         return refusedLoad;
     }
+    // Text after the end is ignored, but not records: joined files would be flashed in part.
+    for (size_t at = start; at < text.size();) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        ++lineNumber;
+        const size_t first = text.find_first_not_of(" \t\v\f", at);
+        if (first < end && text[first] == ':') {
+            ImageLoad refusedLoad;
+            refusedLoad.error = "line " + std::to_string(lineNumber) + ": a record after the end-of-file record";
+            return refusedLoad;
+        }
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
     return buildImage(std::move(pieces), lowestAddress);
 }
 

@@ -24,13 +24,13 @@ void TMyThread::CmdErase()
     RunErase(EraseCommandOffered(), plan.steps);
 }
 
-void TMyThread::CmdEraseFixed()
+bool TMyThread::CmdEraseFixed()
 {
     auto stopped = [this] { return FStop.isSet(); };
     const TBootCmd code = EraseCommandOffered();
     EraseStep step;
     step.frame = code == bcErase ? BootFrames::eraseList43(stopped) : BootFrames::eraseList44(stopped);
-    RunErase(code, {step});
+    return RunErase(code, {step});
 }
 
 bool TMyThread::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)

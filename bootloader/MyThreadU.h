@@ -157,7 +157,7 @@ private:
 
     // Erase.
     TBootCmd EraseCommandOffered() const;
-    void CmdEraseFixed();
+    bool CmdEraseFixed();
     bool RunErase(TBootCmd code, const std::vector<EraseStep>& steps);
     enum class EraseWait { Done, Failed, Stopped };
     EraseWait AwaitErase(std::chrono::milliseconds longest);
@@ -173,7 +173,7 @@ private:
     // Upload.
     bool LoadImage();
     void CmdUpload();
-    bool EraseForImage(bool& erased);
+    bool EraseForImage(std::optional<char>& erasedByte);
     bool WriteBlocks(const std::vector<WriteBlock>& blocks);
     void SendWriteAddress();
     void SendWriteBlock(const std::string& block);

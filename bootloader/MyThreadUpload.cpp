@@ -24,10 +24,10 @@ void TMyThread::CmdUpload()
 {
     CmdGet();
     CmdGetId();
-    bool erased = false;
-    if (!EraseForImage(erased))
+    std::optional<char> erasedByte;
+    if (!EraseForImage(erasedByte))
         return;
-    const std::vector<WriteBlock> blocks = writeBlocks(FImage, erased);
+    const std::vector<WriteBlock> blocks = writeBlocks(FImage, erasedByte);
     if (!WriteBlocks(blocks))
         return;
     if (FVerify && !VerifyBlocks(blocks))
@@ -36,15 +36,17 @@ void TMyThread::CmdUpload()
         CmdGo();
 }
 
-// False when the image must not be written at all; erased tells that exactly the
-// image's pages are now erased.
-bool TMyThread::EraseForImage(bool& erased)
+// False when nothing may be written: the image does not fit, or the erase failed
+// (writing over flash that was not erased leaves wrong bytes, and a late erase answer
+// would be taken for the first write's). erasedByte tells what exactly the image's
+// pages now read.
+bool TMyThread::EraseForImage(std::optional<char>& erasedByte)
 {
     const Chip* chip = IdentifyChip();
-    if (!chip) {
-        CmdEraseFixed();
-        return true;
-    }
+    if (!chip)
+        return CmdEraseFixed();
+    // Newer flash is programmed in double words or wider units.
+    padToUnit(FImage, chip->info->programUnit);
     const ErasePlan plan = planImageErase(*chip, FImage, EraseCommandOffered());
     if (!plan.refusal.empty()) {
         FTimeout = true;
@@ -52,7 +54,9 @@ bool TMyThread::EraseForImage(bool& erased)
         Raise(OnFileError, plan.refusal);
         return false;
     }
-    erased = RunErase(EraseCommandOffered(), plan.steps);
+    if (!RunErase(EraseCommandOffered(), plan.steps))
+        return false;
+    erasedByte = static_cast<char>(chip->info->erasedByte);
     return true;
 }
 

@@ -4,13 +4,13 @@ namespace {
 constexpr size_t blockSize = 256;
 }
 
-std::vector<WriteBlock> writeBlocks(const FirmwareImage& image, bool skipErased)
+std::vector<WriteBlock> writeBlocks(const FirmwareImage& image, std::optional<char> erasedByte)
 {
     std::vector<WriteBlock> blocks;
     for (const ImageSegment& segment : image.segments)
         for (size_t offset = 0; offset < segment.bytes.size(); offset += blockSize) {
             std::string bytes = segment.bytes.substr(offset, blockSize);
-            if (skipErased && bytes.find_first_not_of('\xFF') == std::string::npos)
+            if (erasedByte && bytes.find_first_not_of(*erasedByte) == std::string::npos)
                 continue;
             blocks.push_back({static_cast<uint32_t>(segment.address + offset), std::move(bytes)});
         }

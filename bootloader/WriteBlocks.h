@@ -2,6 +2,7 @@
 #include "FirmwareImage.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,6 @@ struct WriteBlock {
     std::string bytes;
 };
 
-// The blocks that write the image. With skipErased, blocks of 0xFF alone are left
-// out: their pages have just been erased and already read 0xFF.
-std::vector<WriteBlock> writeBlocks(const FirmwareImage& image, bool skipErased);
+// The blocks that write the image. With erasedByte, blocks of that byte alone are left
+// out: their pages have just been erased and already read so.
+std::vector<WriteBlock> writeBlocks(const FirmwareImage& image, std::optional<char> erasedByte);

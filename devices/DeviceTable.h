@@ -47,6 +47,10 @@ struct DeviceInfo {
     bool massErase = true;                // the bootloader accepts a mass (global) erase
     uint16_t largestEraseList = 256;      // pages one erase command may name
     EraseTime massEraseTime{};            // zero: the sum of every page's time
+    uint8_t programUnit = 4;              // WRITE MEMORY addresses and lengths are whole multiples of it
+    uint8_t erasedByte = 0xFF;            // what erased flash reads
+    // Non-zero: the flash size register holds a code, 0 or 1, for these sizes in KB.
+    std::array<uint16_t, 2> flashSizeCodesKb{};
 };
 
 // One page or sector at its address.

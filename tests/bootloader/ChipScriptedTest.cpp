@@ -192,16 +192,40 @@ TEST_P(ChipBlankBlocks, AreWrittenOnlyWhereThePagesMayNotBeErased)
         if (e.rfind("WriteProgress", 0) == 0)
             progress.push_back(e.substr(17));
     EXPECT_EQ(progress, GetParam().progress);
+    // A failed erase writes nothing: not even the first WRITE MEMORY goes.
+    const bool failed = GetParam().written.empty();
+    EXPECT_EQ(count("\x31\xCE"), failed ? 0 : static_cast<int>(GetParam().written.size()));
+    EXPECT_EQ(recorder.events.back(), failed ? "Disconnected timeout" : "Disconnected ok");
 }
+
+const std::string l0IdReply = std::string("\x79\x01\x04\x17\x79", 5);
 
 INSTANTIATE_TEST_SUITE_P(
     Erase, ChipBlankBlocks,
     ::testing::Values(BlankCase{"KnownChipErased", idReply, ACK, {0x08000000, 0x08000300}, {"97", "100"}},
-                      BlankCase{"EraseFailed", idReply, NACK, {0x08000000, 0x08000100, 0x08000200, 0x08000300},
+                      // Its erased flash reads 0x00: the blocks of 0xFF must be written.
+                      BlankCase{"ChipErasingToZero", l0IdReply, ACK, {0x08000000, 0x08000100, 0x08000200, 0x08000300},
                                 {"33", "66", "99", "100"}},
                       BlankCase{"UnknownChip", unknownIdReply, ACK, {0x08000000, 0x08000100, 0x08000200, 0x08000300},
-                                {"33", "66", "99", "100"}}),
+                                {"33", "66", "99", "100"}},
+                      BlankCase{"EraseRefused", idReply, NACK, {}, {}},
+                      BlankCase{"EraseUnanswered", idReply, "", {}, {}},
+                      BlankCase{"UnknownChipEraseRefused", unknownIdReply, NACK, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChipScripted, WritesOnTheChipsProgramUnit)
+{
+    // 8 bytes at 0x08000004 into an STM32G07x, whose flash takes double words only.
+    FakeTarget target;
+    target.idAnswer = std::string("\x79\x01\x04\x60\x79", 5);
+    auto run = makeUpload(":020000040800F2\n:080004000102030405060708D0\n:00000001FF\n", true, target);
+    runToEnd(*run);
+    ASSERT_EQ(writes->size(), 1u);
+    EXPECT_EQ((*writes)[0].address, 0x08000000u);
+    EXPECT_EQ((*writes)[0].frame, BootFrames::dataBlock(std::string("\xFF\xFF\xFF\xFF\x01\x02\x03\x04\x05\x06\x07\x08"
+                                                                    "\xFF\xFF\xFF\xFF", 16)));
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+}
 
 TEST_F(ChipScripted, UploadErasesOnlyTheSectorsOfTheImage)
 {

@@ -155,6 +155,11 @@ TEST(FullErase, FollowsTheFlashTheChipReports)
     ASSERT_NE(f4, nullptr);
     EXPECT_EQ(chipFor(*f4, 20).flashKb(), 1024u) << "20 KB ends inside a sector";
     EXPECT_EQ(chipFor(*f4, 512).flashKb(), 512u);
+    // This id's register holds a code: 0 for 384 KB, 1 for 256 KB.
+    const Devices::DeviceInfo* l1 = Devices::findDevice(0x436);
+    ASSERT_NE(l1, nullptr);
+    EXPECT_EQ(chipFor(*l1, 0).flashKb(), 384u);
+    EXPECT_EQ(chipFor(*l1, 1).flashKb(), 256u);
 }
 
 } // namespace

@@ -122,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"WrongAddressRecordLength", rec(4, 0, "\x08") + eof,
                 "line 1: record type 04 needs 2 data bytes, not 1"},
         BadCase{"NoEnd", base0800 + rec(0, 0, "ABCD"), "no end-of-file record"},
+        BadCase{"TwoFilesJoined", base0800 + rec(0, 0, "ABCD") + eof + "\r\n" + base0800 + rec(0, 0x10, "EFGH") + eof,
+                "line 5: a record after the end-of-file record"},
         BadCase{"Overlap", base0800 + rec(0, 0, "ABCD") + rec(0, 2, "XY") + eof,
                 "line 3: data at 0x08000002 overlaps earlier data with different bytes"},
         BadCase{"BelowStart", rec(0, 0, "ABCD") + eof,
