@@ -194,6 +194,10 @@ void TMyThread::OpenWifi()
     if (failed(*FUDP))
         return;
     FUDP->Connect(FRemoteIP, FRemotePort);
+    if (failed(*FUDP))
+        return;
+    // Only the module answers for the target: another sender's bytes are not its replies.
+    FUDP->AcceptOnlyFrom(FRemoteIP);
     failed(*FUDP);
 }
 

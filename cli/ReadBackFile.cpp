@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -37,6 +38,8 @@ std::optional<std::string> checkWritable(const std::string& path)
     const std::string folder = folderOf(path);
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         return "cannot write into " + folder + ": " + std::strerror(errno);
+    if (std::filesystem::is_directory(path))
+        return path + " is a folder";
     if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
         return "cannot write " + path + ": " + std::strerror(errno);
     return std::nullopt;

@@ -157,5 +157,8 @@ int runMain(const std::vector<std::string>& args)
         }
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
+    // A closed terminal or pipe stops the run cleanly instead of killing it mid-write.
+    std::signal(SIGHUP, onInterrupt);
+    std::signal(SIGPIPE, SIG_IGN);
     return runCommand(*options);
 }

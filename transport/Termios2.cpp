@@ -14,7 +14,8 @@ int configure(int fd, int baud, int bits, char parity, int stop, bool softFlow, 
     if (ioctl(fd, TCGETS2, &tio) != 0)
         return errno;
 
-    tio.c_iflag = 0;
+    // A break (the target held in reset) is not a byte.
+    tio.c_iflag = IGNBRK;
     tio.c_oflag = 0;
     tio.c_lflag = 0;
     tio.c_cflag = CREAD | CLOCAL | BOTHER;
@@ -45,7 +46,8 @@ int configure(int fd, int baud, int bits, char parity, int stop, bool softFlow, 
     tio.c_ospeed = static_cast<speed_t>(baud);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (ioctl(fd, TCSETS2, &tio) != 0)
+    // Bytes that came in at the old settings go with them.
+    if (ioctl(fd, TCSETSF2, &tio) != 0)
         return errno;
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "UdpSocket.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <poll.h>
@@ -147,16 +149,46 @@ void UdpSocket::SendString(const std::string& bytes)
     setOk();
 }
 
+void UdpSocket::AcceptOnlyFrom(const std::string& address)
+{
+    sockaddr_in accepted{};
+    if (!resolve(address, "0", accepted))
+        return;
+    FAcceptOnly = accepted.sin_addr;
+    setOk();
+}
+
+// Reads and drops the waiting datagram when its sender is not the accepted address.
+bool UdpSocket::droppedForeignDatagram()
+{
+    if (!FAcceptOnly)
+        return false;
+    char byte;
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    if (::recvfrom(FHandle, &byte, 1, MSG_PEEK | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength) < 0 ||
+        from.sin_addr.s_addr == FAcceptOnly->s_addr)
+        return false;
+    ::recv(FHandle, &byte, 1, MSG_DONTWAIT); // the rest of the datagram goes with it
+    return true;
+}
+
 bool UdpSocket::CanRead(int ms)
 {
     if (FHandle < 0)
         return false;
-    pollfd p{FHandle, POLLIN, 0};
-    int r;
-    do {
-        r = ::poll(&p, 1, ms < 0 ? 0 : ms);
-    } while (r < 0 && errno == EINTR);
-    return r > 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{FHandle, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        if (!droppedForeignDatagram())
+            return true;
+    }
 }
 
 std::string UdpSocket::RecvPacket(int ms)

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <netinet/in.h>
+#include <optional>
 
 // An IPv4 datagram socket. Connect only fixes the peer of later sends; a
-// received datagram makes its sender the peer.
+// received datagram makes its sender the peer, unless AcceptOnlyFrom names the one
+// address whose datagrams are read.
 class UdpSocket : public Link {
 public:
     UdpSocket() = default;
@@ -22,6 +24,8 @@ public:
     // Whether the socket may send to broadcast addresses (read back from the system).
     bool BroadcastEnabled() const;
     void Connect(const std::string& address, const std::string& port);
+    // From now on datagrams from any other address are dropped unread.
+    void AcceptOnlyFrom(const std::string& address);
     void SendString(const std::string& bytes) override;
     // The payload of one datagram that arrived within ms; empty with 10060 on time-out.
     std::string RecvPacket(int ms) override;
@@ -43,10 +47,12 @@ private:
     void setErrno(int err, const std::string& what);
     bool resolve(const std::string& address, const std::string& port, sockaddr_in& out);
     bool ensureSocket();
+    bool droppedForeignDatagram();
 
     int FHandle = -1;
     sockaddr_in FPeer{};
     bool FHasPeer = false;
+    std::optional<in_addr> FAcceptOnly;
     int FSendTimeout = 20000;
     int FLastError = 0;
     std::string FLastErrorDesc;

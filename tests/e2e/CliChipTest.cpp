@@ -114,12 +114,18 @@ TEST_F(CliChip, ReadOfAnUnknownChipNeedsALength)
     EXPECT_TRUE(readFile(out).empty());
 }
 
-TEST_F(CliChip, ReadIntoAFolderThatCannotBeWrittenOpensNoLink)
+TEST_F(CliChip, ReadIntoAPlaceThatCannotBeWrittenOpensNoLink)
 {
-    const CliResult r = runCli({"--port", "/dev/ttyNOPE", "read", "/nonexistent-folder/flash.bin"});
-    ASSERT_EQ(r.lines.size(), 1u);
-    EXPECT_EQ(r.lines[0].rfind("[ FILE ERROR: cannot write into /nonexistent-folder", 0), 0u) << r.lines[0];
-    EXPECT_EQ(r.exitCode, 4);
+    const std::string folder = ::testing::TempDir();
+    for (const auto& [target, error] : {std::pair<std::string, std::string>{"/nonexistent-folder/flash.bin",
+                                                                             "cannot write into /nonexistent-folder"},
+                                        {folder, folder + " is a folder"}}) {
+        SCOPED_TRACE(target);
+        const CliResult r = runCli({"--port", "/dev/ttyNOPE", "read", target});
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_EQ(r.lines[0].rfind("[ FILE ERROR: " + error, 0), 0u) << r.lines[0];
+        EXPECT_EQ(r.exitCode, 4);
+    }
 }
 
 class CliChipUsage : public ::testing::TestWithParam<std::vector<std::string>> {};

@@ -29,6 +29,27 @@ TEST(UdpSocket, ReceivedDatagramMakesItsSenderThePeer)
     EXPECT_EQ(b.RecvPacket(2000), "\x79");
 }
 
+TEST(UdpSocket, AcceptOnlyFromDropsOtherSendersDatagrams)
+{
+    UdpSocket receiver, module, intruder;
+    openOnLoopback(receiver);
+    receiver.AcceptOnlyFrom("127.0.0.2");
+    ASSERT_EQ(receiver.LastError(), 0);
+    for (auto [socket, address] : {std::pair{&module, "127.0.0.2"}, std::pair{&intruder, "127.0.0.3"}}) {
+        socket->CreateSocket();
+        socket->Bind(address, "0");
+        socket->Connect("127.0.0.1", std::to_string(receiver.GetLocalSinPort()));
+        ASSERT_EQ(socket->LastError(), 0) << socket->LastErrorDesc();
+    }
+    intruder.SendString("\x79\x79");
+    EXPECT_FALSE(receiver.CanRead(50));
+    intruder.SendString("\x79");
+    module.SendString("reply");
+    EXPECT_EQ(receiver.RecvPacket(2000), "reply");
+    EXPECT_EQ(receiver.GetRemoteSinIP(), "127.0.0.2");
+    EXPECT_EQ(receiver.RecvPacket(50), "") << "the other sender's datagrams are gone, not queued";
+}
+
 TEST(UdpSocket, EachReceiveIsOneDatagram)
 {
     UdpSocket a, b;
