@@ -4,6 +4,9 @@
 
 namespace {
 
+// ACK, N, N + 1 bytes with N at most 255, ACK.
+constexpr size_t largestReply = 259;
+
 bool startsWithAck(const std::string& reply)
 {
     return !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Ack;
@@ -32,6 +35,9 @@ std::string TMyThread::CollectReply(TBootCmd command)
     while (!reply.empty()) {
         const size_t expected = expectedReplyLength(command, reply);
         if (expected != 0 && reply.size() >= expected)
+            break;
+        // A running application that keeps talking must not hold the run.
+        if (reply.size() > largestReply || FStop.isSet())
             break;
         // A reply that begins with ACK has a known shape; anything else ends at silence.
         if (!DataLink().CanRead(startsWithAck(reply) ? FTiming.replyReadMs : FTiming.replySilenceMs))

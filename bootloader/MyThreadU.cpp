@@ -279,5 +279,10 @@ void TMyThread::ModuleCommand(const char* text)
         return;
     FUDP1->Connect(FRemoteIP, "48899");
     FUDP1->SendString(text);
+    // The module never answers these: a send the system refused is the one failure to see.
+    if (FUDP1->LastError() != 0) {
+        FTimeout = true;
+        FLastErrorDesc = FUDP1->LastErrorDesc();
+    }
     Delay(FTiming.lineCommandPauseMs);
 }

@@ -182,6 +182,24 @@ TEST_F(EngineScripted, GetReplyArrivingInPiecesIsReadByItsLength)
     EXPECT_EQ(recorder.events.at(3), "GetCmd ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] ");
 }
 
+TEST_F(EngineScripted, AnApplicationThatKeepsTalkingDoesNotHoldAReply)
+{
+    // Synchronised, then every frame is answered by text that keeps coming, byte by byte.
+    auto run = makeRun(bcGet);
+    wire->onSend = [](ScriptedWire& w, const std::string& frame) {
+        if (frame == "\x7F") {
+            w.replies.push_back(ACK);
+            return;
+        }
+        for (int i = 0; i < 20000; ++i)
+            w.replies.push_back("x");
+    };
+    runToEnd(*run);
+    // Each reply is read up to the longest a bootloader sends, not for as long as text comes.
+    EXPECT_LT(wire->receives, 5000);
+    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+}
+
 TEST_F(EngineScripted, StopDuringSynchronisationEndsTheRunAfterTheAttempt)
 {
     FakeTarget target;

@@ -90,7 +90,7 @@ TEST(Cli, GetOverWifiPrintsTheSameLines)
     EXPECT_EQ(r.exitCode, 0);
 }
 
-TEST(Cli, WifiLineCommandsSucceed)
+TEST(Cli, WifiLineCommandsSucceedWhenSent)
 {
     ChildProcess sim({simPath(), "wifi", "--ip", "127.0.0.2", "--data-port", "8899", "--kind", "at"});
     ASSERT_TRUE(sim.waitForLine("MODULE"));
@@ -99,6 +99,10 @@ TEST(Cli, WifiLineCommandsSucceed)
         EXPECT_EQ(r.lines, (Lines{"[ connecting... ]", "[ DISCONNECTED ]"})) << command;
         EXPECT_EQ(r.exitCode, 0) << command;
     }
+    // Nothing answers these commands; a send the system refuses (a broadcast address) fails them.
+    const CliResult refused = runCli({"--wifi", "127.255.255.255:8899", "reset"});
+    EXPECT_EQ(refused.lines, (Lines{"[ connecting... ]", "[ DISCONNECTED ]"}));
+    EXPECT_EQ(refused.exitCode, 1);
 }
 
 struct UploadLink {
