@@ -16,6 +16,8 @@ std::optional<std::string> shapeTarget(TargetConfig& target, const GivenOptions&
         target.massErase = chip->massErase;
         target.largestEraseList = chip->largestEraseList;
         target.flashSizeRegister = chip->flashSizeRegister;
+        target.programUnit = chip->programUnit;
+        target.erasedByte = chip->erasedByte;
     }
     if (!chip || given.pageSize) {
         if (target.flashSize % target.pageSize != 0)

@@ -9,14 +9,14 @@ std::vector<uint32_t> uniformPages(uint32_t flashSize, uint32_t pageSize)
 }
 }
 
-Memory::Memory(const std::vector<uint32_t>& pageSizes) : FRam(RamSize, 0)
+Memory::Memory(const std::vector<uint32_t>& pageSizes, uint8_t erasedByte) : FRam(RamSize, 0), FErased(erasedByte)
 {
     size_t offset = 0;
     for (const uint32_t size : pageSizes) {
         FPageStarts.push_back(offset);
         offset += size;
     }
-    FFlash.assign(offset, 0xFF);
+    FFlash.assign(offset, FErased);
 }
 
 Memory::Memory(uint32_t flashSize, uint32_t pageSize) : Memory(uniformPages(flashSize, pageSize)) {}
@@ -68,7 +68,7 @@ bool Memory::write(uint32_t address, std::string_view data)
         return false;
     auto& bytes = bytesOf(place->region);
     const auto first = bytes.begin() + place->offset;
-    if (place->region == Region::Flash && !std::all_of(first, first + data.size(), [](uint8_t b) { return b == 0xFF; }))
+    if (place->region == Region::Flash && !std::all_of(first, first + data.size(), [this](uint8_t b) { return b == FErased; }))
         return false;
     std::copy(data.begin(), data.end(), first);
     return true;
@@ -77,5 +77,5 @@ bool Memory::write(uint32_t address, std::string_view data)
 void Memory::erasePage(uint32_t page)
 {
     const size_t end = page + 1 < FPageStarts.size() ? FPageStarts[page + 1] : FFlash.size();
-    std::fill(FFlash.begin() + FPageStarts[page], FFlash.begin() + end, 0xFF);
+    std::fill(FFlash.begin() + FPageStarts[page], FFlash.begin() + end, FErased);
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 // Flash and RAM as the bootloader reaches them, and the chip's flash size register.
-// Erased flash reads 0xFF and a flash byte takes a new value only while it is erased,
-// as real flash does.
+// Erased flash reads the erased value (0xFF unless the chip says otherwise) and a flash
+// byte takes a new value only while it is erased, as real flash does.
 class Memory {
 public:
     static constexpr uint32_t FlashBase = 0x08000000;
@@ -15,7 +15,7 @@ public:
     static constexpr uint32_t RamSize = 64 * 1024;
 
     // Flash of pages of these sizes, in address order.
-    explicit Memory(const std::vector<uint32_t>& pageSizes);
+    explicit Memory(const std::vector<uint32_t>& pageSizes, uint8_t erasedByte = 0xFF);
     // flashSize / pageSize pages of one size.
     Memory(uint32_t flashSize, uint32_t pageSize);
 
@@ -23,6 +23,7 @@ public:
     void addFlashSizeRegister(uint32_t address);
 
     bool contains(uint32_t address) const { return locate(address, 1).has_value(); }
+    bool inFlash(uint32_t address) const { return address >= FlashBase && address - FlashBase < FFlash.size(); }
     // count bytes from address; nothing unless all of them lie in one region.
     std::optional<std::string> read(uint32_t address, uint32_t count) const;
     // All or nothing: refused outside flash or RAM, or over programmed flash.
@@ -48,4 +49,5 @@ private:
     std::vector<uint8_t> FRegister;
     uint32_t FRegisterAddress = 0;
     std::vector<size_t> FPageStarts; // offset of each page in the flash
+    uint8_t FErased = 0xFF;
 };

@@ -67,7 +67,7 @@ std::vector<std::chrono::microseconds> timesOf(const std::vector<Sector>& sector
 }
 
 Target::Target(const TargetConfig& config, FaultPlan faults)
-    : FConfig(config), FFaults(std::move(faults)), FMemory(sizesOf(sectorsOf(config))),
+    : FConfig(config), FFaults(std::move(faults)), FMemory(sizesOf(sectorsOf(config)), config.erasedByte),
       FPageTimes(timesOf(sectorsOf(config)))
 {
     if (config.flashSizeRegister != 0)
@@ -237,9 +237,12 @@ Answer Target::writeMemory()
     const size_t count = byteAt(FFrame, 0) + 1u;
     std::string data = FFrame.substr(1, count);
     FFaults.corruptWrite(FAddress, data);
-    const bool ok = xorOf(FFrame, 0, FFrame.size() - 1) == byteAt(FFrame, FFrame.size() - 1) && count % 4 == 0 &&
-                    !FFaults.nackWriteData(FWrites) && FMemory.write(FAddress, data);
-    return ok ? AckAnswer : NackAnswer;
+    if (xorOf(FFrame, 0, FFrame.size() - 1) != byteAt(FFrame, FFrame.size() - 1) || count % 4 != 0 ||
+        FFaults.nackWriteData(FWrites))
+        return NackAnswer;
+    if (FMemory.inFlash(FAddress) && (FAddress % FConfig.programUnit != 0 || count % FConfig.programUnit != 0))
+        return AckAnswer; // off the flash's unit: acknowledged, not written
+    return FMemory.write(FAddress, data) ? AckAnswer : NackAnswer;
 }
 
 Answer Target::erase()

@@ -25,4 +25,8 @@ struct TargetConfig {
     uint32_t largestEraseList = 0;                          // pages one erase command may name; 0: any number
     uint32_t flashSizeRegister = 0; // where READ MEMORY finds the flash size in KB (16 bits); 0: nowhere
     bool strictErase = false;       // pages beyond the flash are refused rather than skipped
+    // Flash takes writes in units of this many bytes; a write off the unit is acknowledged
+    // and dropped, as the bootloaders of newer families do.
+    uint8_t programUnit = 4;
+    uint8_t erasedByte = 0xFF; // what erased flash reads
 };

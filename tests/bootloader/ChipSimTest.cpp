@@ -108,10 +108,17 @@ TEST_P(ChipUpload, ErasesOnlyThePagesTheImageTouches)
     }
     EXPECT_TRUE(saw("VerifyEnd ok 0x00000000")) << ::testing::PrintToString(recorder.events);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok");
-    // Expected: every page the image touches erased and holding the image; every other page as it was.
+    // Expected: every page the image touches erased and holding the image (widened to the
+    // chip's program unit with 0xFF); every other page as it was.
     std::vector<bool> inImage(flashSize, false);
-    for (const auto& [offset, size] : c.segments)
+    std::vector<bool> padding(flashSize, false);
+    const size_t unit = chip->programUnit;
+    for (const auto& [offset, size] : c.segments) {
         std::fill_n(inImage.begin() + static_cast<long>(offset), size, true);
+        const size_t first = offset / unit * unit;
+        std::fill(padding.begin() + static_cast<long>(first),
+                  padding.begin() + static_cast<long>((offset + size + unit - 1) / unit * unit), true);
+    }
     std::string expected = flash;
     for (const Devices::Page& page : Devices::pagesOf(*chip, flashSize)) {
         const size_t first = page.address - base;
@@ -119,7 +126,7 @@ TEST_P(ChipUpload, ErasesOnlyThePagesTheImageTouches)
                          [](bool b) { return b; }))
             continue;
         for (size_t i = first; i < first + page.size; ++i)
-            expected[i] = inImage[i] ? imageByte(i) : '\xFF';
+            expected[i] = inImage[i] ? imageByte(i) : padding[i] ? '\xFF' : static_cast<char>(chip->erasedByte);
     }
     const auto differ = std::mismatch(after.begin(), after.end(), expected.begin());
     EXPECT_TRUE(differ.first == after.end()) << "flash differs at offset 0x" << std::hex << (differ.first - after.begin());
@@ -154,7 +161,7 @@ TEST_F(ChipSim, FlashEraseWithoutMassEraseErasesEveryPage)
 {
     const std::string before = tempPath("before.bin");
     const std::string dump = tempPath("erased.bin");
-    std::ofstream(before, std::ios::binary) << std::string(64 * 1024, '\x00');
+    std::ofstream(before, std::ios::binary) << std::string(64 * 1024, '\x5A');
     const std::string pty = startSim({"--chip", "0x417", "--load", before, "--dump", dump, "--page-erase-ms", "0"});
     auto run = serialRun(pty, bcExtendedErase);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
@@ -162,7 +169,7 @@ TEST_F(ChipSim, FlashEraseWithoutMassEraseErasesEveryPage)
     ASSERT_EQ(sim->stop(), 0);
     const std::string after = readFile(dump);
     ASSERT_EQ(after.size(), 64u * 1024);
-    EXPECT_EQ(after.find_first_not_of('\xFF'), std::string::npos);
+    EXPECT_EQ(after.find_first_not_of('\x00'), std::string::npos) << "L0 flash erases to 0x00";
 }
 
 TEST_F(ChipSim, VerifyCatchesAByteTheFlashGotWrong)

@@ -3,6 +3,7 @@
 #include "CliRun.h"
 #include "TempPath.h"
 #include "HexFile.h"
+#include "HexWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,46 @@ TEST_F(CliChip, ReadOfAnUnknownChipNeedsALength)
     EXPECT_EQ(r.lines[r.lines.size() - 2], "[ READ FAILED at 0x08000000 ]");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(readFile(out).empty());
+}
+
+// A HEX file of these pieces (each written as its own records, one end-of-file record).
+std::string hexOf(const std::vector<std::pair<uint32_t, std::string>>& pieces)
+{
+    const std::string eof = ":00000001FF";
+    std::string text;
+    for (const auto& [address, bytes] : pieces) {
+        std::string part = HexFile::FormatHexText(address, bytes);
+        text += part.substr(0, part.rfind(eof));
+    }
+    return text + eof + "\n";
+}
+
+TEST_F(CliChip, UploadFollowsTheChipsProgramUnitAndErasedValue)
+{
+    // Data off the double-word grid, a block of 0xFF alone, and data after it.
+    const std::vector<std::pair<uint32_t, std::string>> pieces = {
+        {0x08000004, "ABCDEFGH"}, {0x08000100, std::string(256, '\xFF')}, {0x08000200, "0123456789abcdef"}};
+    const std::string image = temp("image.hex");
+    std::ofstream(image) << hexOf(pieces);
+    // G0 takes double words only (others are acknowledged and dropped); L0 erases to 0x00;
+    // H74x takes 32-byte flash words.
+    for (const char* chip : {"0x460", "0x417", "0x450"}) {
+        SCOPED_TRACE(chip);
+        sim = std::make_unique<ChildProcess>(
+            std::vector<std::string>{simPath(), "serial", "--chip", chip, "--page-erase-ms", "1"});
+        const auto ready = sim->readLine();
+        ASSERT_TRUE(ready);
+        const std::string pty = ready->substr(4);
+        const CliResult upload = runCli({"--port", pty, "upload", image, "--no-verify"});
+        EXPECT_EQ(upload.exitCode, 0);
+        const std::string flash = temp("flash.bin");
+        const CliResult read = runCli({"--port", pty, "read", flash, "--address", "0x08000000", "--length", "1024"});
+        ASSERT_EQ(read.exitCode, 0);
+        const std::string bytes = readFile(flash);
+        ASSERT_EQ(bytes.size(), 1024u);
+        for (const auto& [address, piece] : pieces)
+            EXPECT_EQ(bytes.substr(address - 0x08000000, piece.size()), piece) << std::hex << address;
+    }
 }
 
 TEST_F(CliChip, ReadIntoAPlaceThatCannotBeWrittenOpensNoLink)

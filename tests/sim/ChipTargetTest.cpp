@@ -105,15 +105,15 @@ TEST_P(ChipErase, ErasesWhatTheChipWouldInItsTime)
     const TargetConfig config = shaped(c.args);
     Target target(config, FaultPlan{});
     auto& flash = target.memory().flash();
-    std::fill(flash.begin(), flash.end(), 0x00);
+    std::fill(flash.begin(), flash.end(), 0x5A);
     feedAll(target, bytes("7F") + std::string{char(config.eraseCommand), char(config.eraseCommand ^ 0xFF)});
     feedAll(target, c.frame.substr(0, c.frame.size() - 1));
     const Answer last = target.feed(static_cast<uint8_t>(c.frame.back()));
     EXPECT_EQ(hex(last.bytes), hex(std::string(1, char(c.answer))));
     EXPECT_EQ(last.work, c.work);
-    std::vector<uint8_t> expected(flash.size(), 0x00);
+    std::vector<uint8_t> expected(flash.size(), 0x5A);
     for (const auto& [offset, size] : c.erased)
-        std::fill_n(expected.begin() + offset, size, 0xFF);
+        std::fill_n(expected.begin() + offset, size, config.erasedByte);
     const auto differ = std::mismatch(flash.begin(), flash.end(), expected.begin());
     EXPECT_TRUE(differ.first == flash.end()) << "differs at offset 0x" << std::hex << (differ.first - flash.begin());
 }
