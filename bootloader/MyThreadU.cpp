@@ -269,6 +269,9 @@ std::string TMyThread::Receive(int ms)
 {
     std::string reply = DataLink().RecvPacket(ms);
     FLastError = DataLink().LastError();
+    // A link that failed (a port unplugged, a network gone) says so; a time-out is the log's to report.
+    if (FLastError != 0 && FLastError != LinkError::SerialTimeout && FLastError != LinkError::UdpTimeout)
+        FLastErrorDesc = DataLink().LastErrorDesc();
     return reply;
 }
 

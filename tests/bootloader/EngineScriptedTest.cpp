@@ -200,6 +200,21 @@ TEST_F(EngineScripted, AnApplicationThatKeepsTalkingDoesNotHoldAReply)
     EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
 }
 
+TEST_F(EngineScripted, ALinkThatFailsAfterOpeningEndsTheRunWithItsReason)
+{
+    FakeTarget target;
+    auto run = makeRun(bcGet, target);
+    wire->onSend = [target](ScriptedWire& w, const std::string& frame) mutable {
+        target(w, frame);
+        if (frame == std::string("\x00\xFF", 2))
+            w.receiveError = 5; // the adapter was unplugged
+    };
+    std::string reason;
+    run->OnDisconnected = [&](TMyThread*, TBootCmd, const std::string& LastErrorDesc, bool) { reason = LastErrorDesc; };
+    runToEnd(*run);
+    EXPECT_EQ(reason, "scripted error");
+}
+
 TEST_F(EngineScripted, StopDuringSynchronisationEndsTheRunAfterTheAttempt)
 {
     FakeTarget target;

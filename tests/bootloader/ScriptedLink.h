@@ -18,6 +18,7 @@ struct ScriptedWire {
     int connects = 0;
     int configuredBaud = 0;
     int openError = 0;                // error Connect reports, 0 = opens
+    int receiveError = 0;             // error every receive reports from now on, 0 = none
     std::function<void(ScriptedWire&, const std::string&)> onSend; // queues replies
 };
 
@@ -55,6 +56,10 @@ public:
             FWire->replies.pop_front();
         }
         FError = reply.empty() ? 9997 : 0;
+        if (FWire->receiveError) {
+            FError = FWire->receiveError;
+            return {};
+        }
         return reply;
     }
     bool CanRead(int) override
