@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 
 const char* const cliUsage =
     R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
@@ -103,8 +104,15 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     std::optional<bool> kindIsHex;
     std::optional<std::string> command;
     std::vector<std::string> operands;
+    // A wrapper that appends its own --port must not silently win over the caller's.
+    static const std::set<std::string> valued{"--port", "--baud", "--wifi", "--local-ip", "--address", "--length"};
+    std::set<std::string> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (valued.count(arg) != 0 && !given.insert(arg).second) {
+            error = arg + " is given twice";
+            return std::nullopt;
+        }
         auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";

@@ -200,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<std::string>{"get"}, std::vector<std::string>{"--port", "/dev/ttyS0"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--wifi", "127.0.0.2:8899", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "flash"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "--port", "/dev/ttyS1", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--baud", "fast", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "reset"},
                       std::vector<std::string>{"--wifi", "127.0.0.2", "get"},
