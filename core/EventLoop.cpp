@@ -4,7 +4,13 @@
 
 EventLoop::EventLoop() : FOwner(std::this_thread::get_id()) {}
 
-EventLoop::~EventLoop() { close(); }
+EventLoop::~EventLoop()
+{
+    close();
+    // A worker that close() released must be out of invoke before the members go.
+    std::unique_lock lock(FMutex);
+    FInvokeDone.wait(lock, [this] { return FInvokers == 0; });
+}
 
 void EventLoop::post(std::function<void()> fn)
 {
@@ -29,7 +35,12 @@ void EventLoop::invoke(std::function<void()> fn)
         return;
     FQueue.push_back({std::move(fn), state});
     FQueueChanged.notify_all();
+    ++FInvokers;
     FInvokeDone.wait(lock, [&] { return state->finished || FClosed; });
+    // Notified under the lock: once it is released this worker no longer touches the loop.
+    if (--FInvokers == 0)
+        FInvokeDone.notify_all();
+    lock.unlock();
     if (state->finished && state->failed)
         throw std::runtime_error(state->error);
 }

@@ -45,4 +45,5 @@ private:
     std::deque<Task> FQueue;
     std::thread::id FOwner;
     bool FClosed = false;
+    int FInvokers = 0; // workers inside invoke: the loop outlives them
 };

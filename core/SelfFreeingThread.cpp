@@ -18,17 +18,25 @@ void start(std::function<void()> body)
         std::lock_guard lock(running);
         ++count;
     }
-    std::thread([body = std::move(body)]() mutable {
-        try {
-            body();
-        } catch (...) {
-            // A worker reports its own failures; one that escapes must not end the program.
-        }
-        body = nullptr; // what the work held is released before it counts as ended
+    auto end = [] {
         std::lock_guard lock(running);
         --count;
         ended.notify_all();
-    }).detach();
+    };
+    try {
+        std::thread([body = std::move(body), end]() mutable {
+            try {
+                body();
+            } catch (...) {
+                // A worker reports its own failures; one that escapes must not end the program.
+            }
+            body = nullptr; // what the work held is released before it counts as ended
+            end();
+        }).detach();
+    } catch (...) {
+        end(); // no thread: nothing to wait for
+        throw;
+    }
 }
 
 bool waitAllEnded(std::chrono::milliseconds limit)

@@ -121,6 +121,11 @@ bool UdpSocket::BroadcastEnabled() const
 
 void UdpSocket::Connect(const std::string& address, const std::string& port)
 {
+    // "Any address" is for binding: as a destination the system takes it for this machine.
+    if (address.find_first_not_of(' ') == std::string::npos || address == "0.0.0.0") {
+        setError(EINVAL, "No destination address");
+        return;
+    }
     sockaddr_in peer;
     if (!resolve(address, port, peer))
         return;

@@ -56,15 +56,15 @@ void TQsBootload::GetWiFiModulesList()
     }
     FAction = _wifi_list;
     FWorkerRunning = true;
-    SearchRequest request{FLocalIP, {FBroadcastAddress}, FAccessWord, FCustomerId, FTiming};
-    // A limited broadcast leaves through the default route only; the chosen
-    // network's own broadcast address reaches the modules on it.
-    if (!isBlank(FLocalIP)) {
-        const std::string directed = DirectedBroadcast(*FAdapters, TrimText(FLocalIP));
-        if (!directed.empty() && directed != FBroadcastAddress)
-            request.broadcastAddresses.push_back(directed);
+    SearchRequest request{FLocalIP, SearchAddresses(*FAdapters, FBroadcastAddress, TrimText(FLocalIP)), FAccessWord,
+                          FCustomerId, FTiming};
+    try {
+        TUploadThread::Start(FMailbox, FCanClose, std::move(request));
+    } catch (const std::exception& e) {
+        // No thread could be started (a system limit): no search runs.
+        FWorkerRunning = false;
+        RaiseStatus(std::string("UDP Thread exception error: ") + e.what(), -202);
     }
-    TUploadThread::Start(FMailbox, FCanClose, std::move(request));
 }
 
 void TQsBootload::CloseGuard(bool& CanClose)

@@ -1,6 +1,7 @@
 #include "UartUploadThreadU.h"
 
 #include "CheckWiFiThreadU.h"
+#include "LocalAddresses.h"
 #include "SearchTable.h"
 #include "SelfFreeingThread.h"
 #include "SplitText.h"
@@ -52,11 +53,28 @@ void TUploadThread::Start(std::shared_ptr<BootloadMailbox> parent, std::shared_p
 {
     *canClose = false;
     auto worker = std::shared_ptr<TUploadThread>(new TUploadThread(std::move(parent), std::move(request)));
-    SelfFreeingThread::start([worker, canClose] {
-        worker->Work();
+    try {
+        SelfFreeingThread::start([worker, canClose] {
+            worker->Work();
+            *canClose = true;
+            worker->Post(BootloadMessageKind::WorkerEnded, {}, 0);
+        });
+    } catch (...) {
         *canClose = true;
-        worker->Post(BootloadMessageKind::WorkerEnded, {}, 0);
-    });
+        throw;
+    }
+}
+
+std::vector<std::string> SearchAddresses(AdapterSource& adapters, const std::string& broadcast,
+                                         const std::string& localIp)
+{
+    std::vector<std::string> addresses{broadcast};
+    if (broadcast == "255.255.255.255" || localIp.empty())
+        return addresses;
+    const std::string directed = DirectedBroadcast(adapters, localIp);
+    if (!directed.empty() && directed != broadcast)
+        addresses.push_back(directed);
+    return addresses;
 }
 
 void TUploadThread::Post(BootloadMessageKind kind, std::string text, int32_t value)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class AdapterSource;
 class UdpSocket;
 
 // What a module search needs, copied when it starts.
@@ -17,6 +18,13 @@ struct SearchRequest {
     std::string customerId;
     WifiTiming timing;
 };
+
+// Where a search sends the access word: the broadcast address and, unless that is the
+// limited broadcast, also the own broadcast address of the network holding localIp. A
+// socket bound to a local address sends the limited broadcast out of that address's
+// network already: adding the network's own address would reach every module twice.
+std::vector<std::string> SearchAddresses(AdapterSource& adapters, const std::string& broadcast,
+                                         const std::string& localIp);
 
 // The bridge controller's search worker: broadcasts the access word, collects the
 // replies until the network is quiet, checks every replying module in parallel and

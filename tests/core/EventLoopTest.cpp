@@ -62,6 +62,18 @@ TEST(EventLoop, CloseReleasesAWaitingInvokerWithoutRunningIt)
     EXPECT_FALSE(ran);
 }
 
+TEST(EventLoop, CanBeDestroyedAsSoonAsItsLastInvokeHasRun)
+{
+    auto loop = std::make_unique<EventLoop>();
+    EventLoop* shared = loop.get();
+    bool ran = false;
+    std::thread worker([shared, &ran] { shared->invoke([&ran] { ran = true; }); });
+    EXPECT_TRUE(loop->runUntil([&] { return ran; }, 5s));
+    // The invoker may not have woken from its wait yet: the loop must wait for it.
+    loop.reset();
+    worker.join();
+}
+
 TEST(StopFlag, CutsAPauseShort)
 {
     StopFlag stop;

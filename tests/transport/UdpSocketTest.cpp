@@ -76,7 +76,8 @@ TEST(UdpSocket, BadAddressesAndBusyPortsAreErrors)
     UdpSocket a, b;
     openOnLoopback(a);
     for (const auto& [address, port] : {std::pair{"127.0.0.1", "99999"}, std::pair{"127.0.0.1", "88x"},
-                                        std::pair{"module.local", "8888"}}) {
+                                        std::pair{"module.local", "8888"},
+                                        std::pair{"", "48899"}, std::pair{"0.0.0.0", "48899"}}) {
         a.Connect(address, port);
         EXPECT_NE(a.LastError(), 0) << address << ":" << port;
     }
