@@ -5,6 +5,7 @@
 #include "SearchTable.h"
 #include "SelfFreeingThread.h"
 #include "SplitText.h"
+#include "TrimText.h"
 #include "UdpSocket.h"
 
 #include <algorithm>
@@ -136,8 +137,9 @@ void TUploadThread::SearchModules(UdpSocket& socket)
         SplitText(reply, ",", fields);
         if (fields.size() < 3)
             throw std::runtime_error("reply \"" + reply + "\" has fewer than three fields");
-        FModsList.push_back(fields[0] + "," + fields[2]);
-        addresses.push_back(fields[0]);
+        // A reply that ends in a line break must not split the list a line further on.
+        FModsList.push_back(TrimText(fields[0]) + "," + TrimText(fields[2]));
+        addresses.push_back(TrimText(fields[0]));
     }
 
     auto table = std::make_shared<SearchTable>(addresses.size());

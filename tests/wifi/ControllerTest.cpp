@@ -33,6 +33,7 @@ struct Module {
     std::string ip;
     std::string kind;
     std::string fault; // --module-fault value, or empty
+    std::string name;  // --name value, or empty for the simulator's own
 };
 
 class Controller : public ::testing::Test {
@@ -74,6 +75,8 @@ protected:
             std::vector<std::string> args = {simPath(), "wifi", "--ip", m.ip, "--data-port", "9000", "--kind", m.kind};
             if (!m.fault.empty())
                 args.insert(args.end(), {"--module-fault", m.fault});
+            if (!m.name.empty())
+                args.insert(args.end(), {"--name", m.name});
             sims.push_back(std::make_unique<ChildProcess>(args));
             ASSERT_TRUE(sims.back()->waitForLine("MODULE"));
         }
@@ -152,6 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"status GetWiFiModulesList Thread exception error: ", "end 3 0"}},
         SearchCase{"NoModule", {}, {"status Get WiFi modules list - Timeout -200", "end 3 0"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Controller, ANameEndingInALineBreakHidesNoOtherModule)
+{
+    start({{"127.0.0.11", "at", "", "SIM-A\r\n"}, {"127.0.0.12", "at", ""}});
+    search();
+    ASSERT_EQ(modules.size(), 2u);
+    EXPECT_EQ(modules[0].Name, "SIM-A");
+    EXPECT_EQ(modules[1].IP, "127.0.0.12");
+}
 
 TEST_F(Controller, CheckThatEndsAfterItsSearchGaveUpChangesNothing)
 {
