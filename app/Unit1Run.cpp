@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -325,7 +326,7 @@ void TForm1::AdvGlowButton1Click()
     // The same dialog on every desktop, so that the chosen filter is always known.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDirectory(QString::fromStdString(QsFormSR1.ReadRegINI("last_open_wsad_dir", "c:\\")));
+    dialog.setDirectory(QString::fromStdString(QsFormSR1.ReadRegINI("last_open_wsad_dir", QDir::homePath().toStdString())));
     dialog.setNameFilters({QString(HexFilter) + " (*.hex)", QString(BinFilter) + " (*.bin)"});
     dialog.setDefaultSuffix("hex");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -155,10 +155,11 @@ void TfrmWiFiList::ListView1DblClick()
     QTreeWidgetItem* selected = ListView1->currentItem();
     if (ListView1->topLevelItemCount() == 0 || !selected || !selected->isSelected())
         return;
-    DeselectAllIp();
-    FForm1.QsBootload1.SetWiFiActive(false);
+    // Read the row first: setting the link down lets a waiting search result refill the list.
     const std::string ip = selected->text(1).toStdString();
     const std::string port = selected->text(2).toStdString();
+    DeselectAllIp();
+    FForm1.QsBootload1.SetWiFiActive(false);
     const std::string ipPort = ip + ":" + port;
     FForm1.edIP->setToolTip(QString::fromStdString(ipPort));
     const auto colon = ipPort.find(':');

@@ -45,7 +45,13 @@ void TQsBootload::SetWiFiActive(bool v)
     }
     if (isBlank(FWifiPassword))
         FWifiPassword = FAccessWord;
-    TCheckWiFi::StartConnectCheck(FMailbox, FRemoteIP, FWifiPassword, FCustomerId, FTiming);
+    try {
+        TCheckWiFi::StartConnectCheck(FMailbox, FRemoteIP, FWifiPassword, FCustomerId, FTiming);
+    } catch (const std::exception& e) {
+        // No check could be started: the link stays down and says so.
+        RaiseStatus(std::string("UDP Thread exception error: ") + e.what(), -202);
+        RaiseLinkEvents(false);
+    }
 }
 
 void TQsBootload::GetWiFiModulesList()
@@ -64,6 +70,9 @@ void TQsBootload::GetWiFiModulesList()
         // No thread could be started (a system limit): no search runs.
         FWorkerRunning = false;
         RaiseStatus(std::string("UDP Thread exception error: ") + e.what(), -202);
+        // A search always ends with its end event, so that callers waiting for it stop.
+        if (OnActionEnd)
+            OnActionEnd(this, FAction, -202);
     }
 }
 

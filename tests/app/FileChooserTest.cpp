@@ -3,6 +3,7 @@
 #include "FormFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -86,6 +87,7 @@ TEST_F(FileChooser, CancelKeepsTheEarlierChoice)
         dialog.reject();
     });
     EXPECT_FALSE(Filters.isEmpty()) << "the dialog was shown";
+    EXPECT_EQ(StartDirectory, QDir::homePath()) << "with no folder kept yet it opens in the home folder";
     EXPECT_EQ(form.FirmwarePath, earlier);
     EXPECT_FALSE(form.FirmwareIsHex);
     EXPECT_EQ(form.edWsadName->text(), "earlier.bin");

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -141,6 +142,32 @@ TEST_F(WifiList, SearchMarksTheLinkedModuleAndADoubleClickConnectsTheOther)
     EXPECT_FALSE(form.btnGet00->isEnabled());
     for (int row = 0; row < 2; ++row)
         EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, row), TfrmWiFiList::NotConnected);
+}
+
+TEST_F(WifiList, ADoubleClickWhileASearchResultWaitsConnectsTheClickedRow)
+{
+    auto own = Module("127.0.0.46", "9046", "at");
+    auto other = Module("127.0.0.47", "9047", "at");
+    TForm1& form = CreateWithList();
+    form.edIP->setText("127.0.0.46");
+    form.edPort->setText("9046");
+    form.btnWiFiStart->click();
+    ASSERT_TRUE(LinkShown(form, true));
+    form.AdvGlowButton3->click();
+    ASSERT_TRUE(waitFor([&] { return form.StatusBar1->panelText(0) == "WiFi found: 2" && form.QsBootload1.QsBootCanClose(); },
+                        std::chrono::seconds(20)));
+
+    // Another search's result arrives while the window is busy; setting the link down on the
+    // double-click lets it refill the list under the clicked row.
+    form.AdvGlowButton3->click();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    List->ListView1->setCurrentItem(List->ListView1->topLevelItem(RowOf("127.0.0.47")));
+    List->ListView1DblClick();
+    EXPECT_EQ(form.edIP->text(), "127.0.0.47");
+    EXPECT_EQ(form.edPort->text(), "9047");
+    ASSERT_TRUE(waitFor([&] { return form.QsBootload1.RemoteIP() == "127.0.0.47" && LinkShown(form, true) &&
+                                     form.QsBootload1.QsBootCanClose(); },
+                        std::chrono::seconds(20)));
 }
 
 TEST_F(WifiList, ASecondSearchWhileOneRunsIsRefusedAndTheFirstStillReports)

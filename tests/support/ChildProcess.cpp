@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,10 +18,14 @@ ChildProcess::ChildProcess(std::vector<std::string> argv)
     for (auto& a : argv)
         args.push_back(a.data());
     args.push_back(nullptr);
+    const pid_t parent = ::getpid();
     FPid = ::fork();
     if (FPid < 0)
         throw std::runtime_error("fork failed");
     if (FPid == 0) {
+        // A test that crashes must not leave its simulators holding ctest's output open.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::execv(args[0], args.data());
         ::_exit(127);
