@@ -84,6 +84,19 @@ ErasePlan planImageErase(const Chip& chip, const FirmwareImage& image, TBootCmd 
     return listsOf(chip, touched, command);
 }
 
+std::string outsideFlashArea(const FirmwareImage& image)
+{
+    // Option bytes, system memory and registers lie outside; a blind write there can lock a chip.
+    constexpr uint32_t areaStart = 0x08000000;
+    constexpr uint64_t areaEnd = 0x10000000;
+    for (const ImageSegment& segment : image.segments)
+        if (segment.address < areaStart || segment.end() > areaEnd)
+            return "the image holds data from " + hex8(segment.address) + " to " + hex8(segment.end()) +
+                   ", outside the flash area of a chip missing from the device table (" + hex8(areaStart) + " to " +
+                   hex8(areaEnd) + ")";
+    return {};
+}
+
 ErasePlan planFullErase(const Chip& chip, TBootCmd command)
 {
     if (chip.info->massErase) {

@@ -24,6 +24,10 @@ struct ErasePlan {
 // Refused when any of the image lies outside the chip's flash.
 ErasePlan planImageErase(const Chip& chip, const FirmwareImage& image, TBootCmd command);
 
+// Why an image may not go into a chip the device table does not know: empty when all
+// of it lies where every such chip keeps its flash.
+std::string outsideFlashArea(const FirmwareImage& image);
+
 // The whole flash: one mass (0x44) or global (0x43) erase where the bootloader takes
 // it, else every page.
 ErasePlan planFullErase(const Chip& chip, TBootCmd command);

@@ -2,6 +2,8 @@
 #include "BootFrames.h"
 #include "MyThreadU.h"
 
+#include <algorithm>
+
 namespace {
 
 // ACK, N, N + 1 bytes with N at most 255, ACK.
@@ -103,8 +105,10 @@ void TMyThread::CmdGetId()
         Raise(OnGetIdCmd, FResultString, FChipID, FTimeout);
         return;
     }
+    // The id is the count byte's N+1 bytes before the closing ACK; an id byte may be 0x79 itself.
+    const size_t idEnd = std::min(reply.size() - 1, size_t{2} + static_cast<unsigned char>(reply[1]) + 1);
     auto idPart = [&](size_t index) {
-        if (index >= reply.size() || static_cast<unsigned char>(reply[index]) == BootByte::Ack)
+        if (index >= idEnd)
             return std::string();
         return BootFrames::hex2(static_cast<unsigned char>(reply[index]));
     };

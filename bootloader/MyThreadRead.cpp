@@ -48,7 +48,9 @@ bool TMyThread::AckedWithin(int ms)
     return !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLastError == 0;
 }
 
-int TMyThread::ReadDataMs(size_t count) const
+int TMyThread::ReadDataMs(size_t count) const { return FTiming.readDataMs + LineMs(count); }
+
+int TMyThread::LineMs(size_t count) const
 {
     size_t baud = slowestBaud;
     if (FisUart) {
@@ -59,7 +61,7 @@ int TMyThread::ReadDataMs(size_t count) const
             baud = value;
     }
     // Start, 8 data bits, parity and stop: 11 bits a byte.
-    return FTiming.readDataMs + static_cast<int>((count * 11 * 1000 + baud - 1) / baud);
+    return static_cast<int>((count * 11 * 1000 + baud - 1) / baud);
 }
 
 bool TMyThread::ReadMemory(uint32_t address, size_t count, std::string& data)

@@ -167,6 +167,7 @@ private:
     bool AckedWithin(int ms);
     bool ReadMemory(uint32_t address, size_t count, std::string& data);
     int ReadDataMs(size_t count) const;
+    int LineMs(size_t count) const; // how long count bytes take on the target's UART
     bool VerifyBlocks(const std::vector<WriteBlock>& blocks);
     void CmdReadBack();
 

@@ -24,6 +24,11 @@ void TMyThread::CmdUpload()
 {
     CmdGet();
     CmdGetId();
+    if (FTimeout) {
+        // Without its id nothing tells where this chip may be written.
+        FLastErrorDesc = "the chip did not answer GET ID: nothing was erased or written";
+        return;
+    }
     std::optional<char> erasedByte;
     if (!EraseForImage(erasedByte))
         return;
@@ -43,8 +48,16 @@ void TMyThread::CmdUpload()
 bool TMyThread::EraseForImage(std::optional<char>& erasedByte)
 {
     const Chip* chip = IdentifyChip();
-    if (!chip)
+    if (!chip) {
+        const std::string refusal = outsideFlashArea(FImage);
+        if (!refusal.empty()) {
+            FTimeout = true;
+            FLastErrorDesc = refusal;
+            Raise(OnFileError, refusal);
+            return false;
+        }
         return CmdEraseFixed();
+    }
     // Newer flash is programmed in double words or wider units.
     padToUnit(FImage, chip->info->programUnit);
     const ErasePlan plan = planImageErase(*chip, FImage, EraseCommandOffered());
@@ -84,7 +97,8 @@ bool TMyThread::WriteBlocks(const std::vector<WriteBlock>& blocks)
         }
         if (acked) {
             SendWriteBlock(block.bytes);
-            acked = AckedWithin(FTiming.writeDataAckMs);
+            // At slow bit rates the block itself takes seconds to arrive.
+            acked = AckedWithin(FTiming.writeDataAckMs + LineMs(block.bytes.size() + 2));
         }
         if (!acked) {
             FTimeout = true;

@@ -157,16 +157,37 @@ INSTANTIATE_TEST_SUITE_P(
                       FlashSizeCase{"TooLargeMeansTheLargestPart", 100, {pageRange(0, 255), pageRange(256, 511)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ChipScripted, IdRunNamesTheChipWithTheFlashItReports)
+struct IdCase {
+    const char* name;
+    std::string idAnswer;
+    Reader read;
+    std::vector<std::string> tail;
+    friend void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChipId : public ChipScripted, public ::testing::WithParamInterface<IdCase> {};
+
+TEST_P(ChipId, IdRunNamesTheChipWithTheFlashItReports)
 {
     FakeTarget target;
-    target.idAnswer = f10xId;
-    target.read = patternFlash(f10xFlashSize, 64);
+    target.idAnswer = GetParam().idAnswer;
+    target.read = GetParam().read;
     auto run = makeChipRun(bcGetId, target);
     runToEnd(*run);
-    EXPECT_EQ(tail(3), (std::vector<std::string>{"GetIdCmd ok 410 [ACK] 01 04 10 [ACK] ",
-                                                 "ChipDetected STM32F10x medium-density 64", "Disconnected ok"}));
+    EXPECT_EQ(tail(3), GetParam().tail);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ChipId,
+    ::testing::Values(IdCase{"FlashSizeRead", f10xId, patternFlash(f10xFlashSize, 64),
+                             {"GetIdCmd ok 410 [ACK] 01 04 10 [ACK] ", "ChipDetected STM32F10x medium-density 64",
+                              "Disconnected ok"}},
+                      // The id's low byte equals ACK.
+                      IdCase{"IdByteLikeAck", std::string("\x79\x01\x04\x79\x79", 5),
+                             [](uint32_t, size_t) { return std::optional<std::string>(); },
+                             {"GetIdCmd ok 479 [ACK] 01 04 [ACK] [ACK] ", "ChipDetected STM32G491/G4A1 512",
+                              "Disconnected ok"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BlankCase {
     const char* name;
@@ -237,19 +258,44 @@ TEST_F(ChipScripted, UploadErasesOnlyTheSectorsOfTheImage)
     EXPECT_EQ(recorder.events.back(), "Disconnected ok");
 }
 
-TEST_F(ChipScripted, ImageBeyondTheFlashIsRefusedBeforeTheErase)
+struct RefusedCase {
+    const char* name;
+    std::string idAnswer;
+    std::string hex;
+    std::string refusal; // the start of the event before the end; empty: the GET ID failure
+    friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChipRefusedUpload : public ChipScripted, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(ChipRefusedUpload, ErasesAndWritesNothing)
 {
-    // One word at 0x08100000, just past the 1 MB of an STM32F405.
-    const std::string hex = ":020000040810E2\n:04000000AABBCCDDEE\n:00000001FF\n";
-    auto run = makeUpload(hex, true, FakeTarget{});
+    FakeTarget target;
+    target.idAnswer = GetParam().idAnswer;
+    auto run = makeUpload(GetParam().hex, true, target);
     runToEnd(*run);
     ASSERT_GE(recorder.events.size(), 2u);
-    const std::string refusal = recorder.events[recorder.events.size() - 2];
-    EXPECT_EQ(refusal.rfind("FileError the image holds data from 0x08100000", 0), 0u) << refusal;
+    const std::string before = recorder.events[recorder.events.size() - 2];
+    if (GetParam().refusal.empty())
+        EXPECT_EQ(before.rfind("GetIdCmd timeout", 0), 0u) << before;
+    else
+        EXPECT_EQ(before.rfind(GetParam().refusal, 0), 0u) << before;
     EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
     EXPECT_FALSE(sent("\x44\xBB"));
     EXPECT_FALSE(sent("\x31\xCE"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, ChipRefusedUpload,
+    ::testing::Values(
+        // One word at 0x08100000, just past the 1 MB of an STM32F405.
+        RefusedCase{"BeyondTheFlash", idReply, ":020000040810E2\n:04000000AABBCCDDEE\n:00000001FF\n",
+                    "FileError the image holds data from 0x08100000"},
+        // The option bytes of many chips: never written blind into a chip of unknown layout.
+        RefusedCase{"UnknownChipOptionBytes", unknownIdReply, ":020000041FFFDC\n:04C00000CCEA33153E\n:00000001FF\n",
+                    "FileError the image holds data from 0x1FFFC000 to 0x1FFFC004, outside the flash area"},
+        RefusedCase{"NoChipId", "", ":020000040800F2\n:0400000001020304F2\n:00000001FF\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct VerifyCase {
     const char* name;

@@ -172,6 +172,24 @@ TEST_F(ChipSim, FlashEraseWithoutMassEraseErasesEveryPage)
     EXPECT_EQ(after.find_first_not_of('\x00'), std::string::npos) << "L0 flash erases to 0x00";
 }
 
+TEST_F(ChipSim, UploadAtTheSlowestBitRateWaitsForTheBlockToArrive)
+{
+    // A full block takes 2.4 s on the line at 1200 bit/s, longer than the wait for its ACK alone.
+    const std::string image = tempPath("image.bin");
+    const std::string dump = tempPath("dump.bin");
+    std::ofstream(image, std::ios::binary) << std::string(256, '\x42');
+    const std::string pty = startSim({"--chip", "0x460", "--baud", "1200", "--dump", dump, "--page-erase-ms", "1"});
+    auto run = serialRun(pty, bcWriteMemory);
+    run->SetBaudRate("1200");
+    run->SetWsadPAthName(image);
+    run->SetWsadIsHEX(false);
+    run->SetWsadAddressStart(base);
+    ASSERT_TRUE(recorder.runToEnd(loop, *run));
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);
+    ASSERT_EQ(sim->stop(), 0);
+    EXPECT_EQ(readFile(dump).substr(0, 257), std::string(256, '\x42') + '\xFF');
+}
+
 TEST_F(ChipSim, VerifyCatchesAByteTheFlashGotWrong)
 {
     const std::string image = tempPath("image.bin");
