@@ -1,10 +1,15 @@
 #include "UpdateCheck.h"
 
+#include <QHostAddress>
 #include <QNetworkReply>
 
 namespace {
-// A server that accepts the connection and then says nothing must not keep the check open.
-constexpr int transferTimeoutMs = 15000;
+bool trustedUrl(const QUrl& url)
+{
+    if (url.scheme() == "https")
+        return true;
+    return url.scheme() == "http" && (url.host() == "localhost" || QHostAddress(url.host()).isLoopback());
+}
 } // namespace
 
 UpdateCheck::UpdateCheck(const QUrl& controlFile, const QString& ownVersion, QObject* parent)
@@ -15,7 +20,7 @@ UpdateCheck::UpdateCheck(const QUrl& controlFile, const QString& ownVersion, QOb
 void UpdateCheck::start()
 {
     QNetworkRequest request(FControlFileUrl);
-    request.setTransferTimeout(transferTimeoutMs);
+    request.setTransferTimeout(TransferTimeoutMs);
     QNetworkReply* reply = FNetwork.get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { replied(reply); });
 }
@@ -24,6 +29,8 @@ QUrl UpdateCheck::PackageUrl() const
 {
     return FControlFile ? FControlFileUrl.resolved(QUrl(QString::fromStdString(FControlFile->package))) : QUrl();
 }
+
+bool UpdateCheck::PackageTrusted() const { return trustedUrl(FControlFileUrl) && trustedUrl(PackageUrl()); }
 
 void UpdateCheck::replied(QNetworkReply* reply)
 {

@@ -27,6 +27,12 @@ public:
     const std::optional<UpdateControlFile>& ControlFile() const { return FControlFile; }
     // The package's address, resolved against the control file's.
     QUrl PackageUrl() const;
+    // Whether the package may be fetched: its checksum is only worth what the channel that
+    // brought the control file is worth, so both addresses must be https (or this machine).
+    bool PackageTrusted() const;
+
+    // A server that accepts the connection and then says nothing must not keep a transfer open.
+    static constexpr int TransferTimeoutMs = 15000;
 
 signals:
     void finished();

@@ -10,7 +10,33 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+
+namespace {
+// Larger than any package of this program; an endless answer must not fill the memory.
+constexpr qint64 largestPackage = 256 * 1024 * 1024;
+constexpr const char* oversized = "oversized"; // marks a download stopped for its size
+
+// The server's name for the package, unless it could hide or misplace the file.
+QString packageName(const QUrl& url)
+{
+    static const QRegularExpression plain("^[A-Za-z0-9_+-][A-Za-z0-9._+-]*$");
+    const QString name = QFileInfo(url.path()).fileName();
+    return plain.match(name).hasMatch() ? name : QString("update-package");
+}
+
+// A path in folder for name that no file holds yet: an earlier file is never replaced.
+QString freePath(const QDir& folder, const QString& name)
+{
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    QString candidate = name;
+    for (int n = 2; folder.exists(candidate); ++n)
+        candidate = info.completeBaseName() + "-" + QString::number(n) + suffix;
+    return folder.filePath(candidate);
+}
+} // namespace
 
 UpdateWizard::UpdateWizard(const QUrl& controlFile, const QString& ownVersion, const QString& downloadFolder,
                            QWidget* parent)
@@ -22,6 +48,7 @@ UpdateWizard::UpdateWizard(const QUrl& controlFile, const QString& ownVersion, c
     setWindowTitle("Qs Revevovaru RAR32");
     lbState->setObjectName("lbState");
     lbState->setWordWrap(true);
+    lbState->setTextFormat(Qt::PlainText); // the server's description is not markup
     lbState->setMinimumWidth(380);
     pbDownload->setObjectName("pbDownload");
     pbDownload->setRange(0, 100);
@@ -71,6 +98,11 @@ void UpdateWizard::checked()
     const QString description = QString::fromStdString(FCheck.ControlFile()->description);
     if (!description.isEmpty())
         text += "\n" + description;
+    if (!FCheck.PackageTrusted()) {
+        text += "\nIt cannot be downloaded: the update control file and the package must come over https.";
+        lbState->setText(text);
+        return;
+    }
     lbState->setText(text);
     btnDownload->setEnabled(true);
 }
@@ -79,9 +111,15 @@ void UpdateWizard::download()
 {
     btnDownload->setEnabled(false);
     lbState->setText("Downloading " + FCheck.PackageUrl().toString() + " ...");
-    QNetworkReply* reply = FNetwork.get(QNetworkRequest(FCheck.PackageUrl()));
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        if (total > 0)
+    QNetworkRequest request(FCheck.PackageUrl());
+    request.setTransferTimeout(UpdateCheck::TransferTimeoutMs);
+    QNetworkReply* reply = FNetwork.get(request);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (received > largestPackage) {
+            reply->setProperty(oversized, true);
+            reply->abort();
+        }
+        else if (total > 0)
             pbDownload->setValue(static_cast<int>(received * 100 / total));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { downloaded(reply); });
@@ -90,6 +128,12 @@ void UpdateWizard::download()
 void UpdateWizard::downloaded(QNetworkReply* reply)
 {
     reply->deleteLater();
+    if (reply->property(oversized).toBool()) {
+        lbState->setText("The download was stopped: the package is larger than " +
+                         QString::number(largestPackage / (1024 * 1024)) + " MB.");
+        btnDownload->setEnabled(true);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         lbState->setText("The download failed: " + reply->errorString());
         btnDownload->setEnabled(true);
@@ -103,10 +147,10 @@ void UpdateWizard::downloaded(QNetworkReply* reply)
                          "Nothing was saved.");
         return;
     }
-    const QString name = QFileInfo(FCheck.PackageUrl().path()).fileName();
-    QSaveFile file(QDir(FDownloadFolder).filePath(name.isEmpty() ? "update-package" : name));
-    QDir().mkpath(FDownloadFolder);
-    if (!file.open(QIODevice::WriteOnly) || file.write(package) != package.size() || !file.commit()) {
+    QSaveFile file(freePath(QDir(FDownloadFolder), packageName(FCheck.PackageUrl())));
+    // A relative folder would put the package wherever the program was started.
+    if (!QDir::isAbsolutePath(FDownloadFolder) || !QDir().mkpath(FDownloadFolder) ||
+        !file.open(QIODevice::WriteOnly) || file.write(package) != package.size() || !file.commit()) {
         lbState->setText("The package could not be saved in " + FDownloadFolder + ".");
         return;
     }

@@ -14,10 +14,10 @@ namespace {
 const QString ControlPath = "/download/dravo_updates/duduraradavo_stm32/RoZevuvivuzuVEZ32_UPD.INF";
 const QByteArray Package = "pretend installer package\n";
 
-QByteArray controlFile(const QByteArray& version, const QByteArray& sha256)
+QByteArray controlFile(const QByteArray& version, const QByteArray& sha256, const QByteArray& package = {})
 {
-    return "# update control file\nversion=" + version + "\ndescription=Faster uploads\npackage=pkg/update-" +
-           version + ".deb\nsha256=" + sha256 + "\n";
+    return "# update control file\nversion=" + version + "\ndescription=Faster uploads\npackage=" +
+           (package.isEmpty() ? "pkg/update-" + version + ".deb" : package) + "\nsha256=" + sha256 + "\n";
 }
 
 QByteArray packageSha256() { return QCryptographicHash::hash(Package, QCryptographicHash::Sha256).toHex(); }
@@ -132,6 +132,52 @@ TEST_F(Wizard, PackageWithTheWrongChecksumIsRefused)
     EXPECT_FALSE(button(*wizard, "btnOpen")->isEnabled());
     EXPECT_TRUE(wizard->PackagePath().isEmpty());
     EXPECT_TRUE(QDir(Downloads.path()).isEmpty()) << "nothing unverified is kept";
+}
+
+TEST_F(Wizard, SavedPackageNeitherReplacesAFileNorHidesItself)
+{
+    struct Case {
+        const char* package;
+        const char* existing; // a file already in the download folder, or nullptr
+        const char* savedAs;
+    };
+    for (const Case& c : {Case{"pkg/update-1.0.0.12.deb", "update-1.0.0.12.deb", "update-1.0.0.12-2.deb"},
+                          Case{"pkg/.bashrc", nullptr, "update-package"}}) {
+        SCOPED_TRACE(c.package);
+        QTemporaryDir folder;
+        if (c.existing) {
+            QFile mine(folder.filePath(c.existing));
+            ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+            mine.write("mine");
+        }
+        Server.serve("/download/dravo_updates/duduraradavo_stm32/" + QString(c.package), Package);
+        Server.serve(ControlPath, controlFile("1.0.0.12", packageSha256(), c.package));
+        UpdateWizard wizard(Server.url(ControlPath), "1.0.0.10", folder.path(), nullptr);
+        wizard.show();
+        ASSERT_TRUE(waitFor([&] { return button(wizard, "btnDownload")->isEnabled(); })) << state(wizard).toStdString();
+        button(wizard, "btnDownload")->click();
+        ASSERT_TRUE(waitFor([&] { return button(wizard, "btnOpen")->isEnabled(); })) << state(wizard).toStdString();
+        EXPECT_EQ(wizard.PackagePath(), folder.filePath(c.savedAs));
+        if (c.existing) {
+            QFile mine(folder.filePath(c.existing));
+            ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+            EXPECT_EQ(mine.readAll(), "mine");
+        }
+    }
+}
+
+TEST_F(Wizard, PackageFromAnAddressOutsideHttpsIsNotOffered)
+{
+    // Nothing is fetched from these addresses: the download is never offered.
+    for (const QByteArray package : {"http://updates.example/pkg/update.deb", "file:///etc/passwd"}) {
+        SCOPED_TRACE(package.toStdString());
+        Server.serve(ControlPath, controlFile("1.0.0.12", packageSha256(), package));
+        UpdateWizard wizard(Server.url(ControlPath), "1.0.0.10", Downloads.path(), nullptr);
+        wizard.show();
+        ASSERT_TRUE(waitFor([&] { return state(wizard).contains("1.0.0.12"); })) << state(wizard).toStdString();
+        EXPECT_FALSE(button(wizard, "btnDownload")->isEnabled());
+        EXPECT_TRUE(state(wizard).contains("https")) << state(wizard).toStdString();
+    }
 }
 
 TEST_F(Wizard, NothingToDownloadWithoutANewerVersion)
