@@ -15,9 +15,9 @@ public:
     BootloadMailbox(MainThread& mainThread, Handler handler) : FMain(mainThread), FHandler(std::move(handler)) {}
 
     // Any thread.
-    void post(BootloadMessageKind kind, std::string text, int32_t value)
+    void post(BootloadMessageKind kind, std::string text, int32_t value, uint32_t check = 0)
     {
-        FMain.post([self = shared_from_this(), message = BootloadMessage{kind, std::move(text), value}] {
+        FMain.post([self = shared_from_this(), message = BootloadMessage{kind, std::move(text), value, check}] {
             if (self->FHandler)
                 self->FHandler(message);
         });

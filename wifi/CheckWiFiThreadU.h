@@ -13,8 +13,8 @@ class UdpSocket;
 // its own and always reports exactly one result.
 class TCheckWiFi {
 public:
-    // Connect mode: the result goes to the controller as messages.
-    static void StartConnectCheck(std::shared_ptr<BootloadMailbox> parent, std::string remoteIP,
+    // Connect mode: the result goes to the controller as messages marked with check.
+    static void StartConnectCheck(std::shared_ptr<BootloadMailbox> parent, uint32_t check, std::string remoteIP,
                                   std::string accessWord, std::string customerId, WifiTiming timing);
     // List mode: the result goes into entry idx of the search's table.
     static void StartListCheck(std::shared_ptr<SearchTable> table, size_t idx, std::string remoteIP,

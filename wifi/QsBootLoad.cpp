@@ -46,7 +46,7 @@ void TQsBootload::SetWiFiActive(bool v)
     if (isBlank(FWifiPassword))
         FWifiPassword = FAccessWord;
     try {
-        TCheckWiFi::StartConnectCheck(FMailbox, FRemoteIP, FWifiPassword, FCustomerId, FTiming);
+        TCheckWiFi::StartConnectCheck(FMailbox, ++FConnectCheck, FRemoteIP, FWifiPassword, FCustomerId, FTiming);
     } catch (const std::exception& e) {
         // No check could be started: the link stays down and says so.
         RaiseStatus(std::string("UDP Thread exception error: ") + e.what(), -202);
@@ -95,6 +95,9 @@ void TQsBootload::CloseGuard(bool& CanClose)
 
 void TQsBootload::HandleMessage(const BootloadMessage& message)
 {
+    // A check overtaken by a newer one speaks of a module no longer chosen.
+    if (message.check != 0 && message.check != FConnectCheck)
+        return;
     switch (message.kind) {
     case BootloadMessageKind::WM_BL_STATUS:
         RaiseStatus(message.text, message.value);

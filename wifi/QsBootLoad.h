@@ -86,6 +86,7 @@ private:
     bool FWorkerRunning = false;
     std::string FWifiPassword;
     bool FWiFiActive = false;
+    uint32_t FConnectCheck = 0; // the latest connect check; only its messages count
     std::string FRemoteIP;
     std::string FRemotePort;
     std::string FLocalIP;

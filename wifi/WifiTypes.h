@@ -30,6 +30,7 @@ struct BootloadMessage {
     BootloadMessageKind kind;
     std::string text;
     int32_t value = 0;
+    uint32_t check = 0; // the connect check that posted it; 0 from any other worker
 };
 
 // Module command port and the words a module expects.

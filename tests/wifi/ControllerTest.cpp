@@ -33,7 +33,7 @@ struct Module {
     std::string ip;
     std::string kind;
     std::string fault; // --module-fault value, or empty
-    std::string name;  // --name value, or empty for the simulator's own
+    std::string name{}; // --name value, or empty for the simulator's own
 };
 
 class Controller : public ::testing::Test {
@@ -234,6 +234,19 @@ TEST_F(Controller, FailedConnectReportsTheProblemAndTheLinkDown)
     EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999", "status WIFI Connection problem -200",
                                                "connect down", "status WiFi Disconnected -215"}));
     EXPECT_FALSE(controller->WiFiActive());
+}
+
+TEST_F(Controller, AConnectChosenAgainBeforeTheFirstAnsweredTakesOnlyTheLatestResult)
+{
+    start({{"127.0.0.26", "esp", ""}});
+    controller->SetRemoteIP("127.0.0.26");
+    controller->SetWiFiActive(true);
+    connect("127.0.0.28"); // chosen while the first check runs; nobody there
+    EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999", "status WIFI Connection problem -200",
+                                               "connect down", "status WiFi Disconnected -215"}));
+    EXPECT_FALSE(controller->WiFiActive());
+    EXPECT_FALSE(controller->IsESP8266()) << "the kind of the module no longer chosen";
+    EXPECT_EQ(controller->RemoteIP(), "127.0.0.28");
 }
 
 TEST_F(Controller, ForeignCustomerIdentifierFailsTheCheck)
