@@ -86,9 +86,13 @@ ErasePlan planImageErase(const Chip& chip, const FirmwareImage& image, TBootCmd 
 
 std::string outsideFlashArea(const FirmwareImage& image)
 {
-    // Option bytes, system memory and registers lie outside; a blind write there can lock a chip.
+    // From the flash start to the end of the largest flash the table knows: option bytes,
+    // OTP and system memory lie beyond it, and a blind write there can lock a chip for good.
     constexpr uint32_t areaStart = 0x08000000;
-    constexpr uint64_t areaEnd = 0x10000000;
+    uint64_t areaEnd = areaStart;
+    for (const Devices::DeviceInfo& device : Devices::deviceTable())
+        if (device.flash.start == areaStart)
+            areaEnd = std::max<uint64_t>(areaEnd, device.flash.end);
     for (const ImageSegment& segment : image.segments)
         if (segment.address < areaStart || segment.end() > areaEnd)
             return "the image holds data from " + hex8(segment.address) + " to " + hex8(segment.end()) +

@@ -24,9 +24,10 @@ void TMyThread::CmdUpload()
 {
     CmdGet();
     CmdGetId();
-    if (FTimeout) {
+    if (FTimeout || FChipID.empty()) {
         // Without its id nothing tells where this chip may be written.
-        FLastErrorDesc = "the chip did not answer GET ID: nothing was erased or written";
+        FTimeout = true;
+        FLastErrorDesc = "the chip did not tell its id (GET ID): nothing was erased or written";
         return;
     }
     std::optional<char> erasedByte;

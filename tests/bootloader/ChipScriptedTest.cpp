@@ -262,7 +262,7 @@ struct RefusedCase {
     const char* name;
     std::string idAnswer;
     std::string hex;
-    std::string refusal; // the start of the event before the end; empty: the GET ID failure
+    std::string refusal; // the start of the event before the end
     friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -276,10 +276,7 @@ TEST_P(ChipRefusedUpload, ErasesAndWritesNothing)
     runToEnd(*run);
     ASSERT_GE(recorder.events.size(), 2u);
     const std::string before = recorder.events[recorder.events.size() - 2];
-    if (GetParam().refusal.empty())
-        EXPECT_EQ(before.rfind("GetIdCmd timeout", 0), 0u) << before;
-    else
-        EXPECT_EQ(before.rfind(GetParam().refusal, 0), 0u) << before;
+    EXPECT_EQ(before.rfind(GetParam().refusal, 0), 0u) << before;
     EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
     EXPECT_FALSE(sent("\x44\xBB"));
     EXPECT_FALSE(sent("\x31\xCE"));
@@ -294,7 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The option bytes of many chips: never written blind into a chip of unknown layout.
         RefusedCase{"UnknownChipOptionBytes", unknownIdReply, ":020000041FFFDC\n:04C00000CCEA33153E\n:00000001FF\n",
                     "FileError the image holds data from 0x1FFFC000 to 0x1FFFC004, outside the flash area"},
-        RefusedCase{"NoChipId", "", ":020000040800F2\n:0400000001020304F2\n:00000001FF\n", ""}),
+        // An OTP area inside the flash alias region, beyond every flash the table knows.
+        RefusedCase{"UnknownChipOtp", unknownIdReply, ":020000040BFAF5\n:0400000001020304F2\n:00000001FF\n",
+                    "FileError the image holds data from 0x0BFA0000"},
+        RefusedCase{"NoChipId", "", ":020000040800F2\n:0400000001020304F2\n:00000001FF\n", "GetIdCmd timeout"},
+        RefusedCase{"EmptyChipId", ACK + ACK, ":020000040800F2\n:0400000001020304F2\n:00000001FF\n",
+                    "GetIdCmd ok  [ACK] [ACK]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct VerifyCase {
