@@ -36,21 +36,29 @@ void TQsBootload::SetRemotePort(const std::string& v)
 
 void TQsBootload::SetWiFiActive(bool v)
 {
-    if (v == FWiFiActive)
-        return;
     if (!v) {
+        // A check still running speaks for nobody once the link is set down.
+        const bool pending = FCheckPending;
+        FCheckPending = false;
+        ++FConnectCheck;
+        if (!FWiFiActive && !pending)
+            return;
         FWiFiActive = false;
         RaiseLinkEvents(false);
         return;
     }
+    if (FWiFiActive)
+        return;
     if (isBlank(FWifiPassword))
         FWifiPassword = FAccessWord;
+    FCheckPending = true;
     try {
         TCheckWiFi::StartConnectCheck(FMailbox, ++FConnectCheck, FRemoteIP, FWifiPassword, FCustomerId, FTiming);
     } catch (const std::exception& e) {
-        // No check could be started: the link stays down and says so.
-        RaiseStatus(std::string("UDP Thread exception error: ") + e.what(), -202);
-        RaiseLinkEvents(false);
+        // No check could be started: the link stays down and says so, after its "connecting".
+        FMailbox->post(BootloadMessageKind::WM_BL_STATUS, std::string("UDP Thread exception error: ") + e.what(), -202,
+                       FConnectCheck);
+        FMailbox->post(BootloadMessageKind::WM_BL_WIFISTATE, {}, 0, FConnectCheck);
     }
 }
 
@@ -108,6 +116,8 @@ void TQsBootload::HandleMessage(const BootloadMessage& message)
             OnGetWiFiList(this, FWiFiList, static_cast<int32_t>(FWiFiList.size()));
         break;
     case BootloadMessageKind::WM_BL_WIFISTATE:
+        if (message.value != 3)
+            FCheckPending = false;
         FWiFiActive = message.value == 1;
         if (message.value == 0)
             RaiseStatus("WIFI Connection problem", -200);

@@ -87,6 +87,7 @@ private:
     std::string FWifiPassword;
     bool FWiFiActive = false;
     uint32_t FConnectCheck = 0; // the latest connect check; only its messages count
+    bool FCheckPending = false; // that check has not told its result yet
     std::string FRemoteIP;
     std::string FRemotePort;
     std::string FLocalIP;

@@ -160,7 +160,10 @@ TEST_F(WifiList, ADoubleClickWhileASearchResultWaitsConnectsTheClickedRow)
     // Another search's result arrives while the window is busy; setting the link down on the
     // double-click lets it refill the list under the clicked row.
     form.AdvGlowButton3->click();
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    // Without handling events until the search has ended and its list waits.
+    for (int waited = 0; !form.QsBootload1.QsBootCanClose() && waited < 2000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(form.QsBootload1.QsBootCanClose());
     List->ListView1->setCurrentItem(List->ListView1->topLevelItem(RowOf("127.0.0.47")));
     List->ListView1DblClick();
     EXPECT_EQ(form.edIP->text(), "127.0.0.47");

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// A program started by a test, with its stdout read line by line.
+// A program started by a test, with its stdout read line by line. It is killed when the
+// thread that started it ends, so start it on the test's own thread.
 class ChildProcess {
 public:
     explicit ChildProcess(std::vector<std::string> argv);

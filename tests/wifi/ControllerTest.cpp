@@ -249,6 +249,18 @@ TEST_F(Controller, AConnectChosenAgainBeforeTheFirstAnsweredTakesOnlyTheLatestRe
     EXPECT_EQ(controller->RemoteIP(), "127.0.0.28");
 }
 
+TEST_F(Controller, SettingTheLinkDownWhileACheckRunsDropsItsResult)
+{
+    start({{"127.0.0.26", "esp", ""}});
+    controller->SetRemoteIP("127.0.0.26");
+    controller->SetWiFiActive(true);
+    controller->SetWiFiActive(false);
+    loop.runUntil([] { return false; }, 1s); // the module answers well within this
+    EXPECT_EQ(events, (std::vector<std::string>{"connect down", "status WiFi Disconnected -215"}));
+    EXPECT_FALSE(controller->WiFiActive());
+    EXPECT_FALSE(controller->IsESP8266());
+}
+
 TEST_F(Controller, ForeignCustomerIdentifierFailsTheCheck)
 {
     start({{"127.0.0.26", "at", ""}});
