@@ -68,6 +68,16 @@ protected:
                                     form.btnWiFiStart->text() == (up ? "STOP" : "START"); },
                        std::chrono::seconds(20));
     }
+    // The window and its list, linked to the module at ip:port.
+    TForm1& CreateLinkedTo(const QString& ip, const QString& port)
+    {
+        TForm1& form = CreateWithList();
+        form.edIP->setText(ip);
+        form.edPort->setText(port);
+        form.btnWiFiStart->click();
+        EXPECT_TRUE(LinkShown(form, true));
+        return form;
+    }
     int RowOf(const QString& ip) const
     {
         for (int row = 0; row < List->ListView1->topLevelItemCount(); ++row)
@@ -83,11 +93,8 @@ TEST_F(WifiList, SearchMarksTheLinkedModuleAndADoubleClickConnectsTheOther)
 {
     auto own = Module("127.0.0.42", "9042", "at");
     auto esp = Module("127.0.0.43", "9043", "esp");
-    TForm1& form = CreateWithList();
-    form.edIP->setText("127.0.0.42");
-    form.edPort->setText("9042");
-    form.btnWiFiStart->click();
-    ASSERT_TRUE(LinkShown(form, true));
+    TForm1& form = CreateLinkedTo("127.0.0.42", "9042");
+    ASSERT_TRUE(form.QsBootload1.WiFiActive());
     EXPECT_TRUE(form.imgDravoWIFI->isVisibleTo(&form));
     EXPECT_TRUE(form.imgDvoWIFI->isVisibleTo(&form));
     EXPECT_FALSE(form.imgWiFiGray->isVisibleTo(&form));
@@ -148,11 +155,8 @@ TEST_F(WifiList, ADoubleClickWhileASearchResultWaitsConnectsTheClickedRow)
 {
     auto own = Module("127.0.0.46", "9046", "at");
     auto other = Module("127.0.0.47", "9047", "at");
-    TForm1& form = CreateWithList();
-    form.edIP->setText("127.0.0.46");
-    form.edPort->setText("9046");
-    form.btnWiFiStart->click();
-    ASSERT_TRUE(LinkShown(form, true));
+    TForm1& form = CreateLinkedTo("127.0.0.46", "9046");
+    ASSERT_TRUE(form.QsBootload1.WiFiActive());
     form.AdvGlowButton3->click();
     ASSERT_TRUE(waitFor([&] { return form.StatusBar1->panelText(0) == "WiFi found: 2" && form.QsBootload1.QsBootCanClose(); },
                         std::chrono::seconds(20)));
