@@ -39,10 +39,11 @@ TEST_F(ClientSend, AnEmptyPayloadSendsNothingAndEndsAtOnce)
 
 TEST(SendSocket, BroadcastIsAllowedExactlyWhenTheAddressContains255)
 {
-    // Only the socket option is looked at: nothing is sent here.
+    // Only the socket option is looked at: nothing is sent here, and every address is
+    // on loopback so that connecting the socket needs no route off this machine.
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"127.255.255.255", true}, {"127.0.255.7", true}, {"10.0.255.7", true}, {"192.168.1.255", true},
-        {"127.0.0.1", false},      {"192.168.1.25", false}, {"10.25.5.2", false},
+        {"127.255.255.255", true}, {"127.0.255.7", true},  {"127.1.2.255", true}, {"127.255.0.1", true},
+        {"127.0.0.1", false},      {"127.1.2.25", false}, {"127.25.5.2", false},
     };
     for (const auto& [ip, broadcast] : cases) {
         UdpSocket socket;
