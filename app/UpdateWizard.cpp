@@ -118,9 +118,9 @@ void UpdateWizard::download()
         if (received > largestPackage) {
             reply->setProperty(oversized, true);
             reply->abort();
-        }
-        else if (total > 0)
+        } else if (total > 0) {
             pbDownload->setValue(static_cast<int>(received * 100 / total));
+        }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { downloaded(reply); });
 }

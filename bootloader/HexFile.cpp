@@ -117,7 +117,7 @@ ImageLoad ParseHexText(const std::string& text, uint32_t lowestAddress)
     bool ended = false;
     size_t lineNumber = 0;
     size_t start = 0;
-    while (start < text.size() && !ended) {
+    while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = text.size();
@@ -129,6 +129,14 @@ ImageLoad ParseHexText(const std::string& text, uint32_t lowestAddress)
         if (line.find_first_not_of(" \t\v\f") == std::string::npos)
             continue;
         line.erase(0, line.find_first_not_of(" \t\v\f"));
+        if (ended) {
+            // Text after the end is ignored, but not records: joined files would be flashed in part.
+            if (line[0] != ':')
+                continue;
+            ImageLoad refusedLoad;
+            refusedLoad.error = label + ": a record after the end-of-file record";
+            return refusedLoad;
+        }
         const HexRecord record = ParseHexLine(line);
         if (record.code < 0) {
             ImageLoad refusedLoad;
@@ -150,20 +158,6 @@ ImageLoad ParseHexText(const std::string& text, uint32_t lowestAddress)
         ImageLoad refusedLoad;
         refusedLoad.error = "no end-of-file record";
         return refusedLoad;
-    }
-    // Text after the end is ignored, but not records: joined files would be flashed in part.
-    for (size_t at = start; at < text.size();) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string::npos)
-            end = text.size();
-        ++lineNumber;
-        const size_t first = text.find_first_not_of(" \t\v\f", at);
-        if (first < end && text[first] == ':') {
-            ImageLoad refusedLoad;
-            refusedLoad.error = "line " + std::to_string(lineNumber) + ": a record after the end-of-file record";
-            return refusedLoad;
-        }
-        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return buildImage(std::move(pieces), lowestAddress);
 }

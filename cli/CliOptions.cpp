@@ -104,16 +104,15 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     std::optional<bool> kindIsHex;
     std::optional<std::string> command;
     std::vector<std::string> operands;
-    // A wrapper that appends its own --port must not silently win over the caller's.
-    static const std::set<std::string> valued{"--port", "--baud", "--wifi", "--local-ip", "--address", "--length"};
-    std::set<std::string> given;
+    std::set<std::string> given; // the options that took a value
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (valued.count(arg) != 0 && !given.insert(arg).second) {
-            error = arg + " is given twice";
-            return std::nullopt;
-        }
         auto value = [&]() -> std::optional<std::string> {
+            // A wrapper that appends its own --port must not silently win over the caller's.
+            if (!given.insert(arg).second) {
+                error = arg + " is given twice";
+                return std::nullopt;
+            }
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
                 return std::nullopt;

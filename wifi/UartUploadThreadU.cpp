@@ -138,8 +138,9 @@ void TUploadThread::SearchModules(UdpSocket& socket)
         if (fields.size() < 3)
             throw std::runtime_error("reply \"" + reply + "\" has fewer than three fields");
         // A reply that ends in a line break must not split the list a line further on.
-        FModsList.push_back(TrimText(fields[0]) + "," + TrimText(fields[2]));
-        addresses.push_back(TrimText(fields[0]));
+        const std::string address = TrimText(fields[0]);
+        FModsList.push_back(address + "," + TrimText(fields[2]));
+        addresses.push_back(address);
     }
 
     auto table = std::make_shared<SearchTable>(addresses.size());
