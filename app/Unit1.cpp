@@ -131,6 +131,7 @@ void TForm1::ReadSettings()
     // A serial port is named by its device node here; the first UART is the classic first port.
     cbComPort->setEditText(QString::fromStdString(QsFormSR1.ReadRegINI("comport", "/dev/ttyS0")));
     ComboBox1->setEditText(QString::fromStdString(QsFormSR1.ReadRegINI("baudrate", "115200")));
+    bootLinesBox->setEditText(QString::fromStdString(QsFormSR1.ReadRegINI("serial_boot_lines", "none")));
     // A tab control always has a page selected: a stored value that names neither page reads
     // as the default.
     const int32_t link = QsFormSR1.ReadRegINI("uart_wifi", int32_t{0});
@@ -210,6 +211,7 @@ void TForm1::FormClose()
         CommandThread->SetThreadStop(true);
     QsFormSR1.SaveRegINI("comport", cbComPort->currentText().toStdString());
     QsFormSR1.SaveRegINI("baudrate", ComboBox1->currentText().toStdString());
+    QsFormSR1.SaveRegINI("serial_boot_lines", bootLinesBox->currentText().toStdString());
     QsFormSR1.SaveRegINI("wifi_ip", edIP->text().toStdString());
     QsFormSR1.SaveRegINI("wifi_port", edPort->text().toStdString());
     QsFormSR1.SaveRegINI("uart_wifi", int32_t{PageControl->currentIndex()});

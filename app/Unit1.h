@@ -1,5 +1,6 @@
 #pragma once
 #include "FormServices.h"
+#include "LinkSettings.h"
 #include "MyThreadU.h"
 #include "QsBootLoad.h"
 #include "QsComPort.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class BalloonHint;
@@ -168,6 +170,7 @@ public:
     QComboBox* ComboBox3;
     QComboBox* ComboBox5;
     QComboBox* ComboBox4;
+    QComboBox* bootLinesBox; // which modem lines drive BOOT0 and reset
 
     // WIFI link page.
     QWidget* tabWIFI;
@@ -219,6 +222,8 @@ private:
     void CreateInfoPage();
     void CreateStatusAndErasePanel();
     void ConnectHandlers();
+    // The link of the next run as the controls say; nothing (with a message) when they say nonsense.
+    std::optional<LinkSettings> RunLinkSettings();
     void ConnectRunHandlers(TMyThread& run);
     void PrepareLineCommand();
     void FailureMarks(TBootCmd lastCMD);

@@ -7,6 +7,7 @@
 #include "Picture.h"
 #include "ReflectionLabel.h"
 #include "StatusBarPanels.h"
+#include "BootLineWiring.h"
 #include "Unit1.h"
 #include "VersionText.h"
 
@@ -177,6 +178,13 @@ void TForm1::CreateLinkPages()
     ComboBox5 = fixedList(serial, "ComboBox5", {"None", "Even", "Odd", "Mark", "Space"}, "Even", {100, 120, 86, 26});
     label(serial, nullptr, "stop bits", {194, 100, 80, 18});
     ComboBox4 = fixedList(serial, "ComboBox4", {"1", "2"}, "1", {194, 120, 80, 26});
+    bootLinesBox = place(new QComboBox(serial), "cbBootLines", {100, 160, 174, 26});
+    bootLinesBox->setEditable(true);
+    bootLinesBox->setInsertPolicy(QComboBox::NoInsert);
+    for (const std::string& preset : bootLinePresets())
+        bootLinesBox->addItem(QString::fromStdString(preset));
+    bootLinesBox->setToolTip(" none, a preset, or pairs such as rts=boot0,dtr=!reset ('!': active while the line is not asserted) ");
+    label(serial, nullptr, "Boot lines", {12, 164, 86, 20})->setBuddy(bootLinesBox);
 
     tabWIFI = new QWidget;
     tabWIFI->setObjectName("tabWIFI");

@@ -3,7 +3,8 @@
 #include "BusyIndicator.h"
 #include "ControlColour.h"
 #include "DropDownComboBox.h"
-#include "Link.h"
+#include "LinkError.h"
+#include "ModuleCommandTexts.h"
 #include "MarkupLabel.h"
 #include "PathText.h"
 #include "Picture.h"
@@ -60,26 +61,48 @@ void TForm1::StartCommandRun(TBootCmd code)
         ShowMsg("Wait until upload thread end", ErrorCaption, QMessageBox::Critical);
         return;
     }
+    const auto link = RunLinkSettings();
+    if (!link)
+        return;
     if (code == bcWriteMemory)
         pbar->setValue(0);
     CommandThread = TMyThread::Create(FMain);
     TMyThread& run = *CommandThread;
-    run.SetComPort(cbComPort->currentText().toStdString());
-    run.SetBaudRate(ComboBox1->currentText().toStdString());
+    run.SetLinkFactory(makeLinkFactory(*link));
     run.SetWsadRestartAddress(FlashStart);
     run.SetWsadAddressStart(FlashStart);
     run.SetWsadIsHEX(FirmwareIsHex);
     run.SetWsadPAthName(FirmwarePath);
-    run.SetisUart(IsUartLink);
-    run.SetUDPLocalHostIP(ComboBox6->currentText().toStdString());
-    run.SetRemoteIP(edIP->text().toStdString());
-    run.SetRemotePort(edPort->text().toStdString());
     // The box may still be ticked or cleared while the run writes; see cbxAutoStart's handler.
     run.SetAutoStart(cbxAutoStart->isChecked());
     run.SetVerify(cbxVerify->isChecked());
     ConnectRunHandlers(run);
     run.SetCurrentCMD(code);
     run.Start();
+}
+
+std::optional<LinkSettings> TForm1::RunLinkSettings()
+{
+    LinkSettings link;
+    link.kind = IsUartLink ? LinkSettings::Kind::Serial : LinkSettings::Kind::BridgeModule;
+    link.port = cbComPort->currentText().toStdString();
+    link.baud = ComboBox1->currentText().toStdString();
+    link.localIp = ComboBox6->currentText().toStdString();
+    link.remoteIp = edIP->text().toStdString();
+    link.remotePort = edPort->text().toStdString();
+    // The lines drive the board only while the user lets them.
+    if (IsUartLink && cbUseBot0_RST_Line->isChecked()) {
+        std::string error;
+        const auto wiring = parseBootLines(bootLinesBox->currentText().toStdString(), error);
+        if (!wiring) {
+            SetBackground(bootLinesBox, ErrorBackground);
+            ShowMsg(QString::fromStdString("Boot lines: " + error), ErrorCaption, QMessageBox::Critical);
+            return std::nullopt;
+        }
+        SetBackground(bootLinesBox, NormalBackground);
+        link.bootLines = *wiring;
+    }
+    return link;
 }
 
 void TForm1::ConnectRunHandlers(TMyThread& run)
@@ -234,7 +257,10 @@ void TForm1::ShowMission(const QString& markup)
     lbMissionSuccesFul->show();
 }
 
-void TForm1::SendModuleText(const std::string& text) { QsUDPS1.UDPClientSendTo(edIP->text().toStdString(), "48899", text); }
+void TForm1::SendModuleText(const std::string& text)
+{
+    QsUDPS1.UDPClientSendTo(edIP->text().toStdString(), ModuleCommandTexts::CommandPort, text);
+}
 
 void TForm1::Timer5Timer()
 {
@@ -276,7 +302,7 @@ void TForm1::btnUploadClick()
     setBarColour(pbar, QColor("#80ff00"));
     StartCommandRun(bcWriteMemory);
     // The module's display says what is coming, whatever became of the run.
-    SendModuleText("AT+PROGBARTITLE=STM32,erase,FLASH");
+    SendModuleText(ModuleCommandTexts::title("STM32,erase,FLASH"));
 }
 
 void TForm1::PrepareLineCommand()

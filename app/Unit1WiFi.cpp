@@ -1,6 +1,7 @@
 // The Wi-Fi side of the window: the module search, the list window's rows, and starting and
 // stopping the link to one module.
 #include "BusyIndicator.h"
+#include "ModuleCommandTexts.h"
 #include "Picture.h"
 #include "QsTools.h"
 #include "StatusBarPanels.h"
@@ -149,7 +150,7 @@ void TForm1::QsBootload1WiFiConnect(TQsBootload*, bool Success)
         imgDravoWIFI->setVisible(!esp);
         imgDvoWIFI->setVisible(!esp);
         UpdateControlStates();
-        SendModuleText("AT+PROGBARTITLE=STM32,BOOT,LOADER");
+        SendModuleText(ModuleCommandTexts::title("STM32,BOOT,LOADER"));
     } else {
         btnWiFiStart->setText("START");
         StatusBar1->setPanelText(0, "WiFi Disconnected");

@@ -2,6 +2,7 @@
 // Debian stm32flash client on the same simulator, with the chip's datasheet erase times.
 #include "ChildProcess.h"
 #include "EventLoop.h"
+#include "LinkSettings.h"
 #include "MyThreadU.h"
 
 #include <chrono>
@@ -77,13 +78,15 @@ Measurement uploadWithEngine(const std::string& image, int rate, bool wifi, bool
         return {};
     EventLoop loop;
     auto run = TMyThread::Create(loop);
-    run->SetisUart(!wifi);
+    LinkSettings link;
+    link.kind = wifi ? LinkSettings::Kind::BridgeModule : LinkSettings::Kind::Serial;
     if (!wifi)
-        run->SetComPort(ready->substr(4));
-    run->SetBaudRate(std::to_string(rate));
-    run->SetUDPLocalHostIP("127.0.0.1");
-    run->SetRemoteIP("127.0.0.2");
-    run->SetRemotePort("8899");
+        link.port = ready->substr(4);
+    link.baud = std::to_string(rate);
+    link.localIp = "127.0.0.1";
+    link.remoteIp = "127.0.0.2";
+    link.remotePort = "8899";
+    run->SetLinkFactory(makeLinkFactory(link));
     run->SetWsadPAthName(image);
     run->SetWsadIsHEX(false);
     run->SetWsadAddressStart(flashStart);

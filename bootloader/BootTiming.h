@@ -1,11 +1,8 @@
 #pragma once
 
-// Waits and attempt counts of a command run, in milliseconds. Tests may shorten
-// a wait whose length is not what they test.
+// Waits and attempt counts of a command run, in milliseconds (the links have their
+// own). Tests may shorten a wait whose length is not what they test.
 struct BootTiming {
-    int serialRetryMs = 500;        // pause before another open attempt
-    int serialOpenAttempts = 3;
-    int lineCommandPauseMs = 10;    // after each of the module's reset and BOOT0 commands (Wi-Fi only)
     int syncAttempts = 20;
     int syncReceiveMs = 100;
     int syncPauseMs = 100;

@@ -31,7 +31,7 @@ size_t expectedReplyLength(TBootCmd command, const std::string& reply)
 std::string TMyThread::CollectReply(TBootCmd command)
 {
     // The module delivers each reply of the target in one datagram.
-    if (!FisUart)
+    if (DataLink().Capabilities().datagrams)
         return Receive(FTiming.wifiReplyMs);
     std::string reply = Receive(FTiming.replyFirstByteMs);
     while (!reply.empty()) {

@@ -5,16 +5,12 @@
 #include "WriteBlocks.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace {
 constexpr uint8_t ReadMemoryCmd = 0x11;
 constexpr size_t largestRead = 256;
 constexpr uint32_t defaultFlashStart = 0x08000000;
-// A port whose bit rate is not a number is opened at this rate, and the module's UART
-// rate is set in the module: bytes take no longer than at 9600 bit/s.
-constexpr size_t slowestBaud = 9600;
 
 int32_t percentOf(uint64_t done, uint64_t total)
 {
@@ -52,14 +48,7 @@ int TMyThread::ReadDataMs(size_t count) const { return FTiming.readDataMs + Line
 
 int TMyThread::LineMs(size_t count) const
 {
-    size_t baud = slowestBaud;
-    if (FisUart) {
-        unsigned value = 0;
-        const char* end = FBaudRate.data() + FBaudRate.size();
-        const auto [ptr, ec] = std::from_chars(FBaudRate.data(), end, value);
-        if (ec == std::errc() && ptr == end && value > 0)
-            baud = value;
-    }
+    const size_t baud = std::max(DataLink().LineBitRate(), 1u);
     // Start, 8 data bits, parity and stop: 11 bits a byte.
     return static_cast<int>((count * 11 * 1000 + baud - 1) / baud);
 }

@@ -1,27 +1,15 @@
 #include "MyThreadU.h"
 
 #include "BootFrames.h"
-#include "SerialPort.h"
+#include "LinkError.h"
 
-#include <charconv>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int fallbackBaudRate = 9600;
-
-int baudRateFromText(const std::string& text)
-{
-    int value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end)
-        return fallbackBaudRate;
-    return value;
-}
 
 // Bootloader traffic is timing-sensitive: run above normal priority where the
 // system allows it (it does not for ordinary users, which is harmless).
@@ -34,10 +22,7 @@ std::shared_ptr<TMyThread> TMyThread::Create(MainThread& mainThread)
     return std::shared_ptr<TMyThread>(new TMyThread(mainThread));
 }
 
-TMyThread::TMyThread(MainThread& mainThread)
-    : FMain(mainThread), FSerialFactory([] { return std::make_unique<SerialPort>(); })
-{
-}
+TMyThread::TMyThread(MainThread& mainThread) : FMain(mainThread) {}
 
 TMyThread::~TMyThread()
 {
@@ -96,6 +81,13 @@ void TMyThread::RunCommand()
         FLastErrorDesc = "Unexpected error in the command run";
     }
     try {
+        if (FLeaveBootloader)
+            LeaveBootloader();
+    } catch (...) {
+        // The owner's handler failed while the target was put back; the run has its outcome.
+        FTimeout = true;
+    }
+    try {
         Raise(OnDisconnected, FCurrentCMD, FLastErrorDesc, FTimeout);
     } catch (...) {
         // The owner's handler failed; the link must still be closed.
@@ -107,98 +99,69 @@ void TMyThread::RunOnLink()
 {
     if (!OpenLink())
         return;
-    switch (FCurrentCMD) {
-    case bcHardReset:
-        FTimeout = false;
-        ModuleReset();
-        break;
-    case bcBoot0High:
-        FTimeout = false;
-        ModuleBoot0High();
-        break;
-    case bcBoot0Low:
-        FTimeout = false;
-        ModuleBoot0Low();
-        break;
-    default:
-        Raise(OnComPortStatus, FComPort, FCurrentCMD, FLastError, FLastErrorDesc);
-        ModuleBoot0High();
-        ModuleReset();
-        if (Synchronise()) {
-            Dispatch();
-            ModuleBoot0Low();
-            ModuleReset();
-        }
-        break;
+    if (FCurrentCMD == bcHardReset || FCurrentCMD == bcBoot0High || FCurrentCMD == bcBoot0Low) {
+        RunBoardControl();
+        return;
     }
+    Raise(OnComPortStatus, FLink->Name(), FCurrentCMD, FLastError, FLastErrorDesc);
+    FLeaveBootloader = true;
+    if (EnterBootloader() && Synchronise())
+        Dispatch();
 }
 
 bool TMyThread::OpenLink()
 {
-    if (FisUart)
-        OpenSerial();
-    else
-        OpenWifi();
+    if (!FLinkFactory)
+        throw std::logic_error("the command run was given no link");
+    FLink = FLinkFactory();
+    FLink->SetStopFlag(&FStop);
+    FLink->Open();
+    FLastError = FLink->LastError();
+    FLastErrorDesc = FLink->LastErrorDesc();
     if (FLastError == 0)
         return true;
     FTimeout = true;
-    Raise(OnComPortStatus, FComPort, FCurrentCMD, FLastError, FLastErrorDesc);
+    Raise(OnComPortStatus, FLink->Name(), FCurrentCMD, FLastError, FLastErrorDesc);
     return false;
 }
 
-void TMyThread::OpenSerial()
+void TMyThread::RunBoardControl()
 {
-    FSER = FSerialFactory();
-    FSER->SetDeadlockTimeout(5000);
-    const int baud = baudRateFromText(FBaudRate);
-    for (int attempt = 1; attempt <= FTiming.serialOpenAttempts; ++attempt) {
-        if (attempt > 1)
-            Delay(FTiming.serialRetryMs);
-        FSER->Connect(FComPort);
-        FSER->Config(baud, 8, 'E', 0, false, false);
-        if (FSER->LastError() == 0)
-            break;
-    }
-    FLastError = FSER->LastError();
-    FLastErrorDesc = FSER->LastErrorDesc();
+    const ControlResult result =
+        FCurrentCMD == bcHardReset ? FLink->PulseReset() : FLink->SetBoot0(FCurrentCMD == bcBoot0High);
+    FTimeout = !BoardControlDone(result, true);
 }
 
-void TMyThread::OpenWifi()
+// asked: the user asked for this control; one the run makes on its own is skipped
+// where the link has no such control (a board put into its bootloader by hand).
+bool TMyThread::BoardControlDone(const ControlResult& result, bool asked)
 {
-    // Each step is checked on its own: a later step that succeeds must not hide
-    // an earlier failure (a data port already in use, an address that is not one).
-    auto failed = [this](const UdpSocket& socket) {
-        FLastError = socket.LastError();
-        FLastErrorDesc = socket.LastErrorDesc();
-        return FLastError != 0;
-    };
-    FUDP1 = std::make_unique<UdpSocket>();
-    FUDP1->CreateSocket();
-    if (failed(*FUDP1))
-        return;
-    FUDP1->SetTimeout(20000);
-    FUDP1->SetMulticastTTL(64);
-    FUDP1->Connect(FRemoteIP, "48899");
-    if (failed(*FUDP1))
-        return;
-    FUDP = std::make_unique<UdpSocket>();
-    FUDP->CreateSocket();
-    if (failed(*FUDP))
-        return;
-    FUDP->Bind(FUDPLocalHostIP, "8888");
-    if (failed(*FUDP))
-        return;
-    FUDP->SetTimeout(20000);
-    FUDP->SetMulticastTTL(64);
-    FUDP->EnableBroadcast(false);
-    if (failed(*FUDP))
-        return;
-    FUDP->Connect(FRemoteIP, FRemotePort);
-    if (failed(*FUDP))
-        return;
-    // Only the module answers for the target: another sender's bytes are not its replies.
-    FUDP->AcceptOnlyFrom(FRemoteIP);
-    failed(*FUDP);
+    if (result.ok() || (result.outcome == ControlResult::Outcome::NotSupported && !asked))
+        return true;
+    FTimeout = true;
+    FLastErrorDesc = result.text;
+    Raise(OnBoardControlFailed, result.text);
+    return false;
+}
+
+bool TMyThread::EnterBootloader()
+{
+    return BoardControlDone(FLink->SetBoot0(true), false) && BoardControlDone(FLink->PulseReset(), false);
+}
+
+void TMyThread::LeaveBootloader()
+{
+    // Also after a failed synchronisation, a stop or a failure: the target is left
+    // running its program, not waiting in its bootloader. A failure here is the
+    // run's only when nothing failed before it.
+    const bool failedBefore = FTimeout;
+    const std::string reasonBefore = FLastErrorDesc;
+    const bool left = BoardControlDone(FLink->SetBoot0(false), false);
+    if (!BoardControlDone(FLink->PulseReset(), false) || !left) {
+        if (failedBefore)
+            FLastErrorDesc = reasonBefore;
+        FTimeout = true;
+    }
 }
 
 bool TMyThread::Synchronise()
@@ -242,25 +205,10 @@ void TMyThread::Dispatch()
 
 void TMyThread::CloseLink()
 {
-    if (FSER) {
-        FSER->CloseSocket();
-        FSER.reset();
-    }
-    if (FUDP) {
-        FUDP->CloseSocket();
-        FUDP.reset();
-    }
-    if (FUDP1) {
-        FUDP1->CloseSocket();
-        FUDP1.reset();
-    }
-}
-
-Link& TMyThread::DataLink()
-{
-    if (FisUart)
-        return *FSER;
-    return *FUDP;
+    if (!FLink)
+        return;
+    FLink->Close();
+    FLink.reset();
 }
 
 void TMyThread::SendCmd(unsigned char code) { DataLink().SendString(BootFrames::command(code)); }
@@ -273,19 +221,4 @@ std::string TMyThread::Receive(int ms)
     if (FLastError != 0 && FLastError != LinkError::SerialTimeout && FLastError != LinkError::UdpTimeout)
         FLastErrorDesc = DataLink().LastErrorDesc();
     return reply;
-}
-
-void TMyThread::ModuleCommand(const char* text)
-{
-    // A serial link has no module: nothing to send and nothing to wait for.
-    if (FisUart)
-        return;
-    FUDP1->Connect(FRemoteIP, "48899");
-    FUDP1->SendString(text);
-    // The module never answers these: a send the system refused is the one failure to see.
-    if (FUDP1->LastError() != 0) {
-        FTimeout = true;
-        FLastErrorDesc = FUDP1->LastErrorDesc();
-    }
-    Delay(FTiming.lineCommandPauseMs);
 }

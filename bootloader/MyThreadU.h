@@ -4,11 +4,10 @@
 #include "Chip.h"
 #include "ErasePlan.h"
 #include "FirmwareImage.h"
+#include "BoardLink.h"
 #include "MainThread.h"
-#include "SerialLink.h"
 #include "StopFlag.h"
 #include "TimeFormat.h"
-#include "UdpSocket.h"
 
 #include <atomic>
 #include <chrono>
@@ -50,7 +49,8 @@ public:
     // data: what was read from address on; when Timeout, the read failed at address + data.size().
     using TOnReadEnd = std::function<void(TMyThread* Sender, uint32_t address, const std::string& data,
                                           TTime ReadTime, bool Timeout)>;
-    using SerialFactory = std::function<std::unique_ptr<SerialLink>()>;
+    // A board control of the run failed, or the link cannot do one that was asked for.
+    using TOnBoardControlFailed = std::function<void(TMyThread* Sender, const std::string& reason)>;
 
     static std::shared_ptr<TMyThread> Create(MainThread& mainThread);
     ~TMyThread();
@@ -58,10 +58,8 @@ public:
     TMyThread& operator=(const TMyThread&) = delete;
 
     // Configuration: set before Start, never during a run.
-    void SetComPort(std::string v) { FComPort = std::move(v); }
-    const std::string& ComPort() const { return FComPort; }
-    void SetBaudRate(std::string v) { FBaudRate = std::move(v); }
-    const std::string& BaudRate() const { return FBaudRate; }
+    // Makes the run's link; the link is opened by the run and closed at its end.
+    void SetLinkFactory(LinkFactory f) { FLinkFactory = std::move(f); }
     void SetWsadRestartAddress(int64_t v) { FWsadRestartAddress = v; }
     int64_t WsadRestartAddress() const { return FWsadRestartAddress; }
     void SetWsadPAthName(std::string v) { FWsadPAthName = std::move(v); }
@@ -70,14 +68,6 @@ public:
     bool WsadIsHEX() const { return FWsadIsHEX; }
     void SetWsadAddressStart(int64_t v) { FWsadAddressStart = v; }
     int64_t WsadAddressStart() const { return FWsadAddressStart; }
-    void SetisUart(bool v) { FisUart = v; }
-    bool isUart() const { return FisUart; }
-    void SetUDPLocalHostIP(std::string v) { FUDPLocalHostIP = std::move(v); }
-    const std::string& UDPLocalHostIP() const { return FUDPLocalHostIP; }
-    void SetRemoteIP(std::string v) { FRemoteIP = std::move(v); }
-    const std::string& RemoteIP() const { return FRemoteIP; }
-    void SetRemotePort(std::string v) { FRemotePort = std::move(v); }
-    const std::string& RemotePort() const { return FRemotePort; }
     // Start the program with GO after a complete upload; may change during a run.
     void SetAutoStart(bool v) { FAutoStart = v; }
     // Read every written block back after an upload; may change during a run.
@@ -89,7 +79,6 @@ public:
     void SetCurrentCMD(TBootCmd v) { FCurrentCMD = v; }
     TBootCmd CurrentCMD() const { return FCurrentCMD; }
     void SetTiming(const BootTiming& t) { FTiming = t; }
-    void SetSerialFactory(SerialFactory f) { FSerialFactory = std::move(f); }
 
     // Asks a running command to end; safe from any thread. The run clears it when it starts.
     void SetThreadStop(bool v);
@@ -122,6 +111,7 @@ public:
     // Verify and read back: percent of their bytes read so far.
     TOnCmdWriteCmd OnReadProgress;
     TOnReadEnd OnReadEnd;
+    TOnBoardControlFailed OnBoardControlFailed;
 
 private:
     explicit TMyThread(MainThread& mainThread);
@@ -130,22 +120,20 @@ private:
     void RunCommand();
     void RunOnLink();
     bool OpenLink();
-    void OpenSerial();
-    void OpenWifi();
+    void RunBoardControl();
+    bool BoardControlDone(const ControlResult& result, bool asked);
+    bool EnterBootloader();
+    void LeaveBootloader();
     bool Synchronise();
     void Dispatch();
     void CloseLink();
 
     // Link operations shared by the exchanges.
-    Link& DataLink();
+    BoardLink& DataLink() const { return *FLink; }
     void SendCmd(unsigned char code);
     std::string Receive(int ms);
     std::string CollectReply(TBootCmd command);
     bool ReplyIsGood(const std::string& reply) const;
-    void ModuleCommand(const char* text);
-    void ModuleReset() { ModuleCommand("AT+RST?\r"); }
-    void ModuleBoot0High() { ModuleCommand("AT+BOOT0_HI?\r"); }
-    void ModuleBoot0Low() { ModuleCommand("AT+BOOT0_LO?\r"); }
     void Delay(int ms) { FStop.waitFor(ms); }
 
     // Exchanges.
@@ -189,23 +177,15 @@ private:
     MainThread& FMain;
     std::thread FThread;
     BootTiming FTiming;
-    SerialFactory FSerialFactory;
-
-    std::unique_ptr<SerialLink> FSER;
-    bool FisUart = false;
-    std::unique_ptr<UdpSocket> FUDP;
-    std::unique_ptr<UdpSocket> FUDP1;
-    std::string FUDPLocalHostIP;
-    std::string FRemoteIP;
-    std::string FRemotePort;
+    LinkFactory FLinkFactory;
+    std::unique_ptr<BoardLink> FLink;
+    bool FLeaveBootloader = false; // the run put the target into its bootloader
     TBootCmd FCurrentCMD = bcNone;
     std::string FResultString;
     int64_t FWsadRestartAddress = 0x08000000;
     std::string FWsadPAthName;
     bool FWsadIsHEX = false;
     int64_t FWsadAddressStart = 0;
-    std::string FBaudRate;
-    std::string FComPort;
     bool FTimeout = false;
     TTime FEraseTime = 0;
     int32_t FLastError = 0;

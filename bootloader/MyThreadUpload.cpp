@@ -128,7 +128,7 @@ void TMyThread::SendWriteBlock(const std::string& block)
     FTimeout = false;
     FWsadWriteTime = toTTime(std::chrono::steady_clock::now() - FstartTime);
     Raise(OnWriteProgressCmd, static_cast<int64_t>(FWsadWriteProgress), FWsadWriteTime, FTimeout);
-    if (!FisUart)
-        FUDP1->SendString("AT+PROGBARPR=" + std::to_string(FWsadWriteProgress) + ",0");
+    // The module's display only: a progress it did not take does not harm the upload.
+    DataLink().ShowProgress(static_cast<int>(FWsadWriteProgress));
     DataLink().SendString(BootFrames::dataBlock(block));
 }

@@ -1,6 +1,6 @@
 #include "RunLogLines.h"
 
-#include "Link.h"
+#include "LinkError.h"
 
 #include <algorithm>
 #include <cctype>
@@ -126,6 +126,8 @@ Lines readEnd(uint32_t address, size_t size, TTime ReadTime, bool Timeout)
             " ]"};
 }
 
+Lines boardControlFailed(const std::string& reason) { return {"[ Error: BOOT0/RESET - " + reason + " ]"}; }
+
 namespace {
 
 // Chains a log step after whatever handler the event already has.
@@ -171,6 +173,7 @@ void attach(TMyThread& run, std::function<void(const std::string&)> sink)
     chain(run.OnReadEnd, sink, [](uint32_t address, const std::string& data, TTime ReadTime, bool Timeout) {
         return readEnd(address, data.size(), ReadTime, Timeout);
     });
+    chain(run.OnBoardControlFailed, sink, [](const std::string& reason) { return boardControlFailed(reason); });
 }
 
 } // namespace RunLogLines

@@ -28,6 +28,7 @@ Lines goJumpEnd(bool Timeout);
 Lines chipDetected(const std::string& name, uint32_t flashKB);
 Lines verifyEnd(uint32_t address, bool Timeout);
 Lines readEnd(uint32_t address, size_t size, TTime ReadTime, bool Timeout);
+Lines boardControlFailed(const std::string& reason);
 
 // Connects every event of the run to sink, one call per log line, keeping any
 // handler already assigned (it runs first).

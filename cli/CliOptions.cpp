@@ -7,7 +7,7 @@
 #include <set>
 
 const char* const cliUsage =
-    R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
+    R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] [--boot-lines SPEC] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
        RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin] [--auto-start] [--no-verify]
        RoZevuvivuzuVEZ32-cli ... read FILE [--address A] [--length N]
 
@@ -16,6 +16,11 @@ Runs one command against an STM32 ROM bootloader and prints the log lines.
 Links:
   --port DEV        serial port (8 data bits, even parity, 1 stop bit), e.g. /dev/ttyUSB0
   --baud N          bit rate of the serial port (default 115200)
+  --boot-lines SPEC which modem lines drive the board's BOOT0 and reset: none (default),
+                    rts-boot0-dtr-reset, dtr-boot0-rts-reset, or pairs such as
+                    rts=boot0,dtr=!reset ('!': active while the line is not asserted);
+                    with lines every command enters the bootloader by them and leaves
+                    the target running its program
   --wifi IP:PORT    bridge module address and its data port, e.g. 192.168.4.1:8899
   --local-ip ADDR   local address for the data socket, port 8888 (default: any)
 
@@ -25,9 +30,9 @@ Commands:
   id          GET ID 0x02: product id
   erase       erase the flash (0x43 or 0x44, as the target offers)
   go          GO 0x21: start the program at 0x08000000
-  reset       reset the target (Wi-Fi module only)
-  boot0-high  drive the target's BOOT0 line high (Wi-Fi module only)
-  boot0-low   drive the target's BOOT0 line low (Wi-Fi module only)
+  reset       reset the target (Wi-Fi module, or serial with --boot-lines)
+  boot0-high  drive the target's BOOT0 line high (likewise)
+  boot0-low   drive the target's BOOT0 line low (likewise)
   upload FILE erase what FILE needs (the whole fixed page list on a chip the device
               table does not know), write FILE from 0x08000000 (Intel HEX at its
               own addresses), read it back and compare
@@ -101,6 +106,7 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     bool haveWifi = false;
     bool haveLocal = false;
     bool haveBaud = false;
+    bool haveBootLines = false;
     std::optional<bool> kindIsHex;
     std::optional<std::string> command;
     std::vector<std::string> operands;
@@ -139,6 +145,18 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
             }
             options.baud = *v;
             haveBaud = true;
+        } else if (arg == "--boot-lines") {
+            auto v = value();
+            if (!v)
+                return std::nullopt;
+            std::string why;
+            const auto wiring = parseBootLines(*v, why);
+            if (!wiring) {
+                error = "--boot-lines: " + why;
+                return std::nullopt;
+            }
+            options.bootLines = *wiring;
+            haveBootLines = true;
         } else if (arg == "--wifi") {
             auto v = value();
             if (!v)
@@ -203,6 +221,10 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
         error = "--local-ip applies to --wifi only";
         return std::nullopt;
     }
+    if (haveWifi && haveBootLines) {
+        error = "--boot-lines applies to --port only; a module drives BOOT0 and reset itself";
+        return std::nullopt;
+    }
     if (haveWifi && haveBaud) {
         error = "--baud applies to --port only; the module's UART rate is set in the module";
         return std::nullopt;
@@ -241,12 +263,6 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     if (upload) {
         options.firmwarePath = operands.front();
         options.firmwareIsHex = kindIsHex.value_or(!endsWith(options.firmwarePath, ".bin"));
-    }
-    const bool lineCommand = options.command == bcHardReset || options.command == bcBoot0High ||
-                             options.command == bcBoot0Low;
-    if (lineCommand && options.isUart) {
-        error = *command + " drives the target's lines through a Wi-Fi module; use --wifi IP:PORT";
-        return std::nullopt;
     }
     return options;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "BootCmd.h"
+#include "BootLineWiring.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@ struct CliOptions {
     bool isUart = true;
     std::string port;
     std::string baud = "115200";
+    BootLineWiring bootLines;
     std::string remoteIP;
     std::string remotePort;
     std::string localIP = "0.0.0.0";

@@ -2,6 +2,7 @@
 #include "CliOptions.h"
 #include "CommandGroups.h"
 #include "EventLoop.h"
+#include "LinkSettings.h"
 #include "MyThreadU.h"
 #include "ProgressBar.h"
 #include "ReadBackFile.h"
@@ -43,10 +44,22 @@ struct Outcome {
     }
 };
 
+LinkSettings linkSettingsOf(const CliOptions& options)
+{
+    LinkSettings link;
+    link.kind = options.isUart ? LinkSettings::Kind::Serial : LinkSettings::Kind::BridgeModule;
+    link.port = options.port;
+    link.baud = options.baud;
+    link.bootLines = options.bootLines;
+    link.localIp = options.localIP;
+    link.remoteIp = options.remoteIP;
+    link.remotePort = options.remotePort;
+    return link;
+}
+
 void configure(TMyThread& run, const CliOptions& options)
 {
-    run.SetComPort(options.port);
-    run.SetBaudRate(options.baud);
+    run.SetLinkFactory(makeLinkFactory(linkSettingsOf(options)));
     run.SetWsadRestartAddress(flashStart);
     run.SetWsadAddressStart(flashStart);
     run.SetWsadIsHEX(options.firmwareIsHex);
@@ -55,10 +68,6 @@ void configure(TMyThread& run, const CliOptions& options)
     run.SetVerify(options.verify);
     run.SetReadAddress(options.readAddress);
     run.SetReadLength(options.readLength);
-    run.SetisUart(options.isUart);
-    run.SetUDPLocalHostIP(options.localIP);
-    run.SetRemoteIP(options.remoteIP);
-    run.SetRemotePort(options.remotePort);
     run.SetCurrentCMD(options.command);
 }
 

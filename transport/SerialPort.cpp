@@ -66,8 +66,10 @@ void SerialPort::Connect(const std::string& portName)
     }
     FHandle = fd;
     // A pseudo-terminal has no modem lines: carry on without them.
-    int lines = TIOCM_RTS | TIOCM_DTR;
-    ::ioctl(FHandle, TIOCMBIS, &lines);
+    if (!FLinesDriveBoard) {
+        int lines = TIOCM_RTS | TIOCM_DTR;
+        ::ioctl(FHandle, TIOCMBIS, &lines);
+    }
     ::tcflush(FHandle, TCIOFLUSH);
     setOk();
 }
@@ -176,13 +178,25 @@ bool SerialPort::CanRead(int ms)
     return waitReadable(ms);
 }
 
+int SerialPort::SetModemLine(ModemLine line, bool asserted)
+{
+    if (FLineDriver)
+        return FLineDriver->Set(line, asserted);
+    if (FHandle < 0)
+        return EBADF;
+    int bits = line == ModemLine::Rts ? TIOCM_RTS : TIOCM_DTR;
+    return ::ioctl(FHandle, asserted ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? 0 : errno;
+}
+
 void SerialPort::CloseSocket()
 {
     if (FHandle < 0)
         return;
     ::tcflush(FHandle, TCIOFLUSH);
-    int lines = TIOCM_RTS | TIOCM_DTR;
-    ::ioctl(FHandle, TIOCMBIC, &lines);
+    if (!FLinesDriveBoard) {
+        int lines = TIOCM_RTS | TIOCM_DTR;
+        ::ioctl(FHandle, TIOCMBIC, &lines);
+    }
     ::flock(FHandle, LOCK_UN);
     ::close(FHandle);
     FHandle = -1;

@@ -1,26 +1,40 @@
 #pragma once
-#include "SerialLink.h"
+#include "LinkError.h"
+#include "ModemLineDriver.h"
+
+#include <memory>
+#include <string>
 
 // A POSIX serial device (or pseudo-terminal) opened for one user at a time.
-class SerialPort : public SerialLink {
+// Operations never throw; each leaves its outcome in LastError (0 = success).
+class SerialPort {
 public:
     SerialPort() = default;
-    ~SerialPort() override;
+    ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    void SetDeadlockTimeout(int ms) override { FDeadlockTimeout = ms; }
-    // Opens the port exclusively, asserts RTS and DTR and discards pending data.
-    void Connect(const std::string& portName) override;
-    void Config(int baud, int bits, char parity, int stop, bool softFlow, bool hardFlow) override;
-    void SendString(const std::string& bytes) override;
-    std::string RecvPacket(int ms) override;
-    bool CanRead(int ms) override;
-    // Discards pending data, drops RTS and DTR, closes the port.
-    void CloseSocket() override;
+    // Write time-out in milliseconds.
+    void SetDeadlockTimeout(int ms) { FDeadlockTimeout = ms; }
+    // When the modem lines drive a board's BOOT0 and reset, opening and closing
+    // leave them alone: the board keeps running what the last command left it in.
+    void SetLinesDriveBoard(bool v) { FLinesDriveBoard = v; }
+    void SetModemLineDriver(std::shared_ptr<ModemLineDriver> driver) { FLineDriver = std::move(driver); }
+    // Opens the port exclusively and discards pending data; asserts RTS and DTR
+    // unless they drive a board.
+    void Connect(const std::string& portName);
+    // bits: data bits; parity: 'N', 'E' or 'O'; stop: 0 = one stop bit, 2 = two.
+    void Config(int baud, int bits, char parity, int stop, bool softFlow, bool hardFlow);
+    void SendString(const std::string& bytes);
+    std::string RecvPacket(int ms);
+    bool CanRead(int ms);
+    // 0, or the errno of the refusal (a pseudo-terminal has no modem lines).
+    int SetModemLine(ModemLine line, bool asserted);
+    // Discards pending data, drops RTS and DTR unless they drive a board, closes the port.
+    void CloseSocket();
 
-    int LastError() const override { return FLastError; }
-    std::string LastErrorDesc() const override { return FLastErrorDesc; }
+    int LastError() const { return FLastError; }
+    std::string LastErrorDesc() const { return FLastErrorDesc; }
 
 private:
     void setOk();
@@ -31,6 +45,8 @@ private:
     int FHandle = -1;
     std::string FPortName;
     int FDeadlockTimeout = 1000;
+    bool FLinesDriveBoard = false;
+    std::shared_ptr<ModemLineDriver> FLineDriver;
     int FLastError = 0;
     std::string FLastErrorDesc;
 };

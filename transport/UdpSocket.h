@@ -1,17 +1,19 @@
 #pragma once
-#include "Link.h"
+#include "LinkError.h"
 
 #include <cstdint>
 #include <netinet/in.h>
 #include <optional>
+#include <string>
 
 // An IPv4 datagram socket. Connect only fixes the peer of later sends; a
 // received datagram makes its sender the peer, unless AcceptOnlyFrom names the one
-// address whose datagrams are read.
-class UdpSocket : public Link {
+// address whose datagrams are read. Operations never throw; each leaves its
+// outcome in LastError (0 = success) and LastErrorDesc.
+class UdpSocket {
 public:
     UdpSocket() = default;
-    ~UdpSocket() override;
+    ~UdpSocket();
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
@@ -26,11 +28,11 @@ public:
     void Connect(const std::string& address, const std::string& port);
     // From now on datagrams from any other address are dropped unread.
     void AcceptOnlyFrom(const std::string& address);
-    void SendString(const std::string& bytes) override;
+    void SendString(const std::string& bytes);
     // The payload of one datagram that arrived within ms; empty with 10060 on time-out.
-    std::string RecvPacket(int ms) override;
-    bool CanRead(int ms) override;
-    void CloseSocket() override;
+    std::string RecvPacket(int ms);
+    bool CanRead(int ms);
+    void CloseSocket();
 
     std::string GetRemoteSinIP() const;
     int GetRemoteSinPort() const;
@@ -38,8 +40,8 @@ public:
     int GetLocalSinPort() const;
     static std::string LocalName();
 
-    int LastError() const override { return FLastError; }
-    std::string LastErrorDesc() const override { return FLastErrorDesc; }
+    int LastError() const { return FLastError; }
+    std::string LastErrorDesc() const { return FLastErrorDesc; }
 
 private:
     void setOk();

@@ -1,5 +1,6 @@
 #include "CheckWiFiThreadU.h"
 
+#include "ModuleCommandTexts.h"
 #include "ModuleText.h"
 #include "SelfFreeingThread.h"
 #include "SplitText.h"
@@ -28,7 +29,7 @@ std::optional<std::vector<std::string>> settingsOf(const std::string& cleaned, s
 } // namespace
 
 TCheckWiFi::TCheckWiFi(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing)
-    : RemoteIP(std::move(remoteIP)), RemotePort(ModuleDefaults::CommandPort), FWifiPassword(std::move(accessWord)),
+    : RemoteIP(std::move(remoteIP)), RemotePort(ModuleCommandTexts::CommandPort), FWifiPassword(std::move(accessWord)),
       FCustomerId(std::move(customerId)), FTiming(timing)
 {
 }

@@ -2,6 +2,7 @@
 
 #include "CheckWiFiThreadU.h"
 #include "LocalAddresses.h"
+#include "ModuleCommandTexts.h"
 #include "SearchTable.h"
 #include "SelfFreeingThread.h"
 #include "SplitText.h"
@@ -118,7 +119,7 @@ void TUploadThread::SearchModules(UdpSocket& socket)
 {
     const WifiTiming& timing = FRequest.timing;
     for (const auto& address : FRequest.broadcastAddresses) {
-        socket.Connect(address, ModuleDefaults::CommandPort);
+        socket.Connect(address, ModuleCommandTexts::CommandPort);
         socket.SendString(FRequest.accessWord);
     }
 

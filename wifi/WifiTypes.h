@@ -33,9 +33,8 @@ struct BootloadMessage {
     uint32_t check = 0; // the connect check that posted it; 0 from any other worker
 };
 
-// Module command port and the words a module expects.
+// The words a module expects (its command port is in ModuleCommandTexts).
 namespace ModuleDefaults {
-constexpr const char* CommandPort = "48899";
 constexpr const char* AccessWord = "QW-K74PLUMBORANGE";
 constexpr const char* CustomerId = "QSMOD";
 constexpr const char* BroadcastAddress = "255.255.255.255";

@@ -46,9 +46,9 @@ protected:
         const auto line = sim->readLine();
         return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
     }
-    std::shared_ptr<TMyThread> serialRun(const std::string& port, TBootCmd command)
+    std::shared_ptr<TMyThread> serialRun(const std::string& port, TBootCmd command, const std::string& baud = "115200")
     {
-        auto run = makeSerialRun(loop, port, command);
+        auto run = makeSerialRun(loop, port, command, baud);
         recorder.attachAll(*run);
         return run;
     }
@@ -179,8 +179,7 @@ TEST_F(ChipSim, UploadAtTheSlowestBitRateWaitsForTheBlockToArrive)
     const std::string dump = tempPath("dump.bin");
     std::ofstream(image, std::ios::binary) << std::string(256, '\x42');
     const std::string pty = startSim({"--chip", "0x460", "--baud", "1200", "--dump", dump, "--page-erase-ms", "1"});
-    auto run = serialRun(pty, bcWriteMemory);
-    run->SetBaudRate("1200");
+    auto run = serialRun(pty, bcWriteMemory, "1200");
     run->SetWsadPAthName(image);
     run->SetWsadIsHEX(false);
     run->SetWsadAddressStart(base);

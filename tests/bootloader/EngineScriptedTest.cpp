@@ -233,37 +233,16 @@ TEST_F(EngineScripted, StopDuringSynchronisationEndsTheRunAfterTheAttempt)
     EXPECT_EQ(recorder.events, expected);
 }
 
-TEST_F(EngineScripted, BitRateThatIsNotANumberOpensAt9600)
-{
-    auto run = makeRun(bcGet);
-    run->SetBaudRate("fast");
-    runToEnd(*run);
-    EXPECT_EQ(wire->configuredBaud, 9600);
-}
-
-TEST_F(EngineScripted, PortThatCannotOpenIsTriedThreeTimes)
+TEST_F(EngineScripted, LinkThatCannotOpenEndsTheRunAsALinkError)
 {
     wire->openError = 6;
     auto run = makeRun(bcGet);
     runToEnd(*run);
-    EXPECT_EQ(wire->connects, 3);
+    // Retrying a busy port is the serial link's own business.
+    EXPECT_EQ(wire->connects, 1);
     EXPECT_TRUE(wire->sent.empty());
     const std::vector<std::string> expected = {"Connecting", "ComPortStatus 6", "Disconnected timeout"};
     EXPECT_EQ(recorder.events, expected);
-}
-
-TEST_F(EngineScripted, LineCommandsOnSerialOnlyOpenAndClose)
-{
-    for (const TBootCmd command : {bcHardReset, bcBoot0High, bcBoot0Low}) {
-        SCOPED_TRACE(command);
-        wire = std::make_shared<ScriptedWire>();
-        recorder = RunRecorder{};
-        auto run = makeRun(command);
-        runToEnd(*run);
-        EXPECT_TRUE(wire->sent.empty());
-        const std::vector<std::string> expected = {"Connecting", "Disconnected ok"};
-        EXPECT_EQ(recorder.events, expected);
-    }
 }
 
 TEST_F(EngineScripted, UnknownCommandCodeStillSynchronises)

@@ -1,6 +1,7 @@
 // Command runs against the simulated target, over a pseudo-terminal and over
 // loopback UDP through a simulated bridge module.
 #include "ChildProcess.h"
+#include "LinkSettings.h"
 #include "TempPath.h"
 #include "RunRecorder.h"
 #include "SerialPort.h"
@@ -43,10 +44,12 @@ protected:
     std::shared_ptr<TMyThread> wifiRun(TBootCmd command)
     {
         auto run = TMyThread::Create(loop);
-        run->SetisUart(false);
-        run->SetUDPLocalHostIP("127.0.0.1");
-        run->SetRemoteIP("127.0.0.2");
-        run->SetRemotePort("8899");
+        LinkSettings link;
+        link.kind = LinkSettings::Kind::BridgeModule;
+        link.localIp = "127.0.0.1";
+        link.remoteIp = "127.0.0.2";
+        link.remotePort = "8899";
+        run->SetLinkFactory(makeLinkFactory(link));
         run->SetCurrentCMD(command);
         recorder.attach(*run);
         return run;
@@ -135,9 +138,10 @@ TEST_F(EngineSim, BusyOrMissingPortIsError6)
         SCOPED_TRACE(port);
         recorder = RunRecorder{};
         auto run = serialRun(port, bcGet);
-        BootTiming fast;
-        fast.serialRetryMs = 1;
-        run->SetTiming(fast);
+        LinkSettings link;
+        link.port = port;
+        link.serialTiming.openRetryMs = 1;
+        run->SetLinkFactory(makeLinkFactory(link));
         runToEnd(*run);
         const std::vector<std::string> expected = {"Connecting", "ComPortStatus 6", "Disconnected timeout"};
         EXPECT_EQ(recorder.events, expected);

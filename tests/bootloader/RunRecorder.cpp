@@ -1,5 +1,7 @@
 #include "RunRecorder.h"
 
+#include "LinkSettings.h"
+
 #include <cstdio>
 
 namespace {
@@ -50,6 +52,9 @@ void RunRecorder::attach(TMyThread& run)
     };
     run.OnWriteEnd = [this](TMyThread*, TTime, bool t) { events.push_back(std::string("WriteEnd ") + flag(t)); };
     run.OnFileError = [this](TMyThread*, const std::string& reason) { events.push_back("FileError " + reason); };
+    run.OnBoardControlFailed = [this](TMyThread*, const std::string& reason) {
+        events.push_back("BoardControlFailed " + reason);
+    };
     run.OnTerminate = [this](TMyThread*) { terminated = true; };
 }
 
@@ -74,12 +79,14 @@ bool RunRecorder::runToEnd(EventLoop& loop, TMyThread& run, std::chrono::millise
     return loop.runUntil([this] { return terminated; }, limit);
 }
 
-std::shared_ptr<TMyThread> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command)
+std::shared_ptr<TMyThread> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command,
+                                         const std::string& baud)
 {
     auto run = TMyThread::Create(loop);
-    run->SetisUart(true);
-    run->SetComPort(port);
-    run->SetBaudRate("115200");
+    LinkSettings link;
+    link.port = port;
+    link.baud = baud;
+    run->SetLinkFactory(makeLinkFactory(link));
     run->SetCurrentCMD(command);
     return run;
 }

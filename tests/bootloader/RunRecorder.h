@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// A command run on a serial port at 115200 bit/s, not started yet.
-std::shared_ptr<TMyThread> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command);
+// A command run on a serial port, not started yet.
+std::shared_ptr<TMyThread> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command,
+                                         const std::string& baud = "115200");
 
 // Records every event of a run as a short text, in order, and waits for its end.
 struct RunRecorder {

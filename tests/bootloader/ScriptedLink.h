@@ -1,43 +1,50 @@
 #pragma once
-#include "SerialLink.h"
+#include "BoardLink.h"
 
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-// A serial link whose far end is a function of the frames sent, so that attempt
-// counts and reply shapes can be set exactly. Receives return at once.
+// A link whose far end is a function of the frames sent, so that attempt counts and
+// reply shapes can be set exactly. Receives return at once. Its capabilities are the
+// test's: a plain serial port by default.
 struct ScriptedWire {
     std::mutex lock;
     std::vector<std::string> sent;
     std::deque<std::string> replies;  // one entry per RecvPacket; an empty one is a receive that times out
     int receives = 0;
     int connects = 0;
-    int configuredBaud = 0;
-    int openError = 0;                // error Connect reports, 0 = opens
+    int openError = 0;                // error Open reports, 0 = opens
     int receiveError = 0;             // error every receive reports from now on, 0 = none
     std::function<void(ScriptedWire&, const std::string&)> onSend; // queues replies
+
+    LinkCapabilities capabilities;
+    unsigned bitRate = 115200;
+    // Board controls in the order made, each with the number of frames sent before it:
+    // "boot0 high@3", "reset@3", "progress 50@9", "title T@0".
+    std::vector<std::string> controls;
+    std::optional<ControlResult> controlAnswer; // unset: done where capable, else not supported
 };
 
-class ScriptedLink : public SerialLink {
+class ScriptedLink : public BoardLink {
 public:
     explicit ScriptedLink(std::shared_ptr<ScriptedWire> wire) : FWire(std::move(wire)) {}
 
-    void SetDeadlockTimeout(int) override {}
-    void Connect(const std::string&) override
+    bool Open() override
     {
         std::lock_guard g(FWire->lock);
         ++FWire->connects;
         FError = FWire->openError;
+        return FError == 0;
     }
-    void Config(int baud, int, char, int, bool, bool) override
-    {
-        std::lock_guard g(FWire->lock);
-        FWire->configuredBaud = baud;
-    }
+    void Close() override {}
+    std::string Name() const override { return "/dev/ttyFAKE"; }
+    LinkCapabilities Capabilities() const override { return FWire->capabilities; }
+    unsigned LineBitRate() const override { return FWire->bitRate; }
     void SendString(const std::string& bytes) override
     {
         std::lock_guard g(FWire->lock);
@@ -67,11 +74,33 @@ public:
         std::lock_guard g(FWire->lock);
         return !FWire->replies.empty() && !FWire->replies.front().empty();
     }
-    void CloseSocket() override {}
     int LastError() const override { return FError; }
     std::string LastErrorDesc() const override { return FError ? "scripted error" : ""; }
 
+    ControlResult SetBoot0(bool high) override
+    {
+        return control(FWire->capabilities.boardLines, high ? "boot0 high" : "boot0 low");
+    }
+    ControlResult PulseReset() override { return control(FWire->capabilities.boardLines, "reset"); }
+    ControlResult ShowProgress(int percent) override
+    {
+        return control(FWire->capabilities.display, "progress " + std::to_string(percent));
+    }
+    ControlResult ShowTitle(const std::string& title) override
+    {
+        return control(FWire->capabilities.display, "title " + title);
+    }
+
 private:
+    ControlResult control(bool capable, const std::string& what)
+    {
+        std::lock_guard g(FWire->lock);
+        if (!capable)
+            return ControlResult::notSupported("no such control on this link");
+        FWire->controls.push_back(what + "@" + std::to_string(FWire->sent.size()));
+        return FWire->controlAnswer.value_or(ControlResult::done());
+    }
+
     std::shared_ptr<ScriptedWire> FWire;
     int FError = 0;
 };

@@ -114,15 +114,10 @@ protected:
         wire->onSend = target;
         auto run = TMyThread::Create(loop);
         BootTiming fast;
-        fast.serialRetryMs = 0;
         fast.syncPauseMs = 0;
-        fast.lineCommandPauseMs = 0;
         fast.idlePauseMs = 0;
         run->SetTiming(fast);
-        run->SetSerialFactory([w = wire] { return std::make_unique<ScriptedLink>(w); });
-        run->SetisUart(true);
-        run->SetComPort("/dev/ttyFAKE");
-        run->SetBaudRate("115200");
+        run->SetLinkFactory([w = wire] { return std::make_unique<ScriptedLink>(w); });
         run->SetCurrentCMD(command);
         recorder.attach(*run);
         return run;

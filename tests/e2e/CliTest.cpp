@@ -101,8 +101,31 @@ TEST(Cli, WifiLineCommandsSucceedWhenSent)
     }
     // Nothing answers these commands; a send the system refuses (a broadcast address) fails them.
     const CliResult refused = runCli({"--wifi", "127.255.255.255:8899", "reset"});
-    EXPECT_EQ(refused.lines, (Lines{"[ connecting... ]", "[ DISCONNECTED ]"}));
+    EXPECT_EQ(refused.lines,
+              (Lines{"[ connecting... ]", "[ Error: BOOT0/RESET - Cannot send to 127.255.255.255: Permission denied ]",
+                     "[ DISCONNECTED ]"}));
     EXPECT_EQ(refused.exitCode, 1);
+}
+
+TEST(Cli, SerialLineCommandsFailSayingWhyWhereThePortCannotDriveTheLines)
+{
+    std::unique_ptr<ChildProcess> sim;
+    const std::string pty = startSerialSim(sim);
+    ASSERT_FALSE(pty.empty());
+    const CliResult unwired = runCli({"--port", pty, "reset"});
+    EXPECT_EQ(unwired.lines,
+              (Lines{"[ connecting... ]",
+                     "[ Error: BOOT0/RESET - this port cannot drive BOOT0/reset: choose the boot lines wiring ]",
+                     "[ DISCONNECTED ]"}));
+    EXPECT_EQ(unwired.exitCode, 1);
+    // A pseudo-terminal has no modem lines: the system refuses them.
+    for (const char* command : {"boot0-high", "get"}) {
+        const CliResult noLines = runCli({"--port", pty, "--boot-lines", "rts-boot0-dtr-reset", command});
+        ASSERT_GE(noLines.lines.size(), 2u) << command;
+        EXPECT_EQ(noLines.lines[1].rfind("[ Error: BOOT0/RESET - cannot set rts on " + pty, 0), 0u) << noLines.lines[1];
+        EXPECT_EQ(noLines.lines.back(), "[ DISCONNECTED ]");
+        EXPECT_EQ(noLines.exitCode, 1) << command;
+    }
 }
 
 struct UploadLink {
@@ -202,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--port", "/dev/ttyS0", "flash"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--port", "/dev/ttyS1", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--baud", "fast", "get"},
-                      std::vector<std::string>{"--port", "/dev/ttyS0", "reset"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "--boot-lines", "rts=boot1", "get"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "--boot-lines", "rts=boot0,rts=reset", "get"},
+                      std::vector<std::string>{"--wifi", "127.0.0.2:8899", "--boot-lines", "none", "get"},
                       std::vector<std::string>{"--wifi", "127.0.0.2", "get"},
                       std::vector<std::string>{"--wifi", "127.0.0.2:99999", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "get", "id"},

@@ -1,0 +1,71 @@
+#pragma once
+#include "StopFlag.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// What a board control came to. A link that cannot do a control says so as a
+// value; it never throws and never pretends.
+struct ControlResult {
+    enum class Outcome { Done, NotSupported, Failed };
+    Outcome outcome = Outcome::Done;
+    std::string text; // why, when not done
+
+    static ControlResult done() { return {}; }
+    static ControlResult notSupported(std::string why) { return {Outcome::NotSupported, std::move(why)}; }
+    static ControlResult failed(std::string why) { return {Outcome::Failed, std::move(why)}; }
+    bool ok() const { return outcome == Outcome::Done; }
+};
+
+struct LinkCapabilities {
+    // Replies arrive in whole datagrams (a bridge module packs each target reply
+    // into one) rather than as a byte stream.
+    bool datagrams = false;
+    bool boardLines = false; // BOOT0 and reset
+    bool display = false;    // a progress bar and a title on the module
+};
+
+// Every way the command run reaches a target: a serial port, a bridge module, ...
+// The run never knows which. Operations never throw; data operations leave their
+// outcome in LastError (0 = success) and LastErrorDesc.
+class BoardLink {
+public:
+    virtual ~BoardLink() = default;
+
+    // False when the link cannot be opened; LastError and LastErrorDesc say why.
+    virtual bool Open() = 0;
+    virtual void Close() = 0;
+    // What the user named: the port, or the module's address.
+    virtual std::string Name() const = 0;
+    virtual LinkCapabilities Capabilities() const = 0;
+    // The bit rate of the target's UART as far as this side knows, for how long bytes take.
+    virtual unsigned LineBitRate() const = 0;
+
+    virtual void SendString(const std::string& bytes) = 0;
+    // Bytes already waiting, or whatever arrives within ms; empty with an error on time-out.
+    virtual std::string RecvPacket(int ms) = 0;
+    virtual bool CanRead(int ms) = 0;
+    virtual int LastError() const = 0;
+    virtual std::string LastErrorDesc() const = 0;
+
+    // Board controls; a link without them answers NotSupported.
+    virtual ControlResult SetBoot0(bool high);
+    // Holds the target in reset for a moment, then lets it start and waits until a
+    // bootloader it starts can listen.
+    virtual ControlResult PulseReset();
+    virtual ControlResult ShowProgress(int percent);
+    virtual ControlResult ShowTitle(const std::string& title);
+
+    // A stop request cuts the link's own pauses short.
+    void SetStopFlag(StopFlag* stop) { FStop = stop; }
+
+protected:
+    // Pauses up to ms; false when a stop request cut it short.
+    bool Pause(int ms);
+
+private:
+    StopFlag* FStop = nullptr;
+};
+
+using LinkFactory = std::function<std::unique_ptr<BoardLink>()>;

@@ -1,0 +1,31 @@
+#pragma once
+#include "BoardLink.h"
+#include "BootLineWiring.h"
+#include "ModuleBoardLink.h"
+#include "SerialBoardLink.h"
+
+#include <memory>
+#include <string>
+
+// How a front end reaches its target, as the user gave it.
+struct LinkSettings {
+    enum class Kind { Serial, BridgeModule };
+    Kind kind = Kind::Serial;
+
+    // Serial.
+    std::string port;
+    std::string baud; // as typed; a text that is not a bit rate opens at 9600
+    BootLineWiring bootLines;
+    std::shared_ptr<ModemLineDriver> modemLines; // unset: the port's own lines
+    SerialLinkTiming serialTiming;
+
+    // Bridge module.
+    std::string localIp; // the data socket's local address; empty or "0.0.0.0": any
+    std::string remoteIp;
+    std::string remotePort;
+    ModuleLinkTiming moduleTiming;
+};
+
+// Makes a new link of these settings for each command run.
+LinkFactory makeLinkFactory(LinkSettings settings);
+unsigned bitRateFromText(const std::string& text);

@@ -1,0 +1,95 @@
+#include "ModuleBoardLink.h"
+
+#include "ModuleCommandTexts.h"
+
+ModuleBoardLink::ModuleBoardLink(std::string localIp, std::string remoteIp, std::string remotePort,
+                                 ModuleLinkTiming timing)
+    : FLocalIp(std::move(localIp)), FRemoteIp(std::move(remoteIp)), FRemotePort(std::move(remotePort)),
+      FTiming(timing)
+{
+}
+
+bool ModuleBoardLink::failed(const UdpSocket& socket)
+{
+    FLastError = socket.LastError();
+    FLastErrorDesc = socket.LastErrorDesc();
+    return FLastError != 0;
+}
+
+bool ModuleBoardLink::Open()
+{
+    // Each step is checked on its own: a later step that succeeds must not hide
+    // an earlier failure (a data port already in use, an address that is not one).
+    FCommand.CreateSocket();
+    if (failed(FCommand))
+        return false;
+    FCommand.SetTimeout(FTiming.socketTimeoutMs);
+    FCommand.SetMulticastTTL(64);
+    FCommand.Connect(FRemoteIp, ModuleCommandTexts::CommandPort);
+    if (failed(FCommand))
+        return false;
+    FData.CreateSocket();
+    if (failed(FData))
+        return false;
+    FData.Bind(FLocalIp, ModuleCommandTexts::LocalDataPort);
+    if (failed(FData))
+        return false;
+    FData.SetTimeout(FTiming.socketTimeoutMs);
+    FData.SetMulticastTTL(64);
+    FData.EnableBroadcast(false);
+    if (failed(FData))
+        return false;
+    FData.Connect(FRemoteIp, FRemotePort);
+    if (failed(FData))
+        return false;
+    // Only the module answers for the target: another sender's bytes are not its replies.
+    FData.AcceptOnlyFrom(FRemoteIp);
+    return !failed(FData);
+}
+
+void ModuleBoardLink::Close()
+{
+    FData.CloseSocket();
+    FCommand.CloseSocket();
+}
+
+void ModuleBoardLink::SendString(const std::string& bytes)
+{
+    FData.SendString(bytes);
+    failed(FData);
+}
+
+std::string ModuleBoardLink::RecvPacket(int ms)
+{
+    std::string reply = FData.RecvPacket(ms);
+    failed(FData);
+    return reply;
+}
+
+ControlResult ModuleBoardLink::command(const std::string& text, bool pause)
+{
+    FCommand.SendString(text);
+    // The module never answers these: a send the system refused is the one failure to see.
+    if (FCommand.LastError() != 0)
+        return ControlResult::failed(FCommand.LastErrorDesc());
+    if (pause)
+        Pause(FTiming.commandPauseMs);
+    return ControlResult::done();
+}
+
+ControlResult ModuleBoardLink::SetBoot0(bool high)
+{
+    return command(high ? ModuleCommandTexts::Boot0High : ModuleCommandTexts::Boot0Low, true);
+}
+
+ControlResult ModuleBoardLink::PulseReset() { return command(ModuleCommandTexts::Reset, true); }
+
+ControlResult ModuleBoardLink::ShowProgress(int percent)
+{
+    return command(ModuleCommandTexts::progress(percent), false);
+}
+
+ControlResult ModuleBoardLink::ShowTitle(const std::string& title)
+{
+    return command(ModuleCommandTexts::title(title), false);
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include "BoardLink.h"
+#include "UdpSocket.h"
+
+struct ModuleLinkTiming {
+    int commandPauseMs = 10; // after each reset or BOOT0 command, for the module to act on it
+    int socketTimeoutMs = 20000;
+};
+
+// A Wi-Fi-to-UART bridge module: the target's bytes in datagrams on the module's
+// data port, its replies to local port 8888, and BOOT0, reset and the display
+// through the module's command port.
+class ModuleBoardLink : public BoardLink {
+public:
+    ModuleBoardLink(std::string localIp, std::string remoteIp, std::string remotePort, ModuleLinkTiming timing = {});
+
+    bool Open() override;
+    void Close() override;
+    std::string Name() const override { return FRemoteIp + ":" + FRemotePort; }
+    LinkCapabilities Capabilities() const override { return {true, true, true}; }
+    // The module's UART rate is set in the module: bytes take no longer than at 9600 bit/s.
+    unsigned LineBitRate() const override { return 9600; }
+    void SendString(const std::string& bytes) override;
+    std::string RecvPacket(int ms) override;
+    bool CanRead(int ms) override { return FData.CanRead(ms); }
+    int LastError() const override { return FLastError; }
+    std::string LastErrorDesc() const override { return FLastErrorDesc; }
+
+    ControlResult SetBoot0(bool high) override;
+    ControlResult PulseReset() override;
+    ControlResult ShowProgress(int percent) override;
+    ControlResult ShowTitle(const std::string& title) override;
+
+private:
+    bool failed(const UdpSocket& socket);
+    ControlResult command(const std::string& text, bool pause);
+
+    std::string FLocalIp;
+    std::string FRemoteIp;
+    std::string FRemotePort;
+    ModuleLinkTiming FTiming;
+    UdpSocket FCommand;
+    UdpSocket FData;
+    int FLastError = 0;
+    std::string FLastErrorDesc;
+};
