@@ -73,3 +73,12 @@ bool arrivedBefore(const Datagram& a, const Datagram& b)
     return a.arrival.tv_sec != b.arrival.tv_sec ? a.arrival.tv_sec < b.arrival.tv_sec
                                                 : a.arrival.tv_nsec < b.arrival.tv_nsec;
 }
+
+uint16_t DatagramSocket::port() const
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(FFd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("getsockname on " + FName + ": " + std::strerror(errno));
+    return ntohs(address.sin_port);
+}

@@ -24,6 +24,8 @@ public:
     // The next waiting datagram, if any.
     std::optional<Datagram> receive();
     void send(const sockaddr_in& to, std::string_view payload);
+    // The port it is bound to (the system's choice when bound to port 0).
+    uint16_t port() const;
 
 private:
     UniqueFd FFd;

@@ -115,6 +115,20 @@ const std::map<std::string, Handler>& moduleOptions()
     return options;
 }
 
+const std::map<std::string, Handler>& serialOptions()
+{
+    static const std::map<std::string, Handler> options{
+        {"--boot-lines", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             std::string error;
+             const auto wiring = parseBootLines(r.valueOf(n), error);
+             if (!wiring)
+                 throw UsageError(n + ": " + error);
+             o.boardWiring = *wiring;
+         }},
+    };
+    return options;
+}
+
 const Handler* lookup(const std::map<std::string, Handler>& options, const std::string& name)
 {
     const auto found = options.find(name);
@@ -142,10 +156,14 @@ SimOptions parse(const std::vector<std::string>& args)
     while (!reader.done()) {
         const std::string name = reader.next();
         const Handler* handler = lookup(targetOptions(), name);
-        if (!handler && options.front == FrontKind::Wifi)
-            handler = lookup(moduleOptions(), name);
         if (!handler)
-            throw UsageError(lookup(moduleOptions(), name) ? name + " is only for wifi" : "unknown option " + name);
+            handler = lookup(options.front == FrontKind::Wifi ? moduleOptions() : serialOptions(), name);
+        if (!handler && lookup(moduleOptions(), name))
+            throw UsageError(name + " is only for wifi");
+        if (!handler && lookup(serialOptions(), name))
+            throw UsageError(name + " is only for serial");
+        if (!handler)
+            throw UsageError("unknown option " + name);
         (*handler)(options, reader, name);
         seen.push_back(name);
     }
@@ -179,9 +197,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
 std::string usageText()
 {
     return R"(Usage:
-  stm32-sim serial [target options]
+  stm32-sim serial [--boot-lines SPEC] [target options]
       Serves the target on a new pseudo-terminal; prints "PTY <path>" first.
       SIGUSR1 resets the target into its bootloader and prints "RESET".
+      --boot-lines SPEC wires BOOT0 and reset to the modem lines as the tool's
+      option of that name says (rts=boot0,dtr=!reset, a preset); the target then
+      starts in its application, and a pseudo-terminal having no modem lines, a
+      datagram channel stands in for them: "LINES 127.0.0.1:<port>" is printed,
+      and "RTS 1", "DTR 0", ... sent there set the lines (answered "OK"). Each
+      change prints "BOARD reset", "BOARD bootloader" or "BOARD application".
   stm32-sim wifi --ip 127.0.0.N --data-port P --kind at|esp [module options] [target options]
       Serves one Wi-Fi bridge module: target bytes on <ip>:P, commands on port 48899.
       Prints "MODULE <ip> <port> <kind>" when ready.

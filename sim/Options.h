@@ -1,9 +1,11 @@
 #pragma once
+#include "BootLineWiring.h"
 #include "FaultPlan.h"
 #include "ModuleCommands.h"
 #include "TargetConfig.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ struct SimOptions {
     std::string loadFile;
     std::string dumpFile;
     bool stats = false;
+    std::optional<BootLineWiring> boardWiring; // serial: BOOT0 and reset on the modem lines
     ModuleOptions module;
 };
 

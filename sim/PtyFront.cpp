@@ -23,7 +23,8 @@ void makeRaw(int fd)
 }
 }
 
-PtyFront::PtyFront(Wire& wire) : FWire(wire), FMaster(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+PtyFront::PtyFront(Wire& wire, const std::optional<BootLineWiring>& boardWiring)
+    : FWire(wire), FMaster(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
 {
     if (FMaster.get() < 0 || ::grantpt(FMaster.get()) != 0 || ::unlockpt(FMaster.get()) != 0)
         throw std::runtime_error(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
@@ -34,6 +35,11 @@ PtyFront::PtyFront(Wire& wire) : FWire(wire), FMaster(::posix_openpt(O_RDWR | O_
     ::fcntl(FMaster.get(), F_SETFL, ::fcntl(FMaster.get(), F_GETFL) | O_NONBLOCK);
     makeRaw(FMaster.get());
     openSlave();
+    if (boardWiring) {
+        FBoard.emplace(*boardWiring);
+        FLines = std::make_unique<DatagramSocket>("127.0.0.1", 0, false);
+        FWire.reset(false, Wire::Clock::now());
+    }
 }
 
 void PtyFront::openSlave()
@@ -48,6 +54,8 @@ void PtyFront::openSlave()
 void PtyFront::run(SignalWatch& signals)
 {
     printLine("PTY " + FSlavePath);
+    if (FLines)
+        printLine("LINES 127.0.0.1:" + std::to_string(FLines->port()));
     for (;;) {
         writeDue();
         std::optional<Wire::Clock::time_point> deadline;
@@ -55,6 +63,8 @@ void PtyFront::run(SignalWatch& signals)
             deadline = FOutgoing.front().due;
         std::vector<pollfd> fds{{signals.fd(), POLLIN, 0},
                                 {FMaster.get(), short(POLLIN | (FMasterFull ? POLLOUT : 0)), 0}};
+        if (FLines)
+            fds.push_back({FLines->fd(), POLLIN, 0});
         if (pollUntil(fds, deadline) < 0)
             throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
         if (fds[0].revents & POLLIN) {
@@ -71,6 +81,38 @@ void PtyFront::run(SignalWatch& signals)
             FMasterFull = false;
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
             readMaster((fds[1].revents & (POLLHUP | POLLERR)) != 0);
+        if (FLines && (fds[2].revents & POLLIN))
+            readLines();
+    }
+}
+
+void PtyFront::readLines()
+{
+    while (auto d = FLines->receive()) {
+        const std::string& m = d->payload;
+        const bool wellFormed = m.size() == 5 && (m.compare(0, 4, "RTS ") == 0 || m.compare(0, 4, "DTR ") == 0) &&
+                                (m[4] == '0' || m[4] == '1');
+        if (!wellFormed) {
+            FLines->send(d->from, "ERROR");
+            continue;
+        }
+        const auto now = Wire::Clock::now();
+        switch (FBoard->setLine(m[0] == 'R' ? ModemLine::Rts : ModemLine::Dtr, m[4] == '1')) {
+        case BoardWiring::Effect::HeldInReset:
+            // A chip in reset does nothing; nothing it was sending leaves.
+            FWire.reset(false, now);
+            FOutgoing.clear();
+            printLine("BOARD reset");
+            break;
+        case BoardWiring::Effect::Started:
+            FWire.reset(FBoard->boot0(), now);
+            FOutgoing.clear();
+            printLine(FBoard->boot0() ? "BOARD bootloader" : "BOARD application");
+            break;
+        case BoardWiring::Effect::None:
+            break;
+        }
+        FLines->send(d->from, "OK");
     }
 }
 

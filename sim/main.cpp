@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         SignalWatch signals;
         Wire wire(target, options.baud);
         if (options.front == FrontKind::Serial)
-            PtyFront(wire).run(signals);
+            PtyFront(wire, options.boardWiring).run(signals);
         else
             WifiFront(options.module, options.baud, wire).run(signals);
         if (options.stats) {

@@ -13,6 +13,17 @@
 
 namespace {
 
+std::string hexOf(const std::string& text)
+{
+    std::string out;
+    char byte[4];
+    for (unsigned char c : text) {
+        std::snprintf(byte, sizeof byte, "%s%02X", out.empty() ? "" : " ", c);
+        out += byte;
+    }
+    return out;
+}
+
 const std::string getText = "[ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] ";
 
 class EngineSim : public ::testing::Test {
@@ -170,6 +181,19 @@ TEST_F(EngineSim, WifiGetRunFramesTheCommandWithBoot0AndReset)
     EXPECT_EQ(folded, expected);
 }
 
+TEST_F(EngineSim, WifiRunWhoseTargetNeverAnswersLeavesItRunningItsProgram)
+{
+    startWifiSim({"--fault", "silent"});
+    auto run = wifiRun(bcGet);
+    runToEnd(*run);
+    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+    const std::vector<std::string> trace = traceUntil("cmd " + hexOf("AT+RST?\r"), 2);
+    ASSERT_GE(trace.size(), 3u);
+    const std::vector<std::string> tail(trace.end() - 3, trace.end());
+    const std::vector<std::string> expected = {"data 7F", "cmd " + hexOf("AT+BOOT0_LO?\r"), "cmd " + hexOf("AT+RST?\r")};
+    EXPECT_EQ(tail, expected);
+}
+
 TEST_F(EngineSim, WifiLineCommandSendsOnlyItsText)
 {
     startWifiSim();
@@ -192,17 +216,6 @@ TEST_F(EngineSim, WifiRunBringsTheTargetBackIntoItsBootloaderAfterGo)
     auto again = wifiRun(bcGet);
     runToEnd(*again);
     EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "GetCmd ok 44 " + getText);
-}
-
-std::string hexOf(const std::string& text)
-{
-    std::string out;
-    char byte[4];
-    for (unsigned char c : text) {
-        std::snprintf(byte, sizeof byte, "%s%02X", out.empty() ? "" : " ", c);
-        out += byte;
-    }
-    return out;
 }
 
 TEST_F(EngineSim, WifiUploadShowsProgressOnTheModuleBeforeEachBlock)

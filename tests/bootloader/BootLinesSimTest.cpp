@@ -1,0 +1,131 @@
+// Serial runs that put a simulated board into its bootloader through its boot lines
+// and leave it running its program, for each way BOOT0 and reset may be wired.
+#include "ChildProcess.h"
+#include "LinkSettings.h"
+#include "RunRecorder.h"
+#include "SimModemLines.h"
+#include "TempPath.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+struct Board {
+    std::unique_ptr<ChildProcess> sim;
+    std::string pty;
+    std::string lines;
+};
+
+Board startBoard(const std::string& wiring, std::vector<std::string> options = {})
+{
+    options.insert(options.begin(), {simPath(), "serial", "--boot-lines", wiring});
+    Board board;
+    board.sim = std::make_unique<ChildProcess>(options);
+    if (const auto pty = board.sim->waitForLine("PTY "))
+        board.pty = pty->substr(4);
+    if (const auto lines = board.sim->waitForLine("LINES "))
+        board.lines = lines->substr(6);
+    return board;
+}
+
+// The board's changes of state printed so far.
+std::vector<std::string> boardStates(ChildProcess& sim)
+{
+    std::vector<std::string> states;
+    while (const auto line = sim.waitForLine("BOARD ", std::chrono::milliseconds(300)))
+        states.push_back(line->substr(6));
+    return states;
+}
+
+std::shared_ptr<TMyThread> wiredRun(EventLoop& loop, const Board& board, const std::string& wiring, TBootCmd command)
+{
+    LinkSettings link;
+    link.port = board.pty;
+    link.baud = "115200";
+    std::string error;
+    link.bootLines = parseBootLines(wiring, error).value_or(BootLineWiring{});
+    link.modemLines = std::make_shared<SimModemLines>(board.lines);
+    auto run = TMyThread::Create(loop);
+    run->SetLinkFactory(makeLinkFactory(link));
+    run->SetCurrentCMD(command);
+    return run;
+}
+
+class BootLinesWiring : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BootLinesWiring, UploadEntersTheBootloaderWritesVerifiesAndLeavesTheProgramRunning)
+{
+    const std::string image = tempPath("image.bin");
+    const std::string dump = tempPath("dump.bin");
+    const std::string bytes(3000, '\x5C');
+    std::ofstream(image, std::ios::binary) << bytes;
+    Board board = startBoard(GetParam(), {"--dump", dump, "--page-erase-ms", "1"});
+    ASSERT_FALSE(board.lines.empty());
+
+    EventLoop loop;
+    RunRecorder recorder;
+    auto run = wiredRun(loop, board, GetParam(), bcWriteMemory);
+    run->SetWsadPAthName(image);
+    run->SetWsadIsHEX(false);
+    run->SetWsadAddressStart(0x08000000);
+    run->SetVerify(true);
+    recorder.attachAll(*run);
+    ASSERT_TRUE(recorder.runToEnd(loop, *run));
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);
+    EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), "VerifyEnd ok 0x00000000"),
+              recorder.events.end());
+
+    const std::vector<std::string> states = boardStates(*board.sim);
+    const std::vector<std::string> expected = {"reset", "bootloader", "reset", "application"};
+    EXPECT_EQ(states, expected);
+    ASSERT_EQ(board.sim->stop(), 0);
+    std::ifstream in(dump, std::ios::binary);
+    const std::string flash((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(flash.substr(0, bytes.size()), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wirings, BootLinesWiring,
+                         ::testing::Values("rts=boot0,dtr=!reset", "rts-boot0-dtr-reset", "dtr-boot0-rts-reset",
+                                           "rts=!boot0,dtr=reset", "dtr=!boot0,rts=!reset"),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+TEST(BootLines, WithoutTheLinesABoardRunningItsProgramDoesNotAnswer)
+{
+    Board board = startBoard("rts=boot0,dtr=!reset");
+    ASSERT_FALSE(board.pty.empty());
+    EventLoop loop;
+    RunRecorder recorder;
+    auto run = makeSerialRun(loop, board.pty, bcGet);
+    recorder.attach(*run);
+    ASSERT_TRUE(recorder.runToEnd(loop, *run));
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "ConnectTimeout timeout",
+                                               "Disconnected timeout"};
+    EXPECT_EQ(recorder.events, expected);
+    EXPECT_TRUE(boardStates(*board.sim).empty());
+}
+
+TEST(BootLines, ResetAndBoot0CommandsDriveTheirLinesAlone)
+{
+    Board board = startBoard("rts=boot0,dtr=!reset");
+    ASSERT_FALSE(board.lines.empty());
+    EventLoop loop;
+    for (const TBootCmd command : {bcBoot0High, bcHardReset, bcBoot0Low, bcHardReset}) {
+        RunRecorder recorder;
+        auto run = wiredRun(loop, board, "rts=boot0,dtr=!reset", command);
+        recorder.attach(*run);
+        ASSERT_TRUE(recorder.runToEnd(loop, *run));
+        EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    }
+    const std::vector<std::string> expected = {"reset", "bootloader", "reset", "application"};
+    EXPECT_EQ(boardStates(*board.sim), expected);
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// The serial link's boot lines: the wiring text, which line moves which way, and
+// what a port without modem lines says.
+#include "LinkSettings.h"
+#include "PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct WiringCase {
+    const char* text;
+    const char* canonical; // nullptr: refused
+};
+
+class WiringText : public ::testing::TestWithParam<WiringCase> {};
+
+TEST_P(WiringText, IsReadOrRefused)
+{
+    std::string error;
+    const auto wiring = parseBootLines(GetParam().text, error);
+    if (!GetParam().canonical) {
+        EXPECT_FALSE(wiring);
+        EXPECT_FALSE(error.empty());
+        return;
+    }
+    ASSERT_TRUE(wiring) << error;
+    EXPECT_EQ(bootLinesText(*wiring), GetParam().canonical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WiringText,
+    ::testing::Values(WiringCase{"none", "none"}, WiringCase{"rts-boot0-dtr-reset", "rts=boot0,dtr=reset"},
+                      WiringCase{"DTR-BOOT0-RTS-RESET", "dtr=boot0,rts=reset"},
+                      WiringCase{" rts=boot0, dtr=!reset ", "rts=boot0,dtr=!reset"},
+                      WiringCase{"dtr=!reset", "dtr=!reset"}, WiringCase{"rts=!boot0", "rts=!boot0"},
+                      WiringCase{"", nullptr}, WiringCase{"rts=boot1", nullptr}, WiringCase{"cts=reset", nullptr},
+                      WiringCase{"rts=boot0,dtr=boot0", nullptr}, WiringCase{"rts=boot0,rts=reset", nullptr},
+                      WiringCase{"rts", nullptr}, WiringCase{"rts=boot0,", nullptr}));
+
+// Records what the link asks of the lines, in order: "rts 1", "dtr 0".
+struct RecordingLines : ModemLineDriver {
+    std::vector<std::string> changes;
+    int answer = 0;
+    int Set(ModemLine line, bool asserted) override
+    {
+        changes.push_back(std::string(modemLineName(line)) + (asserted ? " 1" : " 0"));
+        return answer;
+    }
+};
+
+struct LineCase {
+    const char* wiring;
+    std::vector<std::string> boot0High; // then boot0 low, then a reset pulse
+    std::vector<std::string> boot0Low;
+    std::vector<std::string> reset;
+};
+
+class WiredLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(WiredLines, MoveAsTheWiringSays)
+{
+    std::string error;
+    const auto wiring = parseBootLines(GetParam().wiring, error);
+    ASSERT_TRUE(wiring) << error;
+    auto lines = std::make_shared<RecordingLines>();
+    SerialLinkTiming fast;
+    fast.resetPulseMs = 0;
+    fast.bootloaderStartMs = 0;
+    SerialBoardLink link("/dev/ttyFAKE", 115200, *wiring, lines, fast);
+    EXPECT_TRUE(link.Capabilities().boardLines);
+    EXPECT_TRUE(link.SetBoot0(true).ok());
+    EXPECT_EQ(lines->changes, GetParam().boot0High);
+    lines->changes.clear();
+    EXPECT_TRUE(link.SetBoot0(false).ok());
+    EXPECT_EQ(lines->changes, GetParam().boot0Low);
+    lines->changes.clear();
+    EXPECT_TRUE(link.PulseReset().ok());
+    EXPECT_EQ(lines->changes, GetParam().reset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WiredLines,
+                         ::testing::Values(LineCase{"rts=boot0,dtr=!reset", {"rts 1"}, {"rts 0"}, {"dtr 0", "dtr 1"}},
+                                           LineCase{"rts-boot0-dtr-reset", {"rts 1"}, {"rts 0"}, {"dtr 1", "dtr 0"}},
+                                           LineCase{"dtr-boot0-rts-reset", {"dtr 1"}, {"dtr 0"}, {"rts 1", "rts 0"}},
+                                           LineCase{"dtr=!boot0,rts=!reset", {"dtr 0"}, {"dtr 1"}, {"rts 0", "rts 1"}}));
+
+TEST(SerialBoardLink, SaysWhatItCannotDrive)
+{
+    auto lines = std::make_shared<RecordingLines>();
+    SerialBoardLink unwired("/dev/ttyFAKE", 115200, {}, lines);
+    EXPECT_FALSE(unwired.Capabilities().boardLines);
+    const ControlResult none = unwired.PulseReset();
+    EXPECT_EQ(none.outcome, ControlResult::Outcome::NotSupported);
+    EXPECT_EQ(none.text, "this port cannot drive BOOT0/reset: choose the boot lines wiring");
+    EXPECT_TRUE(lines->changes.empty());
+
+    std::string error;
+    SerialBoardLink resetOnly("/dev/ttyFAKE", 115200, *parseBootLines("dtr=!reset", error), lines);
+    EXPECT_EQ(resetOnly.SetBoot0(true).outcome, ControlResult::Outcome::NotSupported);
+    EXPECT_EQ(resetOnly.ShowProgress(50).outcome, ControlResult::Outcome::NotSupported);
+}
+
+TEST(SerialBoardLink, APortWithoutModemLinesRefusesThemWithTheSystemsReason)
+{
+    PtyPair pty;
+    std::string error;
+    SerialBoardLink link(pty.slavePath, 115200, *parseBootLines("rts-boot0-dtr-reset", error));
+    ASSERT_TRUE(link.Open()) << link.LastErrorDesc();
+    const ControlResult result = link.SetBoot0(true);
+    EXPECT_EQ(result.outcome, ControlResult::Outcome::Failed);
+    EXPECT_EQ(result.text.rfind("cannot set rts on " + pty.slavePath + ": ", 0), 0u) << result.text;
+    link.Close();
+}
+
+TEST(SerialBoardLink, AResetIsReleasedEvenWhenTheLineRefusedToHoldIt)
+{
+    auto lines = std::make_shared<RecordingLines>();
+    lines->answer = EIO;
+    std::string error;
+    SerialBoardLink link("/dev/ttyFAKE", 115200, *parseBootLines("dtr=reset", error), lines);
+    EXPECT_EQ(link.PulseReset().outcome, ControlResult::Outcome::Failed);
+    // The first refusal ends the pulse: nothing was held, so nothing is left held.
+    EXPECT_EQ(lines->changes, (std::vector<std::string>{"dtr 1"}));
+}
+
+TEST(SerialBoardLink, APortBusyForAMomentIsOpenedOnALaterAttempt)
+{
+    PtyPair pty;
+    SerialPort holder;
+    holder.Connect(pty.slavePath);
+    ASSERT_EQ(holder.LastError(), 0);
+    SerialLinkTiming timing;
+    timing.openRetryMs = 300;
+    SerialBoardLink link(pty.slavePath, 115200, {}, nullptr, timing);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        holder.CloseSocket();
+    });
+    const bool opened = link.Open();
+    release.join();
+    EXPECT_TRUE(opened) << link.LastErrorDesc();
+    link.Close();
+
+    SerialLinkTiming once;
+    once.openAttempts = 1;
+    SerialBoardLink missing("/dev/ttyNOSUCHPORT7", 115200, {}, nullptr, once);
+    EXPECT_FALSE(missing.Open());
+    EXPECT_EQ(missing.LastError(), LinkError::InvalidHandle);
+}
+
+TEST(LinkSettings, ABitRateThatIsNotANumberOpensAt9600)
+{
+    EXPECT_EQ(bitRateFromText("fast"), 9600u);
+    EXPECT_EQ(bitRateFromText(""), 9600u);
+    EXPECT_EQ(bitRateFromText("76800"), 76800u);
+    LinkSettings settings;
+    settings.baud = "12x";
+    EXPECT_EQ(makeLinkFactory(settings)()->LineBitRate(), 9600u);
+    settings.kind = LinkSettings::Kind::BridgeModule;
+    EXPECT_TRUE(makeLinkFactory(settings)()->Capabilities().datagrams);
+}
+
+} // namespace
