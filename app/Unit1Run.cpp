@@ -145,6 +145,9 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
         imgComPortOFF->show();
         PageControl->show();
     };
+    run.OnBoardControlFailed = [log](TMyThread*, const std::string& reason) {
+        log(RunLogLines::boardControlFailed(reason));
+    };
     run.OnWriteStart = [this, log](TMyThread*, const std::string& chip_id, bool Timeout) {
         log(RunLogLines::writeStart(Timeout));
         if (Timeout)
@@ -241,6 +244,11 @@ void TForm1::FailureMarks(TBootCmd lastCMD)
     } else if (lastCMD == bcGo) {
         imgThumRED->show();
         ShowMission("<FONT color=\"#ff0000\">restart failed");
+    } else if (lastCMD == bcHardReset || lastCMD == bcBoot0High || lastCMD == bcBoot0Low) {
+        imgThumRED->show();
+        ShowMission(lastCMD == bcHardReset   ? "<FONT color=\"#ff0000\">Hard RST failed"
+                    : lastCMD == bcBoot0High ? "<FONT color=\"#ff0000\">BOOT0 HI failed"
+                                             : "<FONT color=\"#ff0000\">BOOT0 LO failed");
     }
 }
 

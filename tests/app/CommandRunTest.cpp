@@ -124,6 +124,31 @@ TEST_F(CommandRun, APortThatCannotBeOpenedIsReportedTwiceDisconnected)
     }
 }
 
+TEST_F(CommandRun, HardResetOnAPortThatCannotDriveTheLinesFailsSayingWhy)
+{
+    const std::string pty = StartSim();
+    ASSERT_FALSE(pty.empty());
+    struct Case {
+        const char* wiring;
+        QString reason;
+    };
+    for (const Case& c : {Case{"none", "this port cannot drive BOOT0/reset: choose the boot lines wiring"},
+                          Case{"rts=boot0,dtr=!reset", QString::fromStdString("cannot set dtr on " + pty)}}) {
+        SCOPED_TRACE(c.wiring);
+        store("serial_boot_lines", c.wiring);
+        TForm1& form = CreateSerialForm(pty);
+        form.btnHardRESET->click();
+        ASSERT_TRUE(RunEnded(form));
+        const QStringList log = LogLines();
+        ASSERT_EQ(log.size(), 3) << log.join('\n').toStdString();
+        EXPECT_TRUE(log[1].startsWith("[ Error: BOOT0/RESET - " + c.reason)) << log[1].toStdString();
+        EXPECT_TRUE(form.imgThumRED->isVisibleTo(&form));
+        EXPECT_EQ(Mission(), "<FONT color=\"#ff0000\">Hard RST failed");
+        DestroyForm();
+        Snapshots.clear();
+    }
+}
+
 TEST_F(CommandRun, UploadOfAFileDeletedSinceItWasChosenStartsNoRun)
 {
     TForm1& form = CreateSerialForm("/dev/null");
