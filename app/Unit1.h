@@ -54,12 +54,15 @@ public:
     // Window state.
     std::shared_ptr<TMyThread> CommandThread; // set while a command run is in progress
     bool IsUartLink = false;
+    int FPortBalloonMs = 1500;
     std::string FirmwarePath;
     bool FirmwareIsHex = false;
 
     void UpdateControlStates();
     // Starts one command run, or refuses it while another is in progress.
     void StartCommandRun(TBootCmd code);
+    // How long the balloon for an arrived port stays up; a test may lengthen it.
+    void SetPortBalloonMs(int ms) { FPortBalloonMs = ms; }
     void ShowBusy();
     void HideBusy();
     void RefreshComPortList();

@@ -173,7 +173,7 @@ void TForm1::QsUsbDetector1ComDetect(TQsUsbDetector*, const std::string& ComPort
     cbComPort->setEditText(port);
     Log(PortArrivalLines::arrived(ComPort));
     BalloonHint1->ShowHint(cbComPort, port + " detected", QString("USB Detector - new serial port arrived  ") + QChar(0x00A0),
-                           ":/pictures/port_arrived.svg", 1500);
+                           ":/pictures/port_arrived.svg", FPortBalloonMs);
     // udev may list the new port a moment after it announced it.
     DelayWithMessages(100);
     for (const auto& line : PortArrivalLines::portList(QsComPort1.AvailableComPorts(), ComPort))

@@ -36,6 +36,7 @@ std::string TQsUDPS::UDPLineEndRx() const { return FCore->UDPLineEndRx(); }
 void TQsUDPS::SetUDPLineEndRx(std::string v) { FCore->SetUDPLineEndRx(std::move(v)); }
 int TQsUDPS::UDPRxTimeout() const { return FCore->UDPRxTimeout; }
 void TQsUDPS::SetUDPRxTimeout(int ms) { FCore->UDPRxTimeout = ms; }
+void TQsUDPS::SetAnswerWaitMs(int ms) { FCore->AnswerWaitMs = ms; }
 bool TQsUDPS::ThreadsRunning() const { return FCore->ThreadsRunning > 0; }
 
 std::string TQsUDPS::ConvertWin1250toUTF8(const std::string& value) { return ::ConvertWin1250toUTF8(value); }

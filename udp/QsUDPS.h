@@ -54,6 +54,8 @@ public:
     void SetUDPLineEndRx(std::string v);
     int UDPRxTimeout() const;
     void SetUDPRxTimeout(int ms);
+    // How long a send thread waits for a (further) answer; a test may lengthen it.
+    void SetAnswerWaitMs(int ms);
     std::string Version() const { return "1.5"; }
 
     // The computer's addresses and name.
@@ -72,7 +74,7 @@ public:
     void GetAdaptersList(std::vector<std::string>& Strings, bool AllAdapters, bool IPOnly, bool MACOnly);
 
     // Sends AData (and the transmit line end) to sIP:sPort on a thread of its own, which then
-    // hands every answer that comes within 1000 ms of the last to OnGetPacketUDP.
+    // hands every answer that comes within the answer wait (1000 ms) of the last to OnGetPacketUDP.
     void UDPClientSendTo(const std::string& sIP, const std::string& sPort, const std::string& AData);
     // Queues data for the running server thread; does nothing when it does not run.
     void UDPServerSendTo(const std::string& ip, const std::string& port, const std::string& data);

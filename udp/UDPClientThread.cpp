@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int AnswerWaitMs = 1000;   // how long the thread waits for a (further) answer
 constexpr int AnswerReadMs = 5000;   // one read of an answer
 constexpr int SocketTimeoutMs = 20000;
 
@@ -60,7 +59,7 @@ void TUDPClientThread::Execute(UdpsCore& core)
     if (socket.LastError() != 0)
         return;
     UdpTextReader reader(socket, core.Closing);
-    while (reader.CanReadEx(AnswerWaitMs)) {
+    while (reader.CanReadEx(core.AnswerWaitMs)) {
         std::string answer = ReadAnswer(core, reader);
         if (answer.empty())
             continue;

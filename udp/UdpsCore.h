@@ -25,6 +25,7 @@ public:
     std::atomic<bool> GetDataAsHex{false};
     std::atomic<bool> UDPBroadcast{false};
     std::atomic<int> UDPRxTimeout{100};
+    std::atomic<int> AnswerWaitMs{1000}; // how long a send thread waits for a (further) answer
 
     std::string UDPLineEndTx() const;
     std::string UDPLineEndRx() const;

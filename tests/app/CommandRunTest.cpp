@@ -55,12 +55,14 @@ protected:
     {
         return waitFor([&] { return !form.CommandThread; }, limit);
     }
-    const Snapshot* At(const QString& line) const
+    // The snapshot taken when line was written; a missing line fails the test.
+    Snapshot At(const QString& line) const
     {
         for (const auto& s : Snapshots)
             if (s.line == line)
-                return &s;
-        return nullptr;
+                return s;
+        ADD_FAILURE() << "no log line " << line.toStdString();
+        return {};
     }
     QString Mission() const { return Form->lbMissionSuccesFul->isVisibleTo(Form.get()) ? Form->lbMissionSuccesFul->markup() : ""; }
 
@@ -85,8 +87,8 @@ TEST_F(CommandRun, GetLogsTheCommandListBetweenConnectAndDisconnect)
     EXPECT_EQ(log[3], "[ ERASE COMMAND DETECTED = 0x44 ]");
     EXPECT_EQ(log[4], "[ DISCONNECTED ]");
     // Each line is written before its handler changes the panel.
-    EXPECT_EQ(At("[ CONNECTED ]")->panel0, "connecting...");
-    EXPECT_EQ(At(log[2])->panel0, "Connected");
+    EXPECT_EQ(At("[ CONNECTED ]").panel0, "connecting...");
+    EXPECT_EQ(At(log[2]).panel0, "Connected");
     EXPECT_EQ(form.StatusBar1->panelText(0), "Disconnected");
     EXPECT_EQ(form.StatusBar1->panelText(1), QString::fromStdString("Comport " + pty + " - OK"));
     EXPECT_TRUE(form.PageControl->isVisibleTo(&form)) << "the link selector comes back when the run ends";
@@ -218,11 +220,10 @@ TEST_F(CommandRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
     EXPECT_TRUE(form.lbChipID->text().startsWith("Chip ID: 0x"));
 
     // The erase panel runs its clock during the erase, then holds it, then goes.
-    const Snapshot* eraseTime = At(log.filter("[ ERASE Time: ").value(0));
-    ASSERT_TRUE(eraseTime);
-    EXPECT_TRUE(eraseTime->eraseShown);
-    EXPECT_EQ(eraseTime->eraseTick, 10);
-    EXPECT_EQ(At("[ WRITE CMD - wait... ]")->eraseTick, 4500);
+    const Snapshot eraseTime = At(log.filter("[ ERASE Time: ").value(0));
+    EXPECT_TRUE(eraseTime.eraseShown);
+    EXPECT_EQ(eraseTime.eraseTick, 10);
+    EXPECT_EQ(At("[ WRITE CMD - wait... ]").eraseTick, 4500);
     EXPECT_EQ(form.pnlEraseFlash->pos(), QPoint(341, 165));
     EXPECT_FALSE(form.pBarErase->isAnimating());
     EXPECT_TRUE(waitFor([&] { return !form.pnlEraseFlash->isVisibleTo(&form); }, std::chrono::seconds(6)));

@@ -63,6 +63,7 @@ TEST_F(PortBox, EditingTheBoxesClearsTheirErrorColour)
 TEST_F(PortBox, ArrivalIsLoggedWithThePortListAndABalloon)
 {
     TForm1& form = CreateForm();
+    form.SetPortBalloonMs(20000); // far longer than the log takes on any machine
     form.show();
     Monitor->push(withAction(usbSerialPort("ttyUSB0", Usb{}), "add"));
     ASSERT_TRUE(waitFor([&] { return LogLines().size() >= 7; }));
@@ -76,7 +77,11 @@ TEST_F(PortBox, ArrivalIsLoggedWithThePortListAndABalloon)
     EXPECT_EQ(balloon.Title(), "/dev/ttyUSB0 detected");
     EXPECT_EQ(balloon.Description(), QString("USB Detector - new serial port arrived  ") + QChar(0x00A0));
     EXPECT_TRUE(balloon.isVisible()) << "the balloon stays up longer than the log takes";
-    EXPECT_TRUE(waitFor([&] { return !balloon.isVisible(); }, std::chrono::milliseconds(3000)));
+    // It goes by itself: the next arrival's balloon is a short one.
+    form.SetPortBalloonMs(50);
+    Monitor->push(withAction(usbSerialPort("ttyUSB1", Usb{}), "add"));
+    EXPECT_TRUE(waitFor([&] { return balloon.Title() == "/dev/ttyUSB1 detected" && !balloon.isVisible(); },
+                        std::chrono::seconds(20)));
 }
 
 TEST_F(PortBox, ArrivalWithNoPortListedSaysSo)

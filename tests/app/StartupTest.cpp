@@ -1,5 +1,6 @@
 // Start-up: what a first start shows, and how stored settings come back.
 #include "FormFixture.h"
+#include "VersionText.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ TEST_F(Startup, FirstStartShowsEveryDefault)
     EXPECT_FALSE(form.FirmwareIsHex);
     EXPECT_EQ(form.CommandThread, nullptr);
     EXPECT_EQ(form.PageControl0->currentIndex(), 0);
-    EXPECT_EQ(form.lbVer->text(), "ver: 1.0.10");
-    EXPECT_EQ(form.windowTitle(), "Qs Revevovaru RAR32  ver: 1.0.10");
+    const QString version = QString::fromStdString(GetVersionText());
+    EXPECT_TRUE(version.startsWith("ver: ")) << version.toStdString();
+    EXPECT_EQ(form.lbVer->text(), version);
+    EXPECT_EQ(form.windowTitle(), "Qs Revevovaru RAR32  " + version);
     EXPECT_EQ(form.StatusBar1->panelText(0), "Disconnected");
     EXPECT_EQ(form.StatusBar1->panelText(1), "wait for update check ...");
     EXPECT_EQ(form.size(), QSize(618, 420));

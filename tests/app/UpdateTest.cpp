@@ -4,6 +4,7 @@
 #include "LocalHttpServer.h"
 #include "ModalAnswerer.h"
 #include "UpdateWizard.h"
+#include "VersionText.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,6 +14,18 @@ namespace {
 
 const QString ControlPath = "/download/dravo_updates/duduraradavo_stm32/RoZevuvivuzuVEZ32_UPD.INF";
 const QByteArray Package = "pretend installer package\n";
+
+// Versions around the build's own, so that the tests outlive a version bump.
+const QByteArray thisVersion = APP_VERSION;
+QByteArray versionBesideThis(int step)
+{
+    QList<QByteArray> parts = thisVersion.split('.');
+    parts.last() = QByteArray::number(parts.last().toInt() + step);
+    return parts.join('.');
+}
+const QByteArray newerVersion = versionBesideThis(2);
+const QByteArray olderVersion = "0.0.0.0";
+const QString currentText = "It's current ver. of Va Dodeduzora VAZ32 " + QString::fromStdString(GetVersionText());
 
 QByteArray controlFile(const QByteArray& version, const QByteArray& sha256, const QByteArray& package = {})
 {
@@ -39,7 +52,7 @@ protected:
 
 TEST_F(Update, ResultInStatusPanel)
 {
-    const QString current = "It's current ver. of Va Dodeduzora VAZ32 ver: 1.0.10";
+    const QString current = currentText;
     struct Case {
         const char* what;
         QByteArray body; // empty: nothing served (404)
@@ -47,12 +60,13 @@ TEST_F(Update, ResultInStatusPanel)
         bool dark;
     };
     const std::vector<Case> cases = {
-        {"newer", controlFile("1.0.0.12", packageSha256()),
-         "<FONT size=\"14\" face=\"Consolas\" color=\"#ff0044\"><B><blink>Click && get update: ver.1.0.0.12</blink></B></font>",
+        {"newer", controlFile(newerVersion, packageSha256()),
+         "<FONT size=\"14\" face=\"Consolas\" color=\"#ff0044\"><B><blink>Click && get update: ver." + newerVersion +
+             "</blink></B></font>",
          true},
-        {"same", controlFile("1.0.0.10", packageSha256()), current, false},
-        {"older", controlFile("1.0.0.9", packageSha256()), current, false},
-        {"malformed", "version=1.0.0.12\npackage=pkg\n", current + " (web check error)", false},
+        {"same", controlFile(thisVersion, packageSha256()), current, false},
+        {"older", controlFile(olderVersion, packageSha256()), current, false},
+        {"malformed", "version=" + newerVersion + "\npackage=pkg\n", current + " (web check error)", false},
         {"not on the server", {}, current + " (web check error)", false},
     };
     for (const Case& c : cases) {
@@ -67,12 +81,12 @@ TEST_F(Update, ResultInStatusPanel)
 
 TEST_F(Update, UnreachableServerIsAWebCheckError)
 {
-    EXPECT_EQ(checkedPanelText(ClosedLoopbackUrl()), "It's current ver. of Va Dodeduzora VAZ32 ver: 1.0.10 (web check error)");
+    EXPECT_EQ(checkedPanelText(ClosedLoopbackUrl()), currentText + " (web check error)");
 }
 
 TEST_F(Update, OnlyPanelOneOpensTheWizard)
 {
-    Server.serve(ControlPath, controlFile("1.0.0.10", packageSha256()));
+    Server.serve(ControlPath, controlFile(thisVersion, packageSha256()));
     store("update_url", Server.url(ControlPath).toString().toStdString());
     TForm1& form = CreateForm();
     form.show();
@@ -91,6 +105,8 @@ TEST_F(Update, OnlyPanelOneOpensTheWizard)
     EXPECT_TRUE(answerer.seen.isEmpty());
     QTest::mouseClick(panels[1], Qt::LeftButton);
     EXPECT_EQ(answerer.seen, QStringList({"WebUpdateWizard1"}));
+    // The wizard's own check found the version the server offers to be this one.
+    EXPECT_EQ(states, QStringList({"This is the current version (the server offers " + QString(thisVersion) + ")."}));
     EXPECT_EQ(Server.requests(ControlPath), 2);
 }
 
@@ -100,7 +116,7 @@ protected:
     std::unique_ptr<UpdateWizard> open(const QByteArray& control)
     {
         Server.serve(ControlPath, control);
-        auto wizard = std::make_unique<UpdateWizard>(Server.url(ControlPath), "1.0.0.10", Downloads.path(), nullptr);
+        auto wizard = std::make_unique<UpdateWizard>(Server.url(ControlPath), thisVersion, Downloads.path(), nullptr);
         wizard->show();
         EXPECT_TRUE(waitFor([&] { return Server.requests(ControlPath) == 1 && !wizard->findChild<QLabel*>("lbState")->text().startsWith("Checking"); }));
         return wizard;
@@ -111,9 +127,9 @@ protected:
 
 TEST_F(Wizard, VerifiedPackageIsSavedAndOffered)
 {
-    Server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-1.0.0.12.deb", Package);
-    auto wizard = open(controlFile("1.0.0.12", packageSha256().toUpper()));
-    EXPECT_TRUE(state(*wizard).contains("1.0.0.12")) << state(*wizard).toStdString();
+    Server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-" + newerVersion + ".deb", Package);
+    auto wizard = open(controlFile(newerVersion, packageSha256().toUpper()));
+    EXPECT_TRUE(state(*wizard).contains(newerVersion)) << state(*wizard).toStdString();
     EXPECT_FALSE(button(*wizard, "btnOpen")->isEnabled());
     button(*wizard, "btnDownload")->click();
     ASSERT_TRUE(waitFor([&] { return button(*wizard, "btnOpen")->isEnabled(); })) << state(*wizard).toStdString();
@@ -125,8 +141,8 @@ TEST_F(Wizard, VerifiedPackageIsSavedAndOffered)
 
 TEST_F(Wizard, PackageWithTheWrongChecksumIsRefused)
 {
-    Server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-1.0.0.12.deb", Package + "tampered");
-    auto wizard = open(controlFile("1.0.0.12", packageSha256()));
+    Server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-" + newerVersion + ".deb", Package + "tampered");
+    auto wizard = open(controlFile(newerVersion, packageSha256()));
     button(*wizard, "btnDownload")->click();
     ASSERT_TRUE(waitFor([&] { return state(*wizard).contains("refused"); })) << state(*wizard).toStdString();
     EXPECT_FALSE(button(*wizard, "btnOpen")->isEnabled());
@@ -151,8 +167,8 @@ TEST_F(Wizard, SavedPackageNeitherReplacesAFileNorHidesItself)
             mine.write("mine");
         }
         Server.serve("/download/dravo_updates/duduraradavo_stm32/" + QString(c.package), Package);
-        Server.serve(ControlPath, controlFile("1.0.0.12", packageSha256(), c.package));
-        UpdateWizard wizard(Server.url(ControlPath), "1.0.0.10", folder.path(), nullptr);
+        Server.serve(ControlPath, controlFile(newerVersion, packageSha256(), c.package));
+        UpdateWizard wizard(Server.url(ControlPath), thisVersion, folder.path(), nullptr);
         wizard.show();
         ASSERT_TRUE(waitFor([&] { return button(wizard, "btnDownload")->isEnabled(); })) << state(wizard).toStdString();
         button(wizard, "btnDownload")->click();
@@ -171,10 +187,10 @@ TEST_F(Wizard, PackageFromAnAddressOutsideHttpsIsNotOffered)
     // Nothing is fetched from these addresses: the download is never offered.
     for (const QByteArray package : {"http://updates.example/pkg/update.deb", "file:///etc/passwd"}) {
         SCOPED_TRACE(package.toStdString());
-        Server.serve(ControlPath, controlFile("1.0.0.12", packageSha256(), package));
-        UpdateWizard wizard(Server.url(ControlPath), "1.0.0.10", Downloads.path(), nullptr);
+        Server.serve(ControlPath, controlFile(newerVersion, packageSha256(), package));
+        UpdateWizard wizard(Server.url(ControlPath), thisVersion, Downloads.path(), nullptr);
         wizard.show();
-        ASSERT_TRUE(waitFor([&] { return state(wizard).contains("1.0.0.12"); })) << state(wizard).toStdString();
+        ASSERT_TRUE(waitFor([&] { return state(wizard).contains(newerVersion); })) << state(wizard).toStdString();
         EXPECT_FALSE(button(wizard, "btnDownload")->isEnabled());
         EXPECT_TRUE(state(wizard).contains("https")) << state(wizard).toStdString();
     }
@@ -182,7 +198,7 @@ TEST_F(Wizard, PackageFromAnAddressOutsideHttpsIsNotOffered)
 
 TEST_F(Wizard, NothingToDownloadWithoutANewerVersion)
 {
-    auto wizard = open(controlFile("1.0.0.10", packageSha256()));
+    auto wizard = open(controlFile(thisVersion, packageSha256()));
     EXPECT_FALSE(button(*wizard, "btnDownload")->isEnabled());
     EXPECT_TRUE(state(*wizard).contains("current version")) << state(*wizard).toStdString();
 }

@@ -29,11 +29,12 @@ TEST_F(ClientSend, AnEmptyPayloadSendsNothingAndEndsAtOnce)
 {
     Peer module;
     udp.SetUDPLineEndTx("CRLF");
+    udp.SetAnswerWaitMs(20000);
     const auto start = std::chrono::steady_clock::now();
     udp.UDPClientSendTo("127.0.0.1", module.port(), "");
     EXPECT_TRUE(udp.ThreadsRunning());
-    ASSERT_TRUE(loop.runUntil([&] { return !udp.ThreadsRunning(); }, 5s));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms); // no wait for answers
+    ASSERT_TRUE(loop.runUntil([&] { return !udp.ThreadsRunning(); }, 30s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s); // no wait for answers
     EXPECT_FALSE(module.socket.CanRead(0));
 }
 
@@ -170,6 +171,7 @@ TEST(ClientSendLifetime, AnAnswerThatArrivesAfterTheComponentIsGoneIsDropped)
     Peer module;
     bool handled = false;
     auto udp = std::make_unique<TQsUDPS>(main, std::make_shared<FakeAdapterSource>());
+    udp->SetAnswerWaitMs(20000);
     udp->OnGetPacketUDP = [&](TQsUDPS*, const std::string&, const std::string&, const std::string&,
                               const std::string&, std::string& answer) {
         handled = true;
@@ -184,10 +186,10 @@ TEST(ClientSendLifetime, AnAnswerThatArrivesAfterTheComponentIsGoneIsDropped)
     udp.reset();
     ASSERT_TRUE(loop.runUntil([&] { return main.Served == 1; }, 5s));
     // A send thread's last message to the main thread says it has ended; it ends at once
-    // now, without its one-second wait for further answers.
+    // now, without its wait for further answers.
     const auto servedAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(loop.runUntil([&] { return main.PostsRun == 1; }, 5s));
-    EXPECT_LT(std::chrono::steady_clock::now() - servedAt, 500ms);
+    ASSERT_TRUE(loop.runUntil([&] { return main.PostsRun == 1; }, 30s));
+    EXPECT_LT(std::chrono::steady_clock::now() - servedAt, 10s);
     EXPECT_TRUE(portFreed("0.0.0.0", threadPort, 0ms)); // its socket is closed
     EXPECT_FALSE(handled);
     EXPECT_FALSE(module.socket.CanRead(0));

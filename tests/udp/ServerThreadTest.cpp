@@ -30,6 +30,7 @@ struct Server : UdpsTest {
 TEST_F(Server, StartsOnceAndStopsCleanly)
 {
     start();
+    udp.SetUDPRxTimeout(20000); // a stop must not wait out a read
     udp.SetUDPActive(true);
     EXPECT_TRUE(udp.UDPActive());
     EXPECT_EQ(statuses.size(), 1u);
@@ -38,7 +39,7 @@ TEST_F(Server, StartsOnceAndStopsCleanly)
     udp.SetUDPActive(false);
     EXPECT_FALSE(udp.UDPActive());
     ASSERT_TRUE(waitStatuses(2));
-    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 10s);
     EXPECT_FALSE(statuses[1].active);
     EXPECT_EQ(statuses[1].error, 0);
     EXPECT_EQ(statuses.size(), 2u);

@@ -56,11 +56,12 @@ TEST_F(Reader, LinesEndAtCrLfOrCrLfAcrossDatagrams)
 
 TEST_F(Reader, ATimedOutReadKeepsItsBytes)
 {
+    socket.SetTimeout(30000); // a read that waited on the socket's own time-out would show
     feed({"par"});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(reader.RecvTerminated(50, ";"), "");
     EXPECT_EQ(reader.LastError(), 10060);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)); // the time-out covers the call
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)); // the time-out covers the call
     feed({"tial;"});
     EXPECT_EQ(reader.RecvTerminated(2000, ";"), "partial");
 }
@@ -81,10 +82,10 @@ TEST_F(Reader, AStopCutsWaitsShort)
 {
     stop = true;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(reader.CanReadEx(5000));
-    EXPECT_EQ(reader.RecvTerminated(5000, ";"), "");
+    EXPECT_FALSE(reader.CanReadEx(30000));
+    EXPECT_EQ(reader.RecvTerminated(30000, ";"), "");
     EXPECT_NE(reader.LastError(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 } // namespace

@@ -43,10 +43,6 @@ protected:
         controller = std::make_unique<TQsBootload>(loop, &form, std::make_unique<NoAdapters>());
         controller->SetBroadcastAddress("127.255.255.255");
         controller->SetLocalIP("127.0.0.1");
-        WifiTiming fast;
-        fast.checkReplyMs = 300;
-        fast.checkPollPauseMs = 20;
-        controller->SetTiming(fast);
         controller->OnStatus = [this](TQsBootload*, const std::string& text, int32_t code) {
             events.push_back("status " + text + " " + std::to_string(code));
         };
@@ -85,6 +81,12 @@ protected:
     {
         controller->GetWiFiModulesList();
         ASSERT_TRUE(loop.runUntil([this] { return ended; }, 20s));
+    }
+    // Once every worker has ended, whatever they posted is queued: run it all.
+    void runWhatTheWorkersLeft()
+    {
+        ASSERT_TRUE(SelfFreeingThread::waitAllEnded(20s));
+        loop.runUntil([] { return false; }, 0ms);
     }
     void connect(const std::string& ip)
     {
@@ -169,12 +171,11 @@ TEST_F(Controller, CheckThatEndsAfterItsSearchGaveUpChangesNothing)
 {
     start({{"127.0.0.23", "at", "fail-check"}});
     WifiTiming slowCheck;
-    slowCheck.checkReplyMs = 1000;  // outlasts the search's polls
+    slowCheck.checkReplyMs = 2000;  // far outlasts the search's polls
     slowCheck.checkPollPauseMs = 10;
     controller->SetTiming(slowCheck);
     search();
-    EXPECT_TRUE(SelfFreeingThread::waitAllEnded(10s));
-    loop.runUntil([] { return false; }, 50ms);
+    runWhatTheWorkersLeft();
     EXPECT_EQ(events, (std::vector<std::string>{"status Get WiFi modules list - Timeout -200", "end 3 0"}));
 }
 
@@ -255,7 +256,7 @@ TEST_F(Controller, SettingTheLinkDownWhileACheckRunsDropsItsResult)
     controller->SetRemoteIP("127.0.0.26");
     controller->SetWiFiActive(true);
     controller->SetWiFiActive(false);
-    loop.runUntil([] { return false; }, 1s); // the module answers well within this
+    runWhatTheWorkersLeft();
     EXPECT_EQ(events, (std::vector<std::string>{"connect down", "status WiFi Disconnected -215"}));
     EXPECT_FALSE(controller->WiFiActive());
     EXPECT_FALSE(controller->IsESP8266());
@@ -289,7 +290,7 @@ TEST_F(Controller, WithoutAConnectHandlerTheLinkComesUpSilently)
     controller->SetRemoteIP("127.0.0.27");
     controller->SetWiFiActive(true);
     ASSERT_TRUE(loop.runUntil([this] { return controller->WiFiActive(); }, 20s));
-    loop.runUntil([] { return false; }, 50ms); // nothing further may arrive
+    runWhatTheWorkersLeft(); // nothing further may arrive
     EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999"}));
 }
 
