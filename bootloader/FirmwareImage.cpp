@@ -111,6 +111,27 @@ ImageLoad LoadBinFile(const std::string& path, uint32_t address)
     return buildImage(std::move(pieces), address);
 }
 
+ImageLoad loadImageFile(const std::string& path, uint32_t lowestAddress,
+                        ImageLoad (*parse)(const std::string& contents, uint32_t lowestAddress))
+{
+    std::string contents;
+    std::string error;
+    if (!readFirmwareFile(path, contents, error))
+        return refuse(error);
+    return parse(contents, lowestAddress);
+}
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 void padToUnit(FirmwareImage& image, unsigned unit)
 {
     std::vector<ImageSegment>& segments = image.segments;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct ImageLoad {
     bool ok = false;
     std::string error;
     FirmwareImage image;
+    std::optional<uint32_t> startAddress; // where the file says the program starts, if it does
 };
 
 // Address-tagged pieces of data in any order to an image: sorted, merged, padded.
@@ -42,3 +44,9 @@ ImageLoad LoadBinFile(const std::string& path, uint32_t address);
 
 // Reads a whole file; false with a reason when it cannot be read or is too large.
 bool readFirmwareFile(const std::string& path, std::string& contents, std::string& error);
+// Reads a whole file and hands its contents to parse, or refuses it as readFirmwareFile does.
+ImageLoad loadImageFile(const std::string& path, uint32_t lowestAddress,
+                        ImageLoad (*parse)(const std::string& contents, uint32_t lowestAddress));
+
+// The value of a hexadecimal digit of a text image format, or -1.
+int hexDigitValue(char c);

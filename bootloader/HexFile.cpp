@@ -6,17 +6,6 @@ namespace HexFile {
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 HexRecord refused(int code, std::string reason)
@@ -60,8 +49,8 @@ HexRecord ParseHexLine(const std::string& line)
     auto byteAt = [&](size_t at) -> int {
         if (at + 2 > line.size())
             return -1;
-        const int high = hexDigit(line[at]);
-        const int low = hexDigit(line[at + 1]);
+        const int high = hexDigitValue(line[at]);
+        const int low = hexDigitValue(line[at + 1]);
         if (high < 0 || low < 0) {
             badDigit = true;
             return -1;
@@ -164,14 +153,7 @@ ImageLoad ParseHexText(const std::string& text, uint32_t lowestAddress)
 
 ImageLoad LoadHexFile(const std::string& path, uint32_t lowestAddress)
 {
-    std::string text;
-    std::string error;
-    if (!readFirmwareFile(path, text, error)) {
-        ImageLoad refusedLoad;
-        refusedLoad.error = error;
-        return refusedLoad;
-    }
-    return ParseHexText(text, lowestAddress);
+    return loadImageFile(path, lowestAddress, ParseHexText);
 }
 
 } // namespace HexFile

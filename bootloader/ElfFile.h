@@ -1,0 +1,17 @@
+#pragma once
+#include "FirmwareImage.h"
+
+#include <cstdint>
+#include <string>
+
+// 32-bit little-endian ARM executables, as embedded toolchains link them: the bytes
+// of each loadable segment at its load (physical) address, which is where
+// initialised data lives in flash, not where it runs.
+namespace ElfFile {
+
+// The image of an ELF file's contents, with its entry point, or why it is refused.
+ImageLoad ParseElfBytes(const std::string& bytes, uint32_t lowestAddress);
+
+ImageLoad LoadElfFile(const std::string& path, uint32_t lowestAddress);
+
+} // namespace ElfFile
