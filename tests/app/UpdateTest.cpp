@@ -95,9 +95,10 @@ TEST_F(Update, OnlyPanelOneOpensTheWizard)
     ModalAnswerer answerer;
     QStringList states;
     answerer.inspect = [&](QDialog* dialog) {
-        // The wizard checks as soon as it opens.
-        waitFor([&] { return Server.requests(ControlPath) == 2; });
-        states << dialog->findChild<QLabel*>("lbState")->text();
+        // The wizard checks as soon as it opens; its state shows the check's answer.
+        const QLabel* state = dialog->findChild<QLabel*>("lbState");
+        waitFor([&] { return !state->text().startsWith("Checking"); });
+        states << state->text();
     };
     const auto panels = form.StatusBar1->findChildren<QLabel*>();
     ASSERT_EQ(panels.size(), 2);
