@@ -14,13 +14,6 @@ std::string ExtractFileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string ExtractFileExt(const std::string& path)
-{
-    const std::string name = ExtractFileName(path);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
 std::string MinimizeName(const std::string& path, int maxWidth, const std::function<int(const std::string&)>& width)
 {
     if (width(path) <= maxWidth)

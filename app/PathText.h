@@ -11,5 +11,3 @@ std::string MinimizeName(const std::string& path, int maxWidth, const std::funct
 std::string ExtractFilePath(const std::string& path);
 // The part after the last "/".
 std::string ExtractFileName(const std::string& path);
-// The extension with its dot (".HEX"); empty when the file name has none.
-std::string ExtractFileExt(const std::string& path);

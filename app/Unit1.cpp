@@ -115,9 +115,8 @@ void TForm1::FormCreate()
 
     FirmwarePath = QsFormSR1.ReadRegINI("sWsadPathFilename", "");
     if (!trim(FirmwarePath).empty()) {
-        std::string ext = ExtractFileExt(FirmwarePath);
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-        FirmwareIsHex = ext == ".hex";
+        // The kind chosen with the file is not stored: its name tells it, else it was a raw image.
+        FirmwareKind = imageKindOfName(FirmwarePath).value_or(ImageKind::Bin);
         ShowFirmwarePath();
         edWsadName->setText(QString::fromStdString(ExtractFileName(FirmwarePath)));
     } else {

@@ -56,7 +56,7 @@ public:
     bool IsUartLink = false;
     int FPortBalloonMs = 1500;
     std::string FirmwarePath;
-    bool FirmwareIsHex = false;
+    ImageKind FirmwareKind = ImageKind::Bin;
 
     void UpdateControlStates();
     // Starts one command run, or refuses it while another is in progress.

@@ -35,8 +35,18 @@ constexpr int EraseTickMs = 10;
 // How long the erase panel stays with its last time once the erase has ended.
 constexpr int EraseShownAfterMs = 4500;
 const char* const ErrorCaption = " BŁĄD !";
-const char* const HexFilter = "( VOR Files *.hex)";
-const char* const BinFilter = "( VOR Files *.bin)";
+// Each filter of the file chooser and the kind of file it reads, in the order offered.
+struct FileFilter {
+    const char* name;
+    const char* patterns;
+    ImageKind kind;
+};
+const FileFilter FileFilters[] = {
+    {"( VOR Files *.hex)", "(*.hex)", ImageKind::Hex},
+    {"( VOR Files *.bin)", "(*.bin)", ImageKind::Bin},
+    {"( ELF Files *.elf *.axf *.out)", "(*.elf *.axf *.out)", ImageKind::Elf},
+    {"( S-record Files *.srec *.s19 *.s28 *.s37 *.mot)", "(*.srec *.s19 *.s28 *.s37 *.mot)", ImageKind::Srec},
+};
 
 std::string upper(std::string text)
 {
@@ -71,7 +81,7 @@ void TForm1::StartCommandRun(TBootCmd code)
     run.SetLinkFactory(makeLinkFactory(*link));
     run.SetWsadRestartAddress(FlashStart);
     run.SetWsadAddressStart(FlashStart);
-    run.SetWsadIsHEX(FirmwareIsHex);
+    run.SetImageKind(FirmwareKind);
     run.SetWsadPAthName(FirmwarePath);
     // The box may still be ticked or cleared while the run writes; see cbxAutoStart's handler.
     run.SetAutoStart(cbxAutoStart->isChecked());
@@ -361,12 +371,17 @@ void TForm1::AdvGlowButton1Click()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDirectory(QString::fromStdString(QsFormSR1.ReadRegINI("last_open_wsad_dir", QDir::homePath().toStdString())));
-    dialog.setNameFilters({QString(HexFilter) + " (*.hex)", QString(BinFilter) + " (*.bin)"});
+    QStringList filters;
+    for (const FileFilter& filter : FileFilters)
+        filters << QString(filter.name) + " " + filter.patterns;
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix("hex");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     // The filter decides how the file is read, not the file's extension.
-    FirmwareIsHex = dialog.selectedNameFilter().startsWith(HexFilter);
+    for (const FileFilter& filter : FileFilters)
+        if (dialog.selectedNameFilter().startsWith(filter.name))
+            FirmwareKind = filter.kind;
     FirmwarePath = dialog.selectedFiles().first().toStdString();
     edWsadName->setText(QString::fromStdString(ExtractFileName(FirmwarePath)));
     QsFormSR1.SaveRegINI("last_open_wsad_dir", ExtractFilePath(FirmwarePath));

@@ -88,7 +88,7 @@ Measurement uploadWithEngine(const std::string& image, int rate, bool wifi, bool
     link.remotePort = "8899";
     run->SetLinkFactory(makeLinkFactory(link));
     run->SetWsadPAthName(image);
-    run->SetWsadIsHEX(false);
+    run->SetImageKind(ImageKind::Bin);
     run->SetWsadAddressStart(flashStart);
     run->SetVerify(verify);
     run->SetCurrentCMD(bcWriteMemory);

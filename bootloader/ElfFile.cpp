@@ -77,10 +77,7 @@ ImageLoad ParseElfBytes(const std::string& bytes, uint32_t lowestAddress)
     }
     if (pieces.empty())
         return refused("the ELF file has no loadable bytes");
-    ImageLoad load = buildImage(std::move(pieces), lowestAddress);
-    if (load.ok)
-        load.startAddress = static_cast<uint32_t>(header.e_entry);
-    return load;
+    return buildImage(std::move(pieces), lowestAddress);
 }
 
 ImageLoad LoadElfFile(const std::string& path, uint32_t lowestAddress)

@@ -9,7 +9,8 @@
 // initialised data lives in flash, not where it runs.
 namespace ElfFile {
 
-// The image of an ELF file's contents, with its entry point, or why it is refused.
+// The image of an ELF file's contents, or why it is refused. The entry point is not
+// kept: GO takes the address of a vector table, not of the reset handler.
 ImageLoad ParseElfBytes(const std::string& bytes, uint32_t lowestAddress);
 
 ImageLoad LoadElfFile(const std::string& path, uint32_t lowestAddress);

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,6 @@ struct ImageLoad {
     bool ok = false;
     std::string error;
     FirmwareImage image;
-    std::optional<uint32_t> startAddress; // where the file says the program starts, if it does
 };
 
 // Address-tagged pieces of data in any order to an image: sorted, merged, padded.

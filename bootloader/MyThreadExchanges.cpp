@@ -125,7 +125,7 @@ void TMyThread::CmdGetId()
         Raise(OnChipDetected, std::string(chip->info->name), chip->flashKb());
 }
 
-void TMyThread::CmdGo()
+void TMyThread::CmdGo(uint32_t address)
 {
     SendCmd(bcGo);
     std::string reply = Receive(FTiming.goAckMs);
@@ -134,7 +134,7 @@ void TMyThread::CmdGo()
         Raise(OnGoJumpEnd, FTimeout);
         return;
     }
-    DataLink().SendString(BootFrames::address(static_cast<uint32_t>(FWsadRestartAddress)));
+    DataLink().SendString(BootFrames::address(address));
     reply = Receive(FTiming.goAckMs);
     FTimeout = !startsWithAck(reply);
     Raise(OnGoJumpEnd, FTimeout);

@@ -196,7 +196,7 @@ void TMyThread::Dispatch()
     case bcGetVersion: CmdGetVersion(); break;
     case bcGetId: CmdGetId(); break;
     case bcReadMemory: CmdReadBack(); break;
-    case bcGo: CmdGo(); break;
+    case bcGo: CmdGo(static_cast<uint32_t>(FWsadRestartAddress)); break;
     case bcWriteMemory: CmdUpload(); break;
     case bcExtendedErase: CmdErase(); break;
     default: Delay(FTiming.idlePauseMs); break;

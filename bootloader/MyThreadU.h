@@ -4,6 +4,7 @@
 #include "Chip.h"
 #include "ErasePlan.h"
 #include "FirmwareImage.h"
+#include "ImageKind.h"
 #include "BoardLink.h"
 #include "MainThread.h"
 #include "StopFlag.h"
@@ -64,8 +65,7 @@ public:
     int64_t WsadRestartAddress() const { return FWsadRestartAddress; }
     void SetWsadPAthName(std::string v) { FWsadPAthName = std::move(v); }
     const std::string& WsadPAthName() const { return FWsadPAthName; }
-    void SetWsadIsHEX(bool v) { FWsadIsHEX = v; }
-    bool WsadIsHEX() const { return FWsadIsHEX; }
+    void SetImageKind(ImageKind v) { FImageKind = v; }
     void SetWsadAddressStart(int64_t v) { FWsadAddressStart = v; }
     int64_t WsadAddressStart() const { return FWsadAddressStart; }
     // Start the program with GO after a complete upload; may change during a run.
@@ -141,7 +141,7 @@ private:
     void CmdGetVersion();
     void CmdGetId();
     void CmdErase();
-    void CmdGo();
+    void CmdGo(uint32_t address);
 
     // Erase.
     TBootCmd EraseCommandOffered() const;
@@ -184,7 +184,7 @@ private:
     std::string FResultString;
     int64_t FWsadRestartAddress = 0x08000000;
     std::string FWsadPAthName;
-    bool FWsadIsHEX = false;
+    ImageKind FImageKind = ImageKind::Bin;
     int64_t FWsadAddressStart = 0;
     bool FTimeout = false;
     TTime FEraseTime = 0;

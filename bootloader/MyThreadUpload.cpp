@@ -1,7 +1,6 @@
 // The upload: erase what the image needs, write it block by block with WRITE MEMORY,
 // read it back when asked, start it when asked.
 #include "BootFrames.h"
-#include "HexFile.h"
 #include "MyThreadU.h"
 #include "WriteBlocks.h"
 
@@ -10,7 +9,7 @@
 bool TMyThread::LoadImage()
 {
     const auto start = static_cast<uint32_t>(FWsadAddressStart);
-    ImageLoad load = FWsadIsHEX ? HexFile::LoadHexFile(FWsadPAthName, start) : LoadBinFile(FWsadPAthName, start);
+    ImageLoad load = loadImage(FImageKind, FWsadPAthName, start);
     if (!load.ok) {
         FLastErrorDesc = load.error;
         Raise(OnFileError, load.error);
@@ -38,8 +37,11 @@ void TMyThread::CmdUpload()
         return;
     if (FVerify && !VerifyBlocks(blocks))
         return;
+    // GO takes the address of a vector table (stack pointer, then reset handler), which
+    // toolchains put at a program's first address; a file's entry point is the reset
+    // handler itself.
     if (FAutoStart)
-        CmdGo();
+        CmdGo(FImage.segments.front().address);
 }
 
 // False when nothing may be written: the image does not fit, or the erase failed

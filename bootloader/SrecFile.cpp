@@ -84,7 +84,6 @@ ImageLoad refusedAt(const std::string& label, const std::string& reason)
 ImageLoad ParseSrecText(const std::string& text, uint32_t lowestAddress)
 {
     std::vector<ImagePiece> pieces;
-    std::optional<uint32_t> start;
     bool ended = false;
     uint32_t dataRecords = 0;
     size_t lineNumber = 0;
@@ -122,8 +121,7 @@ ImageLoad ParseSrecText(const std::string& text, uint32_t lowestAddress)
         case 7:
         case 8:
         case 9:
-            start = record->address;
-            ended = true;
+            ended = true; // its start address is the reset handler's; GO takes a vector table
             break;
         default:
             break; // the S0 header names the file; it places nothing
@@ -134,10 +132,7 @@ ImageLoad ParseSrecText(const std::string& text, uint32_t lowestAddress)
         load.error = "no termination record (S7, S8 or S9): the file may be cut short";
         return load;
     }
-    ImageLoad load = buildImage(std::move(pieces), lowestAddress);
-    if (load.ok)
-        load.startAddress = start;
-    return load;
+    return buildImage(std::move(pieces), lowestAddress);
 }
 
 ImageLoad LoadSrecFile(const std::string& path, uint32_t lowestAddress)

@@ -8,8 +8,7 @@
 // addresses, S5/S6 record counts, S7/S8/S9 start address and end.
 namespace SrecFile {
 
-// The data of a whole file at its addresses, with the start address of its
-// termination record, or why the file is refused (naming the line).
+// The data of a whole file at its addresses, or why the file is refused (naming the line).
 ImageLoad ParseSrecText(const std::string& text, uint32_t lowestAddress);
 
 ImageLoad LoadSrecFile(const std::string& path, uint32_t lowestAddress);

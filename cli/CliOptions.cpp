@@ -1,14 +1,12 @@
 #include "CliOptions.h"
 
 #include <arpa/inet.h>
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
 
 const char* const cliUsage =
     R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] [--boot-lines SPEC] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
-       RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin] [--auto-start] [--no-verify]
+       RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin | --elf | --srec] [--auto-start] [--no-verify]
        RoZevuvivuzuVEZ32-cli ... read FILE [--address A] [--length N]
 
 Runs one command against an STM32 ROM bootloader and prints the log lines.
@@ -34,12 +32,16 @@ Commands:
   boot0-high  drive the target's BOOT0 line high (likewise)
   boot0-low   drive the target's BOOT0 line low (likewise)
   upload FILE erase what FILE needs (the whole fixed page list on a chip the device
-              table does not know), write FILE from 0x08000000 (Intel HEX at its
-              own addresses), read it back and compare
-              --hex / --bin  the file's kind (default: by extension, .bin is raw)
-              --auto-start   start the program with GO after a complete upload
+              table does not know), write FILE (a raw image from 0x08000000; Intel
+              HEX, ELF and S-record at their own addresses), read it back and compare
+              --hex / --bin / --elf / --srec  the file's kind (default: by extension:
+                             .hex; .bin; .elf .axf .out; .srec .s19 .s28 .s37 .mot;
+                             else by its first bytes; else Intel HEX)
+              --auto-start   start the program with GO at the image's first address
+                             (its vector table) after a complete upload
               --no-verify    do not read the written blocks back
-  read FILE   READ MEMORY 0x11 into FILE: Intel HEX when it ends in .hex, else raw
+  read FILE   READ MEMORY 0x11 into FILE: Intel HEX when it ends in .hex, S-record
+              when it ends in .srec, .s19, .s28, .s37 or .mot, else raw
               --address A    first address (default: the start of the flash)
               --length N     bytes to read (default: to the end of the chip's flash)
 
@@ -59,15 +61,6 @@ const std::map<std::string, TBootCmd> commands = {
     {"go", bcGo},         {"reset", bcHardReset},    {"boot0-high", bcBoot0High}, {"boot0-low", bcBoot0Low},
     {"upload", bcWriteMemory}, {"read", bcReadMemory},
 };
-
-bool endsWith(const std::string& text, const std::string& tail)
-{
-    if (text.size() < tail.size())
-        return false;
-    return std::equal(tail.rbegin(), tail.rend(), text.rbegin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
-}
 
 bool isDecimal(const std::string& text, long low, long high)
 {
@@ -91,6 +84,14 @@ std::optional<uint32_t> number32(const std::string& text)
     return static_cast<uint32_t>(value);
 }
 
+std::optional<ImageKind> kindFlag(const std::string& arg)
+{
+    static const std::map<std::string, ImageKind> flags = {
+        {"--hex", ImageKind::Hex}, {"--bin", ImageKind::Bin}, {"--elf", ImageKind::Elf}, {"--srec", ImageKind::Srec}};
+    const auto found = flags.find(arg);
+    return found == flags.end() ? std::nullopt : std::optional(found->second);
+}
+
 bool isIPv4(const std::string& text)
 {
     in_addr address{};
@@ -107,7 +108,7 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     bool haveLocal = false;
     bool haveBaud = false;
     bool haveBootLines = false;
-    std::optional<bool> kindIsHex;
+    std::optional<ImageKind> kind;
     std::optional<std::string> command;
     std::vector<std::string> operands;
     std::set<std::string> given; // the options that took a value
@@ -180,12 +181,12 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
             }
             options.localIP = *v;
             haveLocal = true;
-        } else if (arg == "--hex" || arg == "--bin") {
-            if (kindIsHex && *kindIsHex != (arg == "--hex")) {
-                error = "--hex and --bin exclude each other";
+        } else if (const auto flagged = kindFlag(arg)) {
+            if (kind && *kind != *flagged) {
+                error = "--hex, --bin, --elf and --srec exclude each other";
                 return std::nullopt;
             }
-            kindIsHex = arg == "--hex";
+            kind = flagged;
         } else if (arg == "--auto-start") {
             options.autoStart = true;
         } else if (arg == "--no-verify") {
@@ -250,8 +251,8 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
         error = "only one command at a time (got \"" + *command + "\" and \"" + operands.front() + "\")";
         return std::nullopt;
     }
-    if (!upload && (kindIsHex || options.autoStart || !options.verify)) {
-        error = "--hex, --bin, --auto-start and --no-verify apply to upload only";
+    if (!upload && (kind || options.autoStart || !options.verify)) {
+        error = "--hex, --bin, --elf, --srec, --auto-start and --no-verify apply to upload only";
         return std::nullopt;
     }
     if (!read && (options.readAddress || options.readLength != 0)) {
@@ -262,7 +263,7 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
         options.readPath = operands.front();
     if (upload) {
         options.firmwarePath = operands.front();
-        options.firmwareIsHex = kindIsHex.value_or(!endsWith(options.firmwarePath, ".bin"));
+        options.firmwareKind = kind ? *kind : imageKindOf(options.firmwarePath);
     }
     return options;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "BootCmd.h"
 #include "BootLineWiring.h"
+#include "ImageKind.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,7 @@ struct CliOptions {
     std::string localIP = "0.0.0.0";
     TBootCmd command = bcNone;
     std::string firmwarePath;
-    bool firmwareIsHex = true;
+    ImageKind firmwareKind = ImageKind::Hex;
     bool autoStart = false;
     bool verify = true;
     // read: the file the memory goes to, and what to read (default: the whole flash).

@@ -1,9 +1,9 @@
 #include "ReadBackFile.h"
 
 #include "HexWriter.h"
+#include "ImageKind.h"
+#include "SrecWriter.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,12 +15,14 @@ namespace ReadBackFile {
 
 namespace {
 
-bool isHexName(const std::string& path)
+std::string formatted(const std::string& path, uint32_t address, const std::string& data)
 {
-    const std::string tail = ".hex";
-    return path.size() >= tail.size() &&
-           std::equal(tail.rbegin(), tail.rend(), path.rbegin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    const auto kind = imageKindOfName(path);
+    if (kind == ImageKind::Hex)
+        return HexFile::FormatHexText(address, data);
+    if (kind == ImageKind::Srec)
+        return SrecFile::FormatSrecText(address, data);
+    return data;
 }
 
 std::string folderOf(const std::string& path)
@@ -40,6 +42,8 @@ std::optional<std::string> checkWritable(const std::string& path)
         return "cannot write into " + folder + ": " + std::strerror(errno);
     if (std::filesystem::is_directory(path))
         return path + " is a folder";
+    if (imageKindOfName(path) == ImageKind::Elf)
+        return path + ": memory is not read into ELF files; name the file .bin, .hex or .srec";
     if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
         return "cannot write " + path + ": " + std::strerror(errno);
     return std::nullopt;
@@ -47,7 +51,7 @@ std::optional<std::string> checkWritable(const std::string& path)
 
 std::optional<std::string> save(const std::string& path, uint32_t address, const std::string& data)
 {
-    const std::string contents = isHexName(path) ? HexFile::FormatHexText(address, data) : data;
+    const std::string contents = formatted(path, address, data);
     const std::string temporary = path + ".part";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

@@ -3,7 +3,8 @@
 #include <optional>
 #include <string>
 
-// The file a read goes to: Intel HEX when its name ends in .hex, else the raw bytes.
+// The file a read goes to: Intel HEX or S-record when its name says so (.hex; .srec,
+// .s19, .s28, .s37, .mot), else the raw bytes.
 namespace ReadBackFile {
 
 // Why path cannot be written, checked before the link opens; nothing when it can.

@@ -62,7 +62,7 @@ void configure(TMyThread& run, const CliOptions& options)
     run.SetLinkFactory(makeLinkFactory(linkSettingsOf(options)));
     run.SetWsadRestartAddress(flashStart);
     run.SetWsadAddressStart(flashStart);
-    run.SetWsadIsHEX(options.firmwareIsHex);
+    run.SetImageKind(options.firmwareKind);
     run.SetWsadPAthName(options.firmwarePath);
     run.SetAutoStart(options.autoStart);
     run.SetVerify(options.verify);

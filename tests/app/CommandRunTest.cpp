@@ -196,7 +196,7 @@ TEST_F(CommandRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
     form.cbUseBot0_RST_Line->click();
     form.cbxAutoStart->setChecked(true);
     form.FirmwarePath = SAMPLES_DIR "/blink.hex";
-    form.FirmwareIsHex = true;
+    form.FirmwareKind = ImageKind::Hex;
 
     ModalAnswerer answerer;
     form.btnUpload->click();
@@ -237,7 +237,7 @@ TEST_F(CommandRun, RejectedHexFileFailsTheUploadWithoutOpeningTheLink)
     const std::string file = (Files.path() + "/bad.hex").toStdString();
     std::ofstream(file) << ":10000000ZZ\n";
     form.FirmwarePath = file;
-    form.FirmwareIsHex = true;
+    form.FirmwareKind = ImageKind::Hex;
     form.btnUpload->click();
     ASSERT_TRUE(RunEnded(form));
 

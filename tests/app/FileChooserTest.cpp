@@ -42,31 +42,34 @@ protected:
 TEST_F(FileChooser, TheChosenFilterDecidesTheFileKind)
 {
     const std::string folder = Files.path().toStdString() + "/";
-    std::ofstream(folder + "app.hex") << ":00000001FF\n";
-    std::ofstream(folder + "app.bin") << "firmware";
+    for (const char* name : {"app.hex", "app.bin", "app.elf", "app.s19"})
+        std::ofstream(folder + name) << "firmware";
     struct Case {
-        const char* filter;
+        const char* filter; // the filter whose patterns start with this
         const char* file;
-        bool isHex;
+        ImageKind kind;
     };
-    // A file named .hex chosen under the BIN filter is read as a raw image, and the reverse.
-    for (const Case& c : {Case{"hex", "app.hex", true}, Case{"bin", "app.hex", false}, Case{"bin", "app.bin", false},
-                          Case{"hex", "app.bin", true}}) {
+    // A file named .hex chosen under the BIN filter is read as a raw image, and so on.
+    for (const Case& c : {Case{"hex", "app.hex", ImageKind::Hex}, Case{"bin", "app.hex", ImageKind::Bin},
+                          Case{"bin", "app.bin", ImageKind::Bin}, Case{"hex", "app.bin", ImageKind::Hex},
+                          Case{"elf", "app.elf", ImageKind::Elf}, Case{"srec", "app.s19", ImageKind::Srec},
+                          Case{"srec", "app.bin", ImageKind::Srec}}) {
         SCOPED_TRACE(std::string(c.filter) + " " + c.file);
         store("last_open_wsad_dir", folder);
         TForm1& form = CreateForm();
         Choose(form, [&](QFileDialog& dialog) {
             for (const QString& filter : dialog.nameFilters())
-                if (filter.endsWith(QString("(*.") + c.filter + ")"))
+                if (filter.contains(QString("(*.") + c.filter))
                     dialog.selectNameFilter(filter);
             dialog.selectFile(QString::fromStdString(folder + c.file));
             static_cast<QDialog&>(dialog).accept(); // the dialog's own checks run
         });
         EXPECT_EQ(StartDirectory.toStdString() + "/", folder) << "opens in the last folder";
-        ASSERT_EQ(Filters.size(), 2);
-        EXPECT_EQ(Filters, QStringList({"( VOR Files *.hex) (*.hex)", "( VOR Files *.bin) (*.bin)"}));
+        EXPECT_EQ(Filters, QStringList({"( VOR Files *.hex) (*.hex)", "( VOR Files *.bin) (*.bin)",
+                                        "( ELF Files *.elf *.axf *.out) (*.elf *.axf *.out)",
+                                        "( S-record Files *.srec *.s19 *.s28 *.s37 *.mot) (*.srec *.s19 *.s28 *.s37 *.mot)"}));
         EXPECT_EQ(form.FirmwarePath, folder + c.file);
-        EXPECT_EQ(form.FirmwareIsHex, c.isHex);
+        EXPECT_EQ(form.FirmwareKind, c.kind);
         EXPECT_EQ(form.edWsadName->text(), c.file);
         EXPECT_EQ(form.lbPathName->text().toStdString(), folder);
         EXPECT_TRUE(form.lbPathName->isVisibleTo(&form));
@@ -89,7 +92,7 @@ TEST_F(FileChooser, CancelKeepsTheEarlierChoice)
     EXPECT_FALSE(Filters.isEmpty()) << "the dialog was shown";
     EXPECT_EQ(StartDirectory, QDir::homePath()) << "with no folder kept yet it opens in the home folder";
     EXPECT_EQ(form.FirmwarePath, earlier);
-    EXPECT_FALSE(form.FirmwareIsHex);
+    EXPECT_EQ(form.FirmwareKind, ImageKind::Bin);
     EXPECT_EQ(form.edWsadName->text(), "earlier.bin");
     EXPECT_FALSE(stored("last_open_wsad_dir"));
 }

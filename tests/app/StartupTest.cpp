@@ -22,7 +22,7 @@ TEST_F(Startup, FirstStartShowsEveryDefault)
     EXPECT_TRUE(form.cbUseBot0_RST_Line->isChecked());
     EXPECT_TRUE(form.lbPathName->isHidden());
     EXPECT_EQ(form.FirmwarePath, "");
-    EXPECT_FALSE(form.FirmwareIsHex);
+    EXPECT_EQ(form.FirmwareKind, ImageKind::Bin);
     EXPECT_EQ(form.CommandThread, nullptr);
     EXPECT_EQ(form.PageControl0->currentIndex(), 0);
     const QString version = QString::fromStdString(GetVersionText());
@@ -136,15 +136,18 @@ TEST_F(Startup, StoredFirmwarePathSetsItsKindAndLabels)
 {
     struct Case {
         std::string path;
-        bool isHex;
+        ImageKind kind;
         QString name;
     };
-    for (const Case& c : {Case{"/home/u/fw/App.HEX", true, "App.HEX"}, Case{"/home/u/fw/app.bin", false, "app.bin"},
-                          Case{"/home/u/fw/app", false, "app"}}) {
+    for (const Case& c : {Case{"/home/u/fw/App.HEX", ImageKind::Hex, "App.HEX"},
+                          Case{"/home/u/fw/app.bin", ImageKind::Bin, "app.bin"},
+                          Case{"/home/u/fw/app.axf", ImageKind::Elf, "app.axf"},
+                          Case{"/home/u/fw/app.mot", ImageKind::Srec, "app.mot"},
+                          Case{"/home/u/fw/app", ImageKind::Bin, "app"}}) {
         store("sWsadPathFilename", c.path);
         TForm1& form = CreateForm();
         EXPECT_EQ(form.FirmwarePath, c.path);
-        EXPECT_EQ(form.FirmwareIsHex, c.isHex) << c.path;
+        EXPECT_EQ(form.FirmwareKind, c.kind) << c.path;
         EXPECT_EQ(form.edWsadName->text(), c.name);
         EXPECT_FALSE(form.lbPathName->isHidden());
         EXPECT_EQ(form.lbPathName->text(), "/home/u/fw/");
@@ -153,7 +156,7 @@ TEST_F(Startup, StoredFirmwarePathSetsItsKindAndLabels)
     store("sWsadPathFilename", "   ");
     TForm1& form = CreateForm();
     EXPECT_TRUE(form.lbPathName->isHidden());
-    EXPECT_FALSE(form.FirmwareIsHex);
+    EXPECT_EQ(form.FirmwareKind, ImageKind::Bin);
 }
 
 TEST_F(Startup, LongFirmwareFolderIsShortenedToItsLabel)

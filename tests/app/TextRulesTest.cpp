@@ -62,8 +62,6 @@ TEST(PathText, PartsOfAPath)
 {
     EXPECT_EQ(ExtractFilePath("/home/u/fw/App.HEX"), "/home/u/fw/");
     EXPECT_EQ(ExtractFileName("/home/u/fw/App.HEX"), "App.HEX");
-    EXPECT_EQ(ExtractFileExt("/home/u/fw/App.HEX"), ".HEX");
-    EXPECT_EQ(ExtractFileExt("/home/u/fw.d/app"), "");
 }
 
 TEST(UpdateControlFile, ReadsTheFourKeys)

@@ -136,7 +136,7 @@ TEST_F(BoardControls, TheModuleShowsTheProgressOfEachBlockBeforeTheBlock)
     std::ofstream(path, std::ios::binary) << std::string(512, '\x11');
     auto run = makeRun(bcWriteMemory, bridgeModule);
     run->SetWsadPAthName(path);
-    run->SetWsadIsHEX(false);
+    run->SetImageKind(ImageKind::Bin);
     run->SetWsadAddressStart(0x08000000);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok");

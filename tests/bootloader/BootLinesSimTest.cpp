@@ -69,7 +69,7 @@ TEST_P(BootLinesWiring, UploadEntersTheBootloaderWritesVerifiesAndLeavesTheProgr
     RunRecorder recorder;
     auto run = wiredRun(loop, board, GetParam(), bcWriteMemory);
     run->SetWsadPAthName(image);
-    run->SetWsadIsHEX(false);
+    run->SetImageKind(ImageKind::Bin);
     run->SetWsadAddressStart(0x08000000);
     run->SetVerify(true);
     recorder.attachAll(*run);

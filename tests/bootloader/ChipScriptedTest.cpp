@@ -74,7 +74,7 @@ protected:
         std::ofstream(path, std::ios::binary) << contents;
         auto run = makeChipRun(bcWriteMemory, target);
         run->SetWsadPAthName(path);
-        run->SetWsadIsHEX(hex);
+        run->SetImageKind(hex ? ImageKind::Hex : ImageKind::Bin);
         run->SetWsadAddressStart(0x08000000);
         return run;
     }

@@ -93,7 +93,7 @@ TEST_P(ChipUpload, ErasesOnlyThePagesTheImageTouches)
     ASSERT_FALSE(pty.empty());
     auto run = serialRun(pty, bcWriteMemory);
     run->SetWsadPAthName(hex);
-    run->SetWsadIsHEX(true);
+    run->SetImageKind(ImageKind::Hex);
     run->SetWsadAddressStart(base);
     run->SetVerify(true);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
@@ -181,7 +181,7 @@ TEST_F(ChipSim, UploadAtTheSlowestBitRateWaitsForTheBlockToArrive)
     const std::string pty = startSim({"--chip", "0x460", "--baud", "1200", "--dump", dump, "--page-erase-ms", "1"});
     auto run = serialRun(pty, bcWriteMemory, "1200");
     run->SetWsadPAthName(image);
-    run->SetWsadIsHEX(false);
+    run->SetImageKind(ImageKind::Bin);
     run->SetWsadAddressStart(base);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);
@@ -196,7 +196,7 @@ TEST_F(ChipSim, VerifyCatchesAByteTheFlashGotWrong)
     const std::string pty = startSim({"--chip", "0x460", "--fault", "corrupt:0x08000123"});
     auto run = serialRun(pty, bcWriteMemory);
     run->SetWsadPAthName(image);
-    run->SetWsadIsHEX(false);
+    run->SetImageKind(ImageKind::Bin);
     run->SetWsadAddressStart(base);
     run->SetVerify(true);
     run->SetAutoStart(true);

@@ -225,7 +225,7 @@ TEST_F(EngineSim, WifiUploadShowsProgressOnTheModuleBeforeEachBlock)
     startWifiSim();
     auto run = wifiRun(bcWriteMemory);
     run->SetWsadPAthName(image);
-    run->SetWsadIsHEX(false);
+    run->SetImageKind(ImageKind::Bin);
     run->SetWsadAddressStart(0x08000000);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok");

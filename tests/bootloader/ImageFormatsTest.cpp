@@ -3,7 +3,9 @@
 // S-record files of it.
 #include "ElfFile.h"
 #include "HexFile.h"
+#include "ImageKind.h"
 #include "SrecFile.h"
+#include "SrecWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +52,6 @@ TEST(ImageFormats, ElfSrecAndHexOfOneBuildGiveOneImage)
     ASSERT_EQ(elf.image.segments.size(), 1u);
     EXPECT_EQ(elf.image.segments[0].address, flashStart);
     EXPECT_NE(elf.image.segments[0].bytes.find("\x0D\xF0\xA5\xA5\xFF\xFD\xFE\xFF"), std::string::npos);
-    // The entry point (the reset handler, Thumb bit set) and the S-record's start agree.
-    ASSERT_TRUE(elf.startAddress);
-    EXPECT_EQ(*elf.startAddress, 0x08000009u);
-    EXPECT_EQ(srec.startAddress, elf.startAddress);
 }
 
 // The ELF file with its bytes changed by change.
@@ -166,5 +164,50 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 6: a record after the termination record"},
         SrecCase{"NoTerminationRecord", [](auto& l) { l.pop_back(); }, "no termination record"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST(ImageKinds, AreToldByNameThenByContentsElseHex)
+{
+    const std::vector<std::pair<std::string, std::optional<ImageKind>>> names = {
+        {"a.hex", ImageKind::Hex},  {"A.BIN", ImageKind::Bin},  {"a.elf", ImageKind::Elf},   {"a.axf", ImageKind::Elf},
+        {"a.out", ImageKind::Elf},  {"a.srec", ImageKind::Srec}, {"a.S19", ImageKind::Srec}, {"a.s28", ImageKind::Srec},
+        {"a.s37", ImageKind::Srec}, {"a.mot", ImageKind::Srec},  {"a.txt", std::nullopt},     {"fw.d/app", std::nullopt}};
+    for (const auto& [name, kind] : names)
+        EXPECT_EQ(imageKindOfName(name), kind) << name;
+
+    const std::string dir = ::testing::TempDir() + "/image_kinds_";
+    const std::vector<std::pair<std::string, ImageKind>> contents = {
+        {std::string("\x7F" "ELF\x01\x01", 6), ImageKind::Elf}, {"S00600004844521B\n", ImageKind::Srec},
+        {":00000001FF\n", ImageKind::Hex}, {"firmware", ImageKind::Hex}, {"", ImageKind::Hex}};
+    for (size_t i = 0; i < contents.size(); ++i) {
+        const std::string path = dir + std::to_string(i) + ".dat";
+        std::ofstream(path, std::ios::binary) << contents[i].first;
+        EXPECT_EQ(imageKindOf(path), contents[i].second) << i;
+    }
+    // A name that says a kind wins over what the bytes look like.
+    std::ofstream(dir + "named.bin", std::ios::binary) << ":00000001FF\n";
+    EXPECT_EQ(imageKindOf(dir + "named.bin"), ImageKind::Bin);
+    EXPECT_EQ(imageKindOf(dir + "missing"), ImageKind::Hex);
+}
+
+TEST(SrecWriter, WritesWhatTheReaderReadsBack)
+{
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes += static_cast<char>(i * 7 + i / 256);
+    for (const uint32_t address : {0x08000000u, 0x0800FFF3u, 0x1FFFF800u}) {
+        const std::string text = SrecFile::FormatSrecText(address, bytes);
+        EXPECT_EQ(text.rfind("S0030000FC\r\n", 0), 0u);
+        const ImageLoad load = SrecFile::ParseSrecText(text, 0);
+        ASSERT_TRUE(load.ok) << load.error;
+        ASSERT_EQ(load.image.segments.size(), 1u);
+        // The reader pads the image to whole words.
+        EXPECT_EQ(load.image.segments[0].address, address & ~3u);
+        EXPECT_EQ(load.image.segments[0].bytes.substr(address % 4, bytes.size()), bytes);
+    }
+}
 
 } // namespace

@@ -20,7 +20,7 @@ protected:
         writes = target.writes;
         auto run = makeRun(bcWriteMemory, target);
         run->SetWsadPAthName(path);
-        run->SetWsadIsHEX(hex);
+        run->SetImageKind(hex ? ImageKind::Hex : ImageKind::Bin);
         run->SetWsadAddressStart(0x08000000);
         return run;
     }
@@ -179,6 +179,24 @@ TEST_F(UploadScripted, StopDuringTheWriteEndsItWithoutWriteEnd)
     runToEnd(*run);
     EXPECT_EQ(writes->size(), 1u);
     EXPECT_TRUE(eventsStartingWith("WriteEnd").empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UploadScripted, AutoStartJumpsToTheImagesFirstAddressWhereItsVectorTableIs)
+{
+    // An application behind a bootloader of its own: HEX data from 0x08004000.
+    const std::string hex = ":020000040800F2\n:04400000005000204C\n:00000001FF\n";
+    auto run = makeUpload(writeFile("behind_a_bootloader.hex", hex), true);
+    run->SetAutoStart(true);
+    runToEnd(*run);
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    const auto go = std::find(wire->sent.begin(), wire->sent.end(), std::string("\x21\xDE", 2));
+    ASSERT_NE(go, wire->sent.end());
+    ASSERT_NE(go + 1, wire->sent.end());
+    EXPECT_EQ(*(go + 1), BootFrames::address(0x08004000));
 }
 
 } // namespace
