@@ -5,29 +5,39 @@
 
 #include <algorithm>
 
-TBootCmd TMyThread::EraseCommandOffered() const { return FLastEraseCmdHex == "43" ? bcErase : bcExtendedErase; }
+std::optional<TBootCmd> TMyThread::EraseCommandOffered()
+{
+    if (FLastEraseCmd == bcErase || FLastEraseCmd == bcExtendedErase)
+        return FLastEraseCmd;
+    FTimeout = true;
+    FLastErrorDesc = "the bootloader offers no erase command (0x43 or 0x44)";
+    Raise(OnEraseStart, FTimeout);
+    return std::nullopt;
+}
 
 void TMyThread::CmdErase()
 {
+    const auto code = EraseCommandOffered();
+    if (!code)
+        return;
     const Chip* chip = IdentifyChip();
     if (!chip) {
-        CmdEraseFixed();
+        CmdEraseFixed(*code);
         return;
     }
-    const ErasePlan plan = planFullErase(*chip, EraseCommandOffered());
+    const ErasePlan plan = planFullErase(*chip, *code);
     if (!plan.refusal.empty()) {
         FTimeout = true;
         FLastErrorDesc = plan.refusal;
         Raise(OnEraseStart, FTimeout);
         return;
     }
-    RunErase(EraseCommandOffered(), plan.steps);
+    RunErase(*code, plan.steps);
 }
 
-bool TMyThread::CmdEraseFixed()
+bool TMyThread::CmdEraseFixed(TBootCmd code)
 {
     auto stopped = [this] { return FStop.isSet(); };
-    const TBootCmd code = EraseCommandOffered();
     EraseStep step;
     step.frame = code == bcErase ? BootFrames::eraseList43(stopped) : BootFrames::eraseList44(stopped);
     return RunErase(code, {step});
@@ -42,7 +52,7 @@ bool TMyThread::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
         if (&step != &steps.front() && FStop.isSet())
             return false;
         SendCmd(static_cast<unsigned char>(code));
-        if (!AckedWithin(FTiming.eraseCommandAckMs)) {
+        if (!AckedWithin(FTiming.eraseCommandAckMs, code == bcErase ? "ERASE" : "EXTENDED ERASE")) {
             FTimeout = true;
             Raise(OnEraseStart, FTimeout);
             return false;
@@ -50,7 +60,7 @@ bool TMyThread::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
         FTimeout = false;
         if (step.frame.empty())
             return false; // stopped while the list was made
-        DataLink().SendString(step.frame);
+        SendFrame(step.frame);
         switch (AwaitErase(step.longest)) {
         case EraseWait::Done:
             break;

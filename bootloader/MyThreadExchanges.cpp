@@ -2,6 +2,8 @@
 #include "BootFrames.h"
 #include "MyThreadU.h"
 
+#include "LinkError.h"
+
 #include <algorithm>
 
 namespace {
@@ -30,10 +32,9 @@ size_t expectedReplyLength(TBootCmd command, const std::string& reply)
 
 std::string TMyThread::CollectReply(TBootCmd command)
 {
-    // The module delivers each reply of the target in one datagram.
-    if (DataLink().Capabilities().datagrams)
-        return Receive(FTiming.wifiReplyMs);
-    std::string reply = Receive(FTiming.replyFirstByteMs);
+    // A bridge module packs the target's bytes into datagrams by time and size, so a
+    // reply may come in pieces on either kind of link.
+    std::string reply = Receive(DataLink().Capabilities().datagrams ? FTiming.wifiReplyMs : FTiming.replyFirstByteMs);
     while (!reply.empty()) {
         const size_t expected = expectedReplyLength(command, reply);
         if (expected != 0 && reply.size() >= expected)
@@ -52,17 +53,43 @@ std::string TMyThread::CollectReply(TBootCmd command)
     return reply;
 }
 
-bool TMyThread::ReplyIsGood(const std::string& reply) const
+// Exactly the reply's own length, ending in ACK: a reply with bytes missing or extra
+// (a repeated datagram, a chattering line) is not taken for an answer.
+bool TMyThread::ReplyIsGood(TBootCmd command, const std::string& reply)
 {
-    return FLastError == 0 && reply.size() >= 2 && startsWithAck(reply) &&
-           static_cast<unsigned char>(reply.back()) == BootByte::Ack;
+    const size_t expected = expectedReplyLength(command, reply);
+    if (FLastError == 0 && expected != 0 && reply.size() == expected &&
+        static_cast<unsigned char>(reply.back()) == BootByte::Ack)
+        return true;
+    const char* step = command == bcGet ? "GET" : command == bcGetVersion ? "GET VERSION" : "GET ID";
+    if (expected != 0 && reply.size() != expected && FProtocolError.empty())
+        FLastErrorDesc = std::string("the target's reply to ") + step + " is " +
+                         (reply.size() > expected ? "longer" : "shorter") + " than it says";
+    else
+        NoteFailure(step, reply);
+    return false;
+}
+
+void TMyThread::NoteFailure(const std::string& step, const std::string& reply)
+{
+    const bool linkFailed =
+        FLastError != 0 && FLastError != LinkError::SerialTimeout && FLastError != LinkError::UdpTimeout;
+    if (!FProtocolError.empty() || linkFailed)
+        return; // the reason is already the run's
+    if (reply.empty())
+        FLastErrorDesc = "no answer from the target to " + step;
+    else if (static_cast<unsigned char>(reply[0]) == BootByte::Nack)
+        FLastErrorDesc = "the target refused " + step + " (NACK)";
+    else
+        FLastErrorDesc = "the target's answer to " + step + " is not the bootloader's (" +
+                         BootFrames::hex2(static_cast<unsigned char>(reply[0])) + "...)";
 }
 
 void TMyThread::CmdGet()
 {
     SendCmd(bcGet);
     const std::string reply = CollectReply(bcGet);
-    if (!ReplyIsGood(reply)) {
+    if (!ReplyIsGood(bcGet, reply)) {
         FResultString.clear();
         FTimeout = true;
         Raise(OnGetCmd, FResultString, FLastEraseCmdHex, FTimeout);
@@ -70,7 +97,8 @@ void TMyThread::CmdGet()
     }
     FLastEraseCmd = bcNone;
     FLastEraseCmdHex.clear();
-    for (const char c : reply) {
+    // ACK, N, the version, N commands, ACK: only the commands name an erase.
+    for (const char c : reply.substr(3, reply.size() - 4)) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == bcExtendedErase) {
             FLastEraseCmd = bcExtendedErase;
@@ -90,7 +118,7 @@ void TMyThread::CmdGetVersion()
 {
     SendCmd(bcGetVersion);
     const std::string reply = CollectReply(bcGetVersion);
-    FTimeout = !ReplyIsGood(reply);
+    FTimeout = !ReplyIsGood(bcGetVersion, reply);
     FResultString = FTimeout ? std::string() : BootFrames::replyText(reply);
     Raise(OnGetVerCmd, FResultString, FTimeout);
 }
@@ -99,7 +127,7 @@ void TMyThread::CmdGetId()
 {
     SendCmd(bcGetId);
     const std::string reply = CollectReply(bcGetId);
-    if (!ReplyIsGood(reply)) {
+    if (!ReplyIsGood(bcGetId, reply)) {
         FResultString.clear();
         FTimeout = true;
         Raise(OnGetIdCmd, FResultString, FChipID, FTimeout);
@@ -128,14 +156,12 @@ void TMyThread::CmdGetId()
 void TMyThread::CmdGo(uint32_t address)
 {
     SendCmd(bcGo);
-    std::string reply = Receive(FTiming.goAckMs);
-    if (!startsWithAck(reply)) {
+    if (!AckedWithin(FTiming.goAckMs, "GO")) {
         FTimeout = true;
         Raise(OnGoJumpEnd, FTimeout);
         return;
     }
-    DataLink().SendString(BootFrames::address(address));
-    reply = Receive(FTiming.goAckMs);
-    FTimeout = !startsWithAck(reply);
+    SendFrame(BootFrames::address(address));
+    FTimeout = !AckedWithin(FTiming.goAckMs, "the GO address");
     Raise(OnGoJumpEnd, FTimeout);
 }

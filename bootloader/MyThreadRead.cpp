@@ -38,10 +38,17 @@ const Chip* TMyThread::IdentifyChip()
     return &*FChip;
 }
 
-bool TMyThread::AckedWithin(int ms)
+bool TMyThread::AckedWithin(int ms, const char* step)
 {
     const std::string reply = Receive(ms);
-    return !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLastError == 0;
+    if (reply.size() == 1 && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLastError == 0)
+        return true;
+    if (reply.size() > 1 && FProtocolError.empty())
+        FLastErrorDesc = std::string("the target answered ") + step + " with " + std::to_string(reply.size()) +
+                         " bytes where one was due";
+    else
+        NoteFailure(step, reply);
+    return false;
 }
 
 int TMyThread::ReadDataMs(size_t count) const { return FTiming.readDataMs + LineMs(count); }
@@ -56,13 +63,13 @@ int TMyThread::LineMs(size_t count) const
 bool TMyThread::ReadMemory(uint32_t address, size_t count, std::string& data)
 {
     SendCmd(ReadMemoryCmd);
-    if (!AckedWithin(FTiming.readCommandAckMs))
+    if (!AckedWithin(FTiming.readCommandAckMs, "READ MEMORY"))
         return false;
-    DataLink().SendString(BootFrames::address(address));
-    if (!AckedWithin(FTiming.readAddressAckMs))
+    SendFrame(BootFrames::address(address));
+    if (!AckedWithin(FTiming.readAddressAckMs, "the READ MEMORY address"))
         return false;
     // The count less one and its complement, shaped like a command frame.
-    DataLink().SendString(BootFrames::command(static_cast<unsigned char>(count - 1)));
+    SendFrame(BootFrames::command(static_cast<unsigned char>(count - 1)));
     // The ACK and the bytes may come in any number of pieces.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadDataMs(count + 1));
     std::string reply;
@@ -71,14 +78,20 @@ bool TMyThread::ReadMemory(uint32_t address, size_t count, std::string& data)
         if (left.count() <= 0 || FStop.isSet())
             return false;
         const std::string piece = Receive(static_cast<int>(left.count()));
-        if (piece.empty() || FLastError != 0)
+        if (piece.empty() || FLastError != 0) {
+            NoteFailure("the READ MEMORY count", reply);
             return false;
+        }
         reply += piece;
-        if (static_cast<unsigned char>(reply[0]) != BootByte::Ack)
+        if (static_cast<unsigned char>(reply[0]) != BootByte::Ack) {
+            NoteFailure("the READ MEMORY count", reply);
             return false;
+        }
     }
-    if (reply.size() != count + 1)
+    if (reply.size() != count + 1) {
+        FLastErrorDesc = "the target sent more bytes than READ MEMORY asked for";
         return false;
+    }
     data = reply.substr(1);
     return true;
 }

@@ -176,9 +176,12 @@ bool TMyThread::Synchronise()
             Raise(OnConnected);
             FBlockEventOnStart = true;
             CmdGet();
+            const bool listed = !FTimeout;
             CmdGetId();
             FBlockEventOnStart = false;
-            return true;
+            // A run whose log shows a failed start-up exchange never ends as a success.
+            FTimeout = !listed || FTimeout;
+            return !FTimeout;
         }
         if (FStop.isSet())
             return false;
@@ -201,6 +204,12 @@ void TMyThread::Dispatch()
     case bcExtendedErase: CmdErase(); break;
     default: Delay(FTiming.idlePauseMs); break;
     }
+    // A started program may talk; a bootloader that finished its answer says nothing more.
+    const bool started = FCurrentCMD == bcGo || (FCurrentCMD == bcWriteMemory && FAutoStart);
+    if (!started && !FTimeout) {
+        CheckNothingUnasked();
+        FTimeout = !FProtocolError.empty();
+    }
 }
 
 void TMyThread::CloseLink()
@@ -211,10 +220,31 @@ void TMyThread::CloseLink()
     FLink.reset();
 }
 
-void TMyThread::SendCmd(unsigned char code) { DataLink().SendString(BootFrames::command(code)); }
+void TMyThread::SendCmd(unsigned char code) { SendFrame(BootFrames::command(code)); }
+
+// The target sends only what a frame asks for, so whatever waits before the next frame
+// is stale: a reply that came twice (a bridge module may repeat a datagram), or a line
+// that is not a bootloader at all. A byte stream never has any.
+void TMyThread::SendFrame(const std::string& frame)
+{
+    CheckNothingUnasked();
+    DataLink().SendString(frame);
+}
+
+void TMyThread::CheckNothingUnasked()
+{
+    const size_t stale = DataLink().DiscardInput();
+    if (stale == 0 || DataLink().Capabilities().datagrams || !FProtocolError.empty())
+        return;
+    FProtocolError = "the target sent " + std::to_string(stale) +
+                     " bytes that no command asked for: this is not a bootloader answering its commands";
+    FLastErrorDesc = FProtocolError;
+}
 
 std::string TMyThread::Receive(int ms)
 {
+    if (!FProtocolError.empty())
+        return {};
     std::string reply = DataLink().RecvPacket(ms);
     FLastError = DataLink().LastError();
     // A link that failed (a port unplugged, a network gone) says so; a time-out is the log's to report.

@@ -131,9 +131,12 @@ private:
     // Link operations shared by the exchanges.
     BoardLink& DataLink() const { return *FLink; }
     void SendCmd(unsigned char code);
+    void SendFrame(const std::string& frame);
     std::string Receive(int ms);
     std::string CollectReply(TBootCmd command);
-    bool ReplyIsGood(const std::string& reply) const;
+    bool ReplyIsGood(TBootCmd command, const std::string& reply);
+    void CheckNothingUnasked();
+    void NoteFailure(const std::string& step, const std::string& reply);
     void Delay(int ms) { FStop.waitFor(ms); }
 
     // Exchanges.
@@ -144,15 +147,17 @@ private:
     void CmdGo(uint32_t address);
 
     // Erase.
-    TBootCmd EraseCommandOffered() const;
-    bool CmdEraseFixed();
+    // The erase command the GET reply offers; nothing (and the run's error text) when none.
+    std::optional<TBootCmd> EraseCommandOffered();
+    bool CmdEraseFixed(TBootCmd code);
     bool RunErase(TBootCmd code, const std::vector<EraseStep>& steps);
     enum class EraseWait { Done, Failed, Stopped };
     EraseWait AwaitErase(std::chrono::milliseconds longest);
 
     // Reading the target's memory.
     const Chip* IdentifyChip();
-    bool AckedWithin(int ms);
+    // Exactly one ACK within ms; otherwise the run's error text says what came instead.
+    bool AckedWithin(int ms, const char* step);
     bool ReadMemory(uint32_t address, size_t count, std::string& data);
     int ReadDataMs(size_t count) const;
     int LineMs(size_t count) const; // how long count bytes take on the target's UART
@@ -179,6 +184,9 @@ private:
     BootTiming FTiming;
     LinkFactory FLinkFactory;
     std::unique_ptr<BoardLink> FLink;
+    // Bytes the target sent that no exchange asked for, on a byte stream: the line is
+    // not a bootloader that answers its commands. Every later wait fails at once.
+    std::string FProtocolError;
     bool FLeaveBootloader = false; // the run put the target into its bootloader
     TBootCmd FCurrentCMD = bcNone;
     std::string FResultString;

@@ -51,26 +51,28 @@ void TMyThread::CmdUpload()
 bool TMyThread::EraseForImage(std::optional<char>& erasedByte)
 {
     const Chip* chip = IdentifyChip();
-    if (!chip) {
-        const std::string refusal = outsideFlashArea(FImage);
-        if (!refusal.empty()) {
-            FTimeout = true;
-            FLastErrorDesc = refusal;
-            Raise(OnFileError, refusal);
-            return false;
-        }
-        return CmdEraseFixed();
+    const std::string refusal = chip ? std::string() : outsideFlashArea(FImage);
+    if (!refusal.empty()) {
+        FTimeout = true;
+        FLastErrorDesc = refusal;
+        Raise(OnFileError, refusal);
+        return false;
     }
+    const auto code = EraseCommandOffered();
+    if (!code)
+        return false;
+    if (!chip)
+        return CmdEraseFixed(*code);
     // Newer flash is programmed in double words or wider units.
     padToUnit(FImage, chip->info->programUnit);
-    const ErasePlan plan = planImageErase(*chip, FImage, EraseCommandOffered());
+    const ErasePlan plan = planImageErase(*chip, FImage, *code);
     if (!plan.refusal.empty()) {
         FTimeout = true;
         FLastErrorDesc = plan.refusal;
         Raise(OnFileError, plan.refusal);
         return false;
     }
-    if (!RunErase(EraseCommandOffered(), plan.steps))
+    if (!RunErase(*code, plan.steps))
         return false;
     erasedByte = static_cast<char>(chip->info->erasedByte);
     return true;
@@ -89,19 +91,19 @@ bool TMyThread::WriteBlocks(const std::vector<WriteBlock>& blocks)
             return false;
         FWsadCurrentAddress = block.address;
         SendCmd(bcWriteMemory);
-        bool acked = AckedWithin(FTiming.writeCommandAckMs);
+        bool acked = AckedWithin(FTiming.writeCommandAckMs, "WRITE MEMORY");
         if (acked) {
             FTimeout = false;
             if (firstBlock)
                 Raise(OnWriteStart, FChipID, FTimeout);
             firstBlock = false;
             SendWriteAddress();
-            acked = AckedWithin(FTiming.writeAddressAckMs);
+            acked = AckedWithin(FTiming.writeAddressAckMs, "the WRITE MEMORY address");
         }
         if (acked) {
             SendWriteBlock(block.bytes);
             // At slow bit rates the block itself takes seconds to arrive.
-            acked = AckedWithin(FTiming.writeDataAckMs + LineMs(block.bytes.size() + 2));
+            acked = AckedWithin(FTiming.writeDataAckMs + LineMs(block.bytes.size() + 2), "a WRITE MEMORY block");
         }
         if (!acked) {
             FTimeout = true;
@@ -116,7 +118,7 @@ bool TMyThread::WriteBlocks(const std::vector<WriteBlock>& blocks)
 
 void TMyThread::SendWriteAddress()
 {
-    DataLink().SendString(BootFrames::address(static_cast<uint32_t>(FWsadCurrentAddress)));
+    SendFrame(BootFrames::address(static_cast<uint32_t>(FWsadCurrentAddress)));
 }
 
 void TMyThread::SendWriteBlock(const std::string& block)
@@ -132,5 +134,5 @@ void TMyThread::SendWriteBlock(const std::string& block)
     Raise(OnWriteProgressCmd, static_cast<int64_t>(FWsadWriteProgress), FWsadWriteTime, FTimeout);
     // The module's display only: a progress it did not take does not harm the upload.
     DataLink().ShowProgress(static_cast<int>(FWsadWriteProgress));
-    DataLink().SendString(BootFrames::dataBlock(block));
+    SendFrame(BootFrames::dataBlock(block));
 }

@@ -47,6 +47,8 @@ Lines getCmd(const std::string& res, const std::string& erase_cmd, bool Timeout)
 {
     if (Timeout)
         return {"[ GET CMD TIMEOUT ]"};
+    if (erase_cmd.empty())
+        return {res, "[ NO ERASE COMMAND OFFERED ]"};
     return {res, "[ ERASE COMMAND DETECTED = 0x" + erase_cmd + " ]"};
 }
 

@@ -46,6 +46,8 @@ public:
     // Bytes already waiting, or whatever arrives within ms; empty with an error on time-out.
     virtual std::string RecvPacket(int ms) = 0;
     virtual bool CanRead(int ms) = 0;
+    // Drops whatever input is waiting, without waiting; the number of bytes dropped.
+    virtual size_t DiscardInput() = 0;
     virtual int LastError() const = 0;
     virtual std::string LastErrorDesc() const = 0;
 

@@ -42,8 +42,9 @@ bool ModuleBoardLink::Open()
     FData.Connect(FRemoteIp, FRemotePort);
     if (failed(FData))
         return false;
-    // Only the module answers for the target: another sender's bytes are not its replies.
-    FData.AcceptOnlyFrom(FRemoteIp);
+    // Only the module's data port answers for the target: another sender's bytes, or
+    // the module's from another port, are not its replies.
+    FData.AcceptOnlyFrom(FRemoteIp, FRemotePort);
     return !failed(FData);
 }
 
@@ -64,6 +65,14 @@ std::string ModuleBoardLink::RecvPacket(int ms)
     std::string reply = FData.RecvPacket(ms);
     failed(FData);
     return reply;
+}
+
+size_t ModuleBoardLink::DiscardInput()
+{
+    size_t dropped = 0;
+    while (FData.CanRead(0))
+        dropped += FData.RecvPacket(0).size();
+    return dropped;
 }
 
 ControlResult ModuleBoardLink::command(const std::string& text, bool pause)

@@ -23,6 +23,7 @@ public:
     void SendString(const std::string& bytes) override;
     std::string RecvPacket(int ms) override;
     bool CanRead(int ms) override { return FData.CanRead(ms); }
+    size_t DiscardInput() override;
     int LastError() const override { return FLastError; }
     std::string LastErrorDesc() const override { return FLastErrorDesc; }
 

@@ -31,6 +31,7 @@ public:
     void SendString(const std::string& bytes) override { FPort.SendString(bytes); }
     std::string RecvPacket(int ms) override { return FPort.RecvPacket(ms); }
     bool CanRead(int ms) override { return FPort.CanRead(ms); }
+    size_t DiscardInput() override { return FPort.DiscardInput(); }
     int LastError() const override { return FPort.LastError(); }
     std::string LastErrorDesc() const override { return FPort.LastErrorDesc(); }
 

@@ -171,6 +171,16 @@ std::string SerialPort::RecvPacket(int ms)
     return data;
 }
 
+size_t SerialPort::DiscardInput()
+{
+    size_t dropped = 0;
+    char buffer[4096];
+    ssize_t n;
+    while (FHandle >= 0 && (n = ::read(FHandle, buffer, sizeof buffer)) > 0)
+        dropped += static_cast<size_t>(n);
+    return dropped;
+}
+
 bool SerialPort::CanRead(int ms)
 {
     if (FHandle < 0)

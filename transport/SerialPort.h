@@ -28,6 +28,8 @@ public:
     void SendString(const std::string& bytes);
     std::string RecvPacket(int ms);
     bool CanRead(int ms);
+    // Reads and drops what has arrived; the number of bytes dropped.
+    size_t DiscardInput();
     // 0, or the errno of the refusal (a pseudo-terminal has no modem lines).
     int SetModemLine(ModemLine line, bool asserted);
     // Discards pending data, drops RTS and DTR unless they drive a board, closes the port.

@@ -154,12 +154,12 @@ void UdpSocket::SendString(const std::string& bytes)
     setOk();
 }
 
-void UdpSocket::AcceptOnlyFrom(const std::string& address)
+void UdpSocket::AcceptOnlyFrom(const std::string& address, const std::string& port)
 {
     sockaddr_in accepted{};
-    if (!resolve(address, "0", accepted))
+    if (!resolve(address, port, accepted))
         return;
-    FAcceptOnly = accepted.sin_addr;
+    FAcceptOnly = accepted;
     setOk();
 }
 
@@ -172,7 +172,7 @@ bool UdpSocket::droppedForeignDatagram()
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     if (::recvfrom(FHandle, &byte, 1, MSG_PEEK | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength) < 0 ||
-        from.sin_addr.s_addr == FAcceptOnly->s_addr)
+        (from.sin_addr.s_addr == FAcceptOnly->sin_addr.s_addr && from.sin_port == FAcceptOnly->sin_port))
         return false;
     ::recv(FHandle, &byte, 1, MSG_DONTWAIT); // the rest of the datagram goes with it
     return true;

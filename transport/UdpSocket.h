@@ -8,7 +8,7 @@
 
 // An IPv4 datagram socket. Connect only fixes the peer of later sends; a
 // received datagram makes its sender the peer, unless AcceptOnlyFrom names the one
-// address whose datagrams are read. Operations never throw; each leaves its
+// address and port whose datagrams are read. Operations never throw; each leaves its
 // outcome in LastError (0 = success) and LastErrorDesc.
 class UdpSocket {
 public:
@@ -26,8 +26,8 @@ public:
     // Whether the socket may send to broadcast addresses (read back from the system).
     bool BroadcastEnabled() const;
     void Connect(const std::string& address, const std::string& port);
-    // From now on datagrams from any other address are dropped unread.
-    void AcceptOnlyFrom(const std::string& address);
+    // From now on datagrams from any other address and port are dropped unread.
+    void AcceptOnlyFrom(const std::string& address, const std::string& port);
     void SendString(const std::string& bytes);
     // The payload of one datagram that arrived within ms; empty with 10060 on time-out.
     std::string RecvPacket(int ms);
@@ -54,7 +54,7 @@ private:
     int FHandle = -1;
     sockaddr_in FPeer{};
     bool FHasPeer = false;
-    std::optional<in_addr> FAcceptOnly;
+    std::optional<sockaddr_in> FAcceptOnly;
     int FSendTimeout = 20000;
     int FLastError = 0;
     std::string FLastErrorDesc;

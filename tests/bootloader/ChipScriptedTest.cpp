@@ -295,8 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownChipOtp", unknownIdReply, ":020000040BFAF5\n:0400000001020304F2\n:00000001FF\n",
                     "FileError the image holds data from 0x0BFA0000"},
         RefusedCase{"NoChipId", "", ":020000040800F2\n:0400000001020304F2\n:00000001FF\n", "GetIdCmd timeout"},
+        // Its count byte (0x79) promises 122 id bytes that never come: not a GET ID reply.
         RefusedCase{"EmptyChipId", ACK + ACK, ":020000040800F2\n:0400000001020304F2\n:00000001FF\n",
-                    "GetIdCmd ok  [ACK] [ACK]"}),
+                    "GetIdCmd timeout"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct VerifyCase {

@@ -95,9 +95,18 @@ TEST_P(EngineEraseChoice, UsesTheEraseCommandTheGetReplyOffers)
 INSTANTIATE_TEST_SUITE_P(
     Lists, EngineEraseChoice,
     ::testing::Values(EraseCase{"Standard", getReply43, "\x43\xBC", 257, 0x01},
-                      EraseCase{"Extended", getReply44, "\x44\xBB", 517, 0x00},
-                      EraseCase{"NoGoodGet", "", "\x44\xBB", 517, 0x00}),
+                      EraseCase{"Extended", getReply44, "\x44\xBB", 517, 0x00}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineScripted, AStartUpGetWithoutAnswerErasesNothingAndFailsTheRun)
+{
+    FakeTarget target;
+    target.getAnswer.clear();
+    auto run = makeRun(bcExtendedErase, target);
+    runToEnd(*run);
+    EXPECT_EQ(count("\x44\xBB") + count("\x43\xBC"), 0);
+    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+}
 
 struct EraseWaitCase {
     const char* name;

@@ -20,6 +20,7 @@ struct ScriptedWire {
     int connects = 0;
     int openError = 0;                // error Open reports, 0 = opens
     int receiveError = 0;             // error every receive reports from now on, 0 = none
+    size_t discarded = 0;             // bytes the run dropped unread as stale
     std::function<void(ScriptedWire&, const std::string&)> onSend; // queues replies
 
     LinkCapabilities capabilities;
@@ -73,6 +74,17 @@ public:
     {
         std::lock_guard g(FWire->lock);
         return !FWire->replies.empty() && !FWire->replies.front().empty();
+    }
+    size_t DiscardInput() override
+    {
+        std::lock_guard g(FWire->lock);
+        size_t dropped = 0;
+        while (!FWire->replies.empty() && !FWire->replies.front().empty()) {
+            dropped += FWire->replies.front().size();
+            FWire->replies.pop_front();
+        }
+        FWire->discarded += dropped;
+        return dropped;
     }
     int LastError() const override { return FError; }
     std::string LastErrorDesc() const override { return FError ? "scripted error" : ""; }

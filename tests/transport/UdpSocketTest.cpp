@@ -29,25 +29,27 @@ TEST(UdpSocket, ReceivedDatagramMakesItsSenderThePeer)
     EXPECT_EQ(b.RecvPacket(2000), "\x79");
 }
 
-TEST(UdpSocket, AcceptOnlyFromDropsOtherSendersDatagrams)
+TEST(UdpSocket, AcceptOnlyFromDropsEveryOtherSendersDatagrams)
 {
-    UdpSocket receiver, module, intruder;
+    UdpSocket receiver, module, intruder, otherPort;
     openOnLoopback(receiver);
-    receiver.AcceptOnlyFrom("127.0.0.2");
-    ASSERT_EQ(receiver.LastError(), 0);
-    for (auto [socket, address] : {std::pair{&module, "127.0.0.2"}, std::pair{&intruder, "127.0.0.3"}}) {
+    for (auto [socket, address] :
+         {std::pair{&module, "127.0.0.2"}, std::pair{&intruder, "127.0.0.3"}, std::pair{&otherPort, "127.0.0.2"}}) {
         socket->CreateSocket();
         socket->Bind(address, "0");
         socket->Connect("127.0.0.1", std::to_string(receiver.GetLocalSinPort()));
         ASSERT_EQ(socket->LastError(), 0) << socket->LastErrorDesc();
     }
+    receiver.AcceptOnlyFrom("127.0.0.2", std::to_string(module.GetLocalSinPort()));
+    ASSERT_EQ(receiver.LastError(), 0);
     intruder.SendString("\x79\x79");
     EXPECT_FALSE(receiver.CanRead(50));
     intruder.SendString("\x79");
+    otherPort.SendString("\x79"); // the module's address, but not its data port
     module.SendString("reply");
     EXPECT_EQ(receiver.RecvPacket(2000), "reply");
     EXPECT_EQ(receiver.GetRemoteSinIP(), "127.0.0.2");
-    EXPECT_EQ(receiver.RecvPacket(50), "") << "the other sender's datagrams are gone, not queued";
+    EXPECT_EQ(receiver.RecvPacket(50), "") << "the other senders' datagrams are gone, not queued";
 }
 
 TEST(UdpSocket, EachReceiveIsOneDatagram)
