@@ -104,6 +104,8 @@ void TForm1::FormCreate()
     WebUpdate1->start();
 
     ReadSettings();
+    if (const auto problem = QsFormSR1.SettingsProblem())
+        Log("[ SETTINGS: " + *problem + " ]");
     SelectPage(PageControl0, 0);
     FillLocalIPs();
 

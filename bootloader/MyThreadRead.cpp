@@ -12,6 +12,23 @@ constexpr uint8_t ReadMemoryCmd = 0x11;
 constexpr size_t largestRead = 256;
 constexpr uint32_t defaultFlashStart = 0x08000000;
 
+// Whether a range lies wholly inside one memory of the chip that READ MEMORY may read.
+bool insideChipMemory(const Chip& chip, uint64_t address, uint64_t length)
+{
+    const Devices::DeviceInfo& info = *chip.info;
+    const std::pair<uint64_t, uint64_t> areas[] = {
+        {chip.flashStart(), chip.flashEnd()},
+        {info.ram.start, info.ram.end},
+        {info.systemMemory.start, info.systemMemory.end},
+        {info.optionBytes.start, info.optionBytes.end},
+        {info.flashSizeRegister, info.flashSizeRegister + (info.flashSizeRegister ? 2u : 0u)},
+    };
+    for (const auto& [start, end] : areas)
+        if (address >= start && address + length <= end)
+            return true;
+    return false;
+}
+
 int32_t percentOf(uint64_t done, uint64_t total)
 {
     return static_cast<int32_t>(std::nearbyint(100.0 * static_cast<double>(done) / static_cast<double>(total)));
@@ -144,6 +161,9 @@ void TMyThread::CmdReadBack()
         length = chip->flashEnd() - address;
     if (refusal.empty() && address + length > (uint64_t{1} << 32))
         refusal = "the range to read runs past the 32-bit address space";
+    if (refusal.empty() && chip && !insideChipMemory(*chip, address, length))
+        refusal = "the range to read lies outside the flash, RAM, system memory and option bytes of " +
+                  std::string(chip->info->name);
     if (!refusal.empty()) {
         FLastErrorDesc = refusal;
         FTimeout = true;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -68,9 +69,18 @@ private:
 FileContents readWholeFile(const std::filesystem::path& path)
 {
     FileContents contents;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
-        contents.status = errno == ENOENT ? FileContents::Missing : FileContents::Unreadable;
+        contents.status = errno == ENOENT ? FileContents::Missing
+                          : errno == ELOOP ? FileContents::NotAFile
+                                           : FileContents::Unreadable;
+        return contents;
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) > largestSettingsFile) {
+        ::close(fd);
+        contents.status = FileContents::NotAFile;
         return contents;
     }
     contents.status = FileContents::Read;
@@ -84,6 +94,12 @@ FileContents readWholeFile(const std::filesystem::path& path)
         if (n <= 0)
             break;
         contents.data.append(chunk, static_cast<size_t>(n));
+        // It grew while being read.
+        if (contents.data.size() > largestSettingsFile) {
+            contents.status = FileContents::NotAFile;
+            contents.data.clear();
+            break;
+        }
     }
     ::close(fd);
     return contents;

@@ -6,10 +6,16 @@
 
 // What reading a whole file found.
 struct FileContents {
-    enum Status { Missing, Read, Unreadable } status = Missing;
+    // NotAFile: a link, pipe, device or folder, or a file larger than any settings file.
+    enum Status { Missing, Read, Unreadable, NotAFile } status = Missing;
     std::string data;
 };
 
+// Settings are small: a file past this is not one.
+constexpr size_t largestSettingsFile = 1024 * 1024;
+
+// Reads a regular file of at most largestSettingsFile bytes; never follows a link,
+// never waits on a pipe.
 FileContents readWholeFile(const std::filesystem::path& path);
 
 // Replaces the file so that a reader sees the old contents or the new, never a mixture

@@ -29,6 +29,9 @@ public:
     TQsFormSR(const TQsFormSR&) = delete;
     TQsFormSR& operator=(const TQsFormSR&) = delete;
 
+    // What is wrong with the settings file, for the user to hear once; nothing when it is fine.
+    std::optional<std::string> SettingsProblem() const { return FSettings.Problem(); }
+
     // Chains the placement into the owner's events; call once the window has set its own handlers,
     // which then run after the store's part.
     void Loaded();

@@ -54,6 +54,19 @@ std::filesystem::path asidePath(const std::filesystem::path& path)
 
 } // namespace
 
+std::optional<std::string> SettingsFile::Problem() const
+{
+    const FileContents contents = readWholeFile(FPath);
+    if (contents.status == FileContents::NotAFile)
+        return FPath.string() + " is not a settings file (a link, pipe, device, or larger than 1 MiB): "
+                                "defaults are used, and it is set aside at the first save";
+    if (contents.status == FileContents::Unreadable)
+        return FPath.string() + " cannot be read: defaults are used, and it is not overwritten";
+    if (contents.status == FileContents::Read && !parseSettings(contents.data))
+        return FPath.string() + " is not valid settings: defaults are used, and it is set aside at the first save";
+    return std::nullopt;
+}
+
 std::optional<StoredValue> SettingsFile::Read(const std::string& key, const std::string& name) const
 {
     const FileContents contents = readWholeFile(FPath);
@@ -81,7 +94,7 @@ bool SettingsFile::Write(const std::string& key, const std::string& name, const 
         // A file that cannot be read may still hold the user's settings: leave it alone.
         if (contents.status == FileContents::Unreadable)
             return std::nullopt;
-        auto settings = parseSettings(contents.data);
+        auto settings = contents.status == FileContents::NotAFile ? std::nullopt : parseSettings(contents.data);
         if (!settings) {
             std::error_code renameError;
             std::filesystem::rename(FPath, asidePath(FPath), renameError);

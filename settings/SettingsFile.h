@@ -23,6 +23,8 @@ public:
     // Writes one value, making the folder, file and key as needed; false when it could not.
     // A file that is not valid settings is renamed aside (".corrupt-<time>"), never overwritten.
     bool Write(const std::string& key, const std::string& name, const StoredValue& value);
+    // What is wrong with the file for a user to hear once, or nothing.
+    std::optional<std::string> Problem() const;
 
 private:
     std::filesystem::path FPath;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -52,13 +55,27 @@ TEST_F(CliChip, ReadsBackWhatItUploaded)
     EXPECT_EQ(flash.find_first_not_of('\xFF', sampleBytes.size()), std::string::npos);
 
     const std::string hex = temp("part.HEX");
+    // A file of the user's where older versions of the tool put their temporary file stays.
+    std::ofstream(hex + ".part") << "mine";
     const CliResult part = runCli({"--port", pty, "read", hex, "--address", "0x08000010", "--length", "100"});
+    EXPECT_EQ(readFile(hex + ".part"), "mine");
     EXPECT_EQ(part.exitCode, 0);
     const ImageLoad load = HexFile::ParseHexText(readFile(hex), 0);
     ASSERT_TRUE(load.ok) << load.error;
     ASSERT_EQ(load.image.segments.size(), 1u);
     EXPECT_EQ(load.image.segments[0].address, 0x08000010u);
     EXPECT_EQ(load.image.segments[0].bytes, sampleBytes.substr(0x10, 100));
+}
+
+TEST_F(CliChip, ARangeOutsideTheChipsMemoryIsRefusedBeforeAnyRead)
+{
+    const std::string pty = startSim();
+    ASSERT_FALSE(pty.empty());
+    const CliResult r = runCli({"--port", pty, "read", temp("outside.bin"), "--address", "0x08020000", "--length", "16"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.lines, "[ READ FAILED at 0x08020000 ]")) << ::testing::PrintToString(r.lines);
+    // The flash size register of the same chip is readable.
+    EXPECT_EQ(runCli({"--port", pty, "read", temp("size.bin"), "--address", "0x1FFFF7E0", "--length", "2"}).exitCode, 0);
 }
 
 TEST_F(CliChip, VerifyCatchesAByteTheFlashGotWrong)
@@ -158,15 +175,29 @@ TEST_F(CliChip, UploadFollowsTheChipsProgramUnitAndErasedValue)
 TEST_F(CliChip, ReadIntoAPlaceThatCannotBeWrittenOpensNoLink)
 {
     const std::string folder = ::testing::TempDir();
+    // A link planted where the file goes (to a file someone else owns), a pipe, a device.
+    const std::string victim = tempPath("victim.txt");
+    std::ofstream(victim) << "keep me";
+    const std::string link = tempPath("planted.bin");
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    const std::string pipe = tempPath("pipe.bin");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     for (const auto& [target, error] : {std::pair<std::string, std::string>{"/nonexistent-folder/flash.bin",
                                                                              "cannot write into /nonexistent-folder"},
-                                        {folder, folder + " is a folder"}}) {
+                                        {folder, folder + " is a folder"},
+                                        {link, link + " is not a regular file"},
+                                        {pipe, pipe + " is not a regular file"},
+                                        {"/dev/full", "/dev/full is not a regular file"}}) {
         SCOPED_TRACE(target);
         const CliResult r = runCli({"--port", "/dev/ttyNOPE", "read", target});
         ASSERT_EQ(r.lines.size(), 1u);
         EXPECT_EQ(r.lines[0].rfind("[ FILE ERROR: " + error, 0), 0u) << r.lines[0];
         EXPECT_EQ(r.exitCode, 4);
     }
+    EXPECT_EQ(readFile(victim), "keep me");
+    struct stat info{};
+    ASSERT_EQ(::lstat("/dev/full", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 class CliChipUsage : public ::testing::TestWithParam<std::vector<std::string>> {};

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +144,45 @@ INSTANTIATE_TEST_SUITE_P(Contents, UnusableFile,
                                                     true},
                                            FileCase{"NotAnObject", "[1, 2]", true},
                                            FileCase{"Binary", std::string("\xff\xfe\x00\x01", 4), true}));
+
+// What stands where the settings file should be, made in the config folder.
+struct OddFileCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& settings)> make;
+    friend void PrintTo(const OddFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotASettingsFile : public SettingsStore, public ::testing::WithParamInterface<OddFileCase> {};
+
+TEST_P(NotASettingsFile, GivesDefaultsAtOnceAndIsSetAsideNotFollowed)
+{
+    std::filesystem::create_directories(configFolder());
+    GetParam().make(settingsFile());
+    TQsFormSR store(window, program);
+    // A pipe would block a read, a link to /dev/zero never end it, a huge file take long.
+    EXPECT_EQ(store.ReadRegINI("comport", "COM1"), "COM1");
+    ASSERT_TRUE(store.SettingsProblem());
+    EXPECT_NE(store.SettingsProblem()->find("is not a settings file"), std::string::npos);
+    ASSERT_TRUE(store.SaveRegINI("comport", "COM4"));
+    EXPECT_EQ(store.ReadRegINI("comport", "COM1"), "COM4");
+    EXPECT_FALSE(store.SettingsProblem());
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(configFolder()))
+        aside += entry.path().filename().string().rfind("settings.json.corrupt-", 0) == 0;
+    EXPECT_EQ(aside, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotASettingsFile,
+    ::testing::Values(
+        OddFileCase{"Pipe", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        OddFileCase{"LinkToDevZero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        OddFileCase{"LargerThanAnySettings",
+                    [](const auto& p) {
+                        std::ofstream(p) << "{\"Software\\\\RoZevuvivuzuVEZ32\": {\"pad\": \""
+                                         << std::string(2 * 1024 * 1024, 'x') << "\"}}";
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStore, AWriteCutShortLeavesTheOldFileWhole)
 {
