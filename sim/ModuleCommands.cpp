@@ -30,9 +30,13 @@ ModuleCommands::Effect ModuleCommands::handle(std::string_view text, Via via)
         Effect effect{searchReply()};
         if (via == Via::Broadcast && FId.fault == ModuleFault::ReplyTwice)
             effect.copies = 2;
+        if (via == Via::Broadcast && FId.fault == ModuleFault::Flood) {
+            effect.copies = 1200;
+            effect.spacing = std::chrono::milliseconds(25);
+        }
         return effect;
     }
-    if (!FSetupMode)
+    if (!FSetupMode || FId.fault == ModuleFault::SilentCheck)
         return {};
     if (text == "AT+\r")
         return {"+ok\r\n\r\n"};

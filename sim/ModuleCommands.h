@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@ enum class ModuleFault {
     FailCheck,  // answers the search, but not the access word sent to it alone
     ReplyTwice, // answers a search twice
     ShortReply, // answers a search with two fields only
+    SilentCheck, // answers the access word, then ignores the AT dialogue of a link check
+    Flood,      // answers a search again and again, for seconds
 };
 
 // The text commands a Wi-Fi bridge module takes on UDP port 48899: BOOT0 and
@@ -36,6 +39,7 @@ public:
         Action action = Action::None;
         std::string display{}; // a line for the module's display, empty if none
         int copies = 1;        // how many times the reply is sent
+        std::chrono::milliseconds spacing{0}; // between the copies
     };
 
     explicit ModuleCommands(Identity identity) : FId(std::move(identity)) {}

@@ -104,11 +104,14 @@ const std::map<std::string, Handler>& moduleOptions()
         {"--module-fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
              static const std::map<std::string, ModuleFault> faults = {{"fail-check", ModuleFault::FailCheck},
                                                                        {"reply-twice", ModuleFault::ReplyTwice},
-                                                                       {"short-reply", ModuleFault::ShortReply}};
+                                                                       {"short-reply", ModuleFault::ShortReply},
+                                                                       {"silent-check", ModuleFault::SilentCheck},
+                                                                       {"flood", ModuleFault::Flood}};
              const std::string value = r.valueOf(n);
              const auto found = faults.find(value);
              if (found == faults.end())
-                 throw UsageError(n + " must be fail-check, reply-twice or short-reply, not '" + value + "'");
+                 throw UsageError(n + " must be fail-check, reply-twice, short-reply, silent-check or flood, not '" +
+                                  value + "'");
              o.module.fault = found->second;
          }},
     };
@@ -217,7 +220,9 @@ Module options:
   --customer-id C      AT+CID answer (default QSMOD)
   --trace              print "TRACE cmd|data <hex>" for every datagram received
   --module-fault F     fail-check (answers a search, not the access word sent to it
-                       alone), reply-twice, short-reply (search reply of two fields)
+                       alone), reply-twice, short-reply (search reply of two fields),
+                       silent-check (answers the access word, then ignores the AT
+                       dialogue), flood (answers a search every 25 ms for 30 s)
 
 Target options:
   --chip ID            product id for GET ID (default 0x413). A chip the device

@@ -57,6 +57,8 @@ void WifiFront::run(SignalWatch& signals)
         std::optional<Wire::Clock::time_point> deadline;
         if (!FReplies.empty())
             deadline = FReplies.front().due;
+        if (!FCommandReplies.empty() && (!deadline || FCommandReplies.front().due < *deadline))
+            deadline = FCommandReplies.front().due;
         std::vector<pollfd> fds{{signals.fd(), POLLIN, 0}};
         for (const auto& socket : FSockets)
             fds.push_back({socket->fd(), POLLIN, 0});
@@ -130,9 +132,15 @@ void WifiFront::handleCommand(const Datagram& d, Port port)
     }
     if (!effect.display.empty())
         printLine(effect.display);
-    if (!effect.reply.empty())
-        for (int copy = 0; copy < effect.copies; ++copy)
+    if (effect.reply.empty())
+        return;
+    const auto now = Wire::Clock::now();
+    for (int copy = 0; copy < effect.copies; ++copy) {
+        if (effect.spacing.count() == 0)
             FSockets[CommandUnicast]->send(d.from, effect.reply);
+        else
+            FCommandReplies.push_back({now + copy * effect.spacing, d.from, effect.reply});
+    }
 }
 
 void WifiFront::sendDue()
@@ -141,5 +149,9 @@ void WifiFront::sendDue()
     while (!FReplies.empty() && FReplies.front().due <= now) {
         FSockets[Data]->send(FReplies.front().to, FReplies.front().payload);
         FReplies.pop_front();
+    }
+    while (!FCommandReplies.empty() && FCommandReplies.front().due <= now) {
+        FSockets[CommandUnicast]->send(FCommandReplies.front().to, FCommandReplies.front().payload);
+        FCommandReplies.pop_front();
     }
 }

@@ -39,5 +39,6 @@ private:
     std::optional<DatagramSocket> FSockets[PortCount];
     std::optional<Datagram> FWaiting[PortCount];
     std::deque<Reply> FReplies;
+    std::deque<Reply> FCommandReplies; // spaced copies of a command port reply
     bool FBoot0 = false;
 };

@@ -55,6 +55,13 @@ void TCheckWiFi::StartListCheck(std::shared_ptr<SearchTable> table, size_t idx, 
     });
 }
 
+bool ReplyNamesModule(const std::string& reply, const std::string& address)
+{
+    std::vector<std::string> fields;
+    SplitText(reply, ",", fields);
+    return !address.empty() && TrimText(fields[0]) == address;
+}
+
 // Sends one command and waits for its reply; false when none came.
 bool TCheckWiFi::Exchange(UdpSocket& socket, const std::string& command, std::string& reply)
 {
@@ -87,7 +94,7 @@ TCheckWiFi::Outcome TCheckWiFi::CheckModule(const std::function<void(int)>& kind
         outcome.info = TrimText(reply.substr(marker + 10)) + ModuleDefaults::EspMarker + ",";
         return outcome;
     }
-    if (RemoteIP.empty() || reply.find(RemoteIP) == std::string::npos)
+    if (!ReplyNamesModule(reply, RemoteIP))
         return outcome;
     outcome.moduleKind = 0;
     kindKnown(0);

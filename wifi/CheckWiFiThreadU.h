@@ -38,3 +38,7 @@ private:
     std::string FCustomerId;
     WifiTiming FTiming;
 };
+
+// Whether an AT-command module's answer to the access word names the module at address
+// (its first field, whole: 10.0.0.12 is no answer for 10.0.0.1).
+bool ReplyNamesModule(const std::string& reply, const std::string& address);

@@ -8,7 +8,9 @@
 #include "SplitText.h"
 #include "TrimText.h"
 #include "UdpSocket.h"
+#include "VisibleText.h"
 
+#include <arpa/inet.h>
 #include <algorithm>
 #include <locale>
 #include <stdexcept>
@@ -124,7 +126,9 @@ void TUploadThread::SearchModules(UdpSocket& socket)
     }
 
     std::vector<std::string> addresses;
-    for (int quiet = 0;;) {
+    // A module that keeps sending must not hold the search open.
+    const auto listenEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(timing.searchListenLimitMs);
+    for (int quiet = 0; std::chrono::steady_clock::now() < listenEnd;) {
         if (!socket.CanRead(timing.listenMs)) {
             if (++quiet > timing.quietWaits)
                 break;
@@ -132,15 +136,17 @@ void TUploadThread::SearchModules(UdpSocket& socket)
         }
         quiet = 0;
         const std::string reply = socket.RecvPacket(timing.searchReceiveMs);
-        if (reply.empty())
-            continue;
         std::vector<std::string> fields;
         SplitText(reply, ",", fields);
-        if (fields.size() < 3)
-            throw std::runtime_error("reply \"" + reply + "\" has fewer than three fields");
         // A reply that ends in a line break must not split the list a line further on.
         const std::string address = TrimText(fields[0]);
-        FModsList.push_back(address + "," + TrimText(fields[2]));
+        in_addr parsed{};
+        // Anything but a module's answer (address, MAC, name) is passed over; so is a
+        // module's second answer.
+        if (fields.size() < 3 || ::inet_pton(AF_INET, address.c_str(), &parsed) != 1 ||
+            std::find(addresses.begin(), addresses.end(), address) != addresses.end())
+            continue;
+        FModsList.push_back(address + "," + VisibleText(TrimText(fields[2])));
         addresses.push_back(address);
     }
 
@@ -156,20 +162,22 @@ void TUploadThread::SearchModules(UdpSocket& socket)
             complete = table->entry(j).has_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(timing.checkPollPauseMs));
     }
-    if (!complete) {
+
+    // The modules that passed their check; a check still running is dropped (its late
+    // result goes into the table nobody reads), and hides no module that passed.
+    std::vector<std::string> lines;
+    for (size_t k = 0; k < FModsList.size(); ++k) {
+        const std::optional<std::string> info = table->entry(k);
+        if (!info || lowered(*info) == "error")
+            continue; // the module failed its check, or did not finish it
+        std::string line = FModsList[k];
+        line.insert(line.find(',') + 1, VisibleText(*info));
+        lines.push_back(line);
+    }
+    if (!complete && lines.empty()) {
         Post(BootloadMessageKind::WM_BL_STATUS, "Get WiFi modules list - Timeout", -200);
         Post(BootloadMessageKind::WM_BL_ACTIONSTATUS, {}, 0);
         return;
-    }
-
-    std::vector<std::string> lines;
-    for (size_t k = 0; k < FModsList.size(); ++k) {
-        const std::string info = *table->entry(k);
-        if (lowered(info) == "error")
-            continue; // the module failed its check
-        std::string line = FModsList[k];
-        line.insert(line.find(',') + 1, info);
-        lines.push_back(line);
     }
     SortModuleLines(lines);
     std::string text;

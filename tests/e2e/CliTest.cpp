@@ -202,6 +202,20 @@ TEST(Cli, SearchListsTheModulesThatPassTheirCheck)
     EXPECT_EQ(connected.exitCode, 0);
 }
 
+TEST(Cli, SearchListsTheGoodModuleBesideOneThatGoesSilentAndShowsNamesSafely)
+{
+    ChildProcess good({simPath(), "wifi", "--ip", "127.0.0.33", "--data-port", "8899", "--kind", "esp", "--name",
+                       "EVIL\x1b]0;owned\x07\x1b[2J\xff"});
+    ChildProcess silent(
+        {simPath(), "wifi", "--ip", "127.0.0.34", "--data-port", "8899", "--kind", "at", "--module-fault", "silent-check"});
+    ASSERT_TRUE(good.waitForLine("MODULE"));
+    ASSERT_TRUE(silent.waitForLine("MODULE"));
+    const CliResult r = runCli({"search", "--local-ip", "127.0.0.1", "--broadcast", "127.255.255.255"});
+    ASSERT_EQ(r.lines.size(), 2u) << ::testing::PrintToString(r.lines);
+    EXPECT_EQ(r.lines[1], "127.0.0.33      8899  UDP      Server   115200   ESP8266     EVIL\\x1B]0;owned\\x07\\x1B[2J\\xFF");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
 TEST(Cli, SearchWithoutModulesPrintsItsStatus)
 {
     const CliResult r = runCli({"search", "--broadcast", "127.255.255.255"});

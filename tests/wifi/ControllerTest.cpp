@@ -151,12 +151,32 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"OneOfTwoFailsItsCheck", {{"127.0.0.22", "at", ""}, {"127.0.0.23", "at", "fail-check"}},
                    {"list 1", "end 3 1"}},
         SearchCase{"TheOnlyModuleFailsItsCheck", {{"127.0.0.23", "at", "fail-check"}}, {"list 0", "end 3 0"}},
-        SearchCase{"ReplyTwiceIsListedTwice", {{"127.0.0.24", "esp", "reply-twice"}}, {"list 2", "end 3 2"}},
-        SearchCase{"ShortReplyEndsTheSearch",
-                   {{"127.0.0.22", "at", ""}, {"127.0.0.25", "at", "short-reply"}},
-                   {"status GetWiFiModulesList Thread exception error: ", "end 3 0"}},
+        SearchCase{"ReplyTwiceIsListedOnce", {{"127.0.0.24", "esp", "reply-twice"}}, {"list 1", "end 3 1"}},
+        SearchCase{"ShortReplyIsPassedOver",
+                   {{"127.0.0.22", "at", ""}, {"127.0.0.25", "at", "short-reply"}}, {"list 1", "end 3 1"}},
+        // Its check outlasts the search: the good module is listed all the same.
+        SearchCase{"ASilentCheckHidesNoGoodModule",
+                   {{"127.0.0.22", "at", ""}, {"127.0.0.29", "at", "silent-check"}}, {"list 1", "end 3 1"}},
         SearchCase{"NoModule", {}, {"status Get WiFi modules list - Timeout -200", "end 3 0"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Controller, AFloodingModuleDoesNotKeepTheSearchOpen)
+{
+    start({{"127.0.0.22", "at", ""}, {"127.0.0.30", "esp", "flood"}});
+    const auto begun = std::chrono::steady_clock::now();
+    search();
+    // The flood lasts 30 s; the listening stops after its bound of 3 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 20s);
+    EXPECT_EQ(events, (std::vector<std::string>{"list 2", "end 3 2"}));
+}
+
+TEST_F(Controller, NamesFromTheNetworkAreShownWithTheirControlBytesVisible)
+{
+    start({{"127.0.0.11", "at", "", "SIM\x1b[2J\xff!"}});
+    search();
+    ASSERT_EQ(modules.size(), 1u);
+    EXPECT_EQ(modules[0].Name, "SIM\\x1B[2J\\xFF!");
+}
 
 TEST_F(Controller, ANameEndingInALineBreakHidesNoOtherModule)
 {

@@ -1,3 +1,4 @@
+#include "CheckWiFiThreadU.h"
 #include "ModuleText.h"
 #include "SplitText.h"
 #include "TrimText.h"
@@ -41,3 +42,12 @@ TEST(ModuleLines, SortAsTextIgnoringCaseWithEqualLinesKept)
 }
 
 } // namespace
+
+TEST(LinkCheck, AnAtModulesAnswerMustNameItsAddressWhole)
+{
+    EXPECT_TRUE(ReplyNamesModule("10.0.0.1,ACCF23000001,MOD", "10.0.0.1"));
+    EXPECT_TRUE(ReplyNamesModule(" 10.0.0.1 ,ACCF23000001,MOD\r\n", "10.0.0.1"));
+    EXPECT_FALSE(ReplyNamesModule("10.0.0.12,ACCF2300000C,MOD", "10.0.0.1"));
+    EXPECT_FALSE(ReplyNamesModule("10.0.0.2,ACCF23000002,10.0.0.1", "10.0.0.1"));
+    EXPECT_FALSE(ReplyNamesModule("10.0.0.1", ""));
+}
