@@ -230,6 +230,7 @@ private:
     void ConnectRunHandlers(TMyThread& run);
     void PrepareLineCommand();
     void FailureMarks(TBootCmd lastCMD);
+    void SuccessMarks(TBootCmd lastCMD);
     void RunEndMarks();
     void ShowMission(const QString& markup);
     void SendModuleText(const std::string& text);

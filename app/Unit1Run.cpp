@@ -150,6 +150,8 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
     run.OnDisconnected = [this, log](TMyThread*, TBootCmd lastCMD, const std::string&, bool Timeout) {
         if (Timeout)
             FailureMarks(lastCMD);
+        else
+            SuccessMarks(lastCMD);
         log(RunLogLines::disconnected());
         RunEndMarks();
         imgComPortOFF->show();
@@ -172,10 +174,8 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
         if (Timeout) {
             imgThumGREEN->hide();
             setBarColour(pbar, Qt::red);
-            return;
         }
-        imgThumGREEN->show();
-        ShowMission("<FONT color=\"#008000\">upload successful");
+        // Success shows once the whole run has succeeded: the verify and GO still follow.
     };
     run.OnWriteProgressCmd = [this, log](TMyThread*, int64_t progress, TTime atime, bool Timeout) {
         log(RunLogLines::writeProgress(Timeout));
@@ -220,8 +220,13 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
     };
     run.OnEraseStart = [this, log](TMyThread*, bool Timeout) {
         log(RunLogLines::eraseStart(Timeout));
-        if (Timeout)
+        if (Timeout) {
+            // Refused after it was announced: the clock stops where it is.
+            if (Timer5->isActive() && Timer5->interval() == EraseTickMs)
+                Timer5->start(EraseShownAfterMs);
+            pBarErase->stop();
             return;
+        }
         pBarErase->show();
         pBarErase->start();
         lbEraseFlash->show();
@@ -244,6 +249,17 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
     run.OnVerifyEnd = [log](TMyThread*, uint32_t address, TTime, bool Timeout) {
         log(RunLogLines::verifyEnd(address, Timeout));
     };
+}
+
+void TForm1::SuccessMarks(TBootCmd lastCMD)
+{
+    if (lastCMD == bcWriteMemory) {
+        imgThumGREEN->show();
+        ShowMission("<FONT color=\"#008000\">upload successful");
+    } else if (lastCMD == bcGo) {
+        imgThumGREEN->show();
+        ShowMission("<FONT color=\"#008000\">restart successful");
+    }
 }
 
 void TForm1::FailureMarks(TBootCmd lastCMD)
@@ -319,8 +335,10 @@ void TForm1::btnUploadClick()
     pbar->setValue(0);
     setBarColour(pbar, QColor("#80ff00"));
     StartCommandRun(bcWriteMemory);
-    // The module's display says what is coming, whatever became of the run.
-    SendModuleText(ModuleCommandTexts::title("STM32,erase,FLASH"));
+    // The linked module's display says what is coming; there is none on a serial link,
+    // and nothing comes when the run did not start.
+    if (!IsUartLink && QsBootload1.WiFiActive() && CommandThread)
+        SendModuleText(ModuleCommandTexts::title("STM32,erase,FLASH"));
 }
 
 void TForm1::PrepareLineCommand()

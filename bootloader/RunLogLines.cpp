@@ -76,7 +76,7 @@ Lines eraseStart(bool Timeout)
 Lines eraseTimeEnd(TTime EraseTime, bool Timeout)
 {
     if (Timeout)
-        return {"[ Error: ERASE CMD START - TIMEOUT! ]"};
+        return {"[ Error: ERASE CMD END - TIMEOUT! ]"};
     return {"[ ERASE Time: " + formatHhNnSsZzz(EraseTime) + " ]", "[ ERASE CMD END - OK ]"};
 }
 

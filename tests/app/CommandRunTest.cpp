@@ -23,6 +23,7 @@ struct Snapshot {
     QString panel0;
     bool eraseShown;
     int eraseTick;
+    QString mission; // the result label, when shown
 };
 
 class CommandRun : public FormFixture {
@@ -41,7 +42,7 @@ protected:
             if (text.isEmpty() || lines <= Snapshots.size())
                 return;
             Snapshots.push_back({text.section('\n', -1), form.StatusBar1->panelText(0), form.pnlEraseFlash->isVisibleTo(&form),
-                                 form.Timer5->isActive() ? form.Timer5->interval() : 0});
+                                 form.Timer5->isActive() ? form.Timer5->interval() : 0, Mission()});
         });
         return form;
     }
@@ -227,6 +228,62 @@ TEST_F(CommandRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
     EXPECT_EQ(form.pnlEraseFlash->pos(), QPoint(341, 165));
     EXPECT_FALSE(form.pBarErase->isAnimating());
     EXPECT_TRUE(waitFor([&] { return !form.pnlEraseFlash->isVisibleTo(&form); }, std::chrono::seconds(6)));
+}
+
+TEST_F(CommandRun, SuccessShowsOnlyOnceEveryStepOfTheRunHasSucceeded)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> simOptions;
+        bool autoStart;
+        QString mission;
+    };
+    for (const Case& c : {Case{"verify fails", {"--fault", "corrupt:0x08000010"}, false, "upload failed"},
+                          Case{"GO refused", {"--fault", "nack:0x21"}, true, "upload failed"},
+                          Case{"all good", {}, true, "upload successful"}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {simPath(), "serial"};
+        argv.insert(argv.end(), c.simOptions.begin(), c.simOptions.end());
+        Sim = std::make_unique<ChildProcess>(argv);
+        const auto line = Sim->readLine();
+        ASSERT_TRUE(line && line->rfind("PTY ", 0) == 0);
+        TForm1& form = CreateSerialForm(line->substr(4));
+        form.cbUseBot0_RST_Line->click();
+        form.cbxAutoStart->setChecked(c.autoStart);
+        form.FirmwarePath = SAMPLES_DIR "/blink.hex";
+        form.FirmwareKind = ImageKind::Hex;
+        form.btnUpload->click();
+        ASSERT_TRUE(RunEnded(form));
+        // While the run went on, the label never claimed success.
+        for (const Snapshot& s : Snapshots) {
+            if (s.line != "[ DISCONNECTED ]") {
+                EXPECT_FALSE(s.mission.contains("successful")) << s.line.toStdString();
+            }
+        }
+        EXPECT_TRUE(Mission().endsWith(c.mission)) << Mission().toStdString();
+        EXPECT_EQ(form.imgThumGREEN->isVisibleTo(&form), c.mission == "upload successful");
+        EXPECT_EQ(form.imgThumRED->isVisibleTo(&form), c.mission != "upload successful");
+        DestroyForm();
+        Snapshots.clear();
+    }
+}
+
+TEST_F(CommandRun, ARefusedEraseStopsTheClockAndSoftStartShowsItsEnd)
+{
+    Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "serial", "--fault", "nack:0x44"});
+    const auto line = Sim->readLine();
+    ASSERT_TRUE(line && line->rfind("PTY ", 0) == 0);
+    TForm1& form = CreateSerialForm(line->substr(4));
+    form.btnErase->click();
+    ASSERT_TRUE(RunEnded(form));
+    EXPECT_TRUE(LogLines().contains("[ Error: ERASE CMD START - TIMEOUT! ]"));
+    EXPECT_FALSE(form.Timer5->isActive() && form.Timer5->interval() == 10) << "the erase clock still ticks";
+    EXPECT_FALSE(form.pBarErase->isAnimating());
+
+    form.cbUseBot0_RST_Line->click(); // SOFT START shows
+    form.btnRestart->click();
+    ASSERT_TRUE(RunEnded(form));
+    EXPECT_EQ(Mission(), "<FONT color=\"#008000\">restart successful");
 }
 
 TEST_F(CommandRun, RejectedHexFileFailsTheUploadWithoutOpeningTheLink)

@@ -48,6 +48,26 @@ TEST_F(WifiLink, CommandsFollowTheModuleLinkOnTheWifiPage)
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 }
 
+TEST_F(WifiLink, TheDisplayTitleGoesOnlyToALinkedModule)
+{
+    ChildProcess module({simPath(), "wifi", "--ip", "127.0.0.42", "--data-port", "9042", "--kind", "at"});
+    ASSERT_TRUE(module.waitForLine("MODULE"));
+    ChildProcess target({simPath(), "serial"});
+    const auto pty = target.readLine();
+    ASSERT_TRUE(pty && pty->rfind("PTY ", 0) == 0);
+    store("comport", pty->substr(4));
+    store("wifi_ip", "127.0.0.42"); // in the Remote IP box, but the serial page is the link
+    storeInteger("uart_wifi", 0);
+    TForm1& form = CreateForm();
+    form.FirmwarePath = SAMPLES_DIR "/blink.hex";
+    form.FirmwareKind = ImageKind::Hex;
+    form.btnUpload->click();
+    ASSERT_TRUE(waitFor([&] { return !form.CommandThread; }, std::chrono::seconds(30)));
+    EXPECT_EQ(form.imgThumGREEN->isVisibleTo(&form), true);
+    // A title would have been printed by now: the upload ended after it would have gone.
+    EXPECT_FALSE(module.waitForLine("TITLE", std::chrono::milliseconds(500)));
+}
+
 TEST_F(WifiLink, CloseIsRefusedWhileAModuleSearchRuns)
 {
     TForm1& form = CreateForm();

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"EraseRefused", RunLogLines::eraseStart(true), {"[ Error: ERASE CMD START - TIMEOUT! ]"}},
         LogCase{"EraseEnd", RunLogLines::eraseTimeEnd(oneAndAHalfSeconds, false),
                 {"[ ERASE Time: 00:00:01.500 ]", "[ ERASE CMD END - OK ]"}},
-        LogCase{"EraseEndTimeout", RunLogLines::eraseTimeEnd(0, true), {"[ Error: ERASE CMD START - TIMEOUT! ]"}},
+        LogCase{"EraseEndTimeout", RunLogLines::eraseTimeEnd(0, true), {"[ Error: ERASE CMD END - TIMEOUT! ]"}},
         LogCase{"WriteEnd", RunLogLines::writeEnd(oneAndAHalfSeconds, false),
                 {"[ WRITE CMD END Time: 00:00:01.500  ]"}},
         LogCase{"WriteProgress", RunLogLines::writeProgress(false), {}},
