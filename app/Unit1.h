@@ -229,8 +229,8 @@ private:
     std::optional<LinkSettings> RunLinkSettings();
     void ConnectRunHandlers(TMyThread& run);
     void PrepareLineCommand();
-    void FailureMarks(TBootCmd lastCMD);
-    void SuccessMarks(TBootCmd lastCMD);
+    // The thumb and result label at a run's end, for the commands that have them.
+    void ResultMarks(TBootCmd lastCMD, bool failed);
     void RunEndMarks();
     void ShowMission(const QString& markup);
     void SendModuleText(const std::string& text);

@@ -144,14 +144,11 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
     };
     run.OnConnectTimeout = [this, log](TMyThread*, TBootCmd lastCMD, const std::string&, bool Timeout) {
         if (Timeout)
-            FailureMarks(lastCMD);
+            ResultMarks(lastCMD, true);
         log(RunLogLines::connectTimeout());
     };
     run.OnDisconnected = [this, log](TMyThread*, TBootCmd lastCMD, const std::string&, bool Timeout) {
-        if (Timeout)
-            FailureMarks(lastCMD);
-        else
-            SuccessMarks(lastCMD);
+        ResultMarks(lastCMD, Timeout);
         log(RunLogLines::disconnected());
         RunEndMarks();
         imgComPortOFF->show();
@@ -205,7 +202,7 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
                                                                "</B> - already opened or not exist</font>"));
         else
             StatusBar1->setPanelText(1, QString::fromStdString(upper(ComPort) + LastErrorDesc));
-        FailureMarks(lastCMD);
+        ResultMarks(lastCMD, true);
         log(RunLogLines::Lines(lines.end() - 1, lines.end()));
         RunEndMarks();
     };
@@ -251,30 +248,27 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
     };
 }
 
-void TForm1::SuccessMarks(TBootCmd lastCMD)
-{
-    if (lastCMD == bcWriteMemory) {
-        imgThumGREEN->show();
-        ShowMission("<FONT color=\"#008000\">upload successful");
-    } else if (lastCMD == bcGo) {
-        imgThumGREEN->show();
-        ShowMission("<FONT color=\"#008000\">restart successful");
-    }
-}
+// The result label of the commands that have one: what each is called in it, and
+// whether it says so on success too.
+struct ResultName {
+    TBootCmd command;
+    const char* name;
+    bool showsSuccess;
+};
+const ResultName ResultNames[] = {
+    {bcWriteMemory, "upload", true},       {bcGo, "restart", true},
+    {bcHardReset, "Hard RST", false},      {bcBoot0High, "BOOT0 HI", false},
+    {bcBoot0Low, "BOOT0 LO", false},
+};
 
-void TForm1::FailureMarks(TBootCmd lastCMD)
+void TForm1::ResultMarks(TBootCmd lastCMD, bool failed)
 {
-    if (lastCMD == bcWriteMemory) {
-        imgThumRED->show();
-        ShowMission("<FONT color=\"#ff0000\">upload failed");
-    } else if (lastCMD == bcGo) {
-        imgThumRED->show();
-        ShowMission("<FONT color=\"#ff0000\">restart failed");
-    } else if (lastCMD == bcHardReset || lastCMD == bcBoot0High || lastCMD == bcBoot0Low) {
-        imgThumRED->show();
-        ShowMission(lastCMD == bcHardReset   ? "<FONT color=\"#ff0000\">Hard RST failed"
-                    : lastCMD == bcBoot0High ? "<FONT color=\"#ff0000\">BOOT0 HI failed"
-                                             : "<FONT color=\"#ff0000\">BOOT0 LO failed");
+    for (const ResultName& result : ResultNames) {
+        if (result.command != lastCMD || (!failed && !result.showsSuccess))
+            continue;
+        (failed ? imgThumRED : imgThumGREEN)->show();
+        ShowMission(QString(failed ? "<FONT color=\"#ff0000\">" : "<FONT color=\"#008000\">") + result.name +
+                    (failed ? " failed" : " successful"));
     }
 }
 
