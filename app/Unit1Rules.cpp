@@ -5,6 +5,7 @@
 #include "ControlColour.h"
 #include "DropDownComboBox.h"
 #include "MarkupLabel.h"
+#include "NetworkPortName.h"
 #include "Picture.h"
 #include "PortArrivalLines.h"
 #include "QsTools.h"
@@ -149,8 +150,9 @@ void TForm1::cbComPortDropDown()
     // Device names differ by letter case.
     const int at = cbComPort->findText(remembered, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     cbComPort->setCurrentIndex(at);
+    // A network serial server's port is never listed: keep what the user typed.
     if (at < 0)
-        cbComPort->setEditText("");
+        cbComPort->setEditText(parseNetworkPortName(remembered.toStdString()) ? remembered : QString());
 }
 
 void TForm1::cbComPortChange() { SetBackground(cbComPort, NormalBackground); }

@@ -6,6 +6,7 @@
 #include "LinkError.h"
 #include "ModuleCommandTexts.h"
 #include "MarkupLabel.h"
+#include "NetworkPortName.h"
 #include "PathText.h"
 #include "Picture.h"
 #include "QsTools.h"
@@ -107,6 +108,13 @@ std::optional<LinkSettings> TForm1::RunLinkSettings()
         if (!wiring) {
             SetBackground(bootLinesBox, ErrorBackground);
             ShowMsg(QString::fromStdString("Boot lines: " + error), ErrorCaption, QMessageBox::Critical);
+            return std::nullopt;
+        }
+        const auto network = parseNetworkPortName(link.port);
+        if (!wiring->none() && network && network->protocol == NetworkPortName::Protocol::RawTcp) {
+            SetBackground(bootLinesBox, ErrorBackground);
+            ShowMsg("Boot lines: a tcp:// port carries no modem lines; rfc2217:// drives them", ErrorCaption,
+                    QMessageBox::Critical);
             return std::nullopt;
         }
         SetBackground(bootLinesBox, NormalBackground);

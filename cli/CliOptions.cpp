@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "NetworkPortName.h"
+
 #include <arpa/inet.h>
 #include <map>
 #include <set>
@@ -12,7 +14,10 @@ const char* const cliUsage =
 Runs one command against an STM32 ROM bootloader and prints the log lines.
 
 Links:
-  --port DEV        serial port (8 data bits, even parity, 1 stop bit), e.g. /dev/ttyUSB0
+  --port DEV        serial port (8 data bits, even parity, 1 stop bit), e.g. /dev/ttyUSB0;
+                    or a network serial server's port: rfc2217://HOST:PORT (the link sets
+                    the line and drives the boot lines), tcp://HOST:PORT (raw; the server
+                    sets the line)
   --baud N          bit rate of the serial port (default 115200)
   --boot-lines SPEC which modem lines drive the board's BOOT0 and reset: none (default),
                     rts-boot0-dtr-reset, dtr-boot0-rts-reset, or pairs such as
@@ -225,6 +230,17 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     if (haveWifi && haveBootLines) {
         error = "--boot-lines applies to --port only; a module drives BOOT0 and reset itself";
         return std::nullopt;
+    }
+    if (const auto network = haveSerial ? parseNetworkPortName(options.port) : std::nullopt;
+        network && network->protocol == NetworkPortName::Protocol::RawTcp) {
+        if (haveBootLines && !options.bootLines.none()) {
+            error = "--boot-lines: a tcp:// port carries no modem lines";
+            return std::nullopt;
+        }
+        if (haveBaud) {
+            error = "--baud applies to serial ports; a tcp:// server sets its own line";
+            return std::nullopt;
+        }
     }
     if (haveWifi && haveBaud) {
         error = "--baud applies to --port only; the module's UART rate is set in the module";

@@ -132,6 +132,35 @@ const std::map<std::string, Handler>& serialOptions()
     return options;
 }
 
+const std::map<std::string, Handler>& rfc2217Options()
+{
+    static const std::map<std::string, Handler> options{
+        {"--boot-lines", serialOptions().at("--boot-lines")},
+        {"--listen", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             const std::string& text = r.valueOf(n);
+             const auto colon = text.rfind(':');
+             in_addr address{};
+             const std::string ip = text.substr(0, colon);
+             const auto port = colon == std::string::npos ? std::nullopt : parseNumber(text.substr(colon + 1), 65535);
+             if (!port || ::inet_pton(AF_INET, ip.c_str(), &address) != 1)
+                 throw UsageError(n + ": '" + text + "' is not IPv4-ADDRESS:PORT");
+             o.listenIp = ip;
+             o.listenPort = static_cast<uint16_t>(*port);
+         }},
+    };
+    return options;
+}
+
+const std::map<std::string, Handler>& frontOptions(FrontKind front)
+{
+    switch (front) {
+    case FrontKind::Wifi: return moduleOptions();
+    case FrontKind::Rfc2217: return rfc2217Options();
+    case FrontKind::Serial: break;
+    }
+    return serialOptions();
+}
+
 const Handler* lookup(const std::map<std::string, Handler>& options, const std::string& name)
 {
     const auto found = options.find(name);
@@ -152,19 +181,24 @@ SimOptions parse(const std::vector<std::string>& args)
     ArgReader reader(args);
     SimOptions options;
     const std::string front = reader.done() ? "" : reader.next();
-    if (front != "serial" && front != "wifi")
-        throw UsageError("first argument must be 'serial' or 'wifi'" + (front.empty() ? "" : ", not '" + front + "'"));
-    options.front = front == "wifi" ? FrontKind::Wifi : FrontKind::Serial;
+    static const std::map<std::string, FrontKind> fronts = {
+        {"serial", FrontKind::Serial}, {"wifi", FrontKind::Wifi}, {"rfc2217", FrontKind::Rfc2217}};
+    if (!fronts.count(front))
+        throw UsageError("first argument must be 'serial', 'wifi' or 'rfc2217'" +
+                         (front.empty() ? "" : ", not '" + front + "'"));
+    options.front = fronts.at(front);
     std::vector<std::string> seen;
     while (!reader.done()) {
         const std::string name = reader.next();
         const Handler* handler = lookup(targetOptions(), name);
         if (!handler)
-            handler = lookup(options.front == FrontKind::Wifi ? moduleOptions() : serialOptions(), name);
+            handler = lookup(frontOptions(options.front), name);
         if (!handler && lookup(moduleOptions(), name))
             throw UsageError(name + " is only for wifi");
         if (!handler && lookup(serialOptions(), name))
-            throw UsageError(name + " is only for serial");
+            throw UsageError(name + " is only for serial and rfc2217");
+        if (!handler && lookup(rfc2217Options(), name))
+            throw UsageError(name + " is only for rfc2217");
         if (!handler)
             throw UsageError("unknown option " + name);
         (*handler)(options, reader, name);
@@ -176,6 +210,8 @@ SimOptions parse(const std::vector<std::string>& args)
         throw UsageError(*error);
     if (options.front == FrontKind::Wifi)
         checkModule(seen, options);
+    if (options.front == FrontKind::Rfc2217 && !given("--listen"))
+        throw UsageError("rfc2217 needs --listen IPv4-ADDRESS:PORT");
     return options;
 }
 }
@@ -209,10 +245,16 @@ std::string usageText()
       datagram channel stands in for them: "LINES 127.0.0.1:<port>" is printed,
       and "RTS 1", "DTR 0", ... sent there set the lines (answered "OK"). Each
       change prints "BOARD reset", "BOARD bootloader" or "BOARD application".
+  stm32-sim rfc2217 --listen IP:PORT [--boot-lines SPEC] [target options]
+      Serves the target behind a telnet server with serial port control
+      (RFC 2217) on IP:PORT (port 0: any free one), one client at a time; prints
+      "RFC2217 <ip>:<port>" first. The remote port starts at 9600 bit/s 8N1: the
+      target hears the client only once it has set 8E1 (and --baud, if given).
+      DTR and RTS drive the wiring of --boot-lines as on the serial front.
   stm32-sim wifi --ip 127.0.0.N --data-port P --kind at|esp [module options] [target options]
       Serves one Wi-Fi bridge module: target bytes on <ip>:P, commands on port 48899.
       Prints "MODULE <ip> <port> <kind>" when ready.
-  SIGINT or SIGTERM ends either.
+  SIGINT or SIGTERM ends any of them.
 
 Module options:
   --name NAME          name in the search reply (default SIM-<last octet of ip>)

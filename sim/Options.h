@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-enum class FrontKind { Serial, Wifi };
+enum class FrontKind { Serial, Wifi, Rfc2217 };
 
 struct ModuleOptions {
     std::string ip;
@@ -30,7 +30,9 @@ struct SimOptions {
     std::string loadFile;
     std::string dumpFile;
     bool stats = false;
-    std::optional<BootLineWiring> boardWiring; // serial: BOOT0 and reset on the modem lines
+    std::optional<BootLineWiring> boardWiring; // serial, rfc2217: BOOT0 and reset on the modem lines
+    std::string listenIp;                      // rfc2217
+    uint16_t listenPort = 0;                   // rfc2217; 0: any free port
     ModuleOptions module;
 };
 

@@ -1,5 +1,6 @@
 #include "PtyFront.h"
 
+#include "BoardLines.h"
 #include "PollUntil.h"
 #include "StdoutLine.h"
 
@@ -96,22 +97,7 @@ void PtyFront::readLines()
             FLines->send(d->from, "ERROR");
             continue;
         }
-        const auto now = Wire::Clock::now();
-        switch (FBoard->setLine(m[0] == 'R' ? ModemLine::Rts : ModemLine::Dtr, m[4] == '1')) {
-        case BoardWiring::Effect::HeldInReset:
-            // A chip in reset does nothing; nothing it was sending leaves.
-            FWire.reset(false, now);
-            FOutgoing.clear();
-            printLine("BOARD reset");
-            break;
-        case BoardWiring::Effect::Started:
-            FWire.reset(FBoard->boot0(), now);
-            FOutgoing.clear();
-            printLine(FBoard->boot0() ? "BOARD bootloader" : "BOARD application");
-            break;
-        case BoardWiring::Effect::None:
-            break;
-        }
+        driveBoardLine(*FBoard, FWire, FOutgoing, m[0] == 'R' ? ModemLine::Rts : ModemLine::Dtr, m[4] == '1');
         FLines->send(d->from, "OK");
     }
 }

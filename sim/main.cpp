@@ -1,6 +1,7 @@
 #include "FlashFile.h"
 #include "Options.h"
 #include "PtyFront.h"
+#include "Rfc2217Front.h"
 #include "SignalWatch.h"
 #include "Target.h"
 #include "WifiFront.h"
@@ -35,10 +36,17 @@ int main(int argc, char** argv)
     try {
         SignalWatch signals;
         Wire wire(target, options.baud);
-        if (options.front == FrontKind::Serial)
+        switch (options.front) {
+        case FrontKind::Serial:
             PtyFront(wire, options.boardWiring).run(signals);
-        else
+            break;
+        case FrontKind::Rfc2217:
+            Rfc2217Front(wire, options.baud, options.listenIp, options.listenPort, options.boardWiring).run(signals);
+            break;
+        case FrontKind::Wifi:
             WifiFront(options.module, options.baud, wire).run(signals);
+            break;
+        }
         if (options.stats) {
             const Wire::Totals& t = wire.totals();
             std::cout << "STATS rx " << t.received << " tx " << t.sent << " work-us " << t.work.count() << std::endl;

@@ -1,5 +1,9 @@
 #include "LinkSettings.h"
 
+#include "NetworkPortName.h"
+#include "Rfc2217BoardLink.h"
+#include "TcpBoardLink.h"
+
 #include <charconv>
 
 namespace {
@@ -22,6 +26,13 @@ LinkFactory makeLinkFactory(LinkSettings settings)
         if (settings.kind == LinkSettings::Kind::BridgeModule)
             return std::make_unique<ModuleBoardLink>(settings.localIp, settings.remoteIp, settings.remotePort,
                                                      settings.moduleTiming);
+        if (const auto network = parseNetworkPortName(settings.port)) {
+            if (network->protocol == NetworkPortName::Protocol::RawTcp)
+                return std::make_unique<TcpBoardLink>(settings.port, network->host, network->port);
+            return std::make_unique<Rfc2217BoardLink>(settings.port, network->host, network->port,
+                                                      bitRateFromText(settings.baud), settings.bootLines,
+                                                      settings.rfc2217Timing);
+        }
         return std::make_unique<SerialBoardLink>(settings.port, bitRateFromText(settings.baud), settings.bootLines,
                                                  settings.modemLines, settings.serialTiming);
     };

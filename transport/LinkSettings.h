@@ -2,6 +2,7 @@
 #include "BoardLink.h"
 #include "BootLineWiring.h"
 #include "ModuleBoardLink.h"
+#include "Rfc2217BoardLink.h"
 #include "SerialBoardLink.h"
 
 #include <memory>
@@ -12,12 +13,14 @@ struct LinkSettings {
     enum class Kind { Serial, BridgeModule };
     Kind kind = Kind::Serial;
 
-    // Serial.
+    // Serial: a device node, or a network serial server's port ("tcp://HOST:PORT",
+    // "rfc2217://HOST:PORT").
     std::string port;
     std::string baud; // as typed; a text that is not a bit rate opens at 9600
     BootLineWiring bootLines;
     std::shared_ptr<ModemLineDriver> modemLines; // unset: the port's own lines
     SerialLinkTiming serialTiming;
+    Rfc2217Timing rfc2217Timing;
 
     // Bridge module.
     std::string localIp; // the data socket's local address; empty or "0.0.0.0": any

@@ -4,10 +4,10 @@
 
 SerialBoardLink::SerialBoardLink(std::string port, unsigned baud, BootLineWiring wiring,
                                  std::shared_ptr<ModemLineDriver> lineDriver, SerialLinkTiming timing)
-    : FPortName(std::move(port)), FBaud(baud), FWiring(wiring), FTiming(timing)
+    : ModemLineBoardLink(wiring, timing), FPortName(std::move(port)), FBaud(baud), FTiming(timing)
 {
     FPort.SetDeadlockTimeout(FTiming.writeTimeoutMs);
-    FPort.SetLinesDriveBoard(!FWiring.none());
+    FPort.SetLinesDriveBoard(!wiring.none());
     FPort.SetModemLineDriver(std::move(lineDriver));
 }
 
@@ -24,27 +24,10 @@ bool SerialBoardLink::Open()
     return false;
 }
 
-ControlResult SerialBoardLink::drive(const std::optional<LineUse>& use, bool active)
+ControlResult SerialBoardLink::SetModemLine(ModemLine line, bool asserted)
 {
-    if (!use)
-        return ControlResult::notSupported("this port cannot drive BOOT0/reset: choose the boot lines wiring");
-    if (const int err = FPort.SetModemLine(use->line, use->assertedFor(active)))
-        return ControlResult::failed("cannot set " + std::string(modemLineName(use->line)) + " on " + FPortName +
-                                     ": " + std::strerror(err) + " (a port without modem lines cannot drive BOOT0/reset)");
+    if (const int err = FPort.SetModemLine(line, asserted))
+        return ControlResult::failed("cannot set " + std::string(modemLineName(line)) + " on " + FPortName + ": " +
+                                     std::strerror(err) + " (a port without modem lines cannot drive BOOT0/reset)");
     return ControlResult::done();
-}
-
-ControlResult SerialBoardLink::SetBoot0(bool high) { return drive(FWiring.boot0, high); }
-
-ControlResult SerialBoardLink::PulseReset()
-{
-    ControlResult result = drive(FWiring.reset, true);
-    if (!result.ok())
-        return result;
-    Pause(FTiming.resetPulseMs);
-    // Released even after a stop request: a board is never left held in reset.
-    result = drive(FWiring.reset, false);
-    if (result.ok())
-        Pause(FTiming.bootloaderStartMs);
-    return result;
 }

@@ -1,24 +1,17 @@
 #pragma once
-#include "BoardLink.h"
-#include "BootLineWiring.h"
+#include "ModemLineBoardLink.h"
 #include "SerialPort.h"
 
 // Waits of a serial link, in milliseconds.
-struct SerialLinkTiming {
+struct SerialLinkTiming : BootLineTiming {
     int openAttempts = 3;
-    int openRetryMs = 500;    // pause before another open attempt
+    int openRetryMs = 500; // pause before another open attempt
     int writeTimeoutMs = 5000;
-    // NRST needs microseconds; an adapter applies a line change within a USB frame
-    // or two, so the pulse must outlast those.
-    int resetPulseMs = 50;
-    // The ROM bootloader's start-up after reset (AN2606's start-up times are at most
-    // tens of milliseconds) before it listens for 0x7F.
-    int bootloaderStartMs = 100;
 };
 
 // A serial port at 8 data bits, even parity, one stop bit, with BOOT0 and reset on
 // its modem lines as the wiring says.
-class SerialBoardLink : public BoardLink {
+class SerialBoardLink : public ModemLineBoardLink {
 public:
     SerialBoardLink(std::string port, unsigned baud, BootLineWiring wiring,
                     std::shared_ptr<ModemLineDriver> lineDriver = nullptr, SerialLinkTiming timing = {});
@@ -26,7 +19,6 @@ public:
     bool Open() override;
     void Close() override { FPort.CloseSocket(); }
     std::string Name() const override { return FPortName; }
-    LinkCapabilities Capabilities() const override { return {false, !FWiring.none(), false}; }
     unsigned LineBitRate() const override { return FBaud; }
     void SendString(const std::string& bytes) override { FPort.SendString(bytes); }
     std::string RecvPacket(int ms) override { return FPort.RecvPacket(ms); }
@@ -35,15 +27,12 @@ public:
     int LastError() const override { return FPort.LastError(); }
     std::string LastErrorDesc() const override { return FPort.LastErrorDesc(); }
 
-    ControlResult SetBoot0(bool high) override;
-    ControlResult PulseReset() override;
+protected:
+    ControlResult SetModemLine(ModemLine line, bool asserted) override;
 
 private:
-    ControlResult drive(const std::optional<LineUse>& use, bool active);
-
     std::string FPortName;
     unsigned FBaud;
-    BootLineWiring FWiring;
     SerialLinkTiming FTiming;
     SerialPort FPort;
 };

@@ -286,6 +286,31 @@ TEST_F(CommandRun, ARefusedEraseStopsTheClockAndSoftStartShowsItsEnd)
     EXPECT_EQ(Mission(), "<FONT color=\"#008000\">restart successful");
 }
 
+// A port on a network serial server typed in the Port box: RFC 2217 drives the
+// boot lines as a local port would; raw TCP cannot, and the window says so.
+TEST_F(CommandRun, NetworkSerialServerPortsAreTakenFromThePortBox)
+{
+    Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "rfc2217", "--listen", "127.0.0.1:0",
+                                                                  "--boot-lines", "rts=boot0,dtr=!reset"});
+    const auto line = Sim->readLine();
+    ASSERT_TRUE(line && line->rfind("RFC2217 ", 0) == 0);
+    TForm1& form = CreateSerialForm("rfc2217://" + line->substr(8));
+    form.bootLinesBox->setEditText("rts=boot0,dtr=!reset");
+    form.FirmwarePath = SAMPLES_DIR "/blink.hex";
+    form.FirmwareKind = ImageKind::Hex;
+    form.btnUpload->click();
+    ASSERT_TRUE(RunEnded(form));
+    EXPECT_EQ(Mission(), "<FONT color=\"#008000\">upload successful") << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(Sim->waitForLine("BOARD bootloader"));
+    EXPECT_TRUE(Sim->waitForLine("BOARD application")) << "the run ends with the program running";
+
+    form.cbComPort->setEditText(QString::fromStdString("tcp://" + line->substr(8)));
+    ModalAnswerer answerer;
+    form.btnUpload->click();
+    EXPECT_FALSE(form.CommandThread);
+    EXPECT_EQ(answerer.seen, QStringList({"Boot lines: a tcp:// port carries no modem lines; rfc2217:// drives them"}));
+}
+
 TEST_F(CommandRun, RejectedHexFileFailsTheUploadWithoutOpeningTheLink)
 {
     const std::string pty = StartSim();

@@ -28,7 +28,10 @@ TEST_F(PortBox, DropDownListsThePortsAndKeepsAListedChoice)
         QString typed;
         QString shown;
     };
-    for (const Case& c : {Case{"/dev/ttyUSB0", "/dev/ttyUSB0"}, Case{"/dev/ttyUSB9", ""}, Case{"/dev/ttyusb0", ""}}) {
+    // A network serial server's port is never listed, and stays as typed.
+    for (const Case& c : {Case{"/dev/ttyUSB0", "/dev/ttyUSB0"}, Case{"/dev/ttyUSB9", ""}, Case{"/dev/ttyusb0", ""},
+                          Case{"rfc2217://127.0.0.1:2000", "rfc2217://127.0.0.1:2000"},
+                          Case{"tcp://board.lab:7000", "tcp://board.lab:7000"}}) {
         TForm1& form = CreateForm();
         form.cbComPort->setEditText(c.typed);
         SetBackground(form.cbComPort, TForm1::ErrorBackground);

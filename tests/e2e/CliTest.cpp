@@ -242,6 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--boot-lines", "rts=boot1", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--boot-lines", "rts=boot0,rts=reset", "get"},
                       std::vector<std::string>{"--wifi", "127.0.0.2:8899", "--boot-lines", "none", "get"},
+                      std::vector<std::string>{"--port", "tcp://127.0.0.1:2000", "--baud", "9600", "get"},
+                      std::vector<std::string>{"--port", "tcp://127.0.0.1:2000", "--boot-lines", "dtr=!reset", "get"},
                       std::vector<std::string>{"--wifi", "127.0.0.2", "get"},
                       std::vector<std::string>{"--wifi", "127.0.0.2:99999", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "get", "id"},

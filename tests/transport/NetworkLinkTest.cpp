@@ -1,0 +1,168 @@
+// Links to network serial servers: port names, the telnet framing, and the RFC 2217
+// link against a server whose answers each test chooses.
+#include "FakeComPortServer.h"
+#include "NetworkPortName.h"
+#include "Rfc2217BoardLink.h"
+#include "Telnet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NetworkPortName, IsReadOrRefused)
+{
+    struct Case {
+        const char* text;
+        NetworkPortName::Protocol protocol;
+        const char* host;
+        const char* port;
+    };
+    using P = NetworkPortName::Protocol;
+    for (const Case& c : {Case{"tcp://127.0.0.1:2000", P::RawTcp, "127.0.0.1", "2000"},
+                          Case{"socket://board.lab:7000", P::RawTcp, "board.lab", "7000"},
+                          Case{"rfc2217://[::1]:3001", P::Rfc2217, "::1", "3001"},
+                          Case{"rfc2217://10.0.0.5:65535", P::Rfc2217, "10.0.0.5", "65535"}}) {
+        const auto name = parseNetworkPortName(c.text);
+        ASSERT_TRUE(name) << c.text;
+        EXPECT_EQ(name->protocol, c.protocol) << c.text;
+        EXPECT_EQ(name->host, c.host);
+        EXPECT_EQ(name->port, c.port);
+    }
+    for (const char* bad : {"/dev/ttyUSB0", "tcp://", "tcp://host", "tcp://host:", "tcp://host:0", "tcp://host:70000",
+                            "tcp://:2000", "tcp://host:20x0", "udp://host:2000", "rfc2217://::1:2000",
+                            "rfc2217://[::1]2000", "tcp://a b:2000", "tcp://user@host:2000", "telnet://host:23"})
+        EXPECT_FALSE(parseNetworkPortName(bad)) << bad;
+}
+
+TEST(TelnetFraming, DataIsEscapedAndCommandsAreTakenOutWhereverTheyAreCut)
+{
+    EXPECT_EQ(telnet::escape("\x01\xFF\xFF\x02"), "\x01\xFF\xFF\xFF\xFF\x02");
+    EXPECT_EQ(telnet::subnegotiation(44, std::string("\x01\x00\x00\xFF\xFF", 5)),
+              std::string("\xFF\xFA\x2C\x01\x00\x00\xFF\xFF\xFF\xFF\xFF\xF0", 12));
+    // Data, a doubled 0xFF, a negotiation, a notification with a doubled 0xFF
+    // inside, a two-byte command (NOP), more data.
+    const std::string stream = std::string("a\xFF\xFF" "b\xFF\xFB\x2C" "c\xFF\xFA\x2C\x6B\xFF\xFF\xFF\xF0" "d\xFF\xF1" "e", 20);
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        telnet::Decoder decoder;
+        telnet::Decoder::Output out;
+        decoder.feed(std::string_view(stream).substr(0, cut), out);
+        decoder.feed(std::string_view(stream).substr(cut), out);
+        EXPECT_EQ(out.data, "a\xFF" "bcde") << "cut at " << cut;
+        ASSERT_EQ(out.negotiations.size(), 1u);
+        EXPECT_EQ(out.negotiations[0].verb, telnet::Will);
+        EXPECT_EQ(out.negotiations[0].option, 44);
+        ASSERT_EQ(out.subnegotiations.size(), 1u);
+        EXPECT_EQ(out.subnegotiations[0].payload, "\x6B\xFF");
+    }
+}
+
+Rfc2217Timing quickAnswers()
+{
+    Rfc2217Timing timing;
+    timing.answerMs = 300; // these servers answer at once or never
+    timing.resetPulseMs = 0;
+    timing.bootloaderStartMs = 0;
+    return timing;
+}
+
+std::unique_ptr<Rfc2217BoardLink> linkTo(const FakeComPortServer& server, BootLineWiring wiring = {})
+{
+    const std::string port = std::to_string(server.port());
+    return std::make_unique<Rfc2217BoardLink>("rfc2217://127.0.0.1:" + port, "127.0.0.1", port, 115200, wiring,
+                                              quickAnswers());
+}
+
+TEST(Rfc2217Link, OpenSetsTheRemoteLineTo8E1AtTheRateAndPurgesIt)
+{
+    FakeComPortServer server;
+    auto link = linkTo(server);
+    ASSERT_TRUE(link->Open()) << link->LastErrorDesc();
+    EXPECT_EQ(server.requests(),
+              (std::vector<std::string>{std::string("\x01\x00\x01\xC2\x00", 5), "\x02\x08", "\x03\x03", "\x04\x01",
+                                        "\x05\x01", "\x0C\x03"}));
+    // Binary both ways, and the client's side of COM-PORT.
+    const std::string raw = server.raw();
+    for (const char* n : {"\xFF\xFB\x00", "\xFF\xFD\x00", "\xFF\xFB\x2C"})
+        EXPECT_NE(raw.find(std::string(n, 3)), std::string::npos);
+}
+
+TEST(Rfc2217Link, TargetBytesCrossEscapedBothWays)
+{
+    FakeComPortServer server;
+    auto link = linkTo(server);
+    ASSERT_TRUE(link->Open()) << link->LastErrorDesc();
+    link->SendString("\xFF\x11\xFF");
+    EXPECT_EQ(link->LastError(), 0);
+    EXPECT_TRUE(server.waitFor([&] { return server.data().size() >= 3; }));
+    EXPECT_EQ(server.data(), "\xFF\x11\xFF");
+    EXPECT_NE(server.raw().find("\xFF\xFF\x11\xFF\xFF"), std::string::npos);
+
+    // A reply cut inside a doubled 0xFF, with a modem state notice between.
+    server.send("\x79\xFF");
+    server.send(std::string("\xFF\xFF\xFA\x2C\x6B\x00\xFF\xF0\x1F", 9));
+    std::string got;
+    for (int i = 0; i < 50 && got.size() < 3; ++i)
+        got += link->RecvPacket(100);
+    EXPECT_EQ(got, "\x79\xFF\x1F");
+    EXPECT_FALSE(link->CanRead(0));
+    EXPECT_EQ(link->DiscardInput(), 0u);
+}
+
+TEST(Rfc2217Link, AServerThatCannotSetTheLineFailsTheOpenSayingWhat)
+{
+    struct Case {
+        const char* name;
+        FakeComPortServer::Policy policy;
+        std::optional<bool> acceptComPort;
+        const char* says;
+    };
+    const auto answersParity = [](uint8_t command, const std::string& value) -> std::optional<std::string> {
+        return command == 3 ? std::string("\x01") : value; // stays at no parity
+    };
+    const auto silentOnRate = [](uint8_t command, const std::string& value) -> std::optional<std::string> {
+        if (command == 1)
+            return std::nullopt;
+        return value;
+    };
+    for (const Case& c : {Case{"refuses COM-PORT", FakeComPortServer::echo, false, "refuses serial port control"},
+                          Case{"plain TCP", FakeComPortServer::echo, std::nullopt, "did not answer serial port control"},
+                          Case{"keeps no parity", answersParity, true, "could not set even parity"},
+                          Case{"never confirms the rate", silentOnRate, true, "did not confirm the bit rate"}}) {
+        SCOPED_TRACE(c.name);
+        FakeComPortServer server(c.policy, c.acceptComPort);
+        auto link = linkTo(server);
+        EXPECT_FALSE(link->Open());
+        EXPECT_NE(link->LastError(), 0);
+        EXPECT_NE(link->LastErrorDesc().find(c.says), std::string::npos) << link->LastErrorDesc();
+    }
+}
+
+TEST(Rfc2217Link, BootLinesAreDrivenThroughTheServerAndItsSilenceFailsTheControl)
+{
+    std::string error;
+    const BootLineWiring wiring = *parseBootLines("rts=boot0,dtr=!reset", error);
+    FakeComPortServer server;
+    auto link = linkTo(server, wiring);
+    ASSERT_TRUE(link->Open()) << link->LastErrorDesc();
+    EXPECT_TRUE(link->Capabilities().boardLines);
+    const size_t before = server.requests().size();
+    EXPECT_TRUE(link->SetBoot0(true).ok());
+    EXPECT_TRUE(link->PulseReset().ok());
+    const auto requests = server.requests();
+    // RTS on (BOOT0 high); DTR off holds reset (inverted), DTR on releases it.
+    EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<long>(before), requests.end()),
+              (std::vector<std::string>{"\x05\x0B", "\x05\x09", "\x05\x08"}));
+
+    FakeComPortServer deaf([](uint8_t command, const std::string& value) -> std::optional<std::string> {
+        if (command == 5 && value != "\x01")
+            return std::nullopt;
+        return value;
+    });
+    auto deafLink = linkTo(deaf, wiring);
+    ASSERT_TRUE(deafLink->Open()) << deafLink->LastErrorDesc();
+    const ControlResult result = deafLink->SetBoot0(true);
+    EXPECT_EQ(result.outcome, ControlResult::Outcome::Failed);
+    EXPECT_NE(result.text.find("did not confirm rts on"), std::string::npos) << result.text;
+}
+
+} // namespace

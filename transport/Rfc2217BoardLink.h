@@ -1,0 +1,71 @@
+#pragma once
+#include "ModemLineBoardLink.h"
+#include "TcpStream.h"
+#include "Telnet.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <set>
+
+// Waits of a link to an RFC 2217 server, in milliseconds.
+struct Rfc2217Timing : BootLineTiming {
+    int connectMs = 5000;
+    // For the server's answer to each option: a server that cannot set something
+    // (or does not speak RFC 2217) must not keep the run waiting.
+    int answerMs = 3000;
+    int sendMs = 5000;
+};
+
+// A serial port on a network serial server that speaks telnet with the COM-PORT
+// option (RFC 2217): the link sets the remote port's bit rate and 8E1, purges it
+// on open, and drives DTR and RTS for the boot lines wiring.
+class Rfc2217BoardLink : public ModemLineBoardLink {
+public:
+    // name: what the user gave ("rfc2217://host:port"), for messages.
+    Rfc2217BoardLink(std::string name, std::string host, std::string port, unsigned baud, BootLineWiring wiring,
+                     Rfc2217Timing timing = {});
+
+    bool Open() override;
+    void Close() override { FStream.Close(); }
+    std::string Name() const override { return FName; }
+    unsigned LineBitRate() const override { return FBaud; }
+    void SendString(const std::string& bytes) override;
+    std::string RecvPacket(int ms) override;
+    bool CanRead(int ms) override;
+    size_t DiscardInput() override;
+    int LastError() const override { return FLastError; }
+    std::string LastErrorDesc() const override { return FLastErrorDesc; }
+
+protected:
+    ControlResult SetModemLine(ModemLine line, bool asserted) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool negotiateComPort();
+    // Sends one COM-PORT command and waits for the server to answer it with value.
+    bool setOption(uint8_t command, const std::string& value, const std::string& what);
+    // Takes in what arrives within ms: data kept, negotiations answered, answers noted.
+    // False once the server has closed the connection.
+    bool pump(int ms);
+    bool waitFor(const std::function<bool()>& done, Clock::time_point deadline);
+    void answer(const telnet::Negotiation& n);
+    void sendNegotiation(uint8_t verb, uint8_t option);
+    void fail(int code, std::string text);
+
+    std::string FName;
+    std::string FHost;
+    std::string FPort;
+    unsigned FBaud;
+    Rfc2217Timing FTiming;
+    TcpStream FStream;
+    telnet::Decoder FDecoder;
+    std::string FInput;                        // data from the target not yet taken
+    std::map<uint8_t, std::string> FAnswers;   // the server's latest answer to each command
+    std::set<std::pair<uint8_t, uint8_t>> FSent; // negotiations sent: none is sent twice
+    bool FComPortAccepted = false;
+    bool FComPortRefused = false;
+    int FLastError = 0;
+    std::string FLastErrorDesc;
+};

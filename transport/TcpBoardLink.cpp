@@ -1,0 +1,57 @@
+#include "TcpBoardLink.h"
+
+#include "LinkError.h"
+
+namespace {
+constexpr int sendTimeoutMs = 5000;
+}
+
+TcpBoardLink::TcpBoardLink(std::string name, std::string host, std::string port, int connectTimeoutMs)
+    : FName(std::move(name)), FHost(std::move(host)), FPort(std::move(port)), FConnectTimeoutMs(connectTimeoutMs)
+{
+}
+
+void TcpBoardLink::takeStreamError()
+{
+    FLastError = FStream.LastError();
+    FLastErrorDesc = FStream.LastErrorDesc();
+}
+
+bool TcpBoardLink::Open()
+{
+    const bool opened = FStream.Connect(FName, FHost, FPort, FConnectTimeoutMs);
+    takeStreamError();
+    return opened;
+}
+
+void TcpBoardLink::SendString(const std::string& bytes)
+{
+    FStream.SendAll(bytes, sendTimeoutMs);
+    takeStreamError();
+}
+
+bool TcpBoardLink::CanRead(int ms) { return FStream.IsOpen() && !FStream.Closed() && FStream.WaitReadable(ms); }
+
+std::string TcpBoardLink::RecvPacket(int ms)
+{
+    if (!FStream.IsOpen()) {
+        FLastError = LinkError::InvalidHandle;
+        FLastErrorDesc = FName + " is not open";
+        return {};
+    }
+    std::string bytes;
+    if (FStream.WaitReadable(ms))
+        bytes = FStream.ReadAvailable();
+    if (!bytes.empty()) {
+        FLastError = 0;
+        FLastErrorDesc.clear();
+    } else if (FStream.Closed()) {
+        takeStreamError();
+    } else {
+        FLastError = LinkError::SerialTimeout;
+        FLastErrorDesc = "Timeout during operation";
+    }
+    return bytes;
+}
+
+size_t TcpBoardLink::DiscardInput() { return FStream.ReadAvailable().size(); }

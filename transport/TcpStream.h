@@ -1,0 +1,35 @@
+#pragma once
+#include <string>
+
+// One TCP connection to a network serial server, with bounded waits. Operations
+// never throw; each failing one leaves errno-style code and text in LastError.
+class TcpStream {
+public:
+    TcpStream() = default;
+    ~TcpStream() { Close(); }
+    TcpStream(const TcpStream&) = delete;
+    TcpStream& operator=(const TcpStream&) = delete;
+
+    // name: what the user gave, for messages. Host may be a name: the user typed it.
+    bool Connect(const std::string& name, const std::string& host, const std::string& port, int timeoutMs);
+    void Close();
+    bool IsOpen() const { return FHandle >= 0; }
+    // Every byte, or false when the server stops taking them for timeoutMs.
+    bool SendAll(const std::string& bytes, int timeoutMs);
+    // True when bytes (or the server's close) can be read within ms.
+    bool WaitReadable(int ms);
+    // What can be read without waiting; empty with Closed() once the server hung up.
+    std::string ReadAvailable();
+    bool Closed() const { return FClosed; }
+    int LastError() const { return FLastError; }
+    const std::string& LastErrorDesc() const { return FLastErrorDesc; }
+
+private:
+    void setError(int code, std::string text);
+
+    std::string FName;
+    int FHandle = -1;
+    bool FClosed = false;
+    int FLastError = 0;
+    std::string FLastErrorDesc;
+};
