@@ -5,12 +5,17 @@
 #include "LinkSettings.h"
 #include "MyThreadU.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -67,21 +72,88 @@ SimStats stopSim(ChildProcess& sim)
     return stats;
 }
 
+// How the engine reaches the simulated target.
+// ser2net's routes run with its default configuration, or with "chardelay: false"
+// (it then forwards each reply at once instead of waiting for more characters).
+enum class Route { SerialPty, Wifi, Ser2netRaw, Ser2netRfc2217, Ser2netRawNoCharDelay, Ser2netRfc2217NoCharDelay };
+
+bool throughSer2net(Route route) { return route != Route::SerialPty && route != Route::Wifi; }
+bool rfc2217(Route route) { return route == Route::Ser2netRfc2217 || route == Route::Ser2netRfc2217NoCharDelay; }
+bool charDelay(Route route) { return route == Route::Ser2netRaw || route == Route::Ser2netRfc2217; }
+
+const char* routeName(Route route)
+{
+    switch (route) {
+    case Route::SerialPty: return "serial (pty)";
+    case Route::Wifi: return "Wi-Fi (127.0.0.2)";
+    case Route::Ser2netRaw: return "ser2net tcp://";
+    case Route::Ser2netRfc2217: return "ser2net rfc2217://";
+    case Route::Ser2netRawNoCharDelay: return "ser2net tcp://, chardelay: false";
+    case Route::Ser2netRfc2217NoCharDelay: return "ser2net rfc2217://, chardelay: false";
+    }
+    return "";
+}
+
+int freeTcpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool acceptsOn(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// ser2net on 127.0.0.1 in front of the pseudo-terminal; the port name the engine opens.
+std::string startSer2net(std::unique_ptr<ChildProcess>& server, const std::string& pty, int rate, Route route)
+{
+    const int port = freeTcpPort();
+    const std::string config = "/tmp/upload_bench_ser2net.yaml";
+    std::ofstream(config) << "%YAML 1.1\n---\nconnection: &board\n    accepter: "
+                          << (rfc2217(route) ? "telnet(rfc2217)" : "tcp") << ",127.0.0.1," << port
+                          << "\n    connector: serialdev," << pty << "," << rate << "e81,local\n"
+                          << "    options:\n      chardelay: " << (charDelay(route) ? "true" : "false") << "\n";
+    server = std::make_unique<ChildProcess>(std::vector<std::string>{
+        "/usr/sbin/ser2net", "-n", "-d", "-u", "-P", "/tmp/upload_bench_ser2net.pid", "-c", config});
+    for (int i = 0; i < 100 && !acceptsOn(port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The probe was a client of its own; let ser2net see it gone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return (rfc2217(route) ? "rfc2217://127.0.0.1:" : "tcp://127.0.0.1:") + std::to_string(port);
+}
+
 double wireLimit(const SimStats& s, int rate) { return static_cast<double>(s.rx + s.tx) * 11.0 / rate + s.workSeconds; }
 
-Measurement uploadWithEngine(const std::string& image, int rate, bool wifi, bool verify,
+Measurement uploadWithEngine(const std::string& image, int rate, Route route, bool verify,
                              const std::vector<std::string>& chip)
 {
+    const bool wifi = route == Route::Wifi;
     ChildProcess sim(simArgs(wifi ? "wifi" : "serial", rate, chip));
     const auto ready = sim.readLine();
     if (!ready)
         return {};
+    std::unique_ptr<ChildProcess> server;
     EventLoop loop;
     auto run = TMyThread::Create(loop);
     LinkSettings link;
     link.kind = wifi ? LinkSettings::Kind::BridgeModule : LinkSettings::Kind::Serial;
     if (!wifi)
-        link.port = ready->substr(4);
+        link.port = throughSer2net(route) ? startSer2net(server, ready->substr(4), rate, route) : ready->substr(4);
     link.baud = std::to_string(rate);
     link.localIp = "127.0.0.1";
     link.remoteIp = "127.0.0.2";
@@ -108,6 +180,8 @@ Measurement uploadWithEngine(const std::string& image, int rate, bool wifi, bool
     run->Start();
     loop.runUntil([&] { return done; }, std::chrono::minutes(10));
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (server)
+        server->stop();
     m.wireLimit = wireLimit(stopSim(sim), rate);
     return m;
 }
@@ -169,8 +243,6 @@ std::string ratio(double a, double b)
     return text;
 }
 
-const char* linkName(bool wifi) { return wifi ? "Wi-Fi (127.0.0.2)" : "serial (pty)"; }
-
 // Only the pages the image needs against the fixed lists of 257 pages.
 void eraseTable()
 {
@@ -179,8 +251,8 @@ void eraseTable()
                 "|---|---|---|---|---|---|\n");
     const std::string image = makeImage(16 * 1024, false);
     for (const int rate : {115200, 921600}) {
-        const Measurement plan = uploadWithEngine(image, rate, false, false, l47x);
-        const Measurement fixed = uploadWithEngine(image, rate, false, false, unknownL47x);
+        const Measurement plan = uploadWithEngine(image, rate, Route::SerialPty, false, l47x);
+        const Measurement fixed = uploadWithEngine(image, rate, Route::SerialPty, false, unknownL47x);
         std::printf("| %d | %s | %s | %s | %s | %s |\n", rate, seconds(plan.erase).c_str(),
                     seconds(plan.seconds, plan.ok).c_str(), seconds(fixed.erase).c_str(),
                     seconds(fixed.seconds, fixed.ok).c_str(), ratio(plan.seconds, fixed.seconds).c_str());
@@ -204,9 +276,11 @@ void uploadTable(const std::string& title, const std::vector<size_t>& sizes, boo
             for (const bool verify : verifies) {
                 const Measurement peer = uploadWithStm32flash(image, rate, verify, f405);
                 for (const bool wifi : withWifi ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
-                    const Measurement ours = uploadWithEngine(image, rate, wifi, verify, f405);
+                    const Measurement ours =
+                        uploadWithEngine(image, rate, wifi ? Route::Wifi : Route::SerialPty, verify, f405);
                     std::printf("| %zu KiB%s | %d | %s | %s | %s | %s | %s | %s | %.3f s | %s | %s | %s | %s |\n",
-                                size / 1024, padded ? " (16 KiB data)" : "", rate, linkName(wifi),
+                                size / 1024, padded ? " (16 KiB data)" : "", rate,
+                                routeName(wifi ? Route::Wifi : Route::SerialPty),
                                 verify ? "yes" : "no", seconds(ours.erase).c_str(), seconds(ours.write).c_str(),
                                 verify ? seconds(ours.verify).c_str() : "", seconds(ours.seconds, ours.ok).c_str(),
                                 ours.wireLimit, ratio(ours.seconds, ours.wireLimit).c_str(),
@@ -220,19 +294,49 @@ void uploadTable(const std::string& title, const std::vector<size_t>& sizes, boo
     }
 }
 
+// The same upload through a network serial server in front of the pseudo-terminal:
+// what the extra round trip per exchange costs.
+void networkTable(size_t size)
+{
+    std::printf("\n%zu KiB random image with verify, through ser2net on loopback in front of the same "
+                "pseudo-terminal:\n\n| bit/s | link | wall | wire limit | wall / limit | wall / pty wall |\n"
+                "|---|---|---|---|---|---|\n",
+                size / 1024);
+    const std::string image = makeImage(size, false);
+    for (const int rate : {115200, 921600}) {
+        const Measurement pty = uploadWithEngine(image, rate, Route::SerialPty, true, f405);
+        for (const Route route : {Route::SerialPty, Route::Ser2netRaw, Route::Ser2netRfc2217,
+                                  Route::Ser2netRawNoCharDelay, Route::Ser2netRfc2217NoCharDelay}) {
+            const Measurement m = route == Route::SerialPty ? pty : uploadWithEngine(image, rate, route, true, f405);
+            std::printf("| %d | %s | %s | %.3f s | %s | %s |\n", rate, routeName(route),
+                        seconds(m.seconds, m.ok).c_str(), m.wireLimit, ratio(m.seconds, m.wireLimit).c_str(),
+                        ratio(m.seconds, pty.seconds).c_str());
+            std::fflush(stdout);
+        }
+    }
+    std::remove(image.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Image sizes in KiB from the command line; 64 and 512 by default.
+    // [--network] and image sizes in KiB; 64 and 512 by default. --network: only the
+    // table of network serial server links.
+    const bool networkOnly = argc > 1 && std::string(argv[1]) == "--network";
     std::vector<size_t> sizes;
-    for (int i = 1; i < argc; ++i)
+    for (int i = networkOnly ? 2 : 1; i < argc; ++i)
         sizes.push_back(std::stoul(argv[i]) * 1024u);
     if (sizes.empty())
         sizes = {64u * 1024u, 512u * 1024u};
+    if (networkOnly) {
+        networkTable(sizes.front());
+        return 0;
+    }
     eraseTable();
     uploadTable("Random images into an STM32F405 (1 MB of 16 to 128 KB sectors), with verify (stm32flash -v):", sizes,
                 false, {true}, true);
     uploadTable("0xFF-padded image into the same chip:", {512u * 1024u}, true, {false, true}, false);
+    networkTable(sizes.front());
     return 0;
 }

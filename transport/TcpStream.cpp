@@ -78,9 +78,20 @@ bool TcpStream::Connect(const std::string& name, const std::string& host, const 
     // Each exchange is a short frame that waits for its answer: send it at once.
     const int on = 1;
     ::setsockopt(FHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    acknowledgeAtOnce();
     FClosed = false;
     setError(0, {});
     return true;
+}
+
+// A server that sends a long reply in pieces without TCP_NODELAY holds each piece
+// until the last is acknowledged; a delayed acknowledgement (up to 40 ms) would
+// then stall every reply. Linux clears quick mode by itself, so it is set after
+// each read.
+void TcpStream::acknowledgeAtOnce()
+{
+    const int on = 1;
+    ::setsockopt(FHandle, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 void TcpStream::Close()
@@ -137,8 +148,11 @@ std::string TcpStream::ReadAvailable()
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno == EAGAIN)
+        if (n < 0 && errno == EAGAIN) {
+            if (!bytes.empty())
+                acknowledgeAtOnce();
             break;
+        }
         FClosed = true;
         setError(n == 0 ? ECONNRESET : errno, FName + " was closed by the server");
     }

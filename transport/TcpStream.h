@@ -26,6 +26,7 @@ public:
 
 private:
     void setError(int code, std::string text);
+    void acknowledgeAtOnce();
 
     std::string FName;
     int FHandle = -1;
