@@ -3,16 +3,14 @@
 #include "CommandGroups.h"
 #include "EventLoop.h"
 #include "QsUDPS.h"
+#include "UsageError.h"
 
 #include <iostream>
 
 int addressesMain(const std::vector<std::string>& args)
 {
-    if (args.size() != 1) {
-        std::cerr << "RoZevuvivuzuVEZ32-cli: addresses takes no options\n\n"
-                     "Usage: RoZevuvivuzuVEZ32-cli addresses\n";
-        return ExitCode::Usage;
-    }
+    if (args.size() != 1)
+        return usageError("addresses takes no options");
     EventLoop loop;
     TQsUDPS udp(loop);
     std::cout << "pcName: " << udp.pcName() << '\n' << "pcIP: " << udp.pcIP() << '\n';

@@ -10,6 +10,7 @@ const char* const cliUsage =
     R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] [--boot-lines SPEC] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
        RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin | --elf | --srec] [--auto-start] [--no-verify]
        RoZevuvivuzuVEZ32-cli ... read FILE [--address A] [--length N]
+       RoZevuvivuzuVEZ32-cli --help | --version
 
 Runs one command against an STM32 ROM bootloader and prints the log lines.
 

@@ -5,6 +5,7 @@
 #include "LibUdev.h"
 #include "QsComPort.h"
 #include "qs_usb_detector.h"
+#include "UsageError.h"
 
 #include <cerrno>
 #include <csignal>
@@ -24,11 +25,6 @@ const char* const portsUsage = R"(Usage: RoZevuvivuzuVEZ32-cli ports [--details]
   watch            a line for each serial port plugged in or removed, until Ctrl+C
 )";
 
-int usageError(const std::string& message)
-{
-    std::cerr << "RoZevuvivuzuVEZ32-cli: " << message << "\n\n" << portsUsage;
-    return ExitCode::Usage;
-}
 
 void printDetails(const TQsComInfo& info)
 {
@@ -120,8 +116,8 @@ int portsMain(const std::vector<std::string>& args)
         return ExitCode::Success;
     }
     if (args.front() == "watch")
-        return options.empty() ? watchPorts() : usageError("watch takes no options");
+        return options.empty() ? watchPorts() : usageError("watch takes no options", "ports");
     if (options.empty() || options == std::vector<std::string>{"--details"})
         return listPorts(!options.empty());
-    return usageError("unknown option for ports: " + options[0]);
+    return usageError("unknown option for ports: " + options[0], "ports");
 }

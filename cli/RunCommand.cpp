@@ -7,6 +7,7 @@
 #include "ProgressBar.h"
 #include "ReadBackFile.h"
 #include "RunLogLines.h"
+#include "UsageError.h"
 
 #include <atomic>
 #include <csignal>
@@ -150,8 +151,7 @@ int runMain(const std::vector<std::string>& args)
     std::string error;
     const auto options = parseCliOptions(args, error);
     if (!options) {
-        std::cerr << "RoZevuvivuzuVEZ32-cli: " << error << "\n\n" << cliUsage;
-        return ExitCode::Usage;
+        return usageError(error);
     }
     if (options->help) {
         std::cout << cliUsage;

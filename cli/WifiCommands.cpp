@@ -4,6 +4,7 @@
 #include "EventLoop.h"
 #include "QsBootLoad.h"
 #include "SelfFreeingThread.h"
+#include "UsageError.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
@@ -169,8 +170,7 @@ int wifiMain(const std::vector<std::string>& args)
     std::string error;
     const auto options = parse(args, error);
     if (!options) {
-        std::cerr << "RoZevuvivuzuVEZ32-cli: " << error << "\n\n" << wifiUsage;
-        return ExitCode::Usage;
+        return usageError(error, args.front());
     }
     int code;
     {

@@ -2,11 +2,16 @@
 #include "CommandGroups.h"
 
 #include <functional>
+#include <iostream>
 #include <map>
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args.front() == "--version") {
+        std::cout << "RoZevuvivuzuVEZ32-cli " APP_VERSION "\n";
+        return 0;
+    }
     // Commands that need no link come first on the line; everything else is a command run.
     static const std::map<std::string, std::function<int(const std::vector<std::string>&)>> groups = {
         {"search", wifiMain},

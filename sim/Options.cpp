@@ -224,6 +224,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
         line.outcome = CommandLine::Outcome::Help;
         return line;
     }
+    if (args.size() == 1 && args[0] == "--version") {
+        line.outcome = CommandLine::Outcome::Version;
+        return line;
+    }
     try {
         line.options = parse(args);
     } catch (const UsageError& e) {
@@ -254,6 +258,7 @@ std::string usageText()
   stm32-sim wifi --ip 127.0.0.N --data-port P --kind at|esp [module options] [target options]
       Serves one Wi-Fi bridge module: target bytes on <ip>:P, commands on port 48899.
       Prints "MODULE <ip> <port> <kind>" when ready.
+  stm32-sim --version
   SIGINT or SIGTERM ends any of them.
 
 Module options:

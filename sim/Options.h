@@ -37,7 +37,7 @@ struct SimOptions {
 };
 
 struct CommandLine {
-    enum class Outcome { Run, Help, Error };
+    enum class Outcome { Run, Help, Version, Error };
     Outcome outcome = Outcome::Run;
     SimOptions options;
     std::string error; // names the option at fault

@@ -18,8 +18,12 @@ int main(int argc, char** argv)
         std::cout << usageText();
         return 0;
     }
+    if (line.outcome == CommandLine::Outcome::Version) {
+        std::cout << "stm32-sim " APP_VERSION "\n";
+        return 0;
+    }
     if (line.outcome == CommandLine::Outcome::Error) {
-        std::cerr << "stm32-sim: " << line.error << "\n(stm32-sim --help lists the options)\n";
+        std::cerr << "stm32-sim: " << line.error << "\nTry 'stm32-sim --help' for more information.\n";
         return 2;
     }
     const SimOptions& options = line.options;

@@ -225,11 +225,28 @@ TEST(Cli, SearchWithoutModulesPrintsItsStatus)
 
 class CliUsage : public ::testing::TestWithParam<std::vector<std::string>> {};
 
+// Nothing on stdout; on stderr one line saying what is wrong and where the help is.
 TEST_P(CliUsage, IsRefusedWithExitCode2)
 {
-    const CliResult r = runCli(GetParam());
-    EXPECT_TRUE(r.lines.empty());
-    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(runCli(GetParam()).lines.empty());
+    std::vector<std::string> args = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", cliPath()};
+    args.insert(args.end(), GetParam().begin(), GetParam().end());
+    ChildProcess cli(args);
+    Lines lines;
+    while (auto line = cli.readLine(std::chrono::seconds(30)))
+        lines.push_back(*line);
+    EXPECT_EQ(cli.waitExit(std::chrono::seconds(30)), 2);
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("RoZevuvivuzuVEZ32-cli: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("Try 'RoZevuvivuzuVEZ32-cli ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("--help' for more information."), std::string::npos) << lines[1];
+}
+
+TEST(CliVersion, IsTheBuildsOwn)
+{
+    const CliResult r = runCli({"--version"});
+    EXPECT_EQ(r.lines, (Lines{"RoZevuvivuzuVEZ32-cli " APP_VERSION}));
+    EXPECT_EQ(r.exitCode, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

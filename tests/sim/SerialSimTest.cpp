@@ -123,6 +123,13 @@ TEST_P(SerialSimPacing, DelaysTheAnswer)
 INSTANTIATE_TEST_SUITE_P(Cases, SerialSimPacing, testing::ValuesIn(pacingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SimUsage, VersionIsTheBuildsOwn)
+{
+    ChildProcess sim({simPath(), "--version"});
+    EXPECT_EQ(sim.readLine(), "stm32-sim " APP_VERSION);
+    EXPECT_EQ(sim.waitExit(10s), 0);
+}
+
 TEST(SimUsage, BadUsageEndsWithExitCodeTwo)
 {
     const std::string big = tempPath("big.bin");
