@@ -12,11 +12,14 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QTabWidget>
@@ -270,6 +273,20 @@ void TForm1::StatusBar1PanelClick(int PanelIndex)
         return;
     UpdateWizard WebUpdateWizard1(QUrl(FUpdateUrl), APP_VERSION, FDownloadFolder, this);
     WebUpdateWizard1.exec();
+    if (WebUpdateWizard1.RestartAsked())
+        RestartAfterUpdate();
+}
+
+void TForm1::RestartAfterUpdate()
+{
+    // Saved before the new program starts and reads them.
+    FormClose();
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
+        ShowMsg("The updated program could not be started: start it again by hand.", windowTitle(),
+                QMessageBox::Critical);
+        return;
+    }
+    close();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -238,6 +238,8 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+    // Starts the installed update and ends this program as a close would.
+    void RestartAfterUpdate();
     void ReadSettings();
     void FillLocalIPs();
     void ShowFirmwarePath();

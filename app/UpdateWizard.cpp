@@ -1,11 +1,11 @@
 #include "UpdateWizard.h"
 
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
@@ -42,7 +42,7 @@ UpdateWizard::UpdateWizard(const QUrl& controlFile, const QString& ownVersion, c
                            QWidget* parent)
     : QDialog(parent), FCheck(controlFile, ownVersion, this), FDownloadFolder(downloadFolder),
       lbState(new QLabel("Checking for a newer version ...", this)), pbDownload(new QProgressBar(this)),
-      btnDownload(new QPushButton("Download", this)), btnOpen(new QPushButton("Open package", this))
+      btnDownload(new QPushButton("Download", this)), btnInstall(new QPushButton("Install", this))
 {
     setObjectName("WebUpdateWizard1");
     setWindowTitle("Qs Revevovaru RAR32");
@@ -55,14 +55,14 @@ UpdateWizard::UpdateWizard(const QUrl& controlFile, const QString& ownVersion, c
     pbDownload->setValue(0);
     btnDownload->setObjectName("btnDownload");
     btnDownload->setEnabled(false);
-    btnOpen->setObjectName("btnOpen");
-    btnOpen->setEnabled(false);
+    btnInstall->setObjectName("btnInstall");
+    btnInstall->setEnabled(false);
     auto* btnClose = new QPushButton("Close", this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnDownload);
-    buttons->addWidget(btnOpen);
+    buttons->addWidget(btnInstall);
     buttons->addWidget(btnClose);
     auto* page = new QVBoxLayout(this);
     page->addWidget(lbState);
@@ -71,7 +71,8 @@ UpdateWizard::UpdateWizard(const QUrl& controlFile, const QString& ownVersion, c
 
     connect(&FCheck, &UpdateCheck::finished, this, &UpdateWizard::checked);
     connect(btnDownload, &QPushButton::clicked, this, &UpdateWizard::download);
-    connect(btnOpen, &QPushButton::clicked, this, &UpdateWizard::openPackage);
+    connect(btnInstall, &QPushButton::clicked, this, &UpdateWizard::install);
+    connect(&FInstaller, &PackageInstaller::finished, this, &UpdateWizard::installed);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -156,8 +157,29 @@ void UpdateWizard::downloaded(QNetworkReply* reply)
     }
     pbDownload->setValue(100);
     FPackagePath = file.fileName();
-    lbState->setText("The package is verified and saved as " + FPackagePath + ". Open it to install the update.");
-    btnOpen->setEnabled(true);
+    lbState->setText("The package is verified and saved as " + FPackagePath + ". Install it to update.");
+    btnInstall->setEnabled(true);
 }
 
-void UpdateWizard::openPackage() { QDesktopServices::openUrl(QUrl::fromLocalFile(FPackagePath)); }
+void UpdateWizard::install()
+{
+    btnInstall->setEnabled(false);
+    lbState->setText("Installing " + FPackagePath + " ...");
+    FInstaller.Install(FPackagePath);
+}
+
+void UpdateWizard::installed(PackageInstaller::Outcome outcome, const QString& text)
+{
+    lbState->setText(text);
+    if (outcome == PackageInstaller::Outcome::Failed) {
+        btnInstall->setEnabled(true); // another try, once whatever stopped it is mended
+        return;
+    }
+    if (outcome != PackageInstaller::Outcome::Installed)
+        return;
+    const auto answer = QMessageBox::question(this, windowTitle(), text + " Restart the program now?");
+    if (answer == QMessageBox::Yes) {
+        FRestartAsked = true;
+        accept();
+    }
+}

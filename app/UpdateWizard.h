@@ -1,4 +1,5 @@
 #pragma once
+#include "PackageInstaller.h"
 #include "UpdateCheck.h"
 
 #include <QDialog>
@@ -9,7 +10,8 @@ class QProgressBar;
 class QPushButton;
 
 // Checks for a newer version as soon as it opens, downloads the package on request, and
-// offers to open it only when its SHA-256 matches the update control file.
+// offers to install it only when its SHA-256 matches the update control file; once
+// installed, offers to restart the program.
 class UpdateWizard : public QDialog {
     Q_OBJECT
 public:
@@ -17,6 +19,8 @@ public:
 
     // Where the verified package was saved; empty until then.
     const QString& PackagePath() const { return FPackagePath; }
+    // The user asked to restart into the installed update.
+    bool RestartAsked() const { return FRestartAsked; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -25,15 +29,18 @@ private:
     void checked();
     void download();
     void downloaded(QNetworkReply* reply);
-    void openPackage();
+    void install();
+    void installed(PackageInstaller::Outcome outcome, const QString& text);
 
     UpdateCheck FCheck;
     QNetworkAccessManager FNetwork;
     QString FDownloadFolder;
+    PackageInstaller FInstaller;
     QString FPackagePath;
     bool FStarted = false;
+    bool FRestartAsked = false;
     QLabel* lbState;
     QProgressBar* pbDownload;
     QPushButton* btnDownload;
-    QPushButton* btnOpen;
+    QPushButton* btnInstall;
 };

@@ -1,5 +1,6 @@
 // The update check against a local server: the result in status panel 1, and the wizard
-// that offers a package only after its SHA-256 matched.
+// that offers a package only after its SHA-256 matched, hands it to the installer and
+// offers the restart.
 #include "FormFixture.h"
 #include "LocalHttpServer.h"
 #include "ModalAnswerer.h"
@@ -8,6 +9,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -126,14 +130,43 @@ protected:
     static QString state(UpdateWizard& w) { return w.findChild<QLabel*>("lbState")->text(); }
 };
 
+// A stand-in for the system's installer: records its arguments, ends with the code asked.
+class FakeInstaller {
+public:
+    explicit FakeInstaller(int exitCode)
+    {
+        const QString script = Folder.filePath("installer");
+        QFile file(script);
+        file.open(QIODevice::WriteOnly);
+        file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + Record().toUtf8() + "\"\nexit " +
+                   QByteArray::number(exitCode) + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(PackageInstaller::InstallerVariable, script.toUtf8());
+    }
+    ~FakeInstaller() { qunsetenv(PackageInstaller::InstallerVariable); }
+    QString Record() const { return Folder.filePath("arguments"); }
+    // The arguments it was run with; empty when it never ran.
+    QStringList Arguments() const
+    {
+        QFile file(Record());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir Folder;
+};
+
 TEST_F(Wizard, VerifiedPackageIsSavedAndOffered)
 {
     Server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-" + newerVersion + ".deb", Package);
     auto wizard = open(controlFile(newerVersion, packageSha256().toUpper()));
     EXPECT_TRUE(state(*wizard).contains(newerVersion)) << state(*wizard).toStdString();
-    EXPECT_FALSE(button(*wizard, "btnOpen")->isEnabled());
+    EXPECT_FALSE(button(*wizard, "btnInstall")->isEnabled());
     button(*wizard, "btnDownload")->click();
-    ASSERT_TRUE(waitFor([&] { return button(*wizard, "btnOpen")->isEnabled(); })) << state(*wizard).toStdString();
+    ASSERT_TRUE(waitFor([&] { return button(*wizard, "btnInstall")->isEnabled(); })) << state(*wizard).toStdString();
     QFile saved(wizard->PackagePath());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), Package);
@@ -146,10 +179,54 @@ TEST_F(Wizard, PackageWithTheWrongChecksumIsRefused)
     auto wizard = open(controlFile(newerVersion, packageSha256()));
     button(*wizard, "btnDownload")->click();
     ASSERT_TRUE(waitFor([&] { return state(*wizard).contains("refused"); })) << state(*wizard).toStdString();
-    EXPECT_FALSE(button(*wizard, "btnOpen")->isEnabled());
+    EXPECT_FALSE(button(*wizard, "btnInstall")->isEnabled()) << "it can never reach the installer";
     EXPECT_TRUE(wizard->PackagePath().isEmpty());
     EXPECT_TRUE(QDir(Downloads.path()).isEmpty()) << "nothing unverified is kept";
 }
+
+struct InstallCase {
+    const char* name;
+    int installerExit;
+    bool restart; // answer to the restart question
+};
+
+class WizardInstall : public Wizard, public ::testing::WithParamInterface<InstallCase> {};
+
+TEST_P(WizardInstall, TheVerifiedPackageGoesToTheInstallerAndARestartIsOffered)
+{
+    const InstallCase& c = GetParam();
+    FakeInstaller installer(c.installerExit);
+    Server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-" + newerVersion + ".deb", Package);
+    auto wizard = open(controlFile(newerVersion, packageSha256()));
+    button(*wizard, "btnDownload")->click();
+    ASSERT_TRUE(waitFor([&] { return button(*wizard, "btnInstall")->isEnabled(); })) << state(*wizard).toStdString();
+
+    ModalAnswerer answerer;
+    answerer.inspect = [&](QDialog* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog); box && c.restart)
+            box->button(QMessageBox::Yes)->click();
+    };
+    button(*wizard, "btnInstall")->click();
+    ASSERT_TRUE(waitFor([&] { return !state(*wizard).startsWith("Installing"); }));
+    const bool installed = c.installerExit == 0;
+    if (installed) {
+        ASSERT_TRUE(waitFor([&] { return !answerer.seen.isEmpty(); }));
+    }
+    EXPECT_EQ(installer.Arguments(), QStringList({wizard->PackagePath()}));
+    EXPECT_EQ(answerer.seen,
+              installed ? QStringList({"The update is installed. Restart the program now?"}) : QStringList());
+    EXPECT_EQ(wizard->RestartAsked(), c.restart);
+    if (!installed) {
+        EXPECT_TRUE(state(*wizard).contains("The program is as it was")) << state(*wizard).toStdString();
+        EXPECT_TRUE(button(*wizard, "btnInstall")->isEnabled()) << "another try is offered";
+        EXPECT_TRUE(QFile::exists(wizard->PackagePath()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WizardInstall,
+                         ::testing::Values(InstallCase{"RestartNow", 0, true}, InstallCase{"RestartLater", 0, false},
+                                           InstallCase{"InstallerFails", 100, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Wizard, SavedPackageNeitherReplacesAFileNorHidesItself)
 {
@@ -173,7 +250,7 @@ TEST_F(Wizard, SavedPackageNeitherReplacesAFileNorHidesItself)
         wizard.show();
         ASSERT_TRUE(waitFor([&] { return button(wizard, "btnDownload")->isEnabled(); })) << state(wizard).toStdString();
         button(wizard, "btnDownload")->click();
-        ASSERT_TRUE(waitFor([&] { return button(wizard, "btnOpen")->isEnabled(); })) << state(wizard).toStdString();
+        ASSERT_TRUE(waitFor([&] { return button(wizard, "btnInstall")->isEnabled(); })) << state(wizard).toStdString();
         EXPECT_EQ(wizard.PackagePath(), folder.filePath(c.savedAs));
         if (c.existing) {
             QFile mine(folder.filePath(c.existing));
