@@ -254,6 +254,11 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
     run.OnVerifyEnd = [log](TMyThread*, uint32_t address, TTime, bool Timeout) {
         log(RunLogLines::verifyEnd(address, Timeout));
     };
+    run.OnProtectionEnd = [log](TMyThread*, TBootCmd code, bool Timeout) {
+        log(RunLogLines::protectionEnd(code, Timeout));
+    };
+    run.OnChipResetItself = [log](TMyThread*) { log(RunLogLines::chipResetItself()); };
+    run.OnChipProtected = [log](TMyThread*, const std::string& text) { log(RunLogLines::chipProtected(text)); };
 }
 
 // The result label of the commands that have one: what each is called in it, and

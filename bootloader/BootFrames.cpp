@@ -65,6 +65,12 @@ std::string hex2(unsigned char byte)
     return {digits[byte >> 4], digits[byte & 0x0F]};
 }
 
+std::string hex8(uint32_t value)
+{
+    return "0x" + hex2(static_cast<unsigned char>(value >> 24)) + hex2(static_cast<unsigned char>(value >> 16)) +
+           hex2(static_cast<unsigned char>(value >> 8)) + hex2(static_cast<unsigned char>(value));
+}
+
 std::string replyText(const std::string& reply)
 {
     std::string text;

@@ -17,6 +17,7 @@ std::string dataBlock(const std::string& bytes);
 template <class StopTest> std::string eraseList43(StopTest stopped);
 template <class StopTest> std::string eraseList44(StopTest stopped);
 // Lists of the given pages: 0x43 takes 1 to 255 pages below 256, 0x44 up to 0xFFF0.
+// WRITE PROTECT (0x63) takes its sectors in the 0x43 form.
 std::string pageList43(const std::vector<uint16_t>& pages);
 std::string pageList44(const std::vector<uint16_t>& pages);
 // Every page at once: 0x43's global erase, 0x44's mass erase.
@@ -27,6 +28,8 @@ std::string massErase44();
 std::string replyText(const std::string& reply);
 // Two upper-case hex digits.
 std::string hex2(unsigned char byte);
+// An address as 0x and eight upper-case hex digits.
+std::string hex8(uint32_t value);
 
 template <class StopTest> std::string eraseList43(StopTest stopped)
 {

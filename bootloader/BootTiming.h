@@ -23,6 +23,11 @@ struct BootTiming {
     int readCommandAckMs = 1000;    // READ MEMORY (verify, read back, flash size)
     int readAddressAckMs = 1000;
     int readDataMs = 1000;          // besides the time the bytes take on the line
+    int protectionAckMs = 1000;     // the protection commands' first ACK
+    // Their second ACK comes once the option bytes are written (READOUT UNPROTECT
+    // erases the whole flash first: it gets the erase waits), then the chip resets.
+    int protectionDoneMs = 5000;
+    int chipRestartMs = 100;        // after that reset, before the board is reset into the bootloader
     // A chip the device table knows may take longer than the fixed wait above:
     // the completion wait grows to this many times its datasheet's longest erase time.
     int eraseMarginFactor = 2;

@@ -101,6 +101,14 @@ std::string outsideFlashArea(const FirmwareImage& image)
     return {};
 }
 
+ErasePlan planPagesErase(const Chip& chip, const std::vector<uint32_t>& pages, TBootCmd command)
+{
+    if (!pages.empty() && pages.back() >= chip.pages.size())
+        return refuse("page " + std::to_string(pages.back()) + " is not on " + flashText(chip) + ", which has pages 0 to " +
+                      std::to_string(chip.pages.size() - 1));
+    return listsOf(chip, pages, command);
+}
+
 ErasePlan planFullErase(const Chip& chip, TBootCmd command)
 {
     if (chip.info->massErase) {

@@ -28,6 +28,10 @@ ErasePlan planImageErase(const Chip& chip, const FirmwareImage& image, TBootCmd 
 // of it lies where every such chip keeps its flash.
 std::string outsideFlashArea(const FirmwareImage& image);
 
+// The pages (or sectors) numbered, in lists the bootloader takes; refused when one is
+// not on the chip. pages: sorted, without repeats.
+ErasePlan planPagesErase(const Chip& chip, const std::vector<uint32_t>& pages, TBootCmd command);
+
 // The whole flash: one mass (0x44) or global (0x43) erase where the bootloader takes
 // it, else every page.
 ErasePlan planFullErase(const Chip& chip, TBootCmd command);

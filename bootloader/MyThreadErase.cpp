@@ -21,11 +21,18 @@ void TMyThread::CmdErase()
     if (!code)
         return;
     const Chip* chip = IdentifyChip();
+    if (!chip && !FErasePages.empty()) {
+        FTimeout = true;
+        FLastErrorDesc = "erasing chosen pages needs a chip the device table knows (this one's id: 0x" + FChipID +
+                         "); nothing was erased";
+        Raise(OnEraseStart, FTimeout);
+        return;
+    }
     if (!chip) {
         CmdEraseFixed(*code);
         return;
     }
-    const ErasePlan plan = planFullErase(*chip, *code);
+    const ErasePlan plan = FErasePages.empty() ? planFullErase(*chip, *code) : planPagesErase(*chip, FErasePages, *code);
     if (!plan.refusal.empty()) {
         FTimeout = true;
         FLastErrorDesc = plan.refusal;
@@ -53,6 +60,8 @@ bool TMyThread::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
             return false;
         SendCmd(static_cast<unsigned char>(code));
         if (!AckedWithin(FTiming.eraseCommandAckMs, code == bcErase ? "ERASE" : "EXTENDED ERASE")) {
+            if (FRefused)
+                NoteReadProtection();
             FTimeout = true;
             Raise(OnEraseStart, FTimeout);
             return false;
@@ -67,6 +76,10 @@ bool TMyThread::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
         case EraseWait::Stopped:
             return false;
         case EraseWait::Failed:
+            if (FRefused)
+                NoteWriteProtection(step.pages.empty() ? std::string("the erase of the whole flash")
+                                                       : "the erase of " + std::to_string(step.pages.size()) +
+                                                             " pages from page " + std::to_string(step.pages.front()));
             FTimeout = true;
             FEraseTime = 0;
             Raise(OnEraseTimeEnd, FEraseTime, FTimeout);
@@ -94,6 +107,7 @@ TMyThread::EraseWait TMyThread::AwaitErase(std::chrono::milliseconds longest)
         if (!reply.empty())
             break;
     }
+    FRefused = !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Nack;
     const bool acked = !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLastError == 0;
     return acked ? EraseWait::Done : EraseWait::Failed;
 }

@@ -98,7 +98,8 @@ void TMyThread::CmdGet()
     FLastEraseCmd = bcNone;
     FLastEraseCmdHex.clear();
     // ACK, N, the version, N commands, ACK: only the commands name an erase.
-    for (const char c : reply.substr(3, reply.size() - 4)) {
+    FCommandsOffered = reply.substr(3, reply.size() - 4);
+    for (const char c : FCommandsOffered) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == bcExtendedErase) {
             FLastEraseCmd = bcExtendedErase;

@@ -49,7 +49,9 @@ const Chip* TMyThread::IdentifyChip()
     // bootloader lets the register be read, else the largest one is assumed.
     uint32_t kb = 0;
     std::string size;
-    if (info->flashSizeRegister != 0 && ReadMemory(info->flashSizeRegister, 2, size))
+    // Asked of every chip: a refusal only leaves the size unknown (the erase or write
+    // that follows tells a protected chip).
+    if (info->flashSizeRegister != 0 && ReadMemory(info->flashSizeRegister, 2, size, false))
         kb = static_cast<unsigned char>(size[0]) | static_cast<unsigned char>(size[1]) << 8;
     FChip = chipFor(*info, kb);
     return &*FChip;
@@ -58,6 +60,7 @@ const Chip* TMyThread::IdentifyChip()
 bool TMyThread::AckedWithin(int ms, const char* step)
 {
     const std::string reply = Receive(ms);
+    FRefused = reply.size() == 1 && static_cast<unsigned char>(reply[0]) == BootByte::Nack;
     if (reply.size() == 1 && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLastError == 0)
         return true;
     if (reply.size() > 1 && FProtocolError.empty())
@@ -77,11 +80,14 @@ int TMyThread::LineMs(size_t count) const
     return static_cast<int>((count * 11 * 1000 + baud - 1) / baud);
 }
 
-bool TMyThread::ReadMemory(uint32_t address, size_t count, std::string& data)
+bool TMyThread::ReadMemory(uint32_t address, size_t count, std::string& data, bool refusalMeansProtection)
 {
     SendCmd(ReadMemoryCmd);
-    if (!AckedWithin(FTiming.readCommandAckMs, "READ MEMORY"))
+    if (!AckedWithin(FTiming.readCommandAckMs, "READ MEMORY")) {
+        if (FRefused && refusalMeansProtection)
+            NoteReadProtection();
         return false;
+    }
     SendFrame(BootFrames::address(address));
     if (!AckedWithin(FTiming.readAddressAckMs, "the READ MEMORY address"))
         return false;

@@ -202,6 +202,10 @@ void TMyThread::Dispatch()
     case bcGo: CmdGo(static_cast<uint32_t>(FWsadRestartAddress)); break;
     case bcWriteMemory: CmdUpload(); break;
     case bcExtendedErase: CmdErase(); break;
+    case bcReadoutProtect:
+    case bcReadoutUnprotect:
+    case bcWriteProtect:
+    case bcWriteUnprotect: CmdProtection(FCurrentCMD); break;
     default: Delay(FTiming.idlePauseMs); break;
     }
     // A started program may talk; a bootloader that finished its answer says nothing more.

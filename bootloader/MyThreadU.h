@@ -52,6 +52,11 @@ public:
                                           TTime ReadTime, bool Timeout)>;
     // A board control of the run failed, or the link cannot do one that was asked for.
     using TOnBoardControlFailed = std::function<void(TMyThread* Sender, const std::string& reason)>;
+    // A protection command ended (code: which); the chip resets itself after a good one.
+    using TOnProtectionEnd = std::function<void(TMyThread* Sender, TBootCmd code, bool Timeout)>;
+    // The chip refused a command the way a protected chip does; text says which
+    // protection and what lifts it.
+    using TOnChipProtected = std::function<void(TMyThread* Sender, const std::string& text)>;
 
     static std::shared_ptr<TMyThread> Create(MainThread& mainThread);
     ~TMyThread();
@@ -76,6 +81,13 @@ public:
     // bytes (0: to the end of the flash, which needs a chip the device table knows).
     void SetReadAddress(std::optional<uint32_t> v) { FReadAddress = v; }
     void SetReadLength(uint32_t v) { FReadLength = v; }
+    // bcExtendedErase erases these pages (or sectors) only, on a chip the device table
+    // knows; sorted, without repeats. Empty: the whole flash.
+    void SetErasePages(std::vector<uint32_t> v) { FErasePages = std::move(v); }
+    // Where --auto-start jumps after an upload; unset: the image's first address.
+    void SetGoAddress(std::optional<uint32_t> v) { FGoAddress = v; }
+    // The sectors (or pages) bcWriteProtect protects; each below 256.
+    void SetProtectSectors(std::vector<uint16_t> v) { FProtectSectors = std::move(v); }
     void SetCurrentCMD(TBootCmd v) { FCurrentCMD = v; }
     TBootCmd CurrentCMD() const { return FCurrentCMD; }
     void SetTiming(const BootTiming& t) { FTiming = t; }
@@ -112,6 +124,11 @@ public:
     TOnCmdWriteCmd OnReadProgress;
     TOnReadEnd OnReadEnd;
     TOnBoardControlFailed OnBoardControlFailed;
+    TOnProtectionEnd OnProtectionEnd;
+    // After a protection command, where the link cannot reset the board into its
+    // bootloader: the user has to, before the next command.
+    TNotifyEvent OnChipResetItself;
+    TOnChipProtected OnChipProtected;
 
 private:
     explicit TMyThread(MainThread& mainThread);
@@ -146,6 +163,14 @@ private:
     void CmdErase();
     void CmdGo(uint32_t address);
 
+    // Protection.
+    void CmdProtection(TBootCmd code);
+    bool Offered(TBootCmd code) const;
+    // A READ, WRITE or ERASE command byte was refused after a good start-up: the chip is
+    // read-protected. Says so once, and makes it the run's error text.
+    void NoteReadProtection();
+    // A WRITE block or an ERASE list was refused at address.
+    void NoteWriteProtection(const std::string& what);
     // Erase.
     // The erase command the GET reply offers; nothing (and the run's error text) when none.
     std::optional<TBootCmd> EraseCommandOffered();
@@ -158,7 +183,7 @@ private:
     const Chip* IdentifyChip();
     // Exactly one ACK within ms; otherwise the run's error text says what came instead.
     bool AckedWithin(int ms, const char* step);
-    bool ReadMemory(uint32_t address, size_t count, std::string& data);
+    bool ReadMemory(uint32_t address, size_t count, std::string& data, bool refusalMeansProtection = true);
     int ReadDataMs(size_t count) const;
     int LineMs(size_t count) const; // how long count bytes take on the target's UART
     bool VerifyBlocks(const std::vector<WriteBlock>& blocks);
@@ -201,6 +226,12 @@ private:
     StopFlag FStop;
     TBootCmd FLastEraseCmd = bcNone;
     std::string FLastEraseCmdHex;
+    std::string FCommandsOffered; // the command codes of the last good GET reply
+    std::vector<uint16_t> FProtectSectors;
+    std::vector<uint32_t> FErasePages;
+    std::optional<uint32_t> FGoAddress;
+    bool FProtectionNoted = false;
+    bool FRefused = false; // the last AckedWithin got a NACK
     std::string FChipID;
     bool FBlockEventOnStart = false;
     std::atomic<bool> FAutoStart{false};

@@ -41,7 +41,7 @@ void TMyThread::CmdUpload()
     // toolchains put at a program's first address; a file's entry point is the reset
     // handler itself.
     if (FAutoStart)
-        CmdGo(FImage.segments.front().address);
+        CmdGo(FGoAddress.value_or(FImage.segments.front().address));
 }
 
 // False when nothing may be written: the image does not fit, or the erase failed
@@ -92,6 +92,8 @@ bool TMyThread::WriteBlocks(const std::vector<WriteBlock>& blocks)
         FWsadCurrentAddress = block.address;
         SendCmd(bcWriteMemory);
         bool acked = AckedWithin(FTiming.writeCommandAckMs, "WRITE MEMORY");
+        if (!acked && FRefused)
+            NoteReadProtection();
         if (acked) {
             FTimeout = false;
             if (firstBlock)
@@ -104,6 +106,8 @@ bool TMyThread::WriteBlocks(const std::vector<WriteBlock>& blocks)
             SendWriteBlock(block.bytes);
             // At slow bit rates the block itself takes seconds to arrive.
             acked = AckedWithin(FTiming.writeDataAckMs + LineMs(block.bytes.size() + 2), "a WRITE MEMORY block");
+            if (!acked && FRefused)
+                NoteWriteProtection("the WRITE MEMORY block at " + BootFrames::hex8(block.address));
         }
         if (!acked) {
             FTimeout = true;

@@ -1,5 +1,6 @@
 #include "RunLogLines.h"
 
+#include "BootFrames.h"
 #include "LinkError.h"
 
 #include <algorithm>
@@ -15,12 +16,7 @@ std::string upper(std::string text)
     return text;
 }
 
-std::string hex8(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
+using BootFrames::hex8;
 } // namespace
 
 Lines fileError(const std::string& reason) { return {"[ FILE ERROR: " + reason + " ]"}; }
@@ -130,6 +126,22 @@ Lines readEnd(uint32_t address, size_t size, TTime ReadTime, bool Timeout)
 
 Lines boardControlFailed(const std::string& reason) { return {"[ Error: BOOT0/RESET - " + reason + " ]"}; }
 
+Lines protectionEnd(TBootCmd code, bool Timeout)
+{
+    const char* name = code == bcReadoutProtect     ? "READOUT PROTECT"
+                       : code == bcReadoutUnprotect ? "READOUT UNPROTECT"
+                       : code == bcWriteProtect     ? "WRITE PROTECT"
+                                                    : "WRITE UNPROTECT";
+    const std::string text = std::string(name) + " 0x" + BootFrames::hex2(static_cast<unsigned char>(code));
+    if (Timeout)
+        return {"[ Error: " + text + " - TIMEOUT! ]"};
+    return {"[ " + text + " - OK ]", "[ CHIP RESET - it applies its new protection ]"};
+}
+
+Lines chipResetItself() { return {"[ RESET THE BOARD INTO ITS BOOTLOADER BEFORE THE NEXT COMMAND ]"}; }
+
+Lines chipProtected(const std::string& text) { return {"[ PROTECTED: " + text + " ]"}; }
+
 namespace {
 
 // Chains a log step after whatever handler the event already has.
@@ -176,6 +188,9 @@ void attach(TMyThread& run, std::function<void(const std::string&)> sink)
         return readEnd(address, data.size(), ReadTime, Timeout);
     });
     chain(run.OnBoardControlFailed, sink, [](const std::string& reason) { return boardControlFailed(reason); });
+    chain(run.OnProtectionEnd, sink, [](TBootCmd code, bool Timeout) { return protectionEnd(code, Timeout); });
+    chain(run.OnChipResetItself, sink, [] { return chipResetItself(); });
+    chain(run.OnChipProtected, sink, [](const std::string& text) { return chipProtected(text); });
 }
 
 } // namespace RunLogLines

@@ -29,6 +29,9 @@ Lines chipDetected(const std::string& name, uint32_t flashKB);
 Lines verifyEnd(uint32_t address, bool Timeout);
 Lines readEnd(uint32_t address, size_t size, TTime ReadTime, bool Timeout);
 Lines boardControlFailed(const std::string& reason);
+Lines protectionEnd(TBootCmd code, bool Timeout);
+Lines chipResetItself();
+Lines chipProtected(const std::string& text);
 
 // Connects every event of the run to sink, one call per log line, keeping any
 // handler already assigned (it runs first).

@@ -33,23 +33,40 @@ Commands:
   version     GET VERSION 0x01
   id          GET ID 0x02: product id
   erase       erase the flash (0x43 or 0x44, as the target offers)
+              --pages L / --sectors L  only these, e.g. 0-7,12 (a chip the device
+                             table knows; default: the whole flash)
   go          GO 0x21: start the program at 0x08000000
+              --address A    at A instead (where a vector table is)
   reset       reset the target (Wi-Fi module, or serial with --boot-lines)
   boot0-high  drive the target's BOOT0 line high (likewise)
   boot0-low   drive the target's BOOT0 line low (likewise)
   upload FILE erase what FILE needs (the whole fixed page list on a chip the device
               table does not know), write FILE (a raw image from 0x08000000; Intel
               HEX, ELF and S-record at their own addresses), read it back and compare
+              --address A    where a raw image goes (default 0x08000000)
               --hex / --bin / --elf / --srec  the file's kind (default: by extension:
                              .hex; .bin; .elf .axf .out; .srec .s19 .s28 .s37 .mot;
                              else by its first bytes; else Intel HEX)
               --auto-start   start the program with GO at the image's first address
                              (its vector table) after a complete upload
+              --go-address A start it at A instead
               --no-verify    do not read the written blocks back
   read FILE   READ MEMORY 0x11 into FILE: Intel HEX when it ends in .hex, S-record
               when it ends in .srec, .s19, .s28, .s37 or .mot, else raw
               --address A    first address (default: the start of the flash)
               --length N     bytes to read (default: to the end of the chip's flash)
+  protect-read       READOUT PROTECT 0x82: the chip refuses reading, writing and
+                     erasing from then on (it resets itself)
+  unprotect-read --yes
+                     READOUT UNPROTECT 0x92: lifts read-out protection BY ERASING THE
+                     WHOLE FLASH (refused without --yes)
+  protect-write --sectors L
+                     WRITE PROTECT 0x63: these sectors (or pages) refuse writing and
+                     erasing (it resets itself)
+  unprotect-write    WRITE UNPROTECT 0x73: lifts write protection from every sector
+  After each of the four the chip resets itself; with boot lines (or a module) the
+  run resets it into its bootloader again, else the board must be reset by hand
+  before the next command.
 
 Exit codes:
   0  success
@@ -66,7 +83,33 @@ const std::map<std::string, TBootCmd> commands = {
     {"get", bcGet},       {"version", bcGetVersion}, {"id", bcGetId},          {"erase", bcExtendedErase},
     {"go", bcGo},         {"reset", bcHardReset},    {"boot0-high", bcBoot0High}, {"boot0-low", bcBoot0Low},
     {"upload", bcWriteMemory}, {"read", bcReadMemory},
+    {"protect-read", bcReadoutProtect}, {"unprotect-read", bcReadoutUnprotect},
+    {"protect-write", bcWriteProtect}, {"unprotect-write", bcWriteUnprotect},
 };
+
+// "0-7,12": page or sector numbers up to 0xFFFF, sorted, without repeats.
+std::optional<std::vector<uint32_t>> numberList(const std::string& text)
+{
+    std::set<uint32_t> numbers;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        const size_t dash = item.find('-');
+        const std::string first = item.substr(0, dash);
+        const std::string last = dash == std::string::npos ? first : item.substr(dash + 1);
+        auto valid = [](const std::string& t) {
+            return !t.empty() && t.size() <= 5 && t.find_first_not_of("0123456789") == std::string::npos &&
+                   std::stoul(t) <= 0xFFFF;
+        };
+        if (!valid(first) || !valid(last) || std::stoul(first) > std::stoul(last))
+            return std::nullopt;
+        for (uint32_t n = static_cast<uint32_t>(std::stoul(first)); n <= std::stoul(last); ++n)
+            numbers.insert(n);
+        start = comma + 1;
+    }
+    return std::vector<uint32_t>(numbers.begin(), numbers.end());
+}
 
 bool isDecimal(const std::string& text, long low, long high)
 {
@@ -195,9 +238,25 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
             kind = flagged;
         } else if (arg == "--auto-start") {
             options.autoStart = true;
+        } else if (arg == "--yes") {
+            options.yes = true;
+        } else if (arg == "--pages" || arg == "--sectors") {
+            if (given.count(arg == "--pages" ? "--sectors" : "--pages")) {
+                error = "--pages and --sectors name the same thing: give one";
+                return std::nullopt;
+            }
+            auto v = value();
+            if (!v)
+                return std::nullopt;
+            const auto list = numberList(*v);
+            if (!list) {
+                error = arg + " needs numbers and ranges such as 0-7,12 (each up to 65535), not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            options.pages = *list;
         } else if (arg == "--no-verify") {
             options.verify = false;
-        } else if (arg == "--address" || arg == "--length") {
+        } else if (arg == "--address" || arg == "--length" || arg == "--go-address") {
             auto v = value();
             if (!v)
                 return std::nullopt;
@@ -208,7 +267,9 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
                 return std::nullopt;
             }
             if (arg == "--address")
-                options.readAddress = *n;
+                options.address = *n;
+            else if (arg == "--go-address")
+                options.goAddress = *n;
             else
                 options.readLength = *n;
         } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
@@ -272,8 +333,35 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
         error = "--hex, --bin, --elf, --srec, --auto-start and --no-verify apply to upload only";
         return std::nullopt;
     }
-    if (!read && (options.readAddress || options.readLength != 0)) {
-        error = "--address and --length apply to read only";
+    if (!read && options.readLength != 0) {
+        error = "--length applies to read only";
+        return std::nullopt;
+    }
+    const bool go = options.command == bcGo;
+    if (options.address && !read && !upload && !go) {
+        error = "--address applies to read, upload (of a raw image) and go";
+        return std::nullopt;
+    }
+    if (options.goAddress && !(upload && options.autoStart)) {
+        error = "--go-address applies to upload with --auto-start";
+        return std::nullopt;
+    }
+    const bool protectWrite = options.command == bcWriteProtect;
+    if (!options.pages.empty() && options.command != bcExtendedErase && !protectWrite) {
+        error = "--pages and --sectors apply to erase and protect-write";
+        return std::nullopt;
+    }
+    if (protectWrite && (options.pages.empty() || options.pages.size() > 255 || options.pages.back() > 255)) {
+        error = "protect-write needs --sectors (or --pages): 1 to 255 numbers, each up to 255";
+        return std::nullopt;
+    }
+    if (options.yes && options.command != bcReadoutUnprotect) {
+        error = "--yes applies to unprotect-read only";
+        return std::nullopt;
+    }
+    if (options.command == bcReadoutUnprotect && !options.yes) {
+        error = "unprotect-read erases the whole flash of the chip (read-out protection is lifted no other way): "
+                "add --yes to go ahead";
         return std::nullopt;
     }
     if (read)
@@ -281,6 +369,14 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     if (upload) {
         options.firmwarePath = operands.front();
         options.firmwareKind = kind ? *kind : imageKindOf(options.firmwarePath);
+        if (options.address && options.firmwareKind != ImageKind::Bin) {
+            error = "--address applies to raw images: HEX, ELF and S-record files keep their own addresses";
+            return std::nullopt;
+        }
+    }
+    if ((upload || go) && options.address && *options.address % 4 != 0) {
+        error = "--address must be a multiple of 4 for " + *command;
+        return std::nullopt;
     }
     return options;
 }

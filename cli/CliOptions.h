@@ -4,6 +4,8 @@
 #include "ImageKind.h"
 
 #include <cstdint>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,8 +27,13 @@ struct CliOptions {
     bool verify = true;
     // read: the file the memory goes to, and what to read (default: the whole flash).
     std::string readPath;
-    std::optional<uint32_t> readAddress;
     uint32_t readLength = 0;
+    // read: the first address; upload: where a raw image goes; go: where to jump.
+    std::optional<uint32_t> address;
+    std::optional<uint32_t> goAddress; // upload --auto-start: where to jump
+    // erase: only these pages or sectors; protect-write: the sectors to protect.
+    std::vector<uint32_t> pages;
+    bool yes = false; // unprotect-read: the whole flash may be erased
 };
 
 namespace ExitCode {

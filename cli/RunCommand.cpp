@@ -61,13 +61,18 @@ LinkSettings linkSettingsOf(const CliOptions& options)
 void configure(TMyThread& run, const CliOptions& options)
 {
     run.SetLinkFactory(makeLinkFactory(linkSettingsOf(options)));
-    run.SetWsadRestartAddress(flashStart);
-    run.SetWsadAddressStart(flashStart);
+    const bool go = options.command == bcGo;
+    const bool upload = options.command == bcWriteMemory;
+    run.SetWsadRestartAddress(go && options.address ? *options.address : flashStart);
+    run.SetWsadAddressStart(upload && options.address ? *options.address : flashStart);
+    run.SetGoAddress(options.goAddress);
     run.SetImageKind(options.firmwareKind);
     run.SetWsadPAthName(options.firmwarePath);
     run.SetAutoStart(options.autoStart);
     run.SetVerify(options.verify);
-    run.SetReadAddress(options.readAddress);
+    run.SetReadAddress(options.command == bcReadMemory ? options.address : std::nullopt);
+    run.SetErasePages(options.pages);
+    run.SetProtectSectors(std::vector<uint16_t>(options.pages.begin(), options.pages.end()));
     run.SetReadLength(options.readLength);
     run.SetCurrentCMD(options.command);
 }

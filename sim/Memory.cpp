@@ -79,3 +79,12 @@ void Memory::erasePage(uint32_t page)
     const size_t end = page + 1 < FPageStarts.size() ? FPageStarts[page + 1] : FFlash.size();
     std::fill(FFlash.begin() + FPageStarts[page], FFlash.begin() + end, FErased);
 }
+
+std::optional<uint32_t> Memory::pageAt(uint32_t address) const
+{
+    if (!inFlash(address))
+        return std::nullopt;
+    const size_t offset = address - FlashBase;
+    const auto next = std::upper_bound(FPageStarts.begin(), FPageStarts.end(), offset);
+    return static_cast<uint32_t>(next - FPageStarts.begin() - 1);
+}

@@ -30,6 +30,8 @@ public:
     bool write(uint32_t address, std::string_view bytes);
     uint32_t pageCount() const { return static_cast<uint32_t>(FPageStarts.size()); }
     void erasePage(uint32_t page);
+    // The page that holds a flash address; nothing outside the flash.
+    std::optional<uint32_t> pageAt(uint32_t address) const;
 
     std::vector<uint8_t>& flash() { return FFlash; }
     const std::vector<uint8_t>& flash() const { return FFlash; }

@@ -70,6 +70,7 @@ const std::map<std::string, Handler>& targetOptions()
         {"--dump", [](SimOptions& o, ArgReader& r, const std::string& n) { o.dumpFile = r.valueOf(n); }},
         {"--stats", [](SimOptions& o, ArgReader&, const std::string&) { o.stats = true; }},
         {"--strict-erase", [](SimOptions& o, ArgReader&, const std::string&) { o.target.strictErase = true; }},
+        {"--rdp", [](SimOptions& o, ArgReader&, const std::string&) { o.target.readProtected = true; }},
         {"--fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
              if (auto error = o.faults.add(r.valueOf(n)))
                  throw UsageError(n + ": " + *error);
@@ -288,6 +289,11 @@ Target options:
   --dump FILE          write the whole flash to FILE on exit
   --stats              print "STATS rx <bytes> tx <bytes> work-us <flash time>" on exit
   --strict-erase       NACK erase lists naming pages beyond the flash
+  --rdp                start with read-out protection on (level 1): READ, WRITE,
+                       ERASE, GO and WRITE (UN)PROTECT are refused until READOUT
+                       UNPROTECT, which erases the whole flash. The protection
+                       commands work as on a chip: write-protected pages refuse
+                       writing and erasing, and the chip resets itself after each
   --fault F            repeatable: silent, silent-after:N, sync-ignore:N,
                        nack:0xCC, mute:0xCC, nack-block:K, corrupt:0xADDR
 )";

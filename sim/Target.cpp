@@ -72,17 +72,22 @@ Target::Target(const TargetConfig& config, FaultPlan faults)
 {
     if (config.flashSizeRegister != 0)
         FMemory.addFlashSizeRegister(config.flashSizeRegister);
+    FReadProtected = config.readProtected;
 }
 
 void Target::reset(bool boot0)
 {
+    FBoot0 = boot0;
     FPhase = boot0 ? Phase::Unsynced : Phase::Application;
     FFrame.clear();
 }
 
+void Target::restart() { reset(FBoot0); }
+
 Answer Target::feed(uint8_t byte)
 {
     Answer answer = step(byte);
+    FFaults.letOut(answer.early);
     FFaults.letOut(answer.bytes);
     return answer;
 }
@@ -134,6 +139,9 @@ Answer Target::startCommand(uint8_t code, uint8_t complement)
     case FaultPlan::CommandFault::None:
         break;
     }
+    // A read-protected chip answers only what tells it apart, and the lifting of it.
+    if (FReadProtected && code != Get && code != GetVersion && code != GetId && code != ReadoutUnprotect)
+        return NackAnswer;
     const char ack = char(Ack);
     switch (code) {
     case Get: // N counts the bytes that follow less one: the version and the codes
@@ -158,10 +166,56 @@ Answer Target::startCommand(uint8_t code, uint8_t complement)
     case ExtendedEraseCmd:
         FPhase = Phase::ExtendedErase;
         return AckAnswer;
+    case WriteProtect:
+        FPhase = Phase::WriteProtectList;
+        return AckAnswer;
     default:
-        // Protection changes are not modelled: refused as a protected chip's would be.
-        return NackAnswer;
+        return protectionCommand(code);
     }
+}
+
+Answer Target::protectionCommand(uint8_t code)
+{
+    Answer answer;
+    answer.early = std::string(1, char(Ack));
+    answer.bytes = std::string(1, char(Ack));
+    switch (code) {
+    case ReadoutProtect:
+        FReadProtected = true;
+        break;
+    case ReadoutUnprotect: {
+        // Lifting it erases the whole flash first, write-protected pages included.
+        for (uint32_t page = 0; page < FMemory.pageCount(); ++page) {
+            FMemory.erasePage(page);
+            answer.work += FPageTimes[page];
+        }
+        if (FConfig.massEraseTime)
+            answer.work = *FConfig.massEraseTime;
+        FReadProtected = false;
+        break;
+    }
+    default: // WriteUnprotect
+        FWriteProtected.clear();
+        break;
+    }
+    restart();
+    return answer;
+}
+
+Answer Target::writeProtect()
+{
+    const size_t end = FFrame.size() - 1;
+    if (xorOf(FFrame, 0, end) != byteAt(FFrame, end))
+        return NackAnswer;
+    std::set<uint32_t> pages;
+    for (size_t i = 1; i < end; ++i) {
+        if (byteAt(FFrame, i) >= FMemory.pageCount())
+            return NackAnswer;
+        pages.insert(byteAt(FFrame, i));
+    }
+    FWriteProtected.insert(pages.begin(), pages.end());
+    restart();
+    return AckAnswer;
 }
 
 size_t Target::frameLength() const
@@ -177,6 +231,8 @@ size_t Target::frameLength() const
         return byteAt(FFrame, 0) + 3u;
     case Phase::Erase: // 0xFF 0x00, or N, N+1 pages, checksum
         return byteAt(FFrame, 0) == 0xFF ? 2 : byteAt(FFrame, 0) + 3u;
+    case Phase::WriteProtectList: // N, N+1 sectors, checksum
+        return byteAt(FFrame, 0) + 3u;
     case Phase::ExtendedErase: { // N (2 bytes), then a checksum for special N, else N+1 pages and a checksum
         if (FFrame.size() < 2)
             return 2;
@@ -207,6 +263,8 @@ Answer Target::finishFrame()
         return erase();
     case Phase::ExtendedErase:
         return extendedErase();
+    case Phase::WriteProtectList:
+        return writeProtect();
     default:
         return {};
     }
@@ -242,6 +300,9 @@ Answer Target::writeMemory()
         return NackAnswer;
     if (FMemory.inFlash(FAddress) && (FAddress % FConfig.programUnit != 0 || count % FConfig.programUnit != 0))
         return AckAnswer; // off the flash's unit: acknowledged, not written
+    for (uint32_t at = FAddress; at < FAddress + count; ++at)
+        if (const auto page = FMemory.pageAt(at); page && writeProtected(*page))
+            return NackAnswer;
     return FMemory.write(FAddress, data) ? AckAnswer : NackAnswer;
 }
 
@@ -313,6 +374,9 @@ Answer Target::erasePages(const std::vector<uint32_t>& pages)
         for (const uint32_t page : pages)
             if (page >= count)
                 return NackAnswer;
+    for (const uint32_t page : pages)
+        if (writeProtected(page))
+            return NackAnswer; // the flash refuses: nothing is erased
     Answer answer = AckAnswer;
     for (const uint32_t page : pages) {
         if (page >= count)

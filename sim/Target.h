@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 struct Answer {
     std::string bytes;
     std::chrono::microseconds work{0};
+    std::string early{}; // bytes that leave before the work (a command's first ACK)
 };
 
 // The ROM bootloader of one chip on its UART (AN3155), driven byte by byte so
@@ -43,6 +45,7 @@ private:
         WriteData,
         Erase,
         ExtendedErase,
+        WriteProtectList,
     };
 
     Answer step(uint8_t byte);
@@ -57,6 +60,11 @@ private:
     Answer eraseList(const std::vector<uint32_t>& pages);
     Answer erasePages(const std::vector<uint32_t>& pages);
     Answer eraseAll(uint32_t first, uint32_t last);
+    Answer protectionCommand(uint8_t code);
+    Answer writeProtect();
+    // The chip resets itself to load new option bytes; BOOT0 is where it was.
+    void restart();
+    bool writeProtected(uint32_t page) const { return FWriteProtected.count(page) != 0; }
     std::string commandList() const;
 
     TargetConfig FConfig;
@@ -68,4 +76,7 @@ private:
     uint32_t FAddress = 0;
     std::string FFrame;
     unsigned FWrites = 0;
+    bool FBoot0 = true;          // as at the last reset: a chip on a pseudo-terminal starts in its bootloader
+    bool FReadProtected = false; // level 1: no reading, writing, erasing or GO from the bootloader
+    std::set<uint32_t> FWriteProtected; // pages or sectors
 };

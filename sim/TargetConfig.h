@@ -29,4 +29,5 @@ struct TargetConfig {
     // and dropped, as the bootloaders of newer families do.
     uint8_t programUnit = 4;
     uint8_t erasedByte = 0xFF; // what erased flash reads
+    bool readProtected = false; // starts with read-out protection on (level 1)
 };

@@ -16,9 +16,14 @@ std::vector<Wire::Byte> Wire::receive(std::string_view bytes, Clock::time_point 
         // A byte that completes while the target is erasing waits for it.
         const Answer answer = FTarget.feed(static_cast<uint8_t>(c));
         ++FTotals.received;
-        FTotals.sent += answer.bytes.size();
+        FTotals.sent += answer.early.size() + answer.bytes.size();
         FTotals.work += answer.work;
-        FBusyUntil = std::max(FLastIn, FBusyUntil) + answer.work;
+        const Clock::time_point start = std::max(FLastIn, FBusyUntil);
+        for (const char b : answer.early) {
+            FLastOut = std::max(start, FLastOut) + FCharTime;
+            out.push_back({FLastOut, b});
+        }
+        FBusyUntil = (answer.early.empty() ? start : std::max(start, FLastOut)) + answer.work;
         for (const char b : answer.bytes) {
             FLastOut = std::max(FBusyUntil, FLastOut) + FCharTime;
             out.push_back({FLastOut, b});

@@ -55,6 +55,11 @@ void RunRecorder::attach(TMyThread& run)
     run.OnBoardControlFailed = [this](TMyThread*, const std::string& reason) {
         events.push_back("BoardControlFailed " + reason);
     };
+    run.OnProtectionEnd = [this](TMyThread*, TBootCmd code, bool t) {
+        events.push_back("ProtectionEnd " + std::to_string(code) + " " + flag(t));
+    };
+    run.OnChipResetItself = [this](TMyThread*) { events.push_back("ChipResetItself"); };
+    run.OnChipProtected = [this](TMyThread*, const std::string& text) { events.push_back("ChipProtected " + text); };
     run.OnTerminate = [this](TMyThread*) { terminated = true; };
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 
 
@@ -28,6 +29,10 @@ struct FakeTarget {
     bool goAnswers = true;
     bool goAddressAnswers = true;
     int nackBlock = 0;            // data block (from 1) answered with NACK
+    // What a command frame not handled below gets (the protection commands), and the
+    // answer to WRITE PROTECT's sector list.
+    std::map<std::string, std::string> otherAnswers;
+    std::string sectorListAnswer = ACK;
     // READ MEMORY: the bytes at an address, or nothing for a NACK. Unset: 0x11 gets no answer.
     std::function<std::optional<std::string>(uint32_t address, size_t count)> read;
 
@@ -37,7 +42,7 @@ struct FakeTarget {
     };
     std::shared_ptr<std::vector<Write>> writes = std::make_shared<std::vector<Write>>();
 
-    enum class Expect { Command, EraseList, WriteAddress, WriteData, GoAddress, ReadAddress, ReadCount } expect =
+    enum class Expect { Command, EraseList, WriteAddress, WriteData, GoAddress, ReadAddress, ReadCount, SectorList } expect =
         Expect::Command;
     uint32_t writeAddress = 0;
 
@@ -49,6 +54,9 @@ struct FakeTarget {
         case Expect::EraseList:
             for (const auto& r : eraseListAnswers)
                 w.replies.push_back(r);
+            return;
+        case Expect::SectorList:
+            w.replies.push_back(sectorListAnswer);
             return;
         case Expect::WriteAddress:
         case Expect::ReadAddress:
@@ -103,6 +111,10 @@ struct FakeTarget {
                 w.replies.push_back(ACK);
                 expect = Expect::GoAddress;
             }
+        } else if (const auto other = otherAnswers.find(frame); other != otherAnswers.end()) {
+            w.replies.push_back(other->second);
+            if (frame == "\x63\x9C" && other->second == ACK)
+                expect = Expect::SectorList;
         }
     }
 };

@@ -57,8 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"Erase", {"--erase", "0x43"}, "erase", {"[ ERASE CMD END - OK ]"}, 0},
         CommandCase{"Go", {}, "go", {"[ GO JUMP 0x21 - OK ]"}, 0},
         CommandCase{"GoRefused", {"--fault", "nack:0x21"}, "go", {"[ Error: GO JUMP 0x21 - TIMEOUT! ]"}, 1},
+        // A refused erase command after a good start-up is what a read-protected chip does.
         CommandCase{"EraseRefused", {"--fault", "nack:0x44"}, "erase",
-                    {"[ ERASE CMD - wait... ]", "[ Error: ERASE CMD START - TIMEOUT! ]"}, 1}),
+                    {"[ ERASE CMD - wait... ]",
+                     "[ PROTECTED: the chip is read-protected: it refuses reading, writing and erasing. READOUT "
+                     "UNPROTECT (unprotect-read) lifts the protection and erases the whole flash ]",
+                     "[ Error: ERASE CMD START - TIMEOUT! ]"},
+                    1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, SilentTargetTimesOut)
@@ -267,6 +272,16 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--port", "/dev/ttyS0", "upload"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "upload", "a.hex", "--hex", "--bin"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "get", "--auto-start"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "unprotect-read"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "get", "--yes"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "protect-write"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "protect-write", "--sectors", "0,256"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "erase", "--pages", "7-3"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "erase", "--pages", "1", "--sectors", "2"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "upload", "a.bin", "--pages", "1"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "upload", "a.bin", "--go-address", "0x08000000"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "upload", "a.bin", "--address", "0x08000002"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "get", "--address", "0x08000000"},
                       std::vector<std::string>{"search", "--broadcast", "everyone"},
                       std::vector<std::string>{"connect"},
                       std::vector<std::string>{"connect", "module.local"}));

@@ -1,0 +1,105 @@
+// Read-out and write protection: the four commands that set and lift them, and
+// telling a protected chip's refusals from other failures.
+#include "BootFrames.h"
+#include "MyThreadU.h"
+
+namespace {
+const char* commandName(TBootCmd code)
+{
+    switch (code) {
+    case bcReadoutProtect: return "READOUT PROTECT";
+    case bcReadoutUnprotect: return "READOUT UNPROTECT";
+    case bcWriteProtect: return "WRITE PROTECT";
+    default: return "WRITE UNPROTECT";
+    }
+}
+} // namespace
+
+bool TMyThread::Offered(TBootCmd code) const
+{
+    return FCommandsOffered.find(static_cast<char>(code)) != std::string::npos;
+}
+
+void TMyThread::CmdProtection(TBootCmd code)
+{
+    const std::string name = commandName(code);
+    auto fail = [&] {
+        FTimeout = true;
+        Raise(OnProtectionEnd, code, FTimeout);
+    };
+    if (!Offered(code)) {
+        FLastErrorDesc = "the bootloader does not offer " + name + " (" + BootFrames::hex2(code) + ")";
+        return fail();
+    }
+    if (code == bcWriteProtect && (FProtectSectors.empty() || FProtectSectors.size() > 255)) {
+        FLastErrorDesc = "WRITE PROTECT needs 1 to 255 sectors";
+        return fail();
+    }
+    SendCmd(static_cast<unsigned char>(code));
+    // An ACK at once, and a second one once the option bytes are written: where that is
+    // quick, both may arrive together.
+    const std::string ack(1, static_cast<char>(BootByte::Ack));
+    const std::string first = Receive(FTiming.protectionAckMs);
+    FRefused = first.size() == 1 && static_cast<unsigned char>(first[0]) == BootByte::Nack;
+    const bool bothAcks = code != bcWriteProtect && first == ack + ack;
+    if (first != ack && !bothAcks) {
+        NoteFailure(name, first.substr(0, 1));
+        // A read-protected chip refuses the write protection commands, and some chips
+        // refuse READOUT PROTECT while it is on.
+        if (FRefused && code != bcReadoutUnprotect)
+            FLastErrorDesc = "the chip refused " + name + " (NACK): is it read-protected already?";
+        else if (first.size() > 2 || (first.size() == 2 && !bothAcks))
+            FLastErrorDesc = "the target answered " + name + " with bytes that are not its ACKs";
+        return fail();
+    }
+    if (code == bcWriteProtect) {
+        SendFrame(BootFrames::pageList43(FProtectSectors));
+        if (!AckedWithin(FTiming.protectionDoneMs, "the WRITE PROTECT sectors")) {
+            if (FRefused)
+                FLastErrorDesc = "the chip refused the WRITE PROTECT sectors (NACK): are they all on the chip?";
+            return fail();
+        }
+    } else if (!bothAcks) {
+        // Lifting read-out protection erases the whole flash before the second ACK.
+        const Chip* chip = code == bcReadoutUnprotect ? FChip ? &*FChip : nullptr : nullptr;
+        const auto longest = chip ? std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(
+                                        Devices::massEraseTime(*chip->info, chip->pages).maxUs))
+                                  : std::chrono::milliseconds(FTiming.protectionDoneMs);
+        if (AwaitErase(std::max(longest, std::chrono::milliseconds(FTiming.protectionDoneMs))) != EraseWait::Done) {
+            if (FLastErrorDesc.empty() || FLastErrorDesc.find(name) == std::string::npos)
+                FLastErrorDesc = "the chip did not confirm " + name;
+            return fail();
+        }
+    }
+    FTimeout = false;
+    Raise(OnProtectionEnd, code, FTimeout);
+    // The chip resets itself to load its new option bytes; what it said before is gone.
+    FChipLookedUpFor.reset();
+    Delay(FTiming.chipRestartMs);
+    if (!DataLink().Capabilities().boardLines) {
+        Raise(OnChipResetItself);
+        return;
+    }
+    if (!EnterBootloader() || !Synchronise())
+        FTimeout = true;
+}
+
+void TMyThread::NoteReadProtection()
+{
+    FLastErrorDesc = "the chip is read-protected: it refuses reading, writing and erasing. "
+                     "READOUT UNPROTECT (unprotect-read) lifts the protection and erases the whole flash";
+    if (FProtectionNoted)
+        return;
+    FProtectionNoted = true;
+    Raise(OnChipProtected, FLastErrorDesc);
+}
+
+void TMyThread::NoteWriteProtection(const std::string& what)
+{
+    FLastErrorDesc = "the chip refused " + what +
+                     ": its pages may be write-protected. WRITE UNPROTECT (unprotect-write) lifts that";
+    if (FProtectionNoted)
+        return;
+    FProtectionNoted = true;
+    Raise(OnChipProtected, FLastErrorDesc);
+}
