@@ -259,6 +259,10 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
     };
     run.OnChipResetItself = [log](TMyThread*) { log(RunLogLines::chipResetItself()); };
     run.OnChipProtected = [log](TMyThread*, const std::string& text) { log(RunLogLines::chipProtected(text)); };
+    run.OnOptionBytes = [log](TMyThread*, uint32_t address, const std::string& bytes,
+                              const std::vector<std::string>& meaning, bool Timeout) {
+        log(RunLogLines::optionBytes(address, bytes, meaning, Timeout));
+    };
 }
 
 // The result label of the commands that have one: what each is called in it, and

@@ -19,6 +19,7 @@ enum TBootCmd : uint16_t {
     bcHardReset = 0x888,
     bcBoot0High = 0x890,
     bcBoot0Low = 0x891,
+    bcReadOptionBytes = 0x8A0, // READ MEMORY of the chip's option byte area, decoded
 };
 
 namespace BootByte {

@@ -2,6 +2,7 @@
 // telling a protected chip's refusals from other failures.
 #include "BootFrames.h"
 #include "MyThreadU.h"
+#include "OptionBytes.h"
 
 namespace {
 const char* commandName(TBootCmd code)
@@ -82,6 +83,22 @@ void TMyThread::CmdProtection(TBootCmd code)
     }
     if (!EnterBootloader() || !Synchronise())
         FTimeout = true;
+}
+
+void TMyThread::CmdOptionBytes()
+{
+    const Chip* chip = IdentifyChip();
+    std::string bytes;
+    if (!chip) {
+        FLastErrorDesc = "the device table does not know this chip (id 0x" + FChipID +
+                         "): where its option bytes are is unknown";
+    } else if (ReadMemory(chip->info->optionBytes.start, chip->info->optionBytes.size(), bytes)) {
+        FTimeout = false;
+        Raise(OnOptionBytes, chip->info->optionBytes.start, bytes, describeOptionBytes(*chip->info, bytes), FTimeout);
+        return;
+    }
+    FTimeout = true;
+    Raise(OnOptionBytes, chip ? chip->info->optionBytes.start : 0u, std::string(), std::vector<std::string>(), FTimeout);
 }
 
 void TMyThread::NoteReadProtection()

@@ -206,6 +206,7 @@ void TMyThread::Dispatch()
     case bcReadoutUnprotect:
     case bcWriteProtect:
     case bcWriteUnprotect: CmdProtection(FCurrentCMD); break;
+    case bcReadOptionBytes: CmdOptionBytes(); break;
     default: Delay(FTiming.idlePauseMs); break;
     }
     // A started program may talk; a bootloader that finished its answer says nothing more.

@@ -57,6 +57,9 @@ public:
     // The chip refused a command the way a protected chip does; text says which
     // protection and what lifts it.
     using TOnChipProtected = std::function<void(TMyThread* Sender, const std::string& text)>;
+    // The option bytes read from address, and what they say; nothing when Timeout.
+    using TOnOptionBytes = std::function<void(TMyThread* Sender, uint32_t address, const std::string& bytes,
+                                              const std::vector<std::string>& meaning, bool Timeout)>;
 
     static std::shared_ptr<TMyThread> Create(MainThread& mainThread);
     ~TMyThread();
@@ -129,6 +132,7 @@ public:
     // bootloader: the user has to, before the next command.
     TNotifyEvent OnChipResetItself;
     TOnChipProtected OnChipProtected;
+    TOnOptionBytes OnOptionBytes;
 
 private:
     explicit TMyThread(MainThread& mainThread);
@@ -165,6 +169,7 @@ private:
 
     // Protection.
     void CmdProtection(TBootCmd code);
+    void CmdOptionBytes();
     bool Offered(TBootCmd code) const;
     // A READ, WRITE or ERASE command byte was refused after a good start-up: the chip is
     // read-protected. Says so once, and makes it the run's error text.

@@ -142,6 +142,22 @@ Lines chipResetItself() { return {"[ RESET THE BOARD INTO ITS BOOTLOADER BEFORE 
 
 Lines chipProtected(const std::string& text) { return {"[ PROTECTED: " + text + " ]"}; }
 
+Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Timeout)
+{
+    if (Timeout)
+        return {"[ Error: OPTION BYTES - NOT READ ]"};
+    Lines lines;
+    for (size_t row = 0; row < bytes.size(); row += 16) {
+        std::string text = "[ OPTION BYTES " + hex8(address + static_cast<uint32_t>(row)) + ":";
+        for (size_t i = row; i < std::min(bytes.size(), row + 16); ++i)
+            text += " " + BootFrames::hex2(static_cast<unsigned char>(bytes[i]));
+        lines.push_back(text + " ]");
+    }
+    for (const std::string& line : meaning)
+        lines.push_back("[ " + line + " ]");
+    return lines;
+}
+
 namespace {
 
 // Chains a log step after whatever handler the event already has.
@@ -191,6 +207,10 @@ void attach(TMyThread& run, std::function<void(const std::string&)> sink)
     chain(run.OnProtectionEnd, sink, [](TBootCmd code, bool Timeout) { return protectionEnd(code, Timeout); });
     chain(run.OnChipResetItself, sink, [] { return chipResetItself(); });
     chain(run.OnChipProtected, sink, [](const std::string& text) { return chipProtected(text); });
+    chain(run.OnOptionBytes, sink,
+          [](uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Timeout) {
+              return optionBytes(address, bytes, meaning, Timeout);
+          });
 }
 
 } // namespace RunLogLines

@@ -32,6 +32,7 @@ Lines boardControlFailed(const std::string& reason);
 Lines protectionEnd(TBootCmd code, bool Timeout);
 Lines chipResetItself();
 Lines chipProtected(const std::string& text);
+Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Timeout);
 
 // Connects every event of the run to sink, one call per log line, keeping any
 // handler already assigned (it runs first).

@@ -55,6 +55,10 @@ Commands:
               when it ends in .srec, .s19, .s28, .s37 or .mot, else raw
               --address A    first address (default: the start of the flash)
               --length N     bytes to read (default: to the end of the chip's flash)
+  option-bytes       read the chip's option bytes (a chip the device table knows) and
+                     say what they set: read-out protection level, write-protected
+                     sectors, watchdog and reset bits (F0/F1/F3, F2/F4/F7, L0/L1,
+                     L4/G0/G4/WB; other families raw)
   protect-read       READOUT PROTECT 0x82: the chip refuses reading, writing and
                      erasing from then on (it resets itself)
   unprotect-read --yes
@@ -85,6 +89,7 @@ const std::map<std::string, TBootCmd> commands = {
     {"upload", bcWriteMemory}, {"read", bcReadMemory},
     {"protect-read", bcReadoutProtect}, {"unprotect-read", bcReadoutUnprotect},
     {"protect-write", bcWriteProtect}, {"unprotect-write", bcWriteUnprotect},
+    {"option-bytes", bcReadOptionBytes},
 };
 
 // "0-7,12": page or sector numbers up to 0xFFFF, sorted, without repeats.

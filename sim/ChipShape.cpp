@@ -18,6 +18,9 @@ std::optional<std::string> shapeTarget(TargetConfig& target, const GivenOptions&
         target.flashSizeRegister = chip->flashSizeRegister;
         target.programUnit = chip->programUnit;
         target.erasedByte = chip->erasedByte;
+        target.optionBytesAddress = chip->optionBytes.start;
+        target.optionBytesSize = chip->optionBytes.size();
+        target.unprotectedRdp = chip->flashSizeRegister == 0x1FFFF7E0 ? 0xA5 : 0xAA; // the F1 line's register
     }
     if (!chip || given.pageSize) {
         if (target.flashSize % target.pageSize != 0)

@@ -1,6 +1,7 @@
 #include "Memory.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 std::vector<uint32_t> uniformPages(uint32_t flashSize, uint32_t pageSize)
@@ -28,14 +29,26 @@ void Memory::addFlashSizeRegister(uint32_t address)
     FRegister = {static_cast<uint8_t>(kb & 0xFF), static_cast<uint8_t>(kb >> 8)};
 }
 
+void Memory::setOptionBytes(uint32_t address, const std::string& bytes)
+{
+    FOptionsAddress = address;
+    FOptions.assign(bytes.begin(), bytes.end());
+}
+
 std::vector<uint8_t>& Memory::bytesOf(Region region)
 {
-    return region == Region::Flash ? FFlash : region == Region::Ram ? FRam : FRegister;
+    return const_cast<std::vector<uint8_t>&>(std::as_const(*this).bytesOf(region));
 }
 
 const std::vector<uint8_t>& Memory::bytesOf(Region region) const
 {
-    return region == Region::Flash ? FFlash : region == Region::Ram ? FRam : FRegister;
+    switch (region) {
+    case Region::Flash: return FFlash;
+    case Region::Ram: return FRam;
+    case Region::Register: return FRegister;
+    case Region::Options: break;
+    }
+    return FOptions;
 }
 
 std::optional<Memory::Place> Memory::locate(uint32_t address, uint64_t count) const
@@ -49,6 +62,8 @@ std::optional<Memory::Place> Memory::locate(uint32_t address, uint64_t count) co
         return Place{Region::Ram, address - RamBase};
     if (!FRegister.empty() && fits(FRegisterAddress, FRegister.size()))
         return Place{Region::Register, address - FRegisterAddress};
+    if (!FOptions.empty() && fits(FOptionsAddress, FOptions.size()))
+        return Place{Region::Options, address - FOptionsAddress};
     return std::nullopt;
 }
 
@@ -64,7 +79,7 @@ std::optional<std::string> Memory::read(uint32_t address, uint32_t count) const
 bool Memory::write(uint32_t address, std::string_view data)
 {
     const auto place = locate(address, data.size());
-    if (!place || place->region == Region::Register)
+    if (!place || place->region == Region::Register || place->region == Region::Options)
         return false;
     auto& bytes = bytesOf(place->region);
     const auto first = bytes.begin() + place->offset;

@@ -21,6 +21,8 @@ public:
 
     // A read-only 16-bit register at address holding the flash size in KB.
     void addFlashSizeRegister(uint32_t address);
+    // The option byte area, read-only to READ MEMORY's writes; set again on each change.
+    void setOptionBytes(uint32_t address, const std::string& bytes);
 
     bool contains(uint32_t address) const { return locate(address, 1).has_value(); }
     bool inFlash(uint32_t address) const { return address >= FlashBase && address - FlashBase < FFlash.size(); }
@@ -37,7 +39,7 @@ public:
     const std::vector<uint8_t>& flash() const { return FFlash; }
 
 private:
-    enum class Region { Flash, Ram, Register };
+    enum class Region { Flash, Ram, Register, Options };
     struct Place {
         Region region;
         size_t offset;
@@ -50,6 +52,8 @@ private:
     std::vector<uint8_t> FRam;
     std::vector<uint8_t> FRegister;
     uint32_t FRegisterAddress = 0;
+    std::vector<uint8_t> FOptions;
+    uint32_t FOptionsAddress = 0;
     std::vector<size_t> FPageStarts; // offset of each page in the flash
     uint8_t FErased = 0xFF;
 };

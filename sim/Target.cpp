@@ -73,6 +73,44 @@ Target::Target(const TargetConfig& config, FaultPlan faults)
     if (config.flashSizeRegister != 0)
         FMemory.addFlashSizeRegister(config.flashSizeRegister);
     FReadProtected = config.readProtected;
+    updateOptionBytes();
+}
+
+void Target::updateOptionBytes()
+{
+    const uint32_t at = FConfig.optionBytesAddress;
+    const bool f1Layout = at == 0x1FFFF800;
+    const bool f4Layout = at == 0x1FFFC000 || at == 0x1FFF0000;
+    if (!f1Layout && !f4Layout)
+        return;
+    std::string bytes(FConfig.optionBytesSize, char(0xFF));
+    const uint8_t rdp = FReadProtected ? 0x00 : FConfig.unprotectedRdp;
+    if (f1Layout) {
+        // Each byte followed by its complement: RDP, USER, two data bytes, four WRP bytes
+        // (a cleared bit protects a page).
+        uint32_t wrp = 0xFFFFFFFF;
+        for (const uint32_t page : FWriteProtected)
+            if (page < 32)
+                wrp &= ~(1u << page);
+        const uint8_t values[8] = {rdp, 0xFF, 0xFF, 0xFF, uint8_t(wrp), uint8_t(wrp >> 8), uint8_t(wrp >> 16),
+                                   uint8_t(wrp >> 24)};
+        for (size_t i = 0; i < 8; ++i) {
+            bytes[2 * i] = char(values[i]);
+            bytes[2 * i + 1] = char(~values[i]);
+        }
+    } else {
+        // USER (software watchdog, no reset on stop or standby, no brown-out level), RDP,
+        // then nWRP from byte 8 (a cleared bit protects a sector).
+        uint16_t nwrp = 0x0FFF;
+        for (const uint32_t sector : FWriteProtected)
+            if (sector < 12)
+                nwrp &= uint16_t(~(1u << sector));
+        bytes[0] = char(0xEC);
+        bytes[1] = char(FReadProtected ? 0x55 : 0xAA);
+        bytes[8] = char(nwrp & 0xFF);
+        bytes[9] = char(nwrp >> 8);
+    }
+    FMemory.setOptionBytes(at, bytes);
 }
 
 void Target::reset(bool boot0)
@@ -198,6 +236,7 @@ Answer Target::protectionCommand(uint8_t code)
         FWriteProtected.clear();
         break;
     }
+    updateOptionBytes();
     restart();
     return answer;
 }
@@ -214,6 +253,7 @@ Answer Target::writeProtect()
         pages.insert(byteAt(FFrame, i));
     }
     FWriteProtected.insert(pages.begin(), pages.end());
+    updateOptionBytes();
     restart();
     return AckAnswer;
 }

@@ -64,6 +64,8 @@ private:
     Answer writeProtect();
     // The chip resets itself to load new option bytes; BOOT0 is where it was.
     void restart();
+    // The option byte area as the protection now stands, where the model knows the layout.
+    void updateOptionBytes();
     bool writeProtected(uint32_t page) const { return FWriteProtected.count(page) != 0; }
     std::string commandList() const;
 

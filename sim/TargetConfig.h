@@ -30,4 +30,9 @@ struct TargetConfig {
     uint8_t programUnit = 4;
     uint8_t erasedByte = 0xFF; // what erased flash reads
     bool readProtected = false; // starts with read-out protection on (level 1)
+    // The option byte area READ MEMORY reads, for the families whose layout the model
+    // writes (F0/F1/F3 and F2/F4/F7); size 0: none.
+    uint32_t optionBytesAddress = 0;
+    uint32_t optionBytesSize = 0;
+    uint8_t unprotectedRdp = 0xAA; // the F1 line takes 0xA5
 };

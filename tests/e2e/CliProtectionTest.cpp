@@ -101,6 +101,26 @@ TEST_F(CliProtection, WriteProtectedSectorsRefuseTheUploadUntilLifted)
     EXPECT_EQ(flash().substr(0, image.size()), image);
 }
 
+TEST_F(CliProtection, OptionBytesTellTheProtectionBeforeAndAfterItChanges)
+{
+    const std::string pty = start();
+    ASSERT_FALSE(pty.empty());
+    const CliResult before = runCli({"--port", pty, "option-bytes"});
+    EXPECT_EQ(before.exitCode, 0);
+    EXPECT_TRUE(hasPrefix(before.lines, "[ OPTION BYTES 0x1FFFC000: ")) << testing::PrintToString(before.lines);
+    EXPECT_TRUE(has(before.lines, "[ read-out protection: level 0 (off) ]"));
+    EXPECT_TRUE(has(before.lines, "[ write-protected sectors: none ]"));
+
+    EXPECT_EQ(runCli({"--port", pty, "protect-write", "--sectors", "0,3"}).exitCode, 0);
+    EXPECT_TRUE(has(runCli({"--port", pty, "option-bytes"}).lines, "[ write-protected sectors: 0, 3 ]"));
+
+    EXPECT_EQ(runCli({"--port", pty, "protect-read"}).exitCode, 0);
+    // A read-protected chip refuses READ MEMORY, its option bytes included: that tells the level.
+    const CliResult after = runCli({"--port", pty, "option-bytes"});
+    EXPECT_EQ(after.exitCode, 1);
+    EXPECT_TRUE(hasPrefix(after.lines, "[ PROTECTED: the chip is read-protected")) << testing::PrintToString(after.lines);
+}
+
 TEST_F(CliProtection, ARawImageGoesToItsAddressAndTheFlashBelowStays)
 {
     const std::string pty = start();
