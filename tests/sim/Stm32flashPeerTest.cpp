@@ -33,8 +33,8 @@ protected:
             GTEST_SKIP() << Peer << " is not installed";
     }
 
-    // Runs the peer to its end; its exit code, with its output on failure.
-    static int runPeer(std::vector<std::string> args)
+    // Runs the peer to its end; its exit code, with its output on failure when it must succeed.
+    static int runPeer(std::vector<std::string> args, bool mustSucceed = true)
     {
         args.insert(args.begin(), Peer);
         ChildProcess peer(args);
@@ -42,11 +42,36 @@ protected:
         while (auto line = peer.readLine(60s))
             output += *line + "\n";
         const int code = peer.waitExit(10s).value_or(-1);
-        if (code != 0)
+        if (code != 0 && mustSucceed)
             ADD_FAILURE() << "stm32flash exited with " << code << ":\n" << output;
         return code;
     }
 };
+
+class Stm32flashProtection : public Stm32flashPeer {};
+
+// The peer's -j, -k and -u: the chip refuses writing while read-protected, lifting
+// that erases it, and it takes an image again afterwards.
+TEST_F(Stm32flashProtection, ProtectsAndUnprotectsTheSimulatedChip)
+{
+    const std::string imagePath = tempPath("image.bin");
+    const std::string dumpPath = tempPath("dump.bin");
+    const std::string older = tempPath("older.bin");
+    std::ofstream(older, std::ios::binary) << std::string(4096, '\x5A');
+    const std::string image(3000, '\x42');
+    std::ofstream(imagePath, std::ios::binary) << image;
+    SerialSimProcess sim({"--load", older, "--dump", dumpPath});
+    EXPECT_EQ(runPeer({"-m", "8n1", "-j", sim.ptyPath}), 0);
+    EXPECT_NE(runPeer({"-m", "8n1", "-w", imagePath, sim.ptyPath}, false), 0) << "a read-protected chip took an image";
+    EXPECT_EQ(runPeer({"-m", "8n1", "-k", sim.ptyPath}), 0);
+    EXPECT_EQ(runPeer({"-m", "8n1", "-u", sim.ptyPath}), 0);
+    EXPECT_EQ(runPeer({"-m", "8n1", "-w", imagePath, "-v", sim.ptyPath}), 0);
+    ASSERT_EQ(sim.process.stop(SIGTERM), 0);
+    std::ifstream dumped(dumpPath, std::ios::binary);
+    const std::string flash{std::istreambuf_iterator<char>(dumped), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(flash.compare(0, image.size(), image) == 0);
+    EXPECT_EQ(flash.find_first_not_of('\xFF', image.size()), std::string::npos) << "lifting read protection erases all";
+}
 
 // Two chips the peer knows with uniform pages, one per erase command, and
 // images that make it erase a page list or the whole flash.
