@@ -119,9 +119,11 @@ void TForm1::FormCreate()
         cbxAutoStart->setChecked(false);
 
     FirmwarePath = QsFormSR1.ReadRegINI("sWsadPathFilename", "");
+    edStartAddress->setText(QString::fromStdString(QsFormSR1.ReadRegINI("raw_image_address", "0x08000000")));
     if (!trim(FirmwarePath).empty()) {
         // The kind chosen with the file is not stored: its name tells it, else it was a raw image.
         FirmwareKind = imageKindOfName(FirmwarePath).value_or(ImageKind::Bin);
+        edStartAddress->setVisible(FirmwareKind == ImageKind::Bin);
         ShowFirmwarePath();
         edWsadName->setText(QString::fromStdString(ExtractFileName(FirmwarePath)));
     } else {

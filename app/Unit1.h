@@ -57,6 +57,8 @@ public:
     int FPortBalloonMs = 1500;
     std::string FirmwarePath;
     ImageKind FirmwareKind = ImageKind::Bin;
+    uint32_t RawImageAddress = 0x08000000; // from edStartAddress, checked when an upload starts
+    std::vector<uint16_t> ProtectSectors;  // for the next WRITE PROTECT
 
     void UpdateControlStates();
     // Starts one command run, or refuses it while another is in progress.
@@ -93,6 +95,12 @@ public:
     void btnGet02Click();
     void btnEraseClick();
     void btnGoJumpClick();
+    // The Terminal page's protection menu.
+    void ReadProtectClick();
+    void ReadUnprotectClick(); // asks first: it erases the whole flash
+    void WriteProtectClick();  // asks for the sectors
+    void WriteUnprotectClick();
+    void OptionBytesClick();
     void AdvGlowButton1Click();
     void Timer5Timer();
 
@@ -147,6 +155,7 @@ public:
     QFrame* AdvGroupBox1;
     QLabel* Panel3;
     QLineEdit* edWsadName;
+    QLineEdit* edStartAddress; // where a raw image goes; shown for raw images only
     QPushButton* AdvGlowButton1;
     QPushButton* btnRestart;
     QPushButton* btnUpload;
@@ -197,6 +206,7 @@ public:
     QPushButton* btnGet02;
     QPushButton* btnErase;
     QPushButton* btnGoJump;
+    QPushButton* btnProtection; // its menu: the protection commands and the option bytes
     QPushButton* btnOpenHex;
     QPlainTextEdit* Memo1;
 

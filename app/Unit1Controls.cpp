@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -122,6 +123,8 @@ void TForm1::CreateBootloaderPage()
     setColour(Panel3, QPalette::WindowText, Qt::white);
     edWsadName = place(new QLineEdit(group), "edWsadName", {10, 32, 236, 26});
     AdvGlowButton1 = button(group, "AdvGlowButton1", "...", {252, 32, 32, 26});
+    edStartAddress = place(new QLineEdit(group), "edStartAddress", {196, 88, 88, 20});
+    edStartAddress->setToolTip(" where the raw image goes in the chip's flash ");
     cbUseBot0_RST_Line = place(new QCheckBox("Use BOOT0 && RST lines", group), "cbUseBot0_RST_Line", {10, 66, 274, 20});
     cbUseBot0_RST_Line->setChecked(true);
     cbxAutoStart = place(new QCheckBox("Auto Soft Start", group), "cbxAutoStart", {10, 88, 274, 20});
@@ -219,6 +222,19 @@ void TForm1::CreateTerminalPage()
     btnGet02 = button(page, "btnGet02", "GET ID 0x02", {6, 78, 116, 32});
     btnErase = button(page, "btnErase", "Flash ERASE", {6, 114, 116, 32});
     btnGoJump = button(page, "btnGoJump", "GO JUMP", {6, 150, 116, 32});
+    btnProtection = button(page, "btnProtection", "PROTECTION", {6, 186, 116, 32});
+    auto* menu = new QMenu(btnProtection);
+    const auto item = [&](const char* name, const QString& text, void (TForm1::*handler)()) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    item("actReadProtect", "Read protect 0x82", &TForm1::ReadProtectClick);
+    item("actReadUnprotect", "Read unprotect 0x92 (erases the flash)", &TForm1::ReadUnprotectClick);
+    item("actWriteProtect", "Write protect 0x63 ...", &TForm1::WriteProtectClick);
+    item("actWriteUnprotect", "Write unprotect 0x73", &TForm1::WriteUnprotectClick);
+    item("actOptionBytes", "Option bytes", &TForm1::OptionBytesClick);
+    btnProtection->setMenu(menu);
     btnOpenHex = button(page, "btnOpenHex", "clear", {6, 254, 116, 26}, " Clear Terminal  [RALT+R] ");
     Memo1 = place(new QPlainTextEdit(page), "Memo1", {128, 6, 478, 276});
     Memo1->setReadOnly(true);

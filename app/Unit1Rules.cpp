@@ -72,7 +72,7 @@ void TForm1::UpdateControlStates()
     const bool wifiPage = PageControl->currentIndex() == 1;
     const bool enabled = !wifiPage || QsBootload1.WiFiActive();
     const bool lines = cbUseBot0_RST_Line->isChecked();
-    for (QPushButton* command : {btnUpload, btnGet00, btnGet01, btnGet02, btnErase, btnGoJump, btnRestart,
+    for (QPushButton* command : {btnUpload, btnGet00, btnGet01, btnGet02, btnErase, btnGoJump, btnProtection, btnRestart,
                                  btnHardRESET, btnBOOT0_HI, btnBOOT0_LO})
         command->setEnabled(enabled);
     btnRestart->setVisible(!lines);

@@ -81,7 +81,8 @@ void TForm1::StartCommandRun(TBootCmd code)
     TMyThread& run = *CommandThread;
     run.SetLinkFactory(makeLinkFactory(*link));
     run.SetWsadRestartAddress(FlashStart);
-    run.SetWsadAddressStart(FlashStart);
+    run.SetWsadAddressStart(FirmwareKind == ImageKind::Bin ? RawImageAddress : FlashStart);
+    run.SetProtectSectors(ProtectSectors);
     run.SetImageKind(FirmwareKind);
     run.SetWsadPAthName(FirmwarePath);
     // The box may still be ticked or cleared while the run writes; see cbxAutoStart's handler.
@@ -335,6 +336,18 @@ void TForm1::btnUploadClick()
         edWsadName->setFocus();
         return;
     }
+    if (FirmwareKind == ImageKind::Bin) {
+        bool ok = false;
+        const uint32_t address = edStartAddress->text().trimmed().toUInt(&ok, 0);
+        if (!ok || address % 4 != 0) {
+            SetBackground(edStartAddress, ErrorBackground);
+            ShowMsg("Start address: a number such as 0x08004000, a multiple of 4", ErrorCaption, QMessageBox::Critical);
+            return;
+        }
+        SetBackground(edStartAddress, NormalBackground);
+        RawImageAddress = address;
+        QsFormSR1.SaveRegINI("raw_image_address", edStartAddress->text().trimmed().toStdString());
+    }
     imgThumGREEN->hide();
     imgThumRED->hide();
     ShowMission("<FONT color=\"#808080\">please wait...");
@@ -412,6 +425,7 @@ void TForm1::AdvGlowButton1Click()
         if (dialog.selectedNameFilter().startsWith(filter.name))
             FirmwareKind = filter.kind;
     FirmwarePath = dialog.selectedFiles().first().toStdString();
+    edStartAddress->setVisible(FirmwareKind == ImageKind::Bin);
     edWsadName->setText(QString::fromStdString(ExtractFileName(FirmwarePath)));
     QsFormSR1.SaveRegINI("last_open_wsad_dir", ExtractFilePath(FirmwarePath));
     QsFormSR1.SaveRegINI("sWsadPathFilename", FirmwarePath);

@@ -5,6 +5,11 @@
 #include "FormFixture.h"
 #include "ModalAnswerer.h"
 
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -14,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -309,6 +315,81 @@ TEST_F(CommandRun, NetworkSerialServerPortsAreTakenFromThePortBox)
     form.btnUpload->click();
     EXPECT_FALSE(form.CommandThread);
     EXPECT_EQ(answerer.seen, QStringList({"Boot lines: a tcp:// port carries no modem lines; rfc2217:// drives them"}));
+}
+
+// The Terminal page's protection menu: lifting read-out protection only after the
+// warning is answered yes; write protection of the sectors typed.
+TEST_F(CommandRun, TheProtectionMenuAsksBeforeItErasesAndTakesSectors)
+{
+    const std::string dump = (Files.path() + "/dump.bin").toStdString();
+    Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "serial", "--rdp", "--dump", dump});
+    const auto line = Sim->readLine();
+    ASSERT_TRUE(line && line->rfind("PTY ", 0) == 0);
+    TForm1& form = CreateSerialForm(line->substr(4));
+    const auto trigger = [&](const char* action) { form.btnProtection->menu()->findChild<QAction*>(action)->trigger(); };
+
+    trigger("actOptionBytes");
+    ASSERT_TRUE(RunEnded(form));
+    EXPECT_TRUE(LogLines().filter("[ PROTECTED: the chip is read-protected").size() == 1) << LogLines().join('\n').toStdString();
+
+    {
+        ModalAnswerer answerer; // answers No
+        trigger("actReadUnprotect");
+        EXPECT_EQ(answerer.seen.size(), 1);
+        EXPECT_TRUE(answerer.seen.value(0).contains("ERASES THE WHOLE FLASH"));
+        EXPECT_FALSE(form.CommandThread) << "nothing runs without a yes";
+    }
+    {
+        ModalAnswerer answerer;
+        answerer.inspect = [](QDialog* dialog) {
+            static_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+        };
+        trigger("actReadUnprotect");
+        ASSERT_TRUE(RunEnded(form, std::chrono::seconds(60)));
+        EXPECT_TRUE(LogLines().contains("[ READOUT UNPROTECT 0x92 - OK ]")) << LogLines().join('\n').toStdString();
+    }
+    {
+        ModalAnswerer answerer;
+        answerer.inspect = [](QDialog* dialog) {
+            dialog->findChild<QLineEdit*>()->setText("0-1, 3");
+            dialog->accept();
+        };
+        trigger("actWriteProtect");
+        ASSERT_TRUE(RunEnded(form));
+    }
+    trigger("actOptionBytes");
+    ASSERT_TRUE(RunEnded(form));
+    EXPECT_TRUE(LogLines().contains("[ write-protected sectors: 0, 1, 3 ]")) << LogLines().join('\n').toStdString();
+}
+
+// A raw image goes where the start address box says; the box shows for raw images only.
+TEST_F(CommandRun, ARawImageGoesToTheStartAddress)
+{
+    const std::string dump = (Files.path() + "/dump.bin").toStdString();
+    Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "serial", "--dump", dump});
+    const auto line = Sim->readLine();
+    ASSERT_TRUE(line && line->rfind("PTY ", 0) == 0);
+    TForm1& form = CreateSerialForm(line->substr(4));
+    const std::string image = (Files.path() + "/app.bin").toStdString();
+    std::ofstream(image, std::ios::binary) << std::string(1000, '\x42');
+    form.FirmwarePath = image;
+    form.FirmwareKind = ImageKind::Bin;
+    form.edStartAddress->setText("0x08004001");
+    {
+        ModalAnswerer answerer;
+        form.btnUpload->click();
+        EXPECT_FALSE(form.CommandThread);
+        EXPECT_EQ(answerer.seen.size(), 1) << "a start address off a word is refused";
+    }
+    form.edStartAddress->setText("0x08004000");
+    form.btnUpload->click();
+    ASSERT_TRUE(RunEnded(form));
+    EXPECT_EQ(Mission(), "<FONT color=\"#008000\">upload successful") << LogLines().join('\n').toStdString();
+    Sim->stop();
+    std::ifstream in(dump, std::ios::binary);
+    const std::string flash{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(flash.substr(0, 0x4000), std::string(0x4000, '\xFF'));
+    EXPECT_EQ(flash.substr(0x4000, 1000), std::string(1000, '\x42'));
 }
 
 TEST_F(CommandRun, RejectedHexFileFailsTheUploadWithoutOpeningTheLink)

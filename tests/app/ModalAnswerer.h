@@ -9,7 +9,7 @@
 
 // Answers every modal dialog that an action of the test opens, as a user closing it would,
 // and keeps what each showed: a message box's text, else the dialog's object name.
-// inspect, when set, looks at each dialog first.
+// inspect, when set, looks at each dialog first, and may answer it itself.
 class ModalAnswerer {
 public:
     ModalAnswerer()
@@ -25,7 +25,9 @@ public:
             FTimer.stop();
             if (inspect)
                 inspect(dialog);
-            dialog->reject();
+            // inspect may have answered it already.
+            if (dialog->isVisible())
+                dialog->reject();
             FTimer.start();
         });
         FTimer.start();
