@@ -150,9 +150,13 @@ TEST_F(EngineScripted, RefusedEraseCommandReportsEraseStartTwice)
             target(w, frame);
     };
     runToEnd(*run);
-    const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
-    const std::vector<std::string> expected = {"EraseStart ok", "EraseStart timeout", "Disconnected timeout"};
-    EXPECT_EQ(tail, expected);
+    // A refusal right after a good start-up is also named as a read-protected chip's.
+    ASSERT_GE(recorder.events.size(), 4u);
+    const std::vector<std::string> tail(recorder.events.end() - 4, recorder.events.end());
+    EXPECT_EQ(tail[0], "EraseStart ok");
+    EXPECT_EQ(tail[1].rfind("ChipProtected the chip is read-protected", 0), 0u) << tail[1];
+    EXPECT_EQ(std::vector<std::string>(tail.begin() + 2, tail.end()),
+              (std::vector<std::string>{"EraseStart timeout", "Disconnected timeout"}));
 }
 
 TEST_F(EngineScripted, GoWithoutAnswerDoesNotSendTheAddress)

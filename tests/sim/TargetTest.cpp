@@ -9,8 +9,10 @@ namespace {
 std::string feedAll(Target& target, const std::string& data)
 {
     std::string answered;
-    for (const char c : data)
-        answered += target.feed(static_cast<uint8_t>(c)).bytes;
+    for (const char c : data) {
+        const Answer answer = target.feed(static_cast<uint8_t>(c));
+        answered += answer.early + answer.bytes;
+    }
     return answered;
 }
 
@@ -65,7 +67,13 @@ const ProtocolCase protocolCases[] = {
     {"UnknownCommandNacks", defaults, "7F 03 FC", "79 1F"},
     {"EraseNotOfferedNacks", defaults, "7F 43 BC", "79 1F"},
     {"ExtendedEraseNotOfferedNacks", mediumDensity, "7F 44 BB", "79 1F"},
-    {"ProtectionChangesAreRefused", defaults, "7F 82 7D 92 6D", "79 1F 1F"},
+    // Each protection change: ACK, the change, ACK, then the chip's own reset (a new sync).
+    {"ReadoutProtectRestartsReadProtected", defaults, "7F 82 7D 7F 11 EE 31 CE 44 BB 00 FF",
+     "79 79 79 79 1F 1F 1F 79 0B 31 00 01 02 11 21 31 44 63 73 82 92 79"},
+    {"ReadoutUnprotectAcksTwiceAndRestarts", defaults, "7F 92 6D 7F 11 EE", "79 79 79 79 79"},
+    {"WriteProtectTakesASectorList", defaults, "7F 63 9C 01 00 01 00 7F", "79 79 79 79"},
+    {"WriteProtectListWithABadChecksumNacks", defaults, "7F 63 9C 01 00 01 01", "79 79 1F"},
+    {"WriteUnprotectAcksTwiceAndRestarts", defaults, "7F 73 8C 7F", "79 79 79 79"},
     {"ReadsErasedFlash", defaults, "7F 11 EE 08 00 00 00 08 03 FC", "79 79 79 79 FF FF FF FF"},
     {"ReadsTheLastFlashBytes", defaults, "7F 11 EE 08 07 FF FC 0C 03 FC", "79 79 79 79 FF FF FF FF"},
     {"ReadsRam", defaults, "7F 11 EE 20 00 00 00 20 01 FE", "79 79 79 79 00 00"},
