@@ -87,6 +87,9 @@ public:
     // bcExtendedErase erases these pages (or sectors) only, on a chip the device table
     // knows; sorted, without repeats. Empty: the whole flash.
     void SetErasePages(std::vector<uint32_t> v) { FErasePages = std::move(v); }
+    // bcWriteMemory lifts read-out protection first (erasing the whole flash), and goes
+    // on in the same run where the link can reset the chip back into its bootloader.
+    void SetUnprotectBeforeUpload(bool v) { FUnprotectBeforeUpload = v; }
     // Where --auto-start jumps after an upload; unset: the image's first address.
     void SetGoAddress(std::optional<uint32_t> v) { FGoAddress = v; }
     // The sectors (or pages) bcWriteProtect protects; each below 256.
@@ -235,6 +238,7 @@ private:
     std::vector<uint16_t> FProtectSectors;
     std::vector<uint32_t> FErasePages;
     std::optional<uint32_t> FGoAddress;
+    bool FUnprotectBeforeUpload = false;
     bool FProtectionNoted = false;
     bool FRefused = false; // the last AckedWithin got a NACK
     std::string FChipID;

@@ -21,6 +21,18 @@ bool TMyThread::LoadImage()
 
 void TMyThread::CmdUpload()
 {
+    if (FUnprotectBeforeUpload) {
+        CmdProtection(bcReadoutUnprotect);
+        if (FTimeout)
+            return;
+        if (!DataLink().Capabilities().boardLines) {
+            // The chip restarted on its own; only the user can put it back into its bootloader.
+            FTimeout = true;
+            FLastErrorDesc = "read-out protection is lifted and the flash erased; reset the board into its "
+                             "bootloader and upload again (without --unprotect-read)";
+            return;
+        }
+    }
     CmdGet();
     CmdGetId();
     if (FTimeout || FChipID.empty()) {

@@ -50,6 +50,10 @@ Commands:
               --auto-start   start the program with GO at the image's first address
                              (its vector table) after a complete upload
               --go-address A start it at A instead
+              --unprotect-read --yes  lift read-out protection first, ERASING THE
+                             WHOLE FLASH; the upload follows in the same run where
+                             boot lines (or a module) reset the chip into its
+                             bootloader, else after the user has
               --no-verify    do not read the written blocks back
   read FILE   READ MEMORY 0x11 into FILE: Intel HEX when it ends in .hex, S-record
               when it ends in .srec, .s19, .s28, .s37 or .mot, else raw
@@ -245,6 +249,8 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
             options.autoStart = true;
         } else if (arg == "--yes") {
             options.yes = true;
+        } else if (arg == "--unprotect-read") {
+            options.unprotectFirst = true;
         } else if (arg == "--pages" || arg == "--sectors") {
             if (given.count(arg == "--pages" ? "--sectors" : "--pages")) {
                 error = "--pages and --sectors name the same thing: give one";
@@ -360,11 +366,15 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
         error = "protect-write needs --sectors (or --pages): 1 to 255 numbers, each up to 255";
         return std::nullopt;
     }
-    if (options.yes && options.command != bcReadoutUnprotect) {
-        error = "--yes applies to unprotect-read only";
+    if (options.unprotectFirst && !upload) {
+        error = "--unprotect-read applies to upload (the command unprotect-read does it alone)";
         return std::nullopt;
     }
-    if (options.command == bcReadoutUnprotect && !options.yes) {
+    if (options.yes && options.command != bcReadoutUnprotect && !options.unprotectFirst) {
+        error = "--yes applies to unprotect-read and upload --unprotect-read only";
+        return std::nullopt;
+    }
+    if ((options.command == bcReadoutUnprotect || options.unprotectFirst) && !options.yes) {
         error = "unprotect-read erases the whole flash of the chip (read-out protection is lifted no other way): "
                 "add --yes to go ahead";
         return std::nullopt;

@@ -34,6 +34,7 @@ struct CliOptions {
     // erase: only these pages or sectors; protect-write: the sectors to protect.
     std::vector<uint32_t> pages;
     bool yes = false; // unprotect-read: the whole flash may be erased
+    bool unprotectFirst = false; // upload: lift read-out protection first (needs yes)
 };
 
 namespace ExitCode {

@@ -72,6 +72,7 @@ void configure(TMyThread& run, const CliOptions& options)
     run.SetVerify(options.verify);
     run.SetReadAddress(options.command == bcReadMemory ? options.address : std::nullopt);
     run.SetErasePages(options.pages);
+    run.SetUnprotectBeforeUpload(options.unprotectFirst);
     run.SetProtectSectors(std::vector<uint16_t>(options.pages.begin(), options.pages.end()));
     run.SetReadLength(options.readLength);
     run.SetCurrentCMD(options.command);

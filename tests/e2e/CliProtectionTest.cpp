@@ -83,6 +83,40 @@ TEST_F(CliProtection, AReadProtectedChipIsNamedAndLiftingItErasesTheWholeFlash)
     EXPECT_EQ(after.find_first_not_of('\xFF', image.size()), std::string::npos) << "the older program was erased";
 }
 
+// Lifting read-out protection and uploading in one run: where boot lines reset the chip
+// into its bootloader after its own reset (here through the simulator's RFC 2217 front),
+// else in the next run, once the user has.
+TEST_F(CliProtection, AnUploadCanLiftReadOutProtectionFirst)
+{
+    std::ofstream(initial, std::ios::binary) << older;
+    sim = std::make_unique<ChildProcess>(std::vector<std::string>{
+        simPath(), "rfc2217", "--listen", "127.0.0.1:0", "--boot-lines", "rts=boot0,dtr=!reset", "--rdp", "--load",
+        initial, "--dump", dump});
+    const auto ready = sim->readLine();
+    ASSERT_TRUE(ready && ready->rfind("RFC2217 ", 0) == 0);
+    const std::string app = file("app.bin", image);
+    const std::vector<std::string> link = {"--port", "rfc2217://" + ready->substr(8), "--boot-lines",
+                                           "rts=boot0,dtr=!reset"};
+    auto args = link;
+    args.insert(args.end(), {"upload", app, "--unprotect-read", "--yes"});
+    const CliResult r = runCli(args);
+    EXPECT_EQ(r.exitCode, 0) << testing::PrintToString(r.lines);
+    EXPECT_TRUE(has(r.lines, "[ READOUT UNPROTECT 0x92 - OK ]"));
+    EXPECT_TRUE(has(r.lines, "[ VERIFY OK ]"));
+    const std::string after = flash();
+    EXPECT_EQ(after.substr(0, image.size()), image);
+    EXPECT_EQ(after.find_first_not_of('\xFF', image.size()), std::string::npos);
+
+    // A plain port: the protection goes, the upload waits for the next run.
+    const std::string pty = start({"--rdp"});
+    ASSERT_FALSE(pty.empty());
+    const CliResult first = runCli({"--port", pty, "upload", app, "--unprotect-read", "--yes"});
+    EXPECT_EQ(first.exitCode, 1);
+    EXPECT_TRUE(has(first.lines, "[ READOUT UNPROTECT 0x92 - OK ]"));
+    EXPECT_FALSE(hasPrefix(first.lines, "[ WRITE CMD END Time"));
+    EXPECT_EQ(runCli({"--port", pty, "upload", app}).exitCode, 0);
+}
+
 TEST_F(CliProtection, WriteProtectedSectorsRefuseTheUploadUntilLifted)
 {
     const std::string pty = start();

@@ -274,6 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--port", "/dev/ttyS0", "get", "--auto-start"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "unprotect-read"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "get", "--yes"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "upload", "a.bin", "--unprotect-read"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "erase", "--unprotect-read", "--yes"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "protect-write"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "protect-write", "--sectors", "0,256"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "erase", "--pages", "7-3"},
