@@ -21,13 +21,15 @@ std::string address(uint32_t address)
     return frame + static_cast<char>(sum);
 }
 
-std::string dataBlock(const std::string& bytes)
+std::string dataBlock(std::string_view bytes)
 {
     const auto lengthByte = static_cast<unsigned char>(bytes.size() - 1);
     unsigned char sum = lengthByte;
     for (const char c : bytes)
         sum ^= static_cast<unsigned char>(c);
-    return static_cast<char>(lengthByte) + bytes + static_cast<char>(sum);
+    std::string frame(1, static_cast<char>(lengthByte));
+    frame += bytes;
+    return frame + static_cast<char>(sum);
 }
 
 std::string pageList43(const std::vector<uint16_t>& pages)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Byte frames of the bootloader protocol and the text shown for a reply.
@@ -11,7 +12,7 @@ std::string command(unsigned char code);
 // The four address bytes, high first, then their XOR.
 std::string address(uint32_t address);
 // n - 1, the n data bytes, their XOR with n - 1; n is 1 to 256.
-std::string dataBlock(const std::string& bytes);
+std::string dataBlock(std::string_view bytes);
 // 0x43 list: pages 0x00 to 0xFE. 0x44 list: pages 0 to 256, two bytes each.
 // stopped() is asked after each page number; true abandons the list (empty result).
 template <class StopTest> std::string eraseList43(StopTest stopped);

@@ -132,6 +132,12 @@ int hexDigitValue(char c)
     return -1;
 }
 
+bool paddedToUnit(const FirmwareImage& image, unsigned unit)
+{
+    return std::all_of(image.segments.begin(), image.segments.end(),
+                       [unit](const ImageSegment& s) { return s.address % unit == 0 && s.bytes.size() % unit == 0; });
+}
+
 void padToUnit(FirmwareImage& image, unsigned unit)
 {
     std::vector<ImageSegment>& segments = image.segments;

@@ -20,6 +20,8 @@ struct FirmwareImage {
 // Widens each segment to whole units (a power of two) with 0xFF and joins segments that
 // then touch.
 void padToUnit(FirmwareImage& image, unsigned unit);
+// Whether every segment already starts and ends on a whole unit.
+bool paddedToUnit(const FirmwareImage& image, unsigned unit);
 
 // A loaded file, or the reason it was refused.
 struct ImageLoad {

@@ -75,6 +75,9 @@ public:
     const std::string& WsadPAthName() const { return FWsadPAthName; }
     void SetImageKind(ImageKind v) { FImageKind = v; }
     void SetWsadAddressStart(int64_t v) { FWsadAddressStart = v; }
+    // An image read and accepted already (targets flashed together share it); the
+    // file settings above are then not read.
+    void SetImage(std::shared_ptr<const FirmwareImage> v) { FImage = std::move(v); }
     int64_t WsadAddressStart() const { return FWsadAddressStart; }
     // Start the program with GO after a complete upload; may change during a run.
     void SetAutoStart(bool v) { FAutoStart = v; }
@@ -203,7 +206,7 @@ private:
     bool EraseForImage(std::optional<char>& erasedByte);
     bool WriteBlocks(const std::vector<WriteBlock>& blocks);
     void SendWriteAddress();
-    void SendWriteBlock(const std::string& block);
+    void SendWriteBlock(std::string_view block);
 
     template <class Handler, class... Args>
     void Raise(const Handler& handler, const Args&... args)
@@ -250,7 +253,7 @@ private:
     // The chip of FChipID, looked up (and its flash size read) once per chip id.
     std::optional<std::string> FChipLookedUpFor;
     std::optional<Chip> FChip;
-    FirmwareImage FImage;
+    std::shared_ptr<const FirmwareImage> FImage;
     int64_t FWsadLength = 0;
     int64_t FWsadLengthMax = 0;
     int64_t FWsadCurrentAddress = 0;

@@ -8,6 +8,8 @@
 
 bool TMyThread::LoadImage()
 {
+    if (FImage)
+        return true;
     const auto start = static_cast<uint32_t>(FWsadAddressStart);
     ImageLoad load = loadImage(FImageKind, FWsadPAthName, start);
     if (!load.ok) {
@@ -15,7 +17,7 @@ bool TMyThread::LoadImage()
         Raise(OnFileError, load.error);
         return false;
     }
-    FImage = std::move(load.image);
+    FImage = std::make_shared<const FirmwareImage>(std::move(load.image));
     return true;
 }
 
@@ -44,7 +46,7 @@ void TMyThread::CmdUpload()
     std::optional<char> erasedByte;
     if (!EraseForImage(erasedByte))
         return;
-    const std::vector<WriteBlock> blocks = writeBlocks(FImage, erasedByte);
+    const std::vector<WriteBlock> blocks = writeBlocks(*FImage, erasedByte);
     if (!WriteBlocks(blocks))
         return;
     if (FVerify && !VerifyBlocks(blocks))
@@ -53,7 +55,7 @@ void TMyThread::CmdUpload()
     // toolchains put at a program's first address; a file's entry point is the reset
     // handler itself.
     if (FAutoStart)
-        CmdGo(FGoAddress.value_or(FImage.segments.front().address));
+        CmdGo(FGoAddress.value_or(FImage->segments.front().address));
 }
 
 // False when nothing may be written: the image does not fit, or the erase failed
@@ -63,7 +65,7 @@ void TMyThread::CmdUpload()
 bool TMyThread::EraseForImage(std::optional<char>& erasedByte)
 {
     const Chip* chip = IdentifyChip();
-    const std::string refusal = chip ? std::string() : outsideFlashArea(FImage);
+    const std::string refusal = chip ? std::string() : outsideFlashArea(*FImage);
     if (!refusal.empty()) {
         FTimeout = true;
         FLastErrorDesc = refusal;
@@ -75,9 +77,14 @@ bool TMyThread::EraseForImage(std::optional<char>& erasedByte)
         return false;
     if (!chip)
         return CmdEraseFixed(*code);
-    // Newer flash is programmed in double words or wider units.
-    padToUnit(FImage, chip->info->programUnit);
-    const ErasePlan plan = planImageErase(*chip, FImage, *code);
+    // Newer flash is programmed in double words or wider units; a shared image is
+    // copied only when this chip's unit changes it.
+    if (!paddedToUnit(*FImage, chip->info->programUnit)) {
+        auto padded = std::make_shared<FirmwareImage>(*FImage);
+        padToUnit(*padded, chip->info->programUnit);
+        FImage = std::move(padded);
+    }
+    const ErasePlan plan = planImageErase(*chip, *FImage, *code);
     if (!plan.refusal.empty()) {
         FTimeout = true;
         FLastErrorDesc = plan.refusal;
@@ -137,7 +144,7 @@ void TMyThread::SendWriteAddress()
     SendFrame(BootFrames::address(static_cast<uint32_t>(FWsadCurrentAddress)));
 }
 
-void TMyThread::SendWriteBlock(const std::string& block)
+void TMyThread::SendWriteBlock(std::string_view block)
 {
     const auto n = static_cast<int64_t>(block.size());
     FWsadLength -= n;

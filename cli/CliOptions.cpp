@@ -2,7 +2,9 @@
 
 #include "NetworkPortName.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -10,6 +12,7 @@ const char* const cliUsage =
     R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] [--boot-lines SPEC] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
        RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin | --elf | --srec] [--auto-start] [--no-verify]
        RoZevuvivuzuVEZ32-cli ... read FILE [--address A] [--length N]
+       RoZevuvivuzuVEZ32-cli (--port DEV | --wifi IP:PORT)... [--targets FILE] get|version|id|erase|upload|go
        RoZevuvivuzuVEZ32-cli --help | --version
 
 Runs one command against an STM32 ROM bootloader and prints the log lines.
@@ -27,6 +30,11 @@ Links:
                     the target running its program
   --wifi IP:PORT    bridge module address and its data port, e.g. 192.168.4.1:8899
   --local-ip ADDR   local address for the data socket, port 8888 (default: any)
+  --targets FILE    more targets: one link a line (a module as IP:PORT, anything else a
+                    port); '#' starts a comment
+  Several --port and --wifi (or --targets) make a batch: every target runs the same
+  command at once, each log line starts with the target's name, a table ends it, and
+  the exit code is the worst of the targets'. The file is read once, before any target.
 
 Commands:
   get         GET 0x00: bootloader version and command list
@@ -156,6 +164,42 @@ bool isIPv4(const std::string& text)
     return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
 }
 
+// IP:PORT of a module, or nothing.
+std::optional<TargetLink> moduleLink(const std::string& text)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || !isIPv4(text.substr(0, colon)) || !isDecimal(text.substr(colon + 1), 1, 65535))
+        return std::nullopt;
+    return TargetLink{false, "", text.substr(0, colon), text.substr(colon + 1)};
+}
+
+// A bench's list of targets: one link a line, a module as IP:PORT, anything else a
+// port; blank lines and lines starting with '#' skipped.
+bool readTargets(const std::string& path, std::vector<TargetLink>& targets, std::string& error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        error = "--targets: cannot read " + path;
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        const std::string text = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+        targets.push_back(moduleLink(text).value_or(TargetLink{true, text, "", ""}));
+    }
+    return true;
+}
+
+// Commands a batch of targets runs, each on every target.
+bool runsOnMany(TBootCmd command)
+{
+    return command == bcGet || command == bcGetVersion || command == bcGetId || command == bcExtendedErase ||
+           command == bcWriteMemory || command == bcGo;
+}
+
 } // namespace
 
 std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, std::string& error)
@@ -173,8 +217,9 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> std::optional<std::string> {
-            // A wrapper that appends its own --port must not silently win over the caller's.
-            if (!given.insert(arg).second) {
+            // Links may be repeated (one target each); another option given twice is a mistake.
+            const bool repeatable = arg == "--port" || arg == "--wifi";
+            if (!given.insert(arg).second && !repeatable) {
                 error = arg + " is given twice";
                 return std::nullopt;
             }
@@ -192,7 +237,7 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
             auto v = value();
             if (!v)
                 return std::nullopt;
-            options.port = *v;
+            options.targets.push_back({true, *v, "", ""});
             haveSerial = true;
         } else if (arg == "--baud") {
             auto v = value();
@@ -220,15 +265,17 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
             auto v = value();
             if (!v)
                 return std::nullopt;
-            const auto colon = v->rfind(':');
-            if (colon == std::string::npos || !isIPv4(v->substr(0, colon)) ||
-                !isDecimal(v->substr(colon + 1), 1, 65535)) {
+            const auto module = moduleLink(*v);
+            if (!module) {
                 error = "--wifi needs IP:PORT with an IPv4 address and a port 1-65535, not \"" + *v + "\"";
                 return std::nullopt;
             }
-            options.remoteIP = v->substr(0, colon);
-            options.remotePort = v->substr(colon + 1);
+            options.targets.push_back(*module);
             haveWifi = true;
+        } else if (arg == "--targets") {
+            auto v = value();
+            if (!v || !readTargets(*v, options.targets, error))
+                return std::nullopt;
         } else if (arg == "--local-ip") {
             auto v = value();
             if (!v)
@@ -292,20 +339,29 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
             operands.push_back(arg);
         }
     }
-    if (haveSerial == haveWifi) {
-        error = "choose one link: --port DEV or --wifi IP:PORT";
+    haveSerial = std::any_of(options.targets.begin(), options.targets.end(), [](const TargetLink& t) { return t.isUart; });
+    haveWifi = std::any_of(options.targets.begin(), options.targets.end(), [](const TargetLink& t) { return !t.isUart; });
+    if (options.targets.empty()) {
+        error = "choose a link: --port DEV or --wifi IP:PORT (several, or --targets FILE, for a batch)";
         return std::nullopt;
     }
-    if (haveSerial && haveLocal) {
+    for (auto t = options.targets.begin(); t != options.targets.end(); ++t)
+        if (std::find(options.targets.begin(), t, *t) != t) {
+            error = t->name() + " is given twice";
+            return std::nullopt;
+        }
+    if (!haveWifi && haveLocal) {
         error = "--local-ip applies to --wifi only";
         return std::nullopt;
     }
-    if (haveWifi && haveBootLines) {
+    if (!haveSerial && haveBootLines) {
         error = "--boot-lines applies to --port only; a module drives BOOT0 and reset itself";
         return std::nullopt;
     }
-    if (const auto network = haveSerial ? parseNetworkPortName(options.port) : std::nullopt;
-        network && network->protocol == NetworkPortName::Protocol::RawTcp) {
+    for (const TargetLink& t : options.targets) {
+        const auto network = t.isUart ? parseNetworkPortName(t.port) : std::nullopt;
+        if (!network || network->protocol != NetworkPortName::Protocol::RawTcp)
+            continue;
         if (haveBootLines && !options.bootLines.none()) {
             error = "--boot-lines: a tcp:// port carries no modem lines";
             return std::nullopt;
@@ -315,7 +371,7 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
             return std::nullopt;
         }
     }
-    if (haveWifi && haveBaud) {
+    if (!haveSerial && haveBaud) {
         error = "--baud applies to --port only; the module's UART rate is set in the module";
         return std::nullopt;
     }
@@ -328,8 +384,16 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
         error = "unknown command \"" + *command + "\"";
         return std::nullopt;
     }
-    options.isUart = haveSerial;
+    const TargetLink& first = options.targets.front();
+    options.isUart = first.isUart;
+    options.port = first.port;
+    options.remoteIP = first.remoteIP;
+    options.remotePort = first.remotePort;
     options.command = found->second;
+    if (options.targets.size() > 1 && !runsOnMany(options.command)) {
+        error = *command + " takes one target; a batch runs get, version, id, erase, upload and go";
+        return std::nullopt;
+    }
     const bool upload = options.command == bcWriteMemory;
     const bool read = options.command == bcReadMemory;
     if ((upload || read) && operands.size() != 1) {

@@ -10,6 +10,16 @@
 #include <string>
 #include <vector>
 
+// One target's link: a port (device, tcp:// or rfc2217://) or a bridge module.
+struct TargetLink {
+    bool isUart = true;
+    std::string port;
+    std::string remoteIP;
+    std::string remotePort;
+    std::string name() const { return isUart ? port : remoteIP + ":" + remotePort; }
+    bool operator==(const TargetLink&) const = default;
+};
+
 // What the command line asked for.
 struct CliOptions {
     bool help = false;
@@ -35,6 +45,8 @@ struct CliOptions {
     std::vector<uint32_t> pages;
     bool yes = false; // unprotect-read: the whole flash may be erased
     bool unprotectFirst = false; // upload: lift read-out protection first (needs yes)
+    // Every target, in the order given; the link fields above are the first one's.
+    std::vector<TargetLink> targets;
 };
 
 namespace ExitCode {

@@ -1,5 +1,6 @@
 // One command run against the target, its log lines on stdout.
 #include "CliOptions.h"
+#include "CommandRunSetup.h"
 #include "CommandGroups.h"
 #include "EventLoop.h"
 #include "LinkSettings.h"
@@ -16,67 +17,9 @@
 
 namespace {
 
-constexpr int64_t flashStart = 0x08000000;
-
 std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) { interrupted = true; }
-
-// What the run's events said about its outcome.
-struct Outcome {
-    bool fileRefused = false;
-    bool linkFailed = false;
-    bool writeCompleted = false;
-    bool readSaved = false;
-    bool saveFailed = false;
-    bool failed = false;
-    bool terminated = false;
-
-    int exitCode(const CliOptions& options, bool stopped) const
-    {
-        if (fileRefused || saveFailed)
-            return ExitCode::FileRefused;
-        if (linkFailed)
-            return ExitCode::LinkFailed;
-        if (failed || stopped || (options.command == bcWriteMemory && !writeCompleted) ||
-            (options.command == bcReadMemory && !readSaved))
-            return ExitCode::TargetFailed;
-        return ExitCode::Success;
-    }
-};
-
-LinkSettings linkSettingsOf(const CliOptions& options)
-{
-    LinkSettings link;
-    link.kind = options.isUart ? LinkSettings::Kind::Serial : LinkSettings::Kind::BridgeModule;
-    link.port = options.port;
-    link.baud = options.baud;
-    link.bootLines = options.bootLines;
-    link.localIp = options.localIP;
-    link.remoteIp = options.remoteIP;
-    link.remotePort = options.remotePort;
-    return link;
-}
-
-void configure(TMyThread& run, const CliOptions& options)
-{
-    run.SetLinkFactory(makeLinkFactory(linkSettingsOf(options)));
-    const bool go = options.command == bcGo;
-    const bool upload = options.command == bcWriteMemory;
-    run.SetWsadRestartAddress(go && options.address ? *options.address : flashStart);
-    run.SetWsadAddressStart(upload && options.address ? *options.address : flashStart);
-    run.SetGoAddress(options.goAddress);
-    run.SetImageKind(options.firmwareKind);
-    run.SetWsadPAthName(options.firmwarePath);
-    run.SetAutoStart(options.autoStart);
-    run.SetVerify(options.verify);
-    run.SetReadAddress(options.command == bcReadMemory ? options.address : std::nullopt);
-    run.SetErasePages(options.pages);
-    run.SetUnprotectBeforeUpload(options.unprotectFirst);
-    run.SetProtectSectors(std::vector<uint16_t>(options.pages.begin(), options.pages.end()));
-    run.SetReadLength(options.readLength);
-    run.SetCurrentCMD(options.command);
-}
 
 void watch(TMyThread& run, const CliOptions& options, Outcome& outcome, ProgressBar* bar)
 {
@@ -132,7 +75,7 @@ int runCommand(const CliOptions& options)
 {
     EventLoop loop;
     auto run = TMyThread::Create(loop);
-    configure(*run, options);
+    configure(*run, options, options.targets.front());
     Outcome outcome;
     ProgressBar bar(stderr);
     watch(*run, options, outcome, ::isatty(STDERR_FILENO) ? &bar : nullptr);
@@ -175,5 +118,7 @@ int runMain(const std::vector<std::string>& args)
     // A closed terminal or pipe stops the run cleanly instead of killing it mid-write.
     std::signal(SIGHUP, onInterrupt);
     std::signal(SIGPIPE, SIG_IGN);
+    if (options->targets.size() > 1)
+        return runBatch(*options, interrupted);
     return runCommand(*options);
 }

@@ -69,6 +69,9 @@ const std::map<std::string, Handler>& targetOptions()
         {"--load", [](SimOptions& o, ArgReader& r, const std::string& n) { o.loadFile = r.valueOf(n); }},
         {"--dump", [](SimOptions& o, ArgReader& r, const std::string& n) { o.dumpFile = r.valueOf(n); }},
         {"--stats", [](SimOptions& o, ArgReader&, const std::string&) { o.stats = true; }},
+        {"--count", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.count = static_cast<unsigned>(r.numberOf(n, 1, 64));
+         }},
         {"--strict-erase", [](SimOptions& o, ArgReader&, const std::string&) { o.target.strictErase = true; }},
         {"--rdp", [](SimOptions& o, ArgReader&, const std::string&) { o.target.readProtected = true; }},
         {"--fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
@@ -288,6 +291,10 @@ Target options:
   --load FILE          initial flash contents, raw from the flash start
   --dump FILE          write the whole flash to FILE on exit
   --stats              print "STATS rx <bytes> tx <bytes> work-us <flash time>" on exit
+  --count N            N targets at once (a batch to flash together), each its own
+                       process with its own line: N "PTY" lines, or N modules on
+                       consecutive addresses from --ip (names SIM-<octet>); --dump
+                       FILE writes FILE.1 to FILE.N
   --strict-erase       NACK erase lists naming pages beyond the flash
   --rdp                start with read-out protection on (level 1): READ, WRITE,
                        ERASE, GO and WRITE (UN)PROTECT are refused until READOUT

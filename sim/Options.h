@@ -30,6 +30,7 @@ struct SimOptions {
     std::string loadFile;
     std::string dumpFile;
     bool stats = false;
+    unsigned count = 1; // targets served at once, each its own process (--dump FILE.1, ...)
     std::optional<BootLineWiring> boardWiring; // serial, rfc2217: BOOT0 and reset on the modem lines
     std::string listenIp;                      // rfc2217
     uint16_t listenPort = 0;                   // rfc2217; 0: any free port

@@ -1,3 +1,4 @@
+#include "Fleet.h"
 #include "FlashFile.h"
 #include "Options.h"
 #include "PtyFront.h"
@@ -11,25 +12,10 @@
 #include <iostream>
 #include <sys/prctl.h>
 
-int main(int argc, char** argv)
+namespace {
+// One target behind its front until SIGINT or SIGTERM; the exit code.
+int serveOne(const SimOptions& options)
 {
-    const CommandLine line = parseCommandLine({argv + 1, argv + argc});
-    if (line.outcome == CommandLine::Outcome::Help) {
-        std::cout << usageText();
-        return 0;
-    }
-    if (line.outcome == CommandLine::Outcome::Version) {
-        std::cout << "stm32-sim " APP_VERSION "\n";
-        return 0;
-    }
-    if (line.outcome == CommandLine::Outcome::Error) {
-        std::cerr << "stm32-sim: " << line.error << "\nTry 'stm32-sim --help' for more information.\n";
-        return 2;
-    }
-    const SimOptions& options = line.options;
-    // Answers are due at exact wire times; the default 50 us timer slack would
-    // add to every round trip of a paced line.
-    ::prctl(PR_SET_TIMERSLACK, 1UL);
     Target target(options.target, options.faults);
     if (!options.loadFile.empty()) {
         if (const auto error = loadFlash(options.loadFile, target.memory())) {
@@ -66,4 +52,27 @@ int main(int argc, char** argv)
         }
     }
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const CommandLine line = parseCommandLine({argv + 1, argv + argc});
+    if (line.outcome == CommandLine::Outcome::Help) {
+        std::cout << usageText();
+        return 0;
+    }
+    if (line.outcome == CommandLine::Outcome::Version) {
+        std::cout << "stm32-sim " APP_VERSION "\n";
+        return 0;
+    }
+    if (line.outcome == CommandLine::Outcome::Error) {
+        std::cerr << "stm32-sim: " << line.error << "\nTry 'stm32-sim --help' for more information.\n";
+        return 2;
+    }
+    const SimOptions& options = line.options;
+    // Answers are due at exact wire times; the default 50 us timer slack would
+    // add to every round trip of a paced line.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
+    return options.count > 1 ? serveFleet(options, serveOne) : serveOne(options);
 }

@@ -25,7 +25,7 @@ LinkFactory makeLinkFactory(LinkSettings settings)
     return [settings = std::move(settings)]() -> std::unique_ptr<BoardLink> {
         if (settings.kind == LinkSettings::Kind::BridgeModule)
             return std::make_unique<ModuleBoardLink>(settings.localIp, settings.remoteIp, settings.remotePort,
-                                                     settings.moduleTiming);
+                                                     settings.moduleTiming, settings.moduleReplies);
         if (const auto network = parseNetworkPortName(settings.port)) {
             if (network->protocol == NetworkPortName::Protocol::RawTcp)
                 return std::make_unique<TcpBoardLink>(settings.port, network->host, network->port);

@@ -27,6 +27,8 @@ struct LinkSettings {
     std::string remoteIp;
     std::string remotePort;
     ModuleLinkTiming moduleTiming;
+    // Several modules at once share local port 8888 through it; unset: the link binds it.
+    std::shared_ptr<ModuleReplyHub> moduleReplies;
 };
 
 // Makes a new link of these settings for each command run.

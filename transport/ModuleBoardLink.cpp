@@ -2,10 +2,13 @@
 
 #include "ModuleCommandTexts.h"
 
+#include <cerrno>
+#include <cstring>
+
 ModuleBoardLink::ModuleBoardLink(std::string localIp, std::string remoteIp, std::string remotePort,
-                                 ModuleLinkTiming timing)
+                                 ModuleLinkTiming timing, std::shared_ptr<ModuleReplyHub> hub)
     : FLocalIp(std::move(localIp)), FRemoteIp(std::move(remoteIp)), FRemotePort(std::move(remotePort)),
-      FTiming(timing)
+      FTiming(timing), FHub(std::move(hub))
 {
 }
 
@@ -28,6 +31,12 @@ bool ModuleBoardLink::Open()
     FCommand.Connect(FRemoteIp, ModuleCommandTexts::CommandPort);
     if (failed(FCommand))
         return false;
+    if (FHub) {
+        FMailbox = FHub->Register(FRemoteIp, FRemotePort);
+        FLastError = FMailbox ? 0 : EINVAL;
+        FLastErrorDesc = FMailbox ? "" : FRemoteIp + ":" + FRemotePort + " is not a module's address";
+        return FMailbox != nullptr;
+    }
     FData.CreateSocket();
     if (failed(FData))
         return false;
@@ -50,18 +59,32 @@ bool ModuleBoardLink::Open()
 
 void ModuleBoardLink::Close()
 {
+    if (FMailbox)
+        FHub->Unregister(FRemoteIp, FRemotePort);
+    FMailbox.reset();
     FData.CloseSocket();
     FCommand.CloseSocket();
 }
 
 void ModuleBoardLink::SendString(const std::string& bytes)
 {
+    if (FMailbox) {
+        FLastError = FHub->SendTo(FRemoteIp, FRemotePort, bytes);
+        FLastErrorDesc = FLastError ? std::string("Cannot send to ") + FRemoteIp + ": " + std::strerror(FLastError) : "";
+        return;
+    }
     FData.SendString(bytes);
     failed(FData);
 }
 
 std::string ModuleBoardLink::RecvPacket(int ms)
 {
+    if (FMailbox) {
+        std::string reply = FMailbox->take(ms);
+        FLastError = reply.empty() ? LinkError::UdpTimeout : 0;
+        FLastErrorDesc = reply.empty() ? "Connection timed out" : "";
+        return reply;
+    }
     std::string reply = FData.RecvPacket(ms);
     failed(FData);
     return reply;
@@ -69,6 +92,8 @@ std::string ModuleBoardLink::RecvPacket(int ms)
 
 size_t ModuleBoardLink::DiscardInput()
 {
+    if (FMailbox)
+        return FMailbox->discard();
     size_t dropped = 0;
     while (FData.CanRead(0))
         dropped += FData.RecvPacket(0).size();

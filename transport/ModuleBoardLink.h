@@ -1,5 +1,6 @@
 #pragma once
 #include "BoardLink.h"
+#include "ModuleReplyHub.h"
 #include "UdpSocket.h"
 
 struct ModuleLinkTiming {
@@ -12,7 +13,9 @@ struct ModuleLinkTiming {
 // through the module's command port.
 class ModuleBoardLink : public BoardLink {
 public:
-    ModuleBoardLink(std::string localIp, std::string remoteIp, std::string remotePort, ModuleLinkTiming timing = {});
+    // hub: set when several modules are reached at once; it then owns local port 8888.
+    ModuleBoardLink(std::string localIp, std::string remoteIp, std::string remotePort, ModuleLinkTiming timing = {},
+                    std::shared_ptr<ModuleReplyHub> hub = nullptr);
 
     bool Open() override;
     void Close() override;
@@ -22,7 +25,7 @@ public:
     unsigned LineBitRate() const override { return 9600; }
     void SendString(const std::string& bytes) override;
     std::string RecvPacket(int ms) override;
-    bool CanRead(int ms) override { return FData.CanRead(ms); }
+    bool CanRead(int ms) override { return FMailbox ? FMailbox->waitForOne(ms) : FData.CanRead(ms); }
     size_t DiscardInput() override;
     int LastError() const override { return FLastError; }
     std::string LastErrorDesc() const override { return FLastErrorDesc; }
@@ -41,7 +44,9 @@ private:
     std::string FRemotePort;
     ModuleLinkTiming FTiming;
     UdpSocket FCommand;
-    UdpSocket FData;
+    UdpSocket FData; // alone: bound to port 8888
+    std::shared_ptr<ModuleReplyHub> FHub;
+    std::shared_ptr<ModuleReplyHub::Mailbox> FMailbox; // with a hub: this module's datagrams
     int FLastError = 0;
     std::string FLastErrorDesc;
 };

@@ -1,0 +1,196 @@
+// Many targets at once: one command run each, in parallel, their log lines prefixed
+// with the target's name, a progress block on a terminal, and a table at the end.
+#include "CommandRunSetup.h"
+#include "EventLoop.h"
+#include "ImageKind.h"
+#include "ModuleCommandTexts.h"
+#include "RunLogLines.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct TargetState {
+    std::string name;
+    std::shared_ptr<TMyThread> run;
+    Outcome outcome;
+    std::string phase = "waiting";
+    int percent = -1;
+    std::string chipId;
+    std::string reason;
+    Clock::time_point started;
+    double seconds = 0;
+    int exitCode = 0;
+};
+
+// One line per target at the bottom of a terminal, redrawn in place; log lines are
+// written above it.
+class ProgressBlock {
+public:
+    ProgressBlock(std::vector<TargetState>& targets, bool enabled) : FTargets(targets), FEnabled(enabled) {}
+
+    void logLine(const std::string& line)
+    {
+        erase();
+        std::cout << line << std::endl;
+        draw();
+    }
+    void draw()
+    {
+        if (!FEnabled)
+            return;
+        for (const TargetState& t : FTargets) {
+            std::fprintf(stderr, "\r\x1b[K%-24s %-10s", t.name.c_str(), t.phase.c_str());
+            if (t.percent >= 0)
+                std::fprintf(stderr, " %3d%%", t.percent);
+            std::fputc('\n', stderr);
+        }
+        std::fflush(stderr);
+        FDrawn = true;
+    }
+    void erase()
+    {
+        if (!FEnabled || !FDrawn)
+            return;
+        std::fprintf(stderr, "\x1b[%zuA\x1b[J", FTargets.size());
+        std::fflush(stderr);
+        FDrawn = false;
+    }
+
+private:
+    std::vector<TargetState>& FTargets;
+    bool FEnabled;
+    bool FDrawn = false;
+};
+
+void watch(TMyThread& run, TargetState& t, ProgressBlock& block)
+{
+    const auto phase = [&t, &block](const char* name, int percent = -1) {
+        t.phase = name;
+        t.percent = percent;
+        block.erase();
+        block.draw();
+    };
+    run.OnConnecting = [phase](TMyThread*) { phase("linking"); };
+    run.OnConnected = [phase](TMyThread*) { phase("connected"); };
+    run.OnConnectTimeout = [&t](TMyThread*, TBootCmd, const std::string&, bool) {
+        t.reason = "no answer to the synchronisation (is it in its bootloader?)";
+    };
+    run.OnComPortStatus = [&t](TMyThread*, const std::string&, TBootCmd, int32_t LastError, const std::string& text) {
+        if (LastError > 0) {
+            t.outcome.linkFailed = true;
+            t.reason = text;
+        }
+    };
+    run.OnGetIdCmd = [&t](TMyThread*, const std::string&, const std::string& chipId, bool Timeout) {
+        if (!Timeout)
+            t.chipId = "0x" + chipId;
+    };
+    run.OnFileError = [&t](TMyThread*, const std::string& reason) {
+        t.outcome.fileRefused = true;
+        t.reason = reason;
+    };
+    run.OnEraseStart = [phase](TMyThread*, bool) { phase("erasing"); };
+    run.OnWriteProgressCmd = [phase](TMyThread*, int64_t progress, TTime, bool) {
+        phase("writing", static_cast<int>(progress));
+    };
+    run.OnWriteEnd = [&t](TMyThread*, TTime, bool Timeout) { t.outcome.writeCompleted = !Timeout; };
+    run.OnReadProgress = [phase](TMyThread*, int64_t progress, TTime, bool) {
+        phase("verifying", static_cast<int>(progress));
+    };
+    run.OnDisconnected = [&t, phase](TMyThread*, TBootCmd, const std::string& text, bool Timeout) {
+        t.outcome.failed = Timeout;
+        if (Timeout && t.reason.empty())
+            t.reason = text;
+        t.seconds = std::chrono::duration<double>(Clock::now() - t.started).count();
+        phase(Timeout ? "failed" : "done");
+    };
+    run.OnTerminate = [&t](TMyThread*) { t.outcome.terminated = true; };
+}
+
+void printTable(const std::vector<TargetState>& targets)
+{
+    size_t width = 6;
+    for (const TargetState& t : targets)
+        width = std::max(width, t.name.size());
+    std::printf("\n%-*s  %-8s  %-7s  %s\n", static_cast<int>(width), "target", "chip id", "time", "result");
+    for (const TargetState& t : targets) {
+        char time[16];
+        std::snprintf(time, sizeof time, "%.1f s", t.seconds);
+        const std::string result =
+            t.exitCode == ExitCode::Success ? "ok" : "FAILED: " + (t.reason.empty() ? std::string("stopped") : t.reason);
+        std::printf("%-*s  %-8s  %-7s  %s\n", static_cast<int>(width), t.name.c_str(),
+                    t.chipId.empty() ? "-" : t.chipId.c_str(), time, result.c_str());
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
+{
+    // The file is read and accepted once, before any target is touched; every run shares it.
+    std::shared_ptr<const FirmwareImage> image;
+    if (options.command == bcWriteMemory) {
+        ImageLoad load = loadImage(options.firmwareKind, options.firmwarePath, options.address.value_or(0x08000000));
+        if (!load.ok) {
+            for (const auto& line : RunLogLines::fileError(load.error))
+                std::cout << line << std::endl;
+            return ExitCode::FileRefused;
+        }
+        image = std::make_shared<const FirmwareImage>(std::move(load.image));
+    }
+    // Every module replies to this computer's port 8888: one socket takes them all.
+    std::shared_ptr<ModuleReplyHub> hub;
+    if (std::count_if(options.targets.begin(), options.targets.end(), [](const TargetLink& t) { return !t.isUart; }) > 1) {
+        hub = std::make_shared<ModuleReplyHub>();
+        std::string error;
+        if (!hub->Open(options.localIP == "0.0.0.0" ? "" : options.localIP,
+                       static_cast<uint16_t>(std::stoi(ModuleCommandTexts::LocalDataPort)), error)) {
+            std::cerr << error << std::endl;
+            return ExitCode::LinkFailed;
+        }
+    }
+
+    EventLoop loop;
+    std::vector<TargetState> targets(options.targets.size());
+    ProgressBlock block(targets, ::isatty(STDERR_FILENO) != 0);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        TargetState& t = targets[i];
+        t.name = options.targets[i].name();
+        t.run = TMyThread::Create(loop);
+        configure(*t.run, options, options.targets[i], hub);
+        t.run->SetImage(image);
+        watch(*t.run, t, block);
+        RunLogLines::attach(*t.run, [&block, name = t.name](const std::string& line) { block.logLine(name + ": " + line); });
+    }
+    for (TargetState& t : targets) {
+        t.started = Clock::now();
+        t.run->Start();
+    }
+    block.draw();
+    bool stopAsked = false;
+    const auto allEnded = [&] {
+        return std::all_of(targets.begin(), targets.end(), [](const TargetState& t) { return t.outcome.terminated; });
+    };
+    while (!loop.runUntil(allEnded, std::chrono::milliseconds(100)))
+        if (interrupted && !stopAsked) {
+            for (TargetState& t : targets)
+                t.run->SetThreadStop(true);
+            stopAsked = true;
+        }
+    block.erase();
+    int worst = ExitCode::Success;
+    for (TargetState& t : targets) {
+        t.exitCode = t.outcome.exitCode(options, stopAsked && t.outcome.failed);
+        worst = std::max(worst, t.exitCode);
+    }
+    printTable(targets);
+    return worst;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// What one target's command run needs from the command line, shared by the single run
+// and the batch.
+#include "CliOptions.h"
+#include "LinkSettings.h"
+#include "MyThreadU.h"
+
+#include <atomic>
+
+// What the run's events said about its outcome.
+struct Outcome {
+    bool fileRefused = false;
+    bool linkFailed = false;
+    bool writeCompleted = false;
+    bool readSaved = false;
+    bool saveFailed = false;
+    bool failed = false;
+    bool terminated = false;
+
+    int exitCode(const CliOptions& options, bool stopped) const;
+};
+
+// The link settings of one target; modules share the batch's reply hub, if any.
+LinkSettings linkSettingsOf(const CliOptions& options, const TargetLink& target,
+                            std::shared_ptr<ModuleReplyHub> moduleReplies = nullptr);
+void configure(TMyThread& run, const CliOptions& options, const TargetLink& target,
+               std::shared_ptr<ModuleReplyHub> moduleReplies = nullptr);
+
+// Every target of options at once; interrupted stops them all.
+int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted);
