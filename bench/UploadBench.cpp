@@ -317,15 +317,75 @@ void networkTable(size_t size)
     std::remove(image.c_str());
 }
 
+// Seconds the command line takes for args, and whether it succeeded.
+std::pair<double, bool> timeCli(std::vector<std::string> args)
+{
+    args.insert(args.begin(), cliPath());
+    const auto start = Clock::now();
+    ChildProcess cli(args);
+    while (cli.readLine(std::chrono::minutes(5))) {
+    }
+    const bool ok = cli.waitExit(std::chrono::minutes(1)).value_or(-1) == 0;
+    return {std::chrono::duration<double>(Clock::now() - start).count(), ok};
+}
+
+// Links to count targets of a fleet started with --count (serial ptys or modules).
+std::vector<std::string> fleetLinks(ChildProcess& fleet, unsigned count, bool wifi)
+{
+    std::vector<std::string> links;
+    for (unsigned i = 0; i < count; ++i)
+        if (const auto line = fleet.waitForLine(wifi ? "MODULE " : "PTY ")) {
+            if (wifi)
+                links.insert(links.end(), {"--wifi", line->substr(7, line->find(' ', 7) - 7) + ":8899"});
+            else
+                links.insert(links.end(), {"--port", line->substr(4)});
+        }
+    return links;
+}
+
+// One target against a batch through the command line, each target on its own
+// simulated line at the same rate.
+void batchTable(size_t size)
+{
+    std::printf("\n%zu KiB random image with verify at 115200 bit/s, one target against a batch (command line):\n\n"
+                "| link | targets | one target | batch | batch / one |\n|---|---|---|---|---|\n",
+                size / 1024);
+    const std::string image = makeImage(size, false);
+    for (const auto& [wifi, count] : {std::pair{false, 8u}, std::pair{true, 4u}}) {
+        std::vector<std::string> fleetArgs = simArgs(wifi ? "wifi" : "serial", 115200, f405);
+        fleetArgs.insert(fleetArgs.end(), {"--count", std::to_string(count)});
+        ChildProcess fleet(fleetArgs);
+        std::vector<std::string> links = fleetLinks(fleet, count, wifi);
+        if (links.size() != 2 * count)
+            return;
+        std::vector<std::string> local = wifi ? std::vector<std::string>{"--local-ip", "127.0.0.1"} : std::vector<std::string>{};
+        std::vector<std::string> single = {links[0], links[1]};
+        single.insert(single.end(), local.begin(), local.end());
+        single.insert(single.end(), {"upload", image, "--bin"});
+        const auto one = timeCli(single);
+        std::vector<std::string> batch = links;
+        batch.insert(batch.end(), local.begin(), local.end());
+        batch.insert(batch.end(), {"upload", image, "--bin"});
+        const auto all = timeCli(batch);
+        std::printf("| %s | %u | %s | %s | %s |\n", routeName(wifi ? Route::Wifi : Route::SerialPty), count,
+                    seconds(one.first, one.second).c_str(), seconds(all.first, all.second).c_str(),
+                    ratio(all.first, one.first).c_str());
+        std::fflush(stdout);
+        fleet.stop();
+    }
+    std::remove(image.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // [--network] and image sizes in KiB; 64 and 512 by default. --network: only the
-    // table of network serial server links.
+    // [--network | --batch] and image sizes in KiB; 64 and 512 by default. --network:
+    // only the table of network serial server links; --batch: only the batch table.
     const bool networkOnly = argc > 1 && std::string(argv[1]) == "--network";
+    const bool batchOnly = argc > 1 && std::string(argv[1]) == "--batch";
     std::vector<size_t> sizes;
-    for (int i = networkOnly ? 2 : 1; i < argc; ++i)
+    for (int i = networkOnly || batchOnly ? 2 : 1; i < argc; ++i)
         sizes.push_back(std::stoul(argv[i]) * 1024u);
     if (sizes.empty())
         sizes = {64u * 1024u, 512u * 1024u};
@@ -333,10 +393,15 @@ int main(int argc, char** argv)
         networkTable(sizes.front());
         return 0;
     }
+    if (batchOnly) {
+        batchTable(sizes.front());
+        return 0;
+    }
     eraseTable();
     uploadTable("Random images into an STM32F405 (1 MB of 16 to 128 KB sectors), with verify (stm32flash -v):", sizes,
                 false, {true}, true);
     uploadTable("0xFF-padded image into the same chip:", {512u * 1024u}, true, {false, true}, false);
     networkTable(sizes.front());
+    batchTable(sizes.front());
     return 0;
 }

@@ -1,0 +1,104 @@
+// Many targets flashed by one command: simulated serial targets and modules started
+// with --count, one of them silent, the table and the exit code at the end.
+#include "CliRun.h"
+#include "TempPath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+bool hasPrefix(const Lines& lines, const std::string& prefix)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// The table's row of a target: "<name>  <chip id>  <time>  <result>".
+std::string rowOf(const Lines& lines, const std::string& name)
+{
+    for (const std::string& line : lines)
+        if (line.rfind(name + " ", 0) == 0 && line.find(" s  ") != std::string::npos)
+            return line;
+    return {};
+}
+
+class CliBatch : public ::testing::Test {
+protected:
+    // Starts the simulator with --count; the lines it printed (one per member).
+    std::vector<std::string> startFleet(std::vector<std::string> options, unsigned count, const std::string& prefix)
+    {
+        options.insert(options.end(), {"--count", std::to_string(count)});
+        fleets.push_back(std::make_unique<ChildProcess>(options));
+        std::vector<std::string> names;
+        for (unsigned i = 0; i < count; ++i)
+            if (const auto line = fleets.back()->waitForLine(prefix))
+                names.push_back(line->substr(prefix.size()));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string image() const
+    {
+        const std::string path = tempPath("app.bin");
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    const std::string bytes = std::string(3000, '\x5A') + std::string(1000, '\xA5');
+    const std::string dump = tempPath("dump.bin");
+    std::vector<std::unique_ptr<ChildProcess>> fleets;
+};
+
+TEST_F(CliBatch, ASilentTargetFailsAloneAndTheOthersAreFlashed)
+{
+    const auto ptys = startFleet({simPath(), "serial", "--dump", dump}, 3, "PTY ");
+    ASSERT_EQ(ptys.size(), 3u);
+    const auto silent = startFleet({simPath(), "serial", "--fault", "silent"}, 1, "PTY ");
+    ASSERT_EQ(silent.size(), 1u);
+    // Two of them through a targets file, with a comment and a blank line.
+    const std::string list = tempPath("targets.txt");
+    std::ofstream(list) << "# bench 1\n" << ptys[1] << "\n\n  " << ptys[2] << "  \n";
+    const CliResult r = runCli({"--port", ptys[0], "--port", silent[0], "--targets", list, "upload", image()});
+    EXPECT_EQ(r.exitCode, 1) << testing::PrintToString(r.lines);
+    for (const std::string& pty : ptys) {
+        EXPECT_TRUE(hasPrefix(r.lines, pty + ": [ VERIFY OK ]")) << pty;
+        EXPECT_NE(rowOf(r.lines, pty).find("  ok"), std::string::npos) << rowOf(r.lines, pty);
+        EXPECT_NE(rowOf(r.lines, pty).find("0x413"), std::string::npos);
+    }
+    EXPECT_NE(rowOf(r.lines, silent[0]).find("FAILED: no answer to the synchronisation"), std::string::npos)
+        << testing::PrintToString(r.lines);
+    fleets[0]->stop();
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(readFile(dump + "." + std::to_string(i)).substr(0, bytes.size()), bytes) << i;
+}
+
+// Every module replies to this computer's port 8888: one socket serves the batch.
+TEST_F(CliBatch, ModulesAreFlashedTogether)
+{
+    const auto modules = startFleet({simPath(), "wifi", "--ip", "127.0.0.2", "--data-port", "8899", "--kind", "at",
+                                     "--dump", dump},
+                                    3, "MODULE ");
+    ASSERT_EQ(modules.size(), 3u);
+    const CliResult r = runCli({"--wifi", "127.0.0.2:8899", "--wifi", "127.0.0.3:8899", "--wifi", "127.0.0.4:8899",
+                                "--local-ip", "127.0.0.1", "upload", image()});
+    EXPECT_EQ(r.exitCode, 0) << testing::PrintToString(r.lines);
+    for (const char* module : {"127.0.0.2:8899", "127.0.0.3:8899", "127.0.0.4:8899"})
+        EXPECT_NE(rowOf(r.lines, module).find("  ok"), std::string::npos) << testing::PrintToString(r.lines);
+    fleets[0]->stop();
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(readFile(dump + "." + std::to_string(i)).substr(0, bytes.size()), bytes) << i;
+}
+
+TEST_F(CliBatch, ARefusedFileStopsTheBatchBeforeAnyTargetIsTouched)
+{
+    const auto ptys = startFleet({simPath(), "serial"}, 2, "PTY ");
+    ASSERT_EQ(ptys.size(), 2u);
+    const std::string bad = tempPath("bad.hex");
+    std::ofstream(bad) << ":10000000ZZ\n";
+    const CliResult r = runCli({"--port", ptys[0], "--port", ptys[1], "upload", bad});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_FALSE(hasPrefix(r.lines, ptys[0] + ": [ connecting")) << testing::PrintToString(r.lines);
+    EXPECT_TRUE(hasPrefix(r.lines, "[ FILE ERROR: "));
+}
+
+} // namespace
