@@ -257,7 +257,7 @@ TEST(CliVersion, IsTheBuildsOwn)
 INSTANTIATE_TEST_SUITE_P(
     BadArguments, CliUsage,
     ::testing::Values(std::vector<std::string>{"get"}, std::vector<std::string>{"--port", "/dev/ttyS0"},
-                      std::vector<std::string>{"--port", "/dev/ttyS0", "--wifi", "127.0.0.2:8899", "get"},
+                      std::vector<std::string>{"--wifi", "127.0.0.2:8899", "--wifi", "127.0.0.2:8899", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "flash"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--port", "/dev/ttyS0", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--port", "/dev/ttyS1", "read", "a.bin"},
