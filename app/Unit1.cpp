@@ -6,6 +6,7 @@
 #include "PathText.h"
 #include "QsTools.h"
 #include "StatusBarPanels.h"
+#include "TrimText.h"
 #include "UpdateCheck.h"
 #include "UpdateWizard.h"
 #include "VersionText.h"
@@ -33,12 +34,6 @@ void SelectPage(QTabWidget* pages, int index)
 {
     const QSignalBlocker quiet(pages);
     pages->setCurrentIndex(index);
-}
-
-std::string trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 } // namespace
@@ -120,7 +115,7 @@ void TForm1::FormCreate()
 
     FirmwarePath = QsFormSR1.ReadRegINI("sWsadPathFilename", "");
     edStartAddress->setText(QString::fromStdString(QsFormSR1.ReadRegINI("raw_image_address", "0x08000000")));
-    if (!trim(FirmwarePath).empty()) {
+    if (!TrimText(FirmwarePath).empty()) {
         // The kind chosen with the file is not stored: its name tells it, else it was a raw image.
         FirmwareKind = imageKindOfName(FirmwarePath).value_or(ImageKind::Bin);
         edStartAddress->setVisible(FirmwareKind == ImageKind::Bin);

@@ -2,6 +2,7 @@
 
 #include "BusyIndicator.h"
 #include "QsBootLoad.h"
+#include "TrimText.h"
 #include "Unit1.h"
 
 #include <QHeaderView>
@@ -16,12 +17,6 @@ namespace {
 QIcon rowIcon(int picture)
 {
     return QIcon(picture == TfrmWiFiList::Connected ? ":/pictures/row_connected.svg" : ":/pictures/row_idle.svg");
-}
-
-std::string trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 } // namespace
@@ -163,8 +158,8 @@ void TfrmWiFiList::ListView1DblClick()
     const std::string ipPort = ip + ":" + port;
     FForm1.edIP->setToolTip(QString::fromStdString(ipPort));
     const auto colon = ipPort.find(':');
-    FForm1.edIP->setText(QString::fromStdString(trim(ipPort.substr(0, colon))));
-    FForm1.edPort->setText(QString::fromStdString(trim(ipPort.substr(colon + 1))));
+    FForm1.edIP->setText(QString::fromStdString(TrimText(ipPort.substr(0, colon))));
+    FForm1.edPort->setText(QString::fromStdString(TrimText(ipPort.substr(colon + 1))));
     QsFormSR1.SaveRegINI("wifi_ip_port", ipPort);
     QsFormSR1.SaveRegINI("wifi_name", FForm1.edIP->text().toStdString());
     FForm1.QsBootload1.SetRemoteIP(ip);

@@ -26,7 +26,9 @@ struct BootTiming {
     int protectionAckMs = 1000;     // the protection commands' first ACK
     // Their second ACK comes once the option bytes are written (READOUT UNPROTECT
     // erases the whole flash first: it gets the erase waits), then the chip resets.
-    int protectionDoneMs = 5000;
+    // A chip the device table does not know gets this long (twice, as erases do): the
+    // largest flashes take tens of seconds to mass-erase.
+    int protectionDoneMs = 20000;
     int chipRestartMs = 100;        // after that reset, before the board is reset into the bootloader
     // A chip the device table knows may take longer than the fixed wait above:
     // the completion wait grows to this many times its datasheet's longest erase time.

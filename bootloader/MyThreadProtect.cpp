@@ -61,10 +61,13 @@ void TMyThread::CmdProtection(TBootCmd code)
             return fail();
         }
     } else if (!bothAcks) {
-        // Lifting read-out protection erases the whole flash before the second ACK.
-        const Chip* chip = code == bcReadoutUnprotect ? FChip ? &*FChip : nullptr : nullptr;
-        const auto longest = chip ? std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(
-                                        Devices::massEraseTime(*chip->info, chip->pages).maxUs))
+        // Lifting read-out protection erases the whole flash before the second ACK: as long
+        // as the largest flash of this product id may take (its size cannot be read now).
+        const auto id = productIdOf(FChipID);
+        const Devices::DeviceInfo* info = code == bcReadoutUnprotect && id ? Devices::findDevice(*id) : nullptr;
+        const Chip largest = info ? chipFor(*info, 0) : Chip{};
+        const auto longest = info ? std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(
+                                        Devices::massEraseTime(*info, largest.pages).maxUs))
                                   : std::chrono::milliseconds(FTiming.protectionDoneMs);
         if (AwaitErase(std::max(longest, std::chrono::milliseconds(FTiming.protectionDoneMs))) != EraseWait::Done) {
             if (FLastErrorDesc.empty() || FLastErrorDesc.find(name) == std::string::npos)

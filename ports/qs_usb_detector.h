@@ -29,7 +29,6 @@ public:
     TQsUsbDetector(const TQsUsbDetector&) = delete;
     TQsUsbDetector& operator=(const TQsUsbDetector&) = delete;
 
-    std::string Version() const { return "1.7"; }
 
     // Watched by the owner's main loop; -1 without a monitor.
     int MonitorFd() const;

@@ -1,21 +1,8 @@
 #include "QsFormSR.h"
 
 #include "DecimalText.h"
+#include "TrimText.h"
 #include "XdgAutostart.h"
-
-#include <unistd.h>
-
-namespace {
-
-std::string trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-} // namespace
 
 TQsFormSR::TQsFormSR(FormWindow& Owner, std::string programPath)
     : FMasterForm(Owner), FProgramPath(std::move(programPath)), FExeBaseName(::ExeBaseName(FProgramPath)),
@@ -34,7 +21,7 @@ void TQsFormSR::Loaded() { InstallFormHooks(); }
 void TQsFormSR::SetIniFileName(const std::string& v)
 {
     FIniFileName = v;
-    if (trim(v) != AutomaticIniName)
+    if (TrimText(v) != AutomaticIniName)
         FTypeIniName = asCustom;
 }
 
@@ -159,17 +146,10 @@ void TQsFormSR::SavePos()
     }
 }
 
-void TQsFormSR::ResetPos()
-{
-    FMasterForm.SetTop(FMasterForm.ScreenHeight() / 2 - FMasterForm.Height() / 2);
-    FMasterForm.SetLeft(FMasterForm.ScreenWidth() / 2 - FMasterForm.Width() / 2);
-    bWasReadPos = true;
-}
-
 std::string TQsFormSR::RunEntry() const
 {
-    if (!trim(FCustomRunAppName).empty())
-        return std::filesystem::path(trim(FCustomRunAppName)).stem().string();
+    if (!TrimText(FCustomRunAppName).empty())
+        return std::filesystem::path(TrimText(FCustomRunAppName)).stem().string();
     return RunEntryName(FProgramPath);
 }
 
@@ -181,12 +161,10 @@ void TQsFormSR::SetStartWithWindows(bool v)
     if (FConfigHome.empty() || v == StartWithWindows())
         return;
     if (v)
-        XdgAutostart::write(FConfigHome, RunEntry(), trim(FCustomRunAppName).empty() ? FProgramPath : FCustomRunAppName);
+        XdgAutostart::write(FConfigHome, RunEntry(), TrimText(FCustomRunAppName).empty() ? FProgramPath : FCustomRunAppName);
     else
         XdgAutostart::remove(FConfigHome, RunEntry());
 }
-
-bool TQsFormSR::IsWindowsAdmin() { return ::geteuid() == 0; }
 
 void TQsFormSR::InstallFormHooks()
 {

@@ -49,7 +49,6 @@ public:
     void SetStartWithWindows(bool v);
     const std::string& CustomRunAppName() const { return FCustomRunAppName; }
     void SetCustomRunAppName(std::string v) { FCustomRunAppName = std::move(v); }
-    std::string Version() const { return "1.3"; }
 
     std::string ReadRegINI(const std::string& key, const std::string& def) const;
     std::string ReadRegINI(const std::string& key, const char* def) const { return ReadRegINI(key, std::string(def)); }
@@ -62,20 +61,16 @@ public:
 
     void SavePos();
     void RestorePos();
-    void ResetPos();
-
-    // Whether the program runs with administrator rights: as root.
-    static bool IsWindowsAdmin();
 
     const std::string& ExeBaseName() const { return FExeBaseName; }
     const std::string& MainAppRegKey() const { return FMainAppRegKey; }
     // The owner's placement key, as it is now.
     std::string AppRegKey() const;
     const std::filesystem::path& SettingsPath() const { return FSettings.Path(); }
-    // The INI file that placement uses when UseRegistry is false.
-    std::filesystem::path IniFilePath() const;
 
 private:
+    // The INI file that placement uses when UseRegistry is false.
+    std::filesystem::path IniFilePath() const;
     int32_t ReadPosValue(const std::string& name, int32_t def) const;
     void SavePosValue(const std::string& name, int32_t value);
     std::string RunEntry() const;

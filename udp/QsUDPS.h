@@ -56,7 +56,6 @@ public:
     void SetUDPRxTimeout(int ms);
     // How long a send thread waits for a (further) answer; a test may lengthen it.
     void SetAnswerWaitMs(int ms);
-    std::string Version() const { return "1.5"; }
 
     // The computer's addresses and name.
     const std::string& pcIP() const { return FpcIP; }
