@@ -1,9 +1,9 @@
 #include "QsBootLoad.h"
 
 #include "CheckWiFiThreadU.h"
-#include "TrimText.h"
+#include "ModuleSearch.h"
 #include "SplitText.h"
-#include "UartUploadThreadU.h"
+#include "TrimText.h"
 
 namespace {
 bool isBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
@@ -73,7 +73,7 @@ void TQsBootload::GetWiFiModulesList()
     SearchRequest request{FLocalIP, SearchAddresses(*FAdapters, FBroadcastAddress, TrimText(FLocalIP)), FAccessWord,
                           FCustomerId, FTiming};
     try {
-        TUploadThread::Start(FMailbox, FCanClose, std::move(request));
+        ModuleSearchThread::Start(FMailbox, FCanClose, std::move(request));
     } catch (const std::exception& e) {
         // No thread could be started (a system limit): no search runs.
         FWorkerRunning = false;

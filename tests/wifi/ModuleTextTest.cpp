@@ -1,8 +1,8 @@
 #include "CheckWiFiThreadU.h"
+#include "ModuleSearch.h"
 #include "ModuleText.h"
 #include "SplitText.h"
 #include "TrimText.h"
-#include "UartUploadThreadU.h"
 
 #include <gtest/gtest.h>
 

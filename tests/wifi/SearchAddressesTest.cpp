@@ -1,6 +1,6 @@
 // Where a module search sends the access word: never twice to one network.
 #include "FakeAdapterSource.h"
-#include "UartUploadThreadU.h"
+#include "ModuleSearch.h"
 
 #include <gtest/gtest.h>
 

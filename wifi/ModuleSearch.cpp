@@ -1,4 +1,4 @@
-#include "UartUploadThreadU.h"
+#include "ModuleSearch.h"
 
 #include "CheckWiFiThreadU.h"
 #include "LocalAddresses.h"
@@ -47,16 +47,16 @@ void SortModuleLines(std::vector<std::string>& lines)
     });
 }
 
-TUploadThread::TUploadThread(std::shared_ptr<BootloadMailbox> parent, SearchRequest request)
+ModuleSearchThread::ModuleSearchThread(std::shared_ptr<BootloadMailbox> parent, SearchRequest request)
     : FParent(std::move(parent)), FRequest(std::move(request))
 {
 }
 
-void TUploadThread::Start(std::shared_ptr<BootloadMailbox> parent, std::shared_ptr<std::atomic<bool>> canClose,
+void ModuleSearchThread::Start(std::shared_ptr<BootloadMailbox> parent, std::shared_ptr<std::atomic<bool>> canClose,
                           SearchRequest request)
 {
     *canClose = false;
-    auto worker = std::shared_ptr<TUploadThread>(new TUploadThread(std::move(parent), std::move(request)));
+    auto worker = std::shared_ptr<ModuleSearchThread>(new ModuleSearchThread(std::move(parent), std::move(request)));
     try {
         SelfFreeingThread::start([worker, canClose] {
             worker->Work();
@@ -81,12 +81,12 @@ std::vector<std::string> SearchAddresses(AdapterSource& adapters, const std::str
     return addresses;
 }
 
-void TUploadThread::Post(BootloadMessageKind kind, std::string text, int32_t value)
+void ModuleSearchThread::Post(BootloadMessageKind kind, std::string text, int32_t value)
 {
     FParent->post(kind, std::move(text), value);
 }
 
-void TUploadThread::Work()
+void ModuleSearchThread::Work()
 {
     UdpSocket socket;
     try {
@@ -117,7 +117,7 @@ void TUploadThread::Work()
     }
 }
 
-void TUploadThread::SearchModules(UdpSocket& socket)
+void ModuleSearchThread::SearchModules(UdpSocket& socket)
 {
     const WifiTiming& timing = FRequest.timing;
     for (const auto& address : FRequest.broadcastAddresses) {

@@ -29,14 +29,14 @@ std::vector<std::string> SearchAddresses(AdapterSource& adapters, const std::str
 // The bridge controller's search worker: broadcasts the access word, collects the
 // replies until the network is quiet, checks every replying module in parallel and
 // reports the sorted list. Runs on a thread of its own and frees itself.
-class TUploadThread {
+class ModuleSearchThread {
 public:
     // canClose is cleared now and set again as the worker's last step.
     static void Start(std::shared_ptr<BootloadMailbox> parent, std::shared_ptr<std::atomic<bool>> canClose,
                       SearchRequest request);
 
 private:
-    TUploadThread(std::shared_ptr<BootloadMailbox> parent, SearchRequest request);
+    ModuleSearchThread(std::shared_ptr<BootloadMailbox> parent, SearchRequest request);
     void Work();
     void SearchModules(UdpSocket& socket);
     void Post(BootloadMessageKind kind, std::string text, int32_t value);
