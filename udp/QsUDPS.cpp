@@ -1,8 +1,8 @@
 #include "QsUDPS.h"
 
 #include "CodePage.h"
-#include "UDPClientThread.h"
-#include "UDPThread.h"
+#include "UdpSendThread.h"
+#include "UdpServerThread.h"
 #include "UdpsCore.h"
 
 TQsUDPS::TQsUDPS(MainThread& mainThread, std::shared_ptr<AdapterSource> adapters)
@@ -20,8 +20,8 @@ TQsUDPS::~TQsUDPS()
 {
     FCore->Owner = nullptr;
     FCore->Closing = true;
-    if (FUDPThread)
-        FUDPThread->Stop();
+    if (FServerThread)
+        FServerThread->Stop();
 }
 
 bool TQsUDPS::UTF8() const { return FCore->UTF8; }
@@ -44,13 +44,13 @@ std::string TQsUDPS::ConvertUTF8toWin1250(const std::string& value) { return ::C
 
 void TQsUDPS::UDPClientSendTo(const std::string& sIP, const std::string& sPort, const std::string& AData)
 {
-    TUDPClientThread::Start(FCore, sIP, sPort, AData);
+    UdpSendThread::Start(FCore, sIP, sPort, AData);
 }
 
 void TQsUDPS::UDPServerSendTo(const std::string& ip, const std::string& port, const std::string& data)
 {
-    if (FUDPThread)
-        FUDPThread->UdpSrvSendTo(ip, port, UTF8() ? ::ConvertWin1250toUTF8(data) : data);
+    if (FServerThread)
+        FServerThread->UdpSrvSendTo(ip, port, UTF8() ? ::ConvertWin1250toUTF8(data) : data);
 }
 
 void TQsUDPS::SetUDPActive(bool v)
@@ -60,14 +60,14 @@ void TQsUDPS::SetUDPActive(bool v)
     if (!v) {
         // The thread ends within its polls; OnUDPStatus follows from its end.
         FUDPActive = false;
-        if (FUDPThread)
-            FUDPThread->Stop();
+        if (FServerThread)
+            FServerThread->Stop();
         return;
     }
-    if (FUDPThread) // still ending after a stop
+    if (FServerThread) // still ending after a stop
         return;
     FUDPActive = true;
-    FUDPThread = TUDPThread::Start(FCore, FUDPLocalIP, FUDPRxPort);
+    FServerThread = UdpServerThread::Start(FCore, FUDPLocalIP, FUDPRxPort);
 }
 
 void TQsUDPS::ServerStatus(bool active, int error, const std::string& errorDesc)
@@ -78,10 +78,10 @@ void TQsUDPS::ServerStatus(bool active, int error, const std::string& errorDesc)
     DoUDPStatus();
 }
 
-void TQsUDPS::UDPThreadTerminated(const TUDPThread* thread, int error, const std::string& errorDesc)
+void TQsUDPS::ServerThreadTerminated(const UdpServerThread* thread, int error, const std::string& errorDesc)
 {
-    if (FUDPThread.get() == thread)
-        FUDPThread.reset();
+    if (FServerThread.get() == thread)
+        FServerThread.reset();
     ServerStatus(false, error, errorDesc);
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 class UdpsCore;
-class TUDPThread;
+class UdpServerThread;
 
 // Sends short text datagrams on threads of their own and hands the answers to the main
 // thread; can run a UDP server thread; knows the computer's name and addresses.
@@ -93,13 +93,13 @@ protected:
 
 private:
     friend class UdpsCore;
-    friend class TUDPThread;
+    friend class UdpServerThread;
     void ServerStatus(bool active, int error, const std::string& errorDesc);
-    void UDPThreadTerminated(const TUDPThread* thread, int error, const std::string& errorDesc);
+    void ServerThreadTerminated(const UdpServerThread* thread, int error, const std::string& errorDesc);
 
     std::shared_ptr<UdpsCore> FCore;
     std::shared_ptr<AdapterSource> FAdapters;
-    std::shared_ptr<TUDPThread> FUDPThread;
+    std::shared_ptr<UdpServerThread> FServerThread;
     bool FUDPActive = false;
     int FUDPError = 0;
     std::string FUDPErrorDesc;

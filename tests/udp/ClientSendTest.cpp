@@ -1,4 +1,4 @@
-#include "UDPClientThread.h"
+#include "UdpSendThread.h"
 #include "UdpsFixture.h"
 
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "UDPThread.h"
+#include "UdpServerThread.h"
 
 #include "CodePage.h"
 #include "QsUDPS.h"
@@ -16,27 +16,27 @@ constexpr int SendTimeoutMs = 20000;
 
 } // namespace
 
-TUDPThread::TUDPThread(std::string localIP, std::string localPort)
+UdpServerThread::UdpServerThread(std::string localIP, std::string localPort)
     : FUDPLocalHostIP(std::move(localIP)), FUDPLocalPort(std::move(localPort))
 {
 }
 
-std::shared_ptr<TUDPThread> TUDPThread::Start(std::shared_ptr<UdpsCore> core, std::string localIP,
+std::shared_ptr<UdpServerThread> UdpServerThread::Start(std::shared_ptr<UdpsCore> core, std::string localIP,
                                               std::string localPort)
 {
-    std::shared_ptr<TUDPThread> thread(new TUDPThread(std::move(localIP), std::move(localPort)));
+    std::shared_ptr<UdpServerThread> thread(new UdpServerThread(std::move(localIP), std::move(localPort)));
     auto running = std::make_shared<RunningThread>(std::move(core));
     std::thread([thread, running] { thread->Execute(running->shared()); }).detach();
     return thread;
 }
 
-void TUDPThread::UdpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data)
+void UdpServerThread::UdpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data)
 {
     std::lock_guard lock(csCriticalSection);
     FUDPSendList.emplace_back(ip, data, port);
 }
 
-void TUDPThread::Execute(const std::shared_ptr<UdpsCore>& core)
+void UdpServerThread::Execute(const std::shared_ptr<UdpsCore>& core)
 {
     int error = 0;
     std::string errorDesc;
@@ -56,7 +56,7 @@ void TUDPThread::Execute(const std::shared_ptr<UdpsCore>& core)
     Finish(core, error, errorDesc);
 }
 
-bool TUDPThread::Open()
+bool UdpServerThread::Open()
 {
     // Each step stops at the first failure, so a later step's success cannot hide it.
     FUDPSrvSock.CreateSocket();
@@ -69,7 +69,7 @@ bool TUDPThread::Open()
     return FUDPSrvSock.LastError() == 0;
 }
 
-void TUDPThread::ReportStarted(UdpsCore& core)
+void UdpServerThread::ReportStarted(UdpsCore& core)
 {
     core.Main.invoke([&core, this] {
         // A stop asked for before the start was reported leaves the server inactive.
@@ -78,7 +78,7 @@ void TUDPThread::ReportStarted(UdpsCore& core)
     });
 }
 
-void TUDPThread::Finish(const std::shared_ptr<UdpsCore>& core, int error, const std::string& errorDesc)
+void UdpServerThread::Finish(const std::shared_ptr<UdpsCore>& core, int error, const std::string& errorDesc)
 {
     FUDPSrvSock.CloseSocket();
     {
@@ -87,11 +87,11 @@ void TUDPThread::Finish(const std::shared_ptr<UdpsCore>& core, int error, const 
     }
     core->Main.post([core, self = shared_from_this(), error, errorDesc] {
         if (core->Owner)
-            core->Owner->UDPThreadTerminated(self.get(), error, errorDesc);
+            core->Owner->ServerThreadTerminated(self.get(), error, errorDesc);
     });
 }
 
-void TUDPThread::Serve(UdpsCore& core)
+void UdpServerThread::Serve(UdpsCore& core)
 {
     UdpTextReader reader(FUDPSrvSock, F_STOP);
     while (!F_STOP) {
@@ -101,7 +101,7 @@ void TUDPThread::Serve(UdpsCore& core)
     }
 }
 
-void TUDPThread::Receive(UdpsCore& core, UdpTextReader& reader)
+void UdpServerThread::Receive(UdpsCore& core, UdpTextReader& reader)
 {
     const std::string lineEnd = RxLineEnd(core.UDPLineEndRx());
     int rxTimeout = core.UDPRxTimeout;
@@ -132,7 +132,7 @@ void TUDPThread::Receive(UdpsCore& core, UdpTextReader& reader)
     }
 }
 
-void TUDPThread::Deliver(UdpsCore& core, const std::string& bytes)
+void UdpServerThread::Deliver(UdpsCore& core, const std::string& bytes)
 {
     TUdpPacket packet;
     if (core.GetDataAsHex)
@@ -149,7 +149,7 @@ void TUDPThread::Deliver(UdpsCore& core, const std::string& bytes)
     FUDPSrvSock.SendString(answer + TxLineEnd(core.UDPLineEndRx()));
 }
 
-void TUDPThread::SendQueued(UdpsCore& core)
+void UdpServerThread::SendQueued(UdpsCore& core)
 {
     std::optional<TmyData> entry;
     {

@@ -14,19 +14,19 @@ class UdpTextReader;
 // The server thread of TQsUDPS: receives datagrams on a local address and port, hands
 // each message to the main thread, answers it when the handler gives an answer, and
 // sends the datagrams queued by UdpSrvSendTo. It keeps itself alive until it has ended.
-class TUDPThread : public std::enable_shared_from_this<TUDPThread> {
+class UdpServerThread : public std::enable_shared_from_this<UdpServerThread> {
 public:
-    static std::shared_ptr<TUDPThread> Start(std::shared_ptr<UdpsCore> core, std::string localIP,
+    static std::shared_ptr<UdpServerThread> Start(std::shared_ptr<UdpsCore> core, std::string localIP,
                                              std::string localPort);
-    TUDPThread(const TUDPThread&) = delete;
-    TUDPThread& operator=(const TUDPThread&) = delete;
+    UdpServerThread(const UdpServerThread&) = delete;
+    UdpServerThread& operator=(const UdpServerThread&) = delete;
 
     // The thread notices within its 10 ms polls and ends.
     void Stop() { F_STOP = true; }
     void UdpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data);
 
 private:
-    TUDPThread(std::string localIP, std::string localPort);
+    UdpServerThread(std::string localIP, std::string localPort);
     void Execute(const std::shared_ptr<UdpsCore>& core);
     bool Open();
     void Serve(UdpsCore& core);

@@ -1,4 +1,4 @@
-#include "UDPClientThread.h"
+#include "UdpSendThread.h"
 
 #include "CodePage.h"
 #include "UdpText.h"
@@ -29,14 +29,14 @@ bool OpenSendSocket(UdpSocket& socket, const std::string& ip, const std::string&
     return socket.LastError() == 0;
 }
 
-TUDPClientThread::TUDPClientThread(std::string ip, std::string port, std::string data)
+UdpSendThread::UdpSendThread(std::string ip, std::string port, std::string data)
     : FRemoteIP(std::move(ip)), FRemotePort(std::move(port)), FData(std::move(data))
 {
 }
 
-void TUDPClientThread::Start(std::shared_ptr<UdpsCore> core, std::string ip, std::string port, std::string data)
+void UdpSendThread::Start(std::shared_ptr<UdpsCore> core, std::string ip, std::string port, std::string data)
 {
-    std::shared_ptr<TUDPClientThread> thread(new TUDPClientThread(std::move(ip), std::move(port), std::move(data)));
+    std::shared_ptr<UdpSendThread> thread(new UdpSendThread(std::move(ip), std::move(port), std::move(data)));
     auto running = std::make_shared<RunningThread>(std::move(core));
     std::thread([thread, running] {
         try {
@@ -47,7 +47,7 @@ void TUDPClientThread::Start(std::shared_ptr<UdpsCore> core, std::string ip, std
     }).detach();
 }
 
-void TUDPClientThread::Execute(UdpsCore& core)
+void UdpSendThread::Execute(UdpsCore& core)
 {
     const std::string payload = core.UTF8 ? ConvertWin1250toUTF8(FData) : FData;
     if (payload.empty())
@@ -77,7 +77,7 @@ void TUDPClientThread::Execute(UdpsCore& core)
     }
 }
 
-std::string TUDPClientThread::ReadAnswer(UdpsCore& core, UdpTextReader& reader)
+std::string UdpSendThread::ReadAnswer(UdpsCore& core, UdpTextReader& reader)
 {
     // On this side "LF" is no name: such a setting waits for the letters L and F.
     const std::string lineEnd = TxLineEnd(core.UDPLineEndRx());

@@ -12,12 +12,12 @@ bool OpenSendSocket(UdpSocket& socket, const std::string& ip, const std::string&
 
 // One datagram to a module on a thread of its own: sends it, then hands every answer that
 // arrives within 1000 ms of the last to the main thread. It keeps itself alive until it ends.
-class TUDPClientThread {
+class UdpSendThread {
 public:
     static void Start(std::shared_ptr<UdpsCore> core, std::string ip, std::string port, std::string data);
 
 private:
-    TUDPClientThread(std::string ip, std::string port, std::string data);
+    UdpSendThread(std::string ip, std::string port, std::string data);
     void Execute(UdpsCore& core);
     std::string ReadAnswer(UdpsCore& core, class UdpTextReader& reader);
 
