@@ -101,7 +101,7 @@ void TForm1::QsBootload1Status(TQsBootload*, const std::string& Description, int
     }
     if (Error == 0)
         return;
-    if (Error == -200 && frmWiFiList) {
+    if (Error == StatusCode::TimedOut && frmWiFiList) {
         frmWiFiList->pbar->stop();
         frmWiFiList->pbar->hide();
     }

@@ -37,12 +37,12 @@ TCheckWiFi::TCheckWiFi(std::string remoteIP, std::string accessWord, std::string
 void TCheckWiFi::StartConnectCheck(std::shared_ptr<BootloadMailbox> parent, uint32_t check, std::string remoteIP,
                                    std::string accessWord, std::string customerId, WifiTiming timing)
 {
-    parent->post(BootloadMessageKind::WM_BL_WIFISTATE, {}, 3, check);
+    parent->post(BootloadMessageKind::LinkState, {}, 3, check);
     TCheckWiFi checker(std::move(remoteIP), std::move(accessWord), std::move(customerId), timing);
     SelfFreeingThread::start([checker = std::move(checker), parent, check]() mutable {
         const Outcome outcome = checker.CheckModule(
-            [&](int kind) { parent->post(BootloadMessageKind::WM_BL_MODULEKIND, {}, kind, check); });
-        parent->post(BootloadMessageKind::WM_BL_WIFISTATE, {}, outcome.info == failed ? 0 : 1, check);
+            [&](int kind) { parent->post(BootloadMessageKind::ModuleKind, {}, kind, check); });
+        parent->post(BootloadMessageKind::LinkState, {}, outcome.info == failed ? 0 : 1, check);
     });
 }
 

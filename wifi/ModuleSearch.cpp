@@ -99,21 +99,21 @@ void ModuleSearchThread::Work()
             socket.EnableBroadcast(true);
         }
         if (socket.LastError() != 0) {
-            Post(BootloadMessageKind::WM_BL_STATUS, "WiFi error # " + socket.LastErrorDesc(), socket.LastError());
-            Post(BootloadMessageKind::WM_BL_ACTIONSTATUS, {}, -1);
+            Post(BootloadMessageKind::Status, "WiFi error # " + socket.LastErrorDesc(), socket.LastError());
+            Post(BootloadMessageKind::ActionStatus, {}, -1);
             return;
         }
     } catch (const std::exception& e) {
-        Post(BootloadMessageKind::WM_BL_STATUS, std::string("UDP Thread exception error: ") + e.what(), -202);
-        Post(BootloadMessageKind::WM_BL_ACTIONSTATUS, {}, -1);
+        Post(BootloadMessageKind::Status, std::string("UDP Thread exception error: ") + e.what(), StatusCode::ThreadFailed);
+        Post(BootloadMessageKind::ActionStatus, {}, -1);
         return;
     }
     try {
         SearchModules(socket);
     } catch (const std::exception& e) {
-        Post(BootloadMessageKind::WM_BL_STATUS, std::string("GetWiFiModulesList Thread exception error: ") + e.what(),
-             -201);
-        Post(BootloadMessageKind::WM_BL_ACTIONSTATUS, {}, 0);
+        Post(BootloadMessageKind::Status, std::string("GetWiFiModulesList Thread exception error: ") + e.what(),
+             StatusCode::SearchFailed);
+        Post(BootloadMessageKind::ActionStatus, {}, 0);
     }
 }
 
@@ -175,8 +175,8 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
         lines.push_back(line);
     }
     if (!complete && lines.empty()) {
-        Post(BootloadMessageKind::WM_BL_STATUS, "Get WiFi modules list - Timeout", -200);
-        Post(BootloadMessageKind::WM_BL_ACTIONSTATUS, {}, 0);
+        Post(BootloadMessageKind::Status, "Get WiFi modules list - Timeout", StatusCode::TimedOut);
+        Post(BootloadMessageKind::ActionStatus, {}, 0);
         return;
     }
     SortModuleLines(lines);
@@ -184,6 +184,6 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
     for (const auto& line : lines)
         text += line + "\r\n";
     const auto count = static_cast<int32_t>(lines.size());
-    Post(BootloadMessageKind::WM_BL_WIFILIST, text, count);
-    Post(BootloadMessageKind::WM_BL_ACTIONSTATUS, text, count);
+    Post(BootloadMessageKind::ModuleList, text, count);
+    Post(BootloadMessageKind::ActionStatus, text, count);
 }

@@ -56,16 +56,16 @@ void TQsBootload::SetWiFiActive(bool v)
         TCheckWiFi::StartConnectCheck(FMailbox, ++FConnectCheck, FRemoteIP, FWifiPassword, FCustomerId, FTiming);
     } catch (const std::exception& e) {
         // No check could be started: the link stays down and says so, after its "connecting".
-        FMailbox->post(BootloadMessageKind::WM_BL_STATUS, std::string("UDP Thread exception error: ") + e.what(), -202,
+        FMailbox->post(BootloadMessageKind::Status, std::string("UDP Thread exception error: ") + e.what(), StatusCode::ThreadFailed,
                        FConnectCheck);
-        FMailbox->post(BootloadMessageKind::WM_BL_WIFISTATE, {}, 0, FConnectCheck);
+        FMailbox->post(BootloadMessageKind::LinkState, {}, 0, FConnectCheck);
     }
 }
 
 void TQsBootload::GetWiFiModulesList()
 {
     if (FWorkerRunning) {
-        RaiseStatus("Thread is Active, try again", -250);
+        RaiseStatus("Thread is Active, try again", StatusCode::Busy);
         return;
     }
     FAction = _wifi_list;
@@ -77,10 +77,10 @@ void TQsBootload::GetWiFiModulesList()
     } catch (const std::exception& e) {
         // No thread could be started (a system limit): no search runs.
         FWorkerRunning = false;
-        RaiseStatus(std::string("UDP Thread exception error: ") + e.what(), -202);
+        RaiseStatus(std::string("UDP Thread exception error: ") + e.what(), StatusCode::ThreadFailed);
         // A search always ends with its end event, so that callers waiting for it stop.
         if (OnActionEnd)
-            OnActionEnd(this, FAction, -202);
+            OnActionEnd(this, FAction, StatusCode::ThreadFailed);
     }
 }
 
@@ -107,29 +107,29 @@ void TQsBootload::HandleMessage(const BootloadMessage& message)
     if (message.check != 0 && message.check != FConnectCheck)
         return;
     switch (message.kind) {
-    case BootloadMessageKind::WM_BL_STATUS:
+    case BootloadMessageKind::Status:
         RaiseStatus(message.text, message.value);
         break;
-    case BootloadMessageKind::WM_BL_WIFILIST:
+    case BootloadMessageKind::ModuleList:
         FillWiFiList(message.text, message.value);
         if (OnGetWiFiList)
             OnGetWiFiList(this, FWiFiList, static_cast<int32_t>(FWiFiList.size()));
         break;
-    case BootloadMessageKind::WM_BL_WIFISTATE:
+    case BootloadMessageKind::LinkState:
         if (message.value != 3)
             FCheckPending = false;
         FWiFiActive = message.value == 1;
         if (message.value == 0)
-            RaiseStatus("WIFI Connection problem", -200);
+            RaiseStatus("WIFI Connection problem", StatusCode::TimedOut);
         if (message.value == 3)
             RaiseStatus("connecting", 999);
         else
             RaiseLinkEvents(message.value == 1);
         break;
-    case BootloadMessageKind::WM_BL_ACTIONSTATUS:
+    case BootloadMessageKind::ActionStatus:
         FActionStatus = message.value;
         break;
-    case BootloadMessageKind::WM_BL_MODULEKIND:
+    case BootloadMessageKind::ModuleKind:
         FIsESP8266 = message.value == 1;
         break;
     case BootloadMessageKind::WorkerEnded:
@@ -167,7 +167,7 @@ void TQsBootload::RaiseLinkEvents(bool up)
     if (up)
         RaiseStatus("WiFi Connected Success", 0);
     else
-        RaiseStatus("WiFi Disconnected", -215);
+        RaiseStatus("WiFi Disconnected", StatusCode::Disconnected);
 }
 
 void TQsBootload::RaiseStatus(const std::string& description, int32_t error)

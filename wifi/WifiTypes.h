@@ -18,13 +18,22 @@ enum TQBaction { _none, _check_vor, _upload, _wifi_list };
 
 // Messages from the controller's workers, handled on the main thread in posting order.
 enum class BootloadMessageKind {
-    WM_BL_STATUS = 1127,
-    WM_BL_WIFILIST = 1131,
-    WM_BL_WIFISTATE = 1132,
-    WM_BL_ACTIONSTATUS = 1133,
-    WM_BL_MODULEKIND = 1135,
-    WorkerEnded, // the search worker's work is over (its end handler runs)
+    Status,       // a status text and code (OnStatus)
+    ModuleList,   // the search's list of modules
+    LinkState,    // a link check's result: up (1) or down
+    ActionStatus, // the search's end
+    ModuleKind,   // what kind of module a link check found
+    WorkerEnded,  // the search worker's work is over (its end handler runs)
 };
+
+// The codes the controller reports with its status texts.
+namespace StatusCode {
+constexpr int32_t TimedOut = -200;      // no answer in time (search or link check)
+constexpr int32_t SearchFailed = -201;  // the search worker failed
+constexpr int32_t ThreadFailed = -202;  // a worker could not start, or failed
+constexpr int32_t Disconnected = -215;  // the link to the module was set down
+constexpr int32_t Busy = -250;          // a search or check already runs
+}
 
 struct BootloadMessage {
     BootloadMessageKind kind;
