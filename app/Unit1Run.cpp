@@ -151,13 +151,13 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
         // The link settings of a run cannot change while it runs.
         PageControl->hide();
     };
-    run.OnConnectTimeout = [this, log](TMyThread*, TBootCmd lastCMD, const std::string&, bool Timeout) {
-        if (Timeout)
+    run.OnConnectTimeout = [this, log](TMyThread*, TBootCmd lastCMD, const std::string&, bool Failed) {
+        if (Failed)
             ResultMarks(lastCMD, true);
         log(RunLogLines::connectTimeout());
     };
-    run.OnDisconnected = [this, log](TMyThread*, TBootCmd lastCMD, const std::string&, bool Timeout) {
-        ResultMarks(lastCMD, Timeout);
+    run.OnDisconnected = [this, log](TMyThread*, TBootCmd lastCMD, const std::string&, bool Failed) {
+        ResultMarks(lastCMD, Failed);
         log(RunLogLines::disconnected());
         RunEndMarks();
         imgComPortOFF->show();
@@ -166,26 +166,26 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
     run.OnBoardControlFailed = [log](TMyThread*, const std::string& reason) {
         log(RunLogLines::boardControlFailed(reason));
     };
-    run.OnWriteStart = [this, log](TMyThread*, const std::string& chip_id, bool Timeout) {
-        log(RunLogLines::writeStart(Timeout));
-        if (Timeout)
+    run.OnWriteStart = [this, log](TMyThread*, const std::string& chip_id, bool Failed) {
+        log(RunLogLines::writeStart(Failed));
+        if (Failed)
             return;
         pbar->show();
         lbUploadTime->show();
         lbChipID->setText(QString::fromStdString("Chip ID: 0x" + chip_id));
         lbChipID->show();
     };
-    run.OnWriteEnd = [this, log](TMyThread*, TTime WriteTime, bool Timeout) {
-        log(RunLogLines::writeEnd(WriteTime, Timeout));
-        if (Timeout) {
+    run.OnWriteEnd = [this, log](TMyThread*, TTime WriteTime, bool Failed) {
+        log(RunLogLines::writeEnd(WriteTime, Failed));
+        if (Failed) {
             imgThumGREEN->hide();
             setBarColour(pbar, Qt::red);
         }
         // Success shows once the whole run has succeeded: the verify and GO still follow.
     };
-    run.OnWriteProgressCmd = [this, log](TMyThread*, int64_t progress, TTime atime, bool Timeout) {
-        log(RunLogLines::writeProgress(Timeout));
-        if (Timeout) {
+    run.OnWriteProgressCmd = [this, log](TMyThread*, int64_t progress, TTime atime, bool Failed) {
+        log(RunLogLines::writeProgress(Failed));
+        if (Failed) {
             setBarColour(pbar, Qt::red);
             return;
         }
@@ -215,18 +215,18 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
         log(RunLogLines::Lines(lines.end() - 1, lines.end()));
         RunEndMarks();
     };
-    run.OnGetCmd = [log](TMyThread*, const std::string& res, const std::string& erase_cmd, bool Timeout) {
-        log(RunLogLines::getCmd(res, erase_cmd, Timeout));
+    run.OnGetCmd = [log](TMyThread*, const std::string& res, const std::string& erase_cmd, bool Failed) {
+        log(RunLogLines::getCmd(res, erase_cmd, Failed));
     };
-    run.OnGetVerCmd = [log](TMyThread*, const std::string& res, bool Timeout) {
-        log(RunLogLines::getVerCmd(res, Timeout));
+    run.OnGetVerCmd = [log](TMyThread*, const std::string& res, bool Failed) {
+        log(RunLogLines::getVerCmd(res, Failed));
     };
-    run.OnGetIdCmd = [log](TMyThread*, const std::string& res, const std::string& chip_id, bool Timeout) {
-        log(RunLogLines::getIdCmd(res, chip_id, Timeout));
+    run.OnGetIdCmd = [log](TMyThread*, const std::string& res, const std::string& chip_id, bool Failed) {
+        log(RunLogLines::getIdCmd(res, chip_id, Failed));
     };
-    run.OnEraseStart = [this, log](TMyThread*, bool Timeout) {
-        log(RunLogLines::eraseStart(Timeout));
-        if (Timeout) {
+    run.OnEraseStart = [this, log](TMyThread*, bool Failed) {
+        log(RunLogLines::eraseStart(Failed));
+        if (Failed) {
             // Refused after it was announced: the clock stops where it is.
             if (Timer5->isActive() && Timer5->interval() == EraseTickMs)
                 Timer5->start(EraseShownAfterMs);
@@ -242,27 +242,27 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
         pnlEraseFlash->show();
         Timer5->start(EraseTickMs);
     };
-    run.OnEraseTimeEnd = [this, log](TMyThread*, TTime EraseTime, bool Timeout) {
-        log(RunLogLines::eraseTimeEnd(EraseTime, Timeout));
+    run.OnEraseTimeEnd = [this, log](TMyThread*, TTime EraseTime, bool Failed) {
+        log(RunLogLines::eraseTimeEnd(EraseTime, Failed));
         Timer5->start(EraseShownAfterMs);
         pBarErase->stop();
     };
-    run.OnGoJumpEnd = [log](TMyThread*, bool Timeout) { log(RunLogLines::goJumpEnd(Timeout)); };
+    run.OnGoJumpEnd = [log](TMyThread*, bool Failed) { log(RunLogLines::goJumpEnd(Failed)); };
     run.OnFileError = [log](TMyThread*, const std::string& reason) { log(RunLogLines::fileError(reason)); };
     run.OnChipDetected = [log](TMyThread*, const std::string& name, uint32_t flashKB) {
         log(RunLogLines::chipDetected(name, flashKB));
     };
-    run.OnVerifyEnd = [log](TMyThread*, uint32_t address, TTime, bool Timeout) {
-        log(RunLogLines::verifyEnd(address, Timeout));
+    run.OnVerifyEnd = [log](TMyThread*, uint32_t address, TTime, bool Failed) {
+        log(RunLogLines::verifyEnd(address, Failed));
     };
-    run.OnProtectionEnd = [log](TMyThread*, TBootCmd code, bool Timeout) {
-        log(RunLogLines::protectionEnd(code, Timeout));
+    run.OnProtectionEnd = [log](TMyThread*, TBootCmd code, bool Failed) {
+        log(RunLogLines::protectionEnd(code, Failed));
     };
     run.OnChipResetItself = [log](TMyThread*) { log(RunLogLines::chipResetItself()); };
     run.OnChipProtected = [log](TMyThread*, const std::string& text) { log(RunLogLines::chipProtected(text)); };
     run.OnOptionBytes = [log](TMyThread*, uint32_t address, const std::string& bytes,
-                              const std::vector<std::string>& meaning, bool Timeout) {
-        log(RunLogLines::optionBytes(address, bytes, meaning, Timeout));
+                              const std::vector<std::string>& meaning, bool Failed) {
+        log(RunLogLines::optionBytes(address, bytes, meaning, Failed));
     };
 }
 

@@ -9,9 +9,9 @@ std::optional<TBootCmd> TMyThread::EraseCommandOffered()
 {
     if (FLastEraseCmd == bcErase || FLastEraseCmd == bcExtendedErase)
         return FLastEraseCmd;
-    FTimeout = true;
+    FFailed = true;
     FLastErrorDesc = "the bootloader offers no erase command (0x43 or 0x44)";
-    Raise(OnEraseStart, FTimeout);
+    Raise(OnEraseStart, FFailed);
     return std::nullopt;
 }
 
@@ -22,10 +22,10 @@ void TMyThread::CmdErase()
         return;
     const Chip* chip = IdentifyChip();
     if (!chip && !FErasePages.empty()) {
-        FTimeout = true;
+        FFailed = true;
         FLastErrorDesc = "erasing chosen pages needs a chip the device table knows (this one's id: 0x" + FChipID +
                          "); nothing was erased";
-        Raise(OnEraseStart, FTimeout);
+        Raise(OnEraseStart, FFailed);
         return;
     }
     if (!chip) {
@@ -34,9 +34,9 @@ void TMyThread::CmdErase()
     }
     const ErasePlan plan = FErasePages.empty() ? planFullErase(*chip, *code) : planPagesErase(*chip, FErasePages, *code);
     if (!plan.refusal.empty()) {
-        FTimeout = true;
+        FFailed = true;
         FLastErrorDesc = plan.refusal;
-        Raise(OnEraseStart, FTimeout);
+        Raise(OnEraseStart, FFailed);
         return;
     }
     RunErase(*code, plan.steps);
@@ -53,8 +53,8 @@ bool TMyThread::CmdEraseFixed(TBootCmd code)
 bool TMyThread::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
 {
     const auto start = std::chrono::steady_clock::now();
-    FTimeout = false;
-    Raise(OnEraseStart, FTimeout);
+    FFailed = false;
+    Raise(OnEraseStart, FFailed);
     for (const EraseStep& step : steps) {
         if (&step != &steps.front() && FStop.isSet())
             return false;
@@ -62,11 +62,11 @@ bool TMyThread::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
         if (!AckedWithin(FTiming.eraseCommandAckMs, code == bcErase ? "ERASE" : "EXTENDED ERASE")) {
             if (FRefused)
                 NoteReadProtection();
-            FTimeout = true;
-            Raise(OnEraseStart, FTimeout);
+            FFailed = true;
+            Raise(OnEraseStart, FFailed);
             return false;
         }
-        FTimeout = false;
+        FFailed = false;
         if (step.frame.empty())
             return false; // stopped while the list was made
         SendFrame(step.frame);
@@ -80,15 +80,15 @@ bool TMyThread::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
                 NoteWriteProtection(step.pages.empty() ? std::string("the erase of the whole flash")
                                                        : "the erase of " + std::to_string(step.pages.size()) +
                                                              " pages from page " + std::to_string(step.pages.front()));
-            FTimeout = true;
+            FFailed = true;
             FEraseTime = 0;
-            Raise(OnEraseTimeEnd, FEraseTime, FTimeout);
+            Raise(OnEraseTimeEnd, FEraseTime, FFailed);
             return false;
         }
     }
     FEraseTime = toTTime(std::chrono::steady_clock::now() - start);
-    FTimeout = false;
-    Raise(OnEraseTimeEnd, FEraseTime, FTimeout);
+    FFailed = false;
+    Raise(OnEraseTimeEnd, FEraseTime, FFailed);
     return true;
 }
 

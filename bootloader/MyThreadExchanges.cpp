@@ -91,8 +91,8 @@ void TMyThread::CmdGet()
     const std::string reply = CollectReply(bcGet);
     if (!ReplyIsGood(bcGet, reply)) {
         FResultString.clear();
-        FTimeout = true;
-        Raise(OnGetCmd, FResultString, FLastEraseCmdHex, FTimeout);
+        FFailed = true;
+        Raise(OnGetCmd, FResultString, FLastEraseCmdHex, FFailed);
         return;
     }
     FLastEraseCmd = bcNone;
@@ -110,18 +110,18 @@ void TMyThread::CmdGet()
         }
     }
     FResultString = BootFrames::replyText(reply);
-    FTimeout = false;
+    FFailed = false;
     if (!FBlockEventOnStart)
-        Raise(OnGetCmd, FResultString, FLastEraseCmdHex, FTimeout);
+        Raise(OnGetCmd, FResultString, FLastEraseCmdHex, FFailed);
 }
 
 void TMyThread::CmdGetVersion()
 {
     SendCmd(bcGetVersion);
     const std::string reply = CollectReply(bcGetVersion);
-    FTimeout = !ReplyIsGood(bcGetVersion, reply);
-    FResultString = FTimeout ? std::string() : BootFrames::replyText(reply);
-    Raise(OnGetVerCmd, FResultString, FTimeout);
+    FFailed = !ReplyIsGood(bcGetVersion, reply);
+    FResultString = FFailed ? std::string() : BootFrames::replyText(reply);
+    Raise(OnGetVerCmd, FResultString, FFailed);
 }
 
 void TMyThread::CmdGetId()
@@ -130,8 +130,8 @@ void TMyThread::CmdGetId()
     const std::string reply = CollectReply(bcGetId);
     if (!ReplyIsGood(bcGetId, reply)) {
         FResultString.clear();
-        FTimeout = true;
-        Raise(OnGetIdCmd, FResultString, FChipID, FTimeout);
+        FFailed = true;
+        Raise(OnGetIdCmd, FResultString, FChipID, FFailed);
         return;
     }
     // The id is the count byte's N+1 bytes before the closing ACK; an id byte may be 0x79 itself.
@@ -146,10 +146,10 @@ void TMyThread::CmdGetId()
         high.erase(0, 1);
     FChipID = high + idPart(3);
     FResultString = BootFrames::replyText(reply);
-    FTimeout = false;
+    FFailed = false;
     if (FBlockEventOnStart)
         return;
-    Raise(OnGetIdCmd, FResultString, FChipID, FTimeout);
+    Raise(OnGetIdCmd, FResultString, FChipID, FFailed);
     if (const Chip* chip = IdentifyChip())
         Raise(OnChipDetected, std::string(chip->info->name), chip->flashKb());
 }
@@ -158,11 +158,11 @@ void TMyThread::CmdGo(uint32_t address)
 {
     SendCmd(bcGo);
     if (!AckedWithin(FTiming.goAckMs, "GO")) {
-        FTimeout = true;
-        Raise(OnGoJumpEnd, FTimeout);
+        FFailed = true;
+        Raise(OnGoJumpEnd, FFailed);
         return;
     }
     SendFrame(BootFrames::address(address));
-    FTimeout = !AckedWithin(FTiming.goAckMs, "the GO address");
-    Raise(OnGoJumpEnd, FTimeout);
+    FFailed = !AckedWithin(FTiming.goAckMs, "the GO address");
+    Raise(OnGoJumpEnd, FFailed);
 }

@@ -25,8 +25,8 @@ void TMyThread::CmdProtection(TBootCmd code)
 {
     const std::string name = commandName(code);
     auto fail = [&] {
-        FTimeout = true;
-        Raise(OnProtectionEnd, code, FTimeout);
+        FFailed = true;
+        Raise(OnProtectionEnd, code, FFailed);
     };
     if (!Offered(code)) {
         FLastErrorDesc = "the bootloader does not offer " + name + " (" + BootFrames::hex2(code) + ")";
@@ -75,8 +75,8 @@ void TMyThread::CmdProtection(TBootCmd code)
             return fail();
         }
     }
-    FTimeout = false;
-    Raise(OnProtectionEnd, code, FTimeout);
+    FFailed = false;
+    Raise(OnProtectionEnd, code, FFailed);
     // The chip resets itself to load its new option bytes; what it said before is gone.
     FChipLookedUpFor.reset();
     Delay(FTiming.chipRestartMs);
@@ -85,7 +85,7 @@ void TMyThread::CmdProtection(TBootCmd code)
         return;
     }
     if (!EnterBootloader() || !Synchronise())
-        FTimeout = true;
+        FFailed = true;
 }
 
 void TMyThread::CmdOptionBytes()
@@ -96,12 +96,12 @@ void TMyThread::CmdOptionBytes()
         FLastErrorDesc = "the device table does not know this chip (id 0x" + FChipID +
                          "): where its option bytes are is unknown";
     } else if (ReadMemory(chip->info->optionBytes.start, chip->info->optionBytes.size(), bytes)) {
-        FTimeout = false;
-        Raise(OnOptionBytes, chip->info->optionBytes.start, bytes, describeOptionBytes(*chip->info, bytes), FTimeout);
+        FFailed = false;
+        Raise(OnOptionBytes, chip->info->optionBytes.start, bytes, describeOptionBytes(*chip->info, bytes), FFailed);
         return;
     }
-    FTimeout = true;
-    Raise(OnOptionBytes, chip ? chip->info->optionBytes.start : 0u, std::string(), std::vector<std::string>(), FTimeout);
+    FFailed = true;
+    Raise(OnOptionBytes, chip ? chip->info->optionBytes.start : 0u, std::string(), std::vector<std::string>(), FFailed);
 }
 
 void TMyThread::NoteReadProtection()

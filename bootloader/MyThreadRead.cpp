@@ -139,16 +139,16 @@ bool TMyThread::VerifyBlocks(const std::vector<WriteBlock>& blocks)
                 bad = block.address + static_cast<uint32_t>(differ.first - data.begin());
         }
         if (bad) {
-            FTimeout = true;
-            Raise(OnVerifyEnd, *bad, toTTime(std::chrono::steady_clock::now() - start), FTimeout);
+            FFailed = true;
+            Raise(OnVerifyEnd, *bad, toTTime(std::chrono::steady_clock::now() - start), FFailed);
             return false;
         }
         done += block.bytes.size();
         Raise(OnReadProgress, static_cast<int64_t>(percentOf(done, total)),
               toTTime(std::chrono::steady_clock::now() - start), false);
     }
-    FTimeout = false;
-    Raise(OnVerifyEnd, uint32_t{0}, toTTime(std::chrono::steady_clock::now() - start), FTimeout);
+    FFailed = false;
+    Raise(OnVerifyEnd, uint32_t{0}, toTTime(std::chrono::steady_clock::now() - start), FFailed);
     return true;
 }
 
@@ -172,8 +172,8 @@ void TMyThread::CmdReadBack()
                   std::string(chip->info->name);
     if (!refusal.empty()) {
         FLastErrorDesc = refusal;
-        FTimeout = true;
-        Raise(OnReadEnd, address, std::string(), TTime(0), FTimeout);
+        FFailed = true;
+        Raise(OnReadEnd, address, std::string(), TTime(0), FFailed);
         return;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -184,14 +184,14 @@ void TMyThread::CmdReadBack()
         const size_t count = static_cast<size_t>(std::min<uint64_t>(largestRead, length - data.size()));
         std::string piece;
         if (!ReadMemory(address + static_cast<uint32_t>(data.size()), count, piece)) {
-            FTimeout = true;
-            Raise(OnReadEnd, address, data, toTTime(std::chrono::steady_clock::now() - start), FTimeout);
+            FFailed = true;
+            Raise(OnReadEnd, address, data, toTTime(std::chrono::steady_clock::now() - start), FFailed);
             return;
         }
         data += piece;
         Raise(OnReadProgress, static_cast<int64_t>(percentOf(data.size(), length)),
               toTTime(std::chrono::steady_clock::now() - start), false);
     }
-    FTimeout = false;
-    Raise(OnReadEnd, address, data, toTTime(std::chrono::steady_clock::now() - start), FTimeout);
+    FFailed = false;
+    Raise(OnReadEnd, address, data, toTTime(std::chrono::steady_clock::now() - start), FFailed);
 }

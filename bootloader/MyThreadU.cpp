@@ -67,17 +67,17 @@ void TMyThread::RunCommand()
         FStop.clear();
         // The file is read and accepted before the target is touched.
         if (FCurrentCMD == bcWriteMemory && !LoadImage()) {
-            FTimeout = true;
+            FFailed = true;
         } else {
             Raise(OnConnecting);
             RunOnLink();
         }
     } catch (const std::exception& e) {
         // A failed run must never look like a clean one.
-        FTimeout = true;
+        FFailed = true;
         FLastErrorDesc = e.what();
     } catch (...) {
-        FTimeout = true;
+        FFailed = true;
         FLastErrorDesc = "Unexpected error in the command run";
     }
     try {
@@ -85,10 +85,10 @@ void TMyThread::RunCommand()
             LeaveBootloader();
     } catch (...) {
         // The owner's handler failed while the target was put back; the run has its outcome.
-        FTimeout = true;
+        FFailed = true;
     }
     try {
-        Raise(OnDisconnected, FCurrentCMD, FLastErrorDesc, FTimeout);
+        Raise(OnDisconnected, FCurrentCMD, FLastErrorDesc, FFailed);
     } catch (...) {
         // The owner's handler failed; the link must still be closed.
     }
@@ -120,7 +120,7 @@ bool TMyThread::OpenLink()
     FLastErrorDesc = FLink->LastErrorDesc();
     if (FLastError == 0)
         return true;
-    FTimeout = true;
+    FFailed = true;
     Raise(OnComPortStatus, FLink->Name(), FCurrentCMD, FLastError, FLastErrorDesc);
     return false;
 }
@@ -129,7 +129,7 @@ void TMyThread::RunBoardControl()
 {
     const ControlResult result =
         FCurrentCMD == bcHardReset ? FLink->PulseReset() : FLink->SetBoot0(FCurrentCMD == bcBoot0High);
-    FTimeout = !BoardControlDone(result, true);
+    FFailed = !BoardControlDone(result, true);
 }
 
 // asked: the user asked for this control; one the run makes on its own is skipped
@@ -138,7 +138,7 @@ bool TMyThread::BoardControlDone(const ControlResult& result, bool asked)
 {
     if (result.ok() || (result.outcome == ControlResult::Outcome::NotSupported && !asked))
         return true;
-    FTimeout = true;
+    FFailed = true;
     FLastErrorDesc = result.text;
     Raise(OnBoardControlFailed, result.text);
     return false;
@@ -154,13 +154,13 @@ void TMyThread::LeaveBootloader()
     // Also after a failed synchronisation, a stop or a failure: the target is left
     // running its program, not waiting in its bootloader. A failure here is the
     // run's only when nothing failed before it.
-    const bool failedBefore = FTimeout;
+    const bool failedBefore = FFailed;
     const std::string reasonBefore = FLastErrorDesc;
     const bool left = BoardControlDone(FLink->SetBoot0(false), false);
     if (!BoardControlDone(FLink->PulseReset(), false) || !left) {
         if (failedBefore)
             FLastErrorDesc = reasonBefore;
-        FTimeout = true;
+        FFailed = true;
     }
 }
 
@@ -176,19 +176,19 @@ bool TMyThread::Synchronise()
             Raise(OnConnected);
             FBlockEventOnStart = true;
             CmdGet();
-            const bool listed = !FTimeout;
+            const bool listed = !FFailed;
             CmdGetId();
             FBlockEventOnStart = false;
             // A run whose log shows a failed start-up exchange never ends as a success.
-            FTimeout = !listed || FTimeout;
-            return !FTimeout;
+            FFailed = !listed || FFailed;
+            return !FFailed;
         }
         if (FStop.isSet())
             return false;
         Delay(FTiming.syncPauseMs);
     }
-    FTimeout = true;
-    Raise(OnConnectTimeout, FCurrentCMD, FLastErrorDesc, FTimeout);
+    FFailed = true;
+    Raise(OnConnectTimeout, FCurrentCMD, FLastErrorDesc, FFailed);
     return false;
 }
 
@@ -211,9 +211,9 @@ void TMyThread::Dispatch()
     }
     // A started program may talk; a bootloader that finished its answer says nothing more.
     const bool started = FCurrentCMD == bcGo || (FCurrentCMD == bcWriteMemory && FAutoStart);
-    if (!started && !FTimeout) {
+    if (!started && !FFailed) {
         CheckNothingUnasked();
-        FTimeout = !FProtocolError.empty();
+        FFailed = !FProtocolError.empty();
     }
 }
 

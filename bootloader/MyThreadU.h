@@ -29,37 +29,37 @@ struct WriteBlock;
 class TMyThread : public std::enable_shared_from_this<TMyThread> {
 public:
     using TNotifyEvent = std::function<void(TMyThread* Sender)>;
-    using TOnCmdStatus = std::function<void(TMyThread* Sender, bool Timeout)>;
-    using TOnWriteStart = std::function<void(TMyThread* Sender, const std::string& chip_id, bool Timeout)>;
-    using TOnEraseTimeEnd = std::function<void(TMyThread* Sender, TTime EraseTime, bool Timeout)>;
-    using TOnCmdWriteCmd = std::function<void(TMyThread* Sender, int64_t progress, TTime atime, bool Timeout)>;
-    using TOnWriteTimeEnd = std::function<void(TMyThread* Sender, TTime WriteTime, bool Timeout)>;
-    using TOnCmdResStr = std::function<void(TMyThread* Sender, const std::string& res, bool Timeout)>;
+    using TOnCmdStatus = std::function<void(TMyThread* Sender, bool Failed)>;
+    using TOnWriteStart = std::function<void(TMyThread* Sender, const std::string& chip_id, bool Failed)>;
+    using TOnEraseTimeEnd = std::function<void(TMyThread* Sender, TTime EraseTime, bool Failed)>;
+    using TOnCmdWriteCmd = std::function<void(TMyThread* Sender, int64_t progress, TTime atime, bool Failed)>;
+    using TOnWriteTimeEnd = std::function<void(TMyThread* Sender, TTime WriteTime, bool Failed)>;
+    using TOnCmdResStr = std::function<void(TMyThread* Sender, const std::string& res, bool Failed)>;
     using TOnGet00CmdResStr =
-        std::function<void(TMyThread* Sender, const std::string& res, const std::string& erase_cmd, bool Timeout)>;
+        std::function<void(TMyThread* Sender, const std::string& res, const std::string& erase_cmd, bool Failed)>;
     using TOnCmdGetIdResStr =
-        std::function<void(TMyThread* Sender, const std::string& res, const std::string& chip_id, bool Timeout)>;
+        std::function<void(TMyThread* Sender, const std::string& res, const std::string& chip_id, bool Failed)>;
     using TOnComPortStatus = std::function<void(TMyThread* Sender, const std::string& ComPort, TBootCmd lastCMD,
                                                 int32_t LastError, const std::string& LastErrorDesc)>;
     using TOnComPortDisconnected =
-        std::function<void(TMyThread* Sender, TBootCmd lastCMD, const std::string& LastErrorDesc, bool Timeout)>;
+        std::function<void(TMyThread* Sender, TBootCmd lastCMD, const std::string& LastErrorDesc, bool Failed)>;
     using TOnFileError = std::function<void(TMyThread* Sender, const std::string& reason)>;
     using TOnChipDetected = std::function<void(TMyThread* Sender, const std::string& name, uint32_t flashKB)>;
-    // address: the first byte that differs or could not be read; meaningful when Timeout.
-    using TOnVerifyEnd = std::function<void(TMyThread* Sender, uint32_t address, TTime VerifyTime, bool Timeout)>;
-    // data: what was read from address on; when Timeout, the read failed at address + data.size().
+    // address: the first byte that differs or could not be read; meaningful when Failed.
+    using TOnVerifyEnd = std::function<void(TMyThread* Sender, uint32_t address, TTime VerifyTime, bool Failed)>;
+    // data: what was read from address on; when Failed, the read failed at address + data.size().
     using TOnReadEnd = std::function<void(TMyThread* Sender, uint32_t address, const std::string& data,
-                                          TTime ReadTime, bool Timeout)>;
+                                          TTime ReadTime, bool Failed)>;
     // A board control of the run failed, or the link cannot do one that was asked for.
     using TOnBoardControlFailed = std::function<void(TMyThread* Sender, const std::string& reason)>;
     // A protection command ended (code: which); the chip resets itself after a good one.
-    using TOnProtectionEnd = std::function<void(TMyThread* Sender, TBootCmd code, bool Timeout)>;
+    using TOnProtectionEnd = std::function<void(TMyThread* Sender, TBootCmd code, bool Failed)>;
     // The chip refused a command the way a protected chip does; text says which
     // protection and what lifts it.
     using TOnChipProtected = std::function<void(TMyThread* Sender, const std::string& text)>;
-    // The option bytes read from address, and what they say; nothing when Timeout.
+    // The option bytes read from address, and what they say; nothing when Failed.
     using TOnOptionBytes = std::function<void(TMyThread* Sender, uint32_t address, const std::string& bytes,
-                                              const std::vector<std::string>& meaning, bool Timeout)>;
+                                              const std::vector<std::string>& meaning, bool Failed)>;
 
     static std::shared_ptr<TMyThread> Create(MainThread& mainThread);
     ~TMyThread();
@@ -230,7 +230,7 @@ private:
     std::string FWsadPAthName;
     ImageKind FImageKind = ImageKind::Bin;
     int64_t FWsadAddressStart = 0;
-    bool FTimeout = false;
+    bool FFailed = false;
     TTime FEraseTime = 0;
     int32_t FLastError = 0;
     std::string FLastErrorDesc;

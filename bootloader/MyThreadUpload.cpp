@@ -25,11 +25,11 @@ void TMyThread::CmdUpload()
 {
     if (FUnprotectBeforeUpload) {
         CmdProtection(bcReadoutUnprotect);
-        if (FTimeout)
+        if (FFailed)
             return;
         if (!DataLink().Capabilities().boardLines) {
             // The chip restarted on its own; only the user can put it back into its bootloader.
-            FTimeout = true;
+            FFailed = true;
             FLastErrorDesc = "read-out protection is lifted and the flash erased; reset the board into its "
                              "bootloader and upload again (without --unprotect-read)";
             return;
@@ -37,9 +37,9 @@ void TMyThread::CmdUpload()
     }
     CmdGet();
     CmdGetId();
-    if (FTimeout || FChipID.empty()) {
+    if (FFailed || FChipID.empty()) {
         // Without its id nothing tells where this chip may be written.
-        FTimeout = true;
+        FFailed = true;
         FLastErrorDesc = "the chip did not tell its id (GET ID): nothing was erased or written";
         return;
     }
@@ -67,7 +67,7 @@ bool TMyThread::EraseForImage(std::optional<char>& erasedByte)
     const Chip* chip = IdentifyChip();
     const std::string refusal = chip ? std::string() : outsideFlashArea(*FImage);
     if (!refusal.empty()) {
-        FTimeout = true;
+        FFailed = true;
         FLastErrorDesc = refusal;
         Raise(OnFileError, refusal);
         return false;
@@ -86,7 +86,7 @@ bool TMyThread::EraseForImage(std::optional<char>& erasedByte)
     }
     const ErasePlan plan = planImageErase(*chip, *FImage, *code);
     if (!plan.refusal.empty()) {
-        FTimeout = true;
+        FFailed = true;
         FLastErrorDesc = plan.refusal;
         Raise(OnFileError, plan.refusal);
         return false;
@@ -114,9 +114,9 @@ bool TMyThread::WriteBlocks(const std::vector<WriteBlock>& blocks)
         if (!acked && FRefused)
             NoteReadProtection();
         if (acked) {
-            FTimeout = false;
+            FFailed = false;
             if (firstBlock)
-                Raise(OnWriteStart, FChipID, FTimeout);
+                Raise(OnWriteStart, FChipID, FFailed);
             firstBlock = false;
             SendWriteAddress();
             acked = AckedWithin(FTiming.writeAddressAckMs, "the WRITE MEMORY address");
@@ -129,13 +129,13 @@ bool TMyThread::WriteBlocks(const std::vector<WriteBlock>& blocks)
                 NoteWriteProtection("the WRITE MEMORY block at " + BootFrames::hex8(block.address));
         }
         if (!acked) {
-            FTimeout = true;
-            Raise(OnWriteEnd, FWsadWriteTime, FTimeout);
+            FFailed = true;
+            Raise(OnWriteEnd, FWsadWriteTime, FFailed);
             return false;
         }
     }
-    FTimeout = false;
-    Raise(OnWriteEnd, FWsadWriteTime, FTimeout);
+    FFailed = false;
+    Raise(OnWriteEnd, FWsadWriteTime, FFailed);
     return true;
 }
 
@@ -152,9 +152,9 @@ void TMyThread::SendWriteBlock(std::string_view block)
     // Counts the block about to go; halves round to even.
     FWsadWriteProgress = static_cast<int32_t>(
         std::nearbyint(100.0 * static_cast<double>(FWsadLengthMax - FWsadLength) / static_cast<double>(FWsadLengthMax)));
-    FTimeout = false;
+    FFailed = false;
     FWsadWriteTime = toTTime(std::chrono::steady_clock::now() - FstartTime);
-    Raise(OnWriteProgressCmd, static_cast<int64_t>(FWsadWriteProgress), FWsadWriteTime, FTimeout);
+    Raise(OnWriteProgressCmd, static_cast<int64_t>(FWsadWriteProgress), FWsadWriteTime, FFailed);
     // The module's display only: a progress it did not take does not harm the upload.
     DataLink().ShowProgress(static_cast<int>(FWsadWriteProgress));
     SendFrame(BootFrames::dataBlock(block));

@@ -39,67 +39,67 @@ Lines connected() { return {"[ CONNECTED ]"}; }
 Lines connectTimeout() { return {"[ CONNECT TIMEOUT ]"}; }
 Lines disconnected() { return {"[ DISCONNECTED ]"}; }
 
-Lines getCmd(const std::string& res, const std::string& erase_cmd, bool Timeout)
+Lines getCmd(const std::string& res, const std::string& erase_cmd, bool Failed)
 {
-    if (Timeout)
+    if (Failed)
         return {"[ GET CMD TIMEOUT ]"};
     if (erase_cmd.empty())
         return {res, "[ NO ERASE COMMAND OFFERED ]"};
     return {res, "[ ERASE COMMAND DETECTED = 0x" + erase_cmd + " ]"};
 }
 
-Lines getVerCmd(const std::string& res, bool Timeout)
+Lines getVerCmd(const std::string& res, bool Failed)
 {
-    if (Timeout)
+    if (Failed)
         return {"[ GET VER CMD TIMEOUT ]"};
     return {res};
 }
 
-Lines getIdCmd(const std::string& res, const std::string& chip_id, bool Timeout)
+Lines getIdCmd(const std::string& res, const std::string& chip_id, bool Failed)
 {
-    if (Timeout)
+    if (Failed)
         return {"[ GET ID CMD TIMEOUT ]"};
     return {res, "[ CHIP ID DETECTED = 0x" + chip_id + " ]"};
 }
 
-Lines eraseStart(bool Timeout)
+Lines eraseStart(bool Failed)
 {
-    if (Timeout)
+    if (Failed)
         return {"[ Error: ERASE CMD START - TIMEOUT! ]"};
     return {"[ ERASE CMD - wait... ]"};
 }
 
-Lines eraseTimeEnd(TTime EraseTime, bool Timeout)
+Lines eraseTimeEnd(TTime EraseTime, bool Failed)
 {
-    if (Timeout)
+    if (Failed)
         return {"[ Error: ERASE CMD END - TIMEOUT! ]"};
     return {"[ ERASE Time: " + formatHhNnSsZzz(EraseTime) + " ]", "[ ERASE CMD END - OK ]"};
 }
 
-Lines writeStart(bool Timeout)
+Lines writeStart(bool Failed)
 {
-    if (Timeout)
+    if (Failed)
         return {"[ WRITE CMD START - TIMEOUT ]"};
     return {"[ WRITE CMD - wait... ]"};
 }
 
-Lines writeProgress(bool Timeout)
+Lines writeProgress(bool Failed)
 {
-    if (Timeout)
+    if (Failed)
         return {"[ WRITE CMD END - TIMEOUT ]"};
     return {};
 }
 
-Lines writeEnd(TTime WriteTime, bool Timeout)
+Lines writeEnd(TTime WriteTime, bool Failed)
 {
-    if (Timeout)
+    if (Failed)
         return {"[ WRITE CMD END - TIMEOUT ]"};
     return {"[ WRITE CMD END Time: " + formatHhNnSsZzz(WriteTime) + "  ]"};
 }
 
-Lines goJumpEnd(bool Timeout)
+Lines goJumpEnd(bool Failed)
 {
-    if (Timeout)
+    if (Failed)
         return {"[ Error: GO JUMP 0x21 - TIMEOUT! ]"};
     return {"[ GO JUMP 0x21 - OK ]"};
 }
@@ -109,16 +109,16 @@ Lines chipDetected(const std::string& name, uint32_t flashKB)
     return {"[ CHIP: " + name + ", " + std::to_string(flashKB) + " KB flash ]"};
 }
 
-Lines verifyEnd(uint32_t address, bool Timeout)
+Lines verifyEnd(uint32_t address, bool Failed)
 {
-    if (Timeout)
+    if (Failed)
         return {"[ VERIFY FAILED at " + hex8(address) + " ]"};
     return {"[ VERIFY OK ]"};
 }
 
-Lines readEnd(uint32_t address, size_t size, TTime ReadTime, bool Timeout)
+Lines readEnd(uint32_t address, size_t size, TTime ReadTime, bool Failed)
 {
-    if (Timeout)
+    if (Failed)
         return {"[ READ FAILED at " + hex8(address + static_cast<uint32_t>(size)) + " ]"};
     return {"[ READ " + std::to_string(size) + " BYTES FROM " + hex8(address) + " Time: " + formatHhNnSsZzz(ReadTime) +
             " ]"};
@@ -126,14 +126,14 @@ Lines readEnd(uint32_t address, size_t size, TTime ReadTime, bool Timeout)
 
 Lines boardControlFailed(const std::string& reason) { return {"[ Error: BOOT0/RESET - " + reason + " ]"}; }
 
-Lines protectionEnd(TBootCmd code, bool Timeout)
+Lines protectionEnd(TBootCmd code, bool Failed)
 {
     const char* name = code == bcReadoutProtect     ? "READOUT PROTECT"
                        : code == bcReadoutUnprotect ? "READOUT UNPROTECT"
                        : code == bcWriteProtect     ? "WRITE PROTECT"
                                                     : "WRITE UNPROTECT";
     const std::string text = std::string(name) + " 0x" + BootFrames::hex2(static_cast<unsigned char>(code));
-    if (Timeout)
+    if (Failed)
         return {"[ Error: " + text + " - TIMEOUT! ]"};
     return {"[ " + text + " - OK ]", "[ CHIP RESET - it applies its new protection ]"};
 }
@@ -142,9 +142,9 @@ Lines chipResetItself() { return {"[ RESET THE BOARD INTO ITS BOOTLOADER BEFORE 
 
 Lines chipProtected(const std::string& text) { return {"[ PROTECTED: " + text + " ]"}; }
 
-Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Timeout)
+Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Failed)
 {
-    if (Timeout)
+    if (Failed)
         return {"[ Error: OPTION BYTES - NOT READ ]"};
     Lines lines;
     for (size_t row = 0; row < bytes.size(); row += 16) {
@@ -184,32 +184,32 @@ void attach(TMyThread& run, std::function<void(const std::string&)> sink)
     chain(run.OnConnected, sink, [] { return connected(); });
     chain(run.OnConnectTimeout, sink, [](TBootCmd, const std::string&, bool) { return connectTimeout(); });
     chain(run.OnDisconnected, sink, [](TBootCmd, const std::string&, bool) { return disconnected(); });
-    chain(run.OnGetCmd, sink, [](const std::string& res, const std::string& erase_cmd, bool Timeout) {
-        return getCmd(res, erase_cmd, Timeout);
+    chain(run.OnGetCmd, sink, [](const std::string& res, const std::string& erase_cmd, bool Failed) {
+        return getCmd(res, erase_cmd, Failed);
     });
-    chain(run.OnGetVerCmd, sink, [](const std::string& res, bool Timeout) { return getVerCmd(res, Timeout); });
-    chain(run.OnGetIdCmd, sink, [](const std::string& res, const std::string& chip_id, bool Timeout) {
-        return getIdCmd(res, chip_id, Timeout);
+    chain(run.OnGetVerCmd, sink, [](const std::string& res, bool Failed) { return getVerCmd(res, Failed); });
+    chain(run.OnGetIdCmd, sink, [](const std::string& res, const std::string& chip_id, bool Failed) {
+        return getIdCmd(res, chip_id, Failed);
     });
-    chain(run.OnEraseStart, sink, [](bool Timeout) { return eraseStart(Timeout); });
-    chain(run.OnEraseTimeEnd, sink, [](TTime EraseTime, bool Timeout) { return eraseTimeEnd(EraseTime, Timeout); });
-    chain(run.OnWriteStart, sink, [](const std::string&, bool Timeout) { return writeStart(Timeout); });
-    chain(run.OnWriteProgressCmd, sink, [](int64_t, TTime, bool Timeout) { return writeProgress(Timeout); });
-    chain(run.OnWriteEnd, sink, [](TTime WriteTime, bool Timeout) { return writeEnd(WriteTime, Timeout); });
-    chain(run.OnGoJumpEnd, sink, [](bool Timeout) { return goJumpEnd(Timeout); });
+    chain(run.OnEraseStart, sink, [](bool Failed) { return eraseStart(Failed); });
+    chain(run.OnEraseTimeEnd, sink, [](TTime EraseTime, bool Failed) { return eraseTimeEnd(EraseTime, Failed); });
+    chain(run.OnWriteStart, sink, [](const std::string&, bool Failed) { return writeStart(Failed); });
+    chain(run.OnWriteProgressCmd, sink, [](int64_t, TTime, bool Failed) { return writeProgress(Failed); });
+    chain(run.OnWriteEnd, sink, [](TTime WriteTime, bool Failed) { return writeEnd(WriteTime, Failed); });
+    chain(run.OnGoJumpEnd, sink, [](bool Failed) { return goJumpEnd(Failed); });
     chain(run.OnChipDetected, sink,
           [](const std::string& name, uint32_t flashKB) { return chipDetected(name, flashKB); });
-    chain(run.OnVerifyEnd, sink, [](uint32_t address, TTime, bool Timeout) { return verifyEnd(address, Timeout); });
-    chain(run.OnReadEnd, sink, [](uint32_t address, const std::string& data, TTime ReadTime, bool Timeout) {
-        return readEnd(address, data.size(), ReadTime, Timeout);
+    chain(run.OnVerifyEnd, sink, [](uint32_t address, TTime, bool Failed) { return verifyEnd(address, Failed); });
+    chain(run.OnReadEnd, sink, [](uint32_t address, const std::string& data, TTime ReadTime, bool Failed) {
+        return readEnd(address, data.size(), ReadTime, Failed);
     });
     chain(run.OnBoardControlFailed, sink, [](const std::string& reason) { return boardControlFailed(reason); });
-    chain(run.OnProtectionEnd, sink, [](TBootCmd code, bool Timeout) { return protectionEnd(code, Timeout); });
+    chain(run.OnProtectionEnd, sink, [](TBootCmd code, bool Failed) { return protectionEnd(code, Failed); });
     chain(run.OnChipResetItself, sink, [] { return chipResetItself(); });
     chain(run.OnChipProtected, sink, [](const std::string& text) { return chipProtected(text); });
     chain(run.OnOptionBytes, sink,
-          [](uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Timeout) {
-              return optionBytes(address, bytes, meaning, Timeout);
+          [](uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Failed) {
+              return optionBytes(address, bytes, meaning, Failed);
           });
 }
 

@@ -88,8 +88,8 @@ void watch(TMyThread& run, TargetState& t, ProgressBlock& block)
             t.reason = text;
         }
     };
-    run.OnGetIdCmd = [&t](TMyThread*, const std::string&, const std::string& chipId, bool Timeout) {
-        if (!Timeout)
+    run.OnGetIdCmd = [&t](TMyThread*, const std::string&, const std::string& chipId, bool Failed) {
+        if (!Failed)
             t.chipId = "0x" + chipId;
     };
     run.OnFileError = [&t](TMyThread*, const std::string& reason) {
@@ -100,16 +100,16 @@ void watch(TMyThread& run, TargetState& t, ProgressBlock& block)
     run.OnWriteProgressCmd = [phase](TMyThread*, int64_t progress, TTime, bool) {
         phase("writing", static_cast<int>(progress));
     };
-    run.OnWriteEnd = [&t](TMyThread*, TTime, bool Timeout) { t.outcome.writeCompleted = !Timeout; };
+    run.OnWriteEnd = [&t](TMyThread*, TTime, bool Failed) { t.outcome.writeCompleted = !Failed; };
     run.OnReadProgress = [phase](TMyThread*, int64_t progress, TTime, bool) {
         phase("verifying", static_cast<int>(progress));
     };
-    run.OnDisconnected = [&t, phase](TMyThread*, TBootCmd, const std::string& text, bool Timeout) {
-        t.outcome.failed = Timeout;
-        if (Timeout && t.reason.empty())
+    run.OnDisconnected = [&t, phase](TMyThread*, TBootCmd, const std::string& text, bool Failed) {
+        t.outcome.failed = Failed;
+        if (Failed && t.reason.empty())
             t.reason = text;
         t.seconds = std::chrono::duration<double>(Clock::now() - t.started).count();
-        phase(Timeout ? "failed" : "done");
+        phase(Failed ? "failed" : "done");
     };
     run.OnTerminate = [&t](TMyThread*) { t.outcome.terminated = true; };
 }

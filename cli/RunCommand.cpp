@@ -31,14 +31,14 @@ void watch(TMyThread& run, const CliOptions& options, Outcome& outcome, Progress
             std::cerr << LastErrorDesc << std::endl;
         }
     };
-    run.OnWriteProgressCmd = [bar](TMyThread*, int64_t progress, TTime atime, bool Timeout) {
-        if (bar && !Timeout)
+    run.OnWriteProgressCmd = [bar](TMyThread*, int64_t progress, TTime atime, bool Failed) {
+        if (bar && !Failed)
             bar->show(progress, atime);
     };
-    run.OnWriteEnd = [&outcome, bar](TMyThread*, TTime, bool Timeout) {
+    run.OnWriteEnd = [&outcome, bar](TMyThread*, TTime, bool Failed) {
         if (bar)
             bar->finish();
-        outcome.writeCompleted = !Timeout;
+        outcome.writeCompleted = !Failed;
     };
     run.OnReadProgress = [bar](TMyThread*, int64_t progress, TTime atime, bool) {
         if (bar)
@@ -49,10 +49,10 @@ void watch(TMyThread& run, const CliOptions& options, Outcome& outcome, Progress
             bar->finish();
     };
     run.OnReadEnd = [&outcome, &options, bar](TMyThread*, uint32_t address, const std::string& data, TTime,
-                                               bool Timeout) {
+                                               bool Failed) {
         if (bar)
             bar->finish();
-        if (Timeout)
+        if (Failed)
             return;
         if (const auto error = ReadBackFile::save(options.readPath, address, data)) {
             outcome.saveFailed = true;
@@ -61,11 +61,11 @@ void watch(TMyThread& run, const CliOptions& options, Outcome& outcome, Progress
         }
         outcome.readSaved = true;
     };
-    run.OnDisconnected = [&outcome, bar](TMyThread*, TBootCmd, const std::string& LastErrorDesc, bool Timeout) {
+    run.OnDisconnected = [&outcome, bar](TMyThread*, TBootCmd, const std::string& LastErrorDesc, bool Failed) {
         if (bar)
             bar->finish();
-        outcome.failed = Timeout;
-        if (Timeout && !outcome.linkFailed && !outcome.fileRefused && !LastErrorDesc.empty())
+        outcome.failed = Failed;
+        if (Failed && !outcome.linkFailed && !outcome.fileRefused && !LastErrorDesc.empty())
             std::cerr << LastErrorDesc << std::endl;
     };
     run.OnTerminate = [&outcome](TMyThread*) { outcome.terminated = true; };
