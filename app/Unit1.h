@@ -57,7 +57,7 @@ public:
     int FPortBalloonMs = 1500;
     std::string FirmwarePath;
     ImageKind FirmwareKind = ImageKind::Bin;
-    uint32_t RawImageAddress = 0x08000000; // from edStartAddress, checked when an upload starts
+    uint32_t RawImageAddress = FlashStart; // from edStartAddress, checked when an upload starts
     std::vector<uint16_t> ProtectSectors;  // for the next WRITE PROTECT
 
     void UpdateControlStates();

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int64_t FlashStart = 0x08000000;
 constexpr int EraseTickMs = 10;
 // How long the erase panel stays with its last time once the erase has ended.
 constexpr int EraseShownAfterMs = 4500;

@@ -21,7 +21,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int64_t flashStart = 0x08000000;
 constexpr double secondsPerDay = 86400.0;
 
 // STM32F405 with 1 MB of 16, 64 and 128 KB sectors.
@@ -161,7 +160,7 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
     run->SetLinkFactory(makeLinkFactory(link));
     run->SetWsadPAthName(image);
     run->SetImageKind(ImageKind::Bin);
-    run->SetWsadAddressStart(flashStart);
+    run->SetWsadAddressStart(FlashStart);
     run->SetVerify(verify);
     run->SetCurrentCMD(bcWriteMemory);
     Measurement m;

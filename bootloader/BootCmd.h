@@ -22,6 +22,10 @@ enum TBootCmd : uint16_t {
     bcReadOptionBytes = 0x8A0, // READ MEMORY of the chip's option byte area, decoded
 };
 
+// Where the main flash of every STM32 starts, and where a raw image goes and GO jumps
+// unless told otherwise.
+constexpr uint32_t FlashStart = 0x08000000;
+
 namespace BootByte {
 constexpr unsigned char Sync = 0x7F;
 constexpr unsigned char Ack = 0x79;

@@ -88,7 +88,7 @@ std::string outsideFlashArea(const FirmwareImage& image)
 {
     // From the flash start to the end of the largest flash the table knows: option bytes,
     // OTP and system memory lie beyond it, and a blind write there can lock a chip for good.
-    constexpr uint32_t areaStart = 0x08000000;
+    constexpr uint32_t areaStart = FlashStart;
     uint64_t areaEnd = areaStart;
     for (const Devices::DeviceInfo& device : Devices::deviceTable())
         if (device.flash.start == areaStart)

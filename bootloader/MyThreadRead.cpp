@@ -10,7 +10,6 @@
 namespace {
 constexpr uint8_t ReadMemoryCmd = 0x11;
 constexpr size_t largestRead = 256;
-constexpr uint32_t defaultFlashStart = 0x08000000;
 
 // Whether a range lies wholly inside one memory of the chip that READ MEMORY may read.
 bool insideChipMemory(const Chip& chip, uint64_t address, uint64_t length)
@@ -156,7 +155,7 @@ void TMyThread::CmdReadBack()
 {
     CmdGetId();
     const Chip* chip = IdentifyChip();
-    const uint32_t address = FReadAddress.value_or(chip ? chip->flashStart() : defaultFlashStart);
+    const uint32_t address = FReadAddress.value_or(chip ? chip->flashStart() : FlashStart);
     uint64_t length = FReadLength;
     std::string refusal;
     if (length == 0 && !chip)

@@ -226,7 +226,7 @@ private:
     bool FLeaveBootloader = false; // the run put the target into its bootloader
     TBootCmd FCurrentCMD = bcNone;
     std::string FResultString;
-    int64_t FWsadRestartAddress = 0x08000000;
+    int64_t FWsadRestartAddress = FlashStart;
     std::string FWsadPAthName;
     ImageKind FImageKind = ImageKind::Bin;
     int64_t FWsadAddressStart = 0;

@@ -138,7 +138,7 @@ int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
     // The file is read and accepted once, before any target is touched; every run shares it.
     std::shared_ptr<const FirmwareImage> image;
     if (options.command == bcWriteMemory) {
-        ImageLoad load = loadImage(options.firmwareKind, options.firmwarePath, options.address.value_or(0x08000000));
+        ImageLoad load = loadImage(options.firmwareKind, options.firmwarePath, options.address.value_or(FlashStart));
         if (!load.ok) {
             for (const auto& line : RunLogLines::fileError(load.error))
                 std::cout << line << std::endl;

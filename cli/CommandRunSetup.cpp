@@ -1,9 +1,5 @@
 #include "CommandRunSetup.h"
 
-namespace {
-constexpr int64_t flashStart = 0x08000000;
-}
-
 int Outcome::exitCode(const CliOptions& options, bool stopped) const
 {
     if (fileRefused || saveFailed)
@@ -37,8 +33,8 @@ void configure(TMyThread& run, const CliOptions& options, const TargetLink& targ
     run.SetLinkFactory(makeLinkFactory(linkSettingsOf(options, target, std::move(moduleReplies))));
     const bool go = options.command == bcGo;
     const bool upload = options.command == bcWriteMemory;
-    run.SetWsadRestartAddress(go && options.address ? *options.address : flashStart);
-    run.SetWsadAddressStart(upload && options.address ? *options.address : flashStart);
+    run.SetWsadRestartAddress(go && options.address ? *options.address : FlashStart);
+    run.SetWsadAddressStart(upload && options.address ? *options.address : FlashStart);
     run.SetGoAddress(options.goAddress);
     run.SetImageKind(options.firmwareKind);
     run.SetWsadPAthName(options.firmwarePath);
