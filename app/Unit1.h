@@ -141,6 +141,12 @@ public:
     QTabWidget* PageControl0;
     StatusBarPanels* StatusBar1;
     QFrame* pnlEraseFlash;
+    // Where the erase panel shows: over the firmware box on the Bootloader page, over the
+    // log on the Terminal page. The Terminal place is one pixel lower when an erase starts
+    // than after a page change, as the window has always drawn it.
+    static constexpr QPoint EraseOnBootloaderPage{341, 165};
+    static constexpr QPoint EraseOnTerminalPage{431, 191};
+    static constexpr QPoint EraseStartOnTerminalPage{431, 192};
     BusyIndicator* pBarErase;
     QLabel* lbEraseFlash;
     QLabel* lbEraseFlashTime;

@@ -122,7 +122,7 @@ void TForm1::PageControlChange()
 
 void TForm1::PageControl0Change()
 {
-    pnlEraseFlash->move(PageControl0->currentIndex() == 1 ? QPoint(431, 191) : QPoint(341, 165));
+    pnlEraseFlash->move(PageControl0->currentIndex() == 1 ? EraseOnTerminalPage : EraseOnBootloaderPage);
 }
 
 void TForm1::cbUseBot0_RST_LineClick()

@@ -237,7 +237,7 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
         lbEraseFlash->show();
         lbEraseFlashTime->show();
         FEraseStart = std::chrono::steady_clock::now();
-        pnlEraseFlash->move(PageControl0->currentIndex() == 1 ? QPoint(431, 192) : QPoint(341, 165));
+        pnlEraseFlash->move(PageControl0->currentIndex() == 1 ? EraseStartOnTerminalPage : EraseOnBootloaderPage);
         pnlEraseFlash->show();
         Timer5->start(EraseTickMs);
     };
