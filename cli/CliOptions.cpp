@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -177,6 +178,14 @@ std::optional<TargetLink> moduleLink(const std::string& text)
 // port; blank lines and lines starting with '#' skipped.
 bool readTargets(const std::string& path, std::vector<TargetLink>& targets, std::string& error)
 {
+    // A bench's list is a small regular file: a pipe, a device or a huge file is refused.
+    constexpr std::uintmax_t largestList = 1 << 20;
+    constexpr size_t mostTargets = 1024;
+    std::error_code failure;
+    if (!std::filesystem::is_regular_file(path, failure) || std::filesystem::file_size(path, failure) > largestList) {
+        error = "--targets: " + path + " is not a list of targets (a regular file of at most 1 MiB)";
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         error = "--targets: cannot read " + path;
@@ -184,6 +193,10 @@ bool readTargets(const std::string& path, std::vector<TargetLink>& targets, std:
     }
     std::string line;
     while (std::getline(in, line)) {
+        if (targets.size() >= mostTargets) {
+            error = "--targets: more than " + std::to_string(mostTargets) + " targets";
+            return false;
+        }
         const auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#')
             continue;

@@ -131,6 +131,11 @@ bool Rfc2217BoardLink::pump(int ms)
     telnet::Decoder::Output out;
     FDecoder.feed(FStream.ReadAvailable(), out);
     FInput += out.data;
+    // No bootloader answer is this long: a server that floods the link loses the excess
+    // (the exchange that follows sees bytes nobody asked for) instead of filling memory.
+    constexpr size_t mostBuffered = 1 << 20;
+    if (FInput.size() > mostBuffered)
+        FInput.erase(0, FInput.size() - mostBuffered);
     for (const auto& n : out.negotiations)
         answer(n);
     for (const auto& sub : out.subnegotiations)

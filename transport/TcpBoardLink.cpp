@@ -54,4 +54,15 @@ std::string TcpBoardLink::RecvPacket(int ms)
     return bytes;
 }
 
-size_t TcpBoardLink::DiscardInput() { return FStream.ReadAvailable().size(); }
+size_t TcpBoardLink::DiscardInput()
+{
+    // Everything waiting, but not for ever: a server that floods is seen by the next exchange.
+    size_t dropped = 0;
+    for (int i = 0; i < 16; ++i) {
+        const size_t n = FStream.ReadAvailable().size();
+        dropped += n;
+        if (n == 0)
+            break;
+    }
+    return dropped;
+}

@@ -136,11 +136,11 @@ bool TcpStream::WaitReadable(int ms)
     return pollOne(FHandle, POLLIN, ms) > 0;
 }
 
-std::string TcpStream::ReadAvailable()
+std::string TcpStream::ReadAvailable(size_t maxBytes)
 {
     std::string bytes;
     char buffer[4096];
-    while (FHandle >= 0 && !FClosed) {
+    while (FHandle >= 0 && !FClosed && bytes.size() < maxBytes) {
         const ssize_t n = ::recv(FHandle, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
             bytes.append(buffer, static_cast<size_t>(n));

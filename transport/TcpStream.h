@@ -18,8 +18,9 @@ public:
     bool SendAll(const std::string& bytes, int timeoutMs);
     // True when bytes (or the server's close) can be read within ms.
     bool WaitReadable(int ms);
-    // What can be read without waiting; empty with Closed() once the server hung up.
-    std::string ReadAvailable();
+    // What can be read without waiting, up to maxBytes (a flooding server cannot keep
+    // this reading for ever); empty with Closed() once the server hung up.
+    std::string ReadAvailable(size_t maxBytes = 65536);
     bool Closed() const { return FClosed; }
     int LastError() const { return FLastError; }
     const std::string& LastErrorDesc() const { return FLastErrorDesc; }

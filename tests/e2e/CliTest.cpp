@@ -262,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--port", "/dev/ttyS0", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--port", "/dev/ttyS1", "read", "a.bin"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--targets", "/nonexistent/list", "get"},
+                      std::vector<std::string>{"--port", "/dev/ttyS0", "--targets", "/dev/zero", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--baud", "fast", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--boot-lines", "rts=boot1", "get"},
                       std::vector<std::string>{"--port", "/dev/ttyS0", "--boot-lines", "rts=boot0,rts=reset", "get"},
