@@ -145,7 +145,11 @@ void ModuleReplyHub::receive()
         if (!mailbox)
             continue; // no run waits for this sender
         {
+            // A module that floods loses its oldest datagrams, not this computer its memory.
+            constexpr size_t mostWaiting = 1024;
             std::lock_guard lock(mailbox->FMutex);
+            if (mailbox->FDatagrams.size() >= mostWaiting)
+                mailbox->FDatagrams.pop_front();
             mailbox->FDatagrams.emplace_back(buffer, static_cast<size_t>(n));
         }
         mailbox->FArrived.notify_one();
