@@ -11,6 +11,7 @@
 #include "Picture.h"
 #include "QsTools.h"
 #include "RunLogLines.h"
+#include "RunSetup.h"
 #include "StatusBarPanels.h"
 #include "Unit1.h"
 
@@ -76,19 +77,20 @@ void TForm1::StartCommandRun(TBootCmd code)
         return;
     if (code == bcWriteMemory)
         pbar->setValue(0);
+    RunSetup setup;
+    setup.command = code;
+    setup.link = *link;
+    setup.firmwarePath = FirmwarePath;
+    setup.firmwareKind = FirmwareKind;
+    setup.rawImageAddress = FirmwareKind == ImageKind::Bin ? RawImageAddress : FlashStart;
+    // The box may still be ticked or cleared while the run writes; see cbxAutoStart's handler.
+    setup.autoStart = cbxAutoStart->isChecked();
+    setup.verify = cbxVerify->isChecked();
+    setup.protectSectors = ProtectSectors;
     CommandThread = TMyThread::Create(FMain);
     TMyThread& run = *CommandThread;
-    run.SetLinkFactory(makeLinkFactory(*link));
-    run.SetWsadRestartAddress(FlashStart);
-    run.SetWsadAddressStart(FirmwareKind == ImageKind::Bin ? RawImageAddress : FlashStart);
-    run.SetProtectSectors(ProtectSectors);
-    run.SetImageKind(FirmwareKind);
-    run.SetWsadPAthName(FirmwarePath);
-    // The box may still be ticked or cleared while the run writes; see cbxAutoStart's handler.
-    run.SetAutoStart(cbxAutoStart->isChecked());
-    run.SetVerify(cbxVerify->isChecked());
+    applySetup(run, setup);
     ConnectRunHandlers(run);
-    run.SetCurrentCMD(code);
     run.Start();
 }
 

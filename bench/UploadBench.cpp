@@ -4,6 +4,7 @@
 #include "EventLoop.h"
 #include "LinkSettings.h"
 #include "MyThreadU.h"
+#include "RunSetup.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -149,20 +150,19 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
     std::unique_ptr<ChildProcess> server;
     EventLoop loop;
     auto run = TMyThread::Create(loop);
-    LinkSettings link;
-    link.kind = wifi ? LinkSettings::Kind::BridgeModule : LinkSettings::Kind::Serial;
+    RunSetup setup;
+    setup.command = bcWriteMemory;
+    setup.link.kind = wifi ? LinkSettings::Kind::BridgeModule : LinkSettings::Kind::Serial;
     if (!wifi)
-        link.port = throughSer2net(route) ? startSer2net(server, ready->substr(4), rate, route) : ready->substr(4);
-    link.baud = std::to_string(rate);
-    link.localIp = "127.0.0.1";
-    link.remoteIp = "127.0.0.2";
-    link.remotePort = "8899";
-    run->SetLinkFactory(makeLinkFactory(link));
-    run->SetWsadPAthName(image);
-    run->SetImageKind(ImageKind::Bin);
-    run->SetWsadAddressStart(FlashStart);
-    run->SetVerify(verify);
-    run->SetCurrentCMD(bcWriteMemory);
+        setup.link.port = throughSer2net(route) ? startSer2net(server, ready->substr(4), rate, route) : ready->substr(4);
+    setup.link.baud = std::to_string(rate);
+    setup.link.localIp = "127.0.0.1";
+    setup.link.remoteIp = "127.0.0.2";
+    setup.link.remotePort = "8899";
+    setup.firmwarePath = image;
+    setup.firmwareKind = ImageKind::Bin;
+    setup.verify = verify;
+    applySetup(*run, setup);
     Measurement m;
     bool done = false;
     run->OnEraseTimeEnd = [&](TMyThread*, TTime time, bool) { m.erase = time * secondsPerDay; };

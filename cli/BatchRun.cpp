@@ -165,8 +165,9 @@ int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
         TargetState& t = targets[i];
         t.name = options.targets[i].name();
         t.run = TMyThread::Create(loop);
-        configure(*t.run, options, options.targets[i], hub);
-        t.run->SetImage(image);
+        RunSetup setup = setupOf(options, options.targets[i], hub);
+        setup.image = image;
+        applySetup(*t.run, setup);
         watch(*t.run, t, block);
         RunLogLines::attach(*t.run, [&block, name = t.name](const std::string& line) { block.logLine(name + ": " + line); });
     }

@@ -27,23 +27,24 @@ LinkSettings linkSettingsOf(const CliOptions& options, const TargetLink& target,
     return link;
 }
 
-void configure(TMyThread& run, const CliOptions& options, const TargetLink& target,
-               std::shared_ptr<ModuleReplyHub> moduleReplies)
+RunSetup setupOf(const CliOptions& options, const TargetLink& target, std::shared_ptr<ModuleReplyHub> moduleReplies)
 {
-    run.SetLinkFactory(makeLinkFactory(linkSettingsOf(options, target, std::move(moduleReplies))));
+    RunSetup setup;
+    setup.command = options.command;
+    setup.link = linkSettingsOf(options, target, std::move(moduleReplies));
+    setup.firmwarePath = options.firmwarePath;
+    setup.firmwareKind = options.firmwareKind;
     const bool go = options.command == bcGo;
     const bool upload = options.command == bcWriteMemory;
-    run.SetWsadRestartAddress(go && options.address ? *options.address : FlashStart);
-    run.SetWsadAddressStart(upload && options.address ? *options.address : FlashStart);
-    run.SetGoAddress(options.goAddress);
-    run.SetImageKind(options.firmwareKind);
-    run.SetWsadPAthName(options.firmwarePath);
-    run.SetAutoStart(options.autoStart);
-    run.SetVerify(options.verify);
-    run.SetReadAddress(options.command == bcReadMemory ? options.address : std::nullopt);
-    run.SetErasePages(options.pages);
-    run.SetUnprotectBeforeUpload(options.unprotectFirst);
-    run.SetProtectSectors(std::vector<uint16_t>(options.pages.begin(), options.pages.end()));
-    run.SetReadLength(options.readLength);
-    run.SetCurrentCMD(options.command);
+    setup.rawImageAddress = upload && options.address ? *options.address : FlashStart;
+    setup.goAddress = go && options.address ? *options.address : FlashStart;
+    setup.autoStartAddress = options.goAddress;
+    setup.autoStart = options.autoStart;
+    setup.verify = options.verify;
+    setup.readAddress = options.command == bcReadMemory ? options.address : std::nullopt;
+    setup.readLength = options.readLength;
+    setup.erasePages = options.pages;
+    setup.protectSectors.assign(options.pages.begin(), options.pages.end());
+    setup.unprotectBeforeUpload = options.unprotectFirst;
+    return setup;
 }

@@ -4,6 +4,7 @@
 #include "CliOptions.h"
 #include "LinkSettings.h"
 #include "MyThreadU.h"
+#include "RunSetup.h"
 
 #include <atomic>
 
@@ -23,8 +24,8 @@ struct Outcome {
 // The link settings of one target; modules share the batch's reply hub, if any.
 LinkSettings linkSettingsOf(const CliOptions& options, const TargetLink& target,
                             std::shared_ptr<ModuleReplyHub> moduleReplies = nullptr);
-void configure(TMyThread& run, const CliOptions& options, const TargetLink& target,
-               std::shared_ptr<ModuleReplyHub> moduleReplies = nullptr);
+RunSetup setupOf(const CliOptions& options, const TargetLink& target,
+                 std::shared_ptr<ModuleReplyHub> moduleReplies = nullptr);
 
 // Every target of options at once; interrupted stops them all.
 int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted);

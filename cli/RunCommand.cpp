@@ -75,7 +75,7 @@ int runCommand(const CliOptions& options)
 {
     EventLoop loop;
     auto run = TMyThread::Create(loop);
-    configure(*run, options, options.targets.front());
+    applySetup(*run, setupOf(options, options.targets.front()));
     Outcome outcome;
     ProgressBar bar(stderr);
     watch(*run, options, outcome, ::isatty(STDERR_FILENO) ? &bar : nullptr);

@@ -1,0 +1,20 @@
+#include "RunSetup.h"
+
+void applySetup(TMyThread& run, const RunSetup& setup)
+{
+    run.SetLinkFactory(makeLinkFactory(setup.link));
+    run.SetCurrentCMD(setup.command);
+    run.SetWsadPAthName(setup.firmwarePath);
+    run.SetImageKind(setup.firmwareKind);
+    run.SetImage(setup.image);
+    run.SetWsadAddressStart(setup.rawImageAddress);
+    run.SetWsadRestartAddress(setup.goAddress);
+    run.SetGoAddress(setup.autoStartAddress);
+    run.SetAutoStart(setup.autoStart);
+    run.SetVerify(setup.verify);
+    run.SetReadAddress(setup.readAddress);
+    run.SetReadLength(setup.readLength);
+    run.SetErasePages(setup.erasePages);
+    run.SetProtectSectors(setup.protectSectors);
+    run.SetUnprotectBeforeUpload(setup.unprotectBeforeUpload);
+}
