@@ -3,18 +3,16 @@
 #include "ChildProcess.h"
 #include "EventLoop.h"
 #include "LinkSettings.h"
+#include "LoopbackTcp.h"
 #include "MyThreadU.h"
 #include "RunSetup.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -94,35 +92,10 @@ const char* routeName(Route route)
     return "";
 }
 
-int freeTcpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool acceptsOn(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // ser2net on 127.0.0.1 in front of the pseudo-terminal; the port name the engine opens.
 std::string startSer2net(std::unique_ptr<ChildProcess>& server, const std::string& pty, int rate, Route route)
 {
-    const int port = freeTcpPort();
+    const int port = freeLoopbackPort();
     const std::string config = "/tmp/upload_bench_ser2net.yaml";
     std::ofstream(config) << "%YAML 1.1\n---\nconnection: &board\n    accepter: "
                           << (rfc2217(route) ? "telnet(rfc2217)" : "tcp") << ",127.0.0.1," << port
@@ -130,7 +103,7 @@ std::string startSer2net(std::unique_ptr<ChildProcess>& server, const std::strin
                           << "    options:\n      chardelay: " << (charDelay(route) ? "true" : "false") << "\n";
     server = std::make_unique<ChildProcess>(std::vector<std::string>{
         "/usr/sbin/ser2net", "-n", "-d", "-u", "-P", "/tmp/upload_bench_ser2net.pid", "-c", config});
-    for (int i = 0; i < 100 && !acceptsOn(port); ++i)
+    for (int i = 0; i < 100 && !acceptsOnLoopback(port); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The probe was a client of its own; let ser2net see it gone.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

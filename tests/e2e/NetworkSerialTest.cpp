@@ -2,45 +2,16 @@
 // pseudo-terminal on loopback, and the command line uploads through its raw TCP and
 // its RFC 2217 ports; the boot lines go through the simulator's own RFC 2217 front.
 #include "CliRun.h"
-#include "NetworkPortName.h"
+#include "LoopbackTcp.h"
 #include "TempPath.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-// A loopback port nobody listens on right now.
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool accepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
 
 class NetworkSerial : public ::testing::Test {
 protected:
@@ -48,16 +19,16 @@ protected:
     // line: the port's setting in ser2net's configuration, as "115200e81".
     void startServer(const std::string& accepter, const std::string& pty, const std::string& line)
     {
-        port = freePort();
+        port = freeLoopbackPort();
         const std::string config = tempPath("ser2net.yaml");
         std::ofstream(config) << "%YAML 1.1\n---\nconnection: &board\n    accepter: " << accepter << ",127.0.0.1,"
                               << port << "\n    connector: serialdev," << pty << "," << line << ",local\n";
         // No UUCP lock files and a pid file of its own: nothing outlives the test.
         server = std::make_unique<ChildProcess>(std::vector<std::string>{
             "/usr/sbin/ser2net", "-n", "-d", "-u", "-P", tempPath("ser2net.pid"), "-c", config});
-        for (int i = 0; i < 100 && !accepts(port); ++i)
+        for (int i = 0; i < 100 && !acceptsOnLoopback(port); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(accepts(port)) << "ser2net did not start";
+        ASSERT_TRUE(acceptsOnLoopback(port)) << "ser2net did not start";
         // The probe above was a client of its own; let ser2net see it gone.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -152,17 +123,11 @@ TEST_F(SimulatedServer, WithoutTheLinksLineSettingsTheTargetDoesNotAnswer)
 
 TEST_F(NetworkSerial, AServerThatIsNotThereOrDoesNotSpeakRfc2217IsALinkFailure)
 {
-    EXPECT_EQ(runCli({"--port", "tcp://127.0.0.1:" + std::to_string(freePort()), "get"}).exitCode, 3);
+    EXPECT_EQ(runCli({"--port", "tcp://127.0.0.1:" + std::to_string(freeLoopbackPort()), "get"}).exitCode, 3);
     // A plain listener never answers the telnet options: a bounded failure, not a hang.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    EXPECT_EQ(runCli({"--port", "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "get"}).exitCode, 3);
+    int listening = 0;
+    const int listener = listenOnLoopback(listening);
+    EXPECT_EQ(runCli({"--port", "rfc2217://127.0.0.1:" + std::to_string(listening), "get"}).exitCode, 3);
     ::close(listener);
 }
 

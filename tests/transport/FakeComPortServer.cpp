@@ -1,9 +1,9 @@
 #include "FakeComPortServer.h"
 
-#include <arpa/inet.h>
-#include <stdexcept>
-#include <netinet/in.h>
+#include "LoopbackTcp.h"
+
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,15 +15,7 @@ enum State { Data, Iac, Verb, Sub, SubIac };
 FakeComPortServer::FakeComPortServer(Policy policy, std::optional<bool> acceptComPort)
     : FPolicy(std::move(policy)), FAcceptComPort(acceptComPort)
 {
-    FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(FListener, 1);
-    ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
-    FPort = ntohs(address.sin_port);
+    FListener = listenOnLoopback(FPort);
     if (::pipe(FWake) != 0)
         throw std::runtime_error("pipe");
     FThread = std::thread([this] { serve(); });
