@@ -2,6 +2,8 @@
 
 #include "StdoutLine.h"
 
+#include <csignal>
+
 void driveBoardLine(BoardWiring& board, Wire& wire, std::deque<Wire::Byte>& outgoing, ModemLine line, bool asserted)
 {
     const auto now = Wire::Clock::now();
@@ -19,4 +21,15 @@ void driveBoardLine(BoardWiring& board, Wire& wire, std::deque<Wire::Byte>& outg
     case BoardWiring::Effect::None:
         break;
     }
+}
+
+bool takeSignal(SignalWatch& signals, Wire& wire, std::deque<Wire::Byte>& outgoing)
+{
+    const auto sig = signals.take();
+    if (sig != SIGUSR1)
+        return !sig;
+    wire.reset(true, Wire::Clock::now());
+    outgoing.clear();
+    printLine("RESET");
+    return true;
 }

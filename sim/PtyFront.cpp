@@ -5,7 +5,6 @@
 #include "StdoutLine.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -68,16 +67,8 @@ void PtyFront::run(SignalWatch& signals)
             fds.push_back({FLines->fd(), POLLIN, 0});
         if (pollUntil(fds, deadline) < 0)
             throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-        if (fds[0].revents & POLLIN) {
-            const auto sig = signals.take();
-            if (sig == SIGUSR1) {
-                FWire.reset(true, Wire::Clock::now());
-                FOutgoing.clear();
-                printLine("RESET");
-            } else if (sig) {
-                return;
-            }
-        }
+        if ((fds[0].revents & POLLIN) && !takeSignal(signals, FWire, FOutgoing))
+            return;
         if (fds[1].revents & POLLOUT)
             FMasterFull = false;
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))

@@ -69,16 +69,8 @@ void Rfc2217Front::run(SignalWatch& signals)
             fds.push_back({FClient.get(), short(POLLIN | (FUnsent.empty() ? 0 : POLLOUT)), 0});
         if (pollUntil(fds, deadline) < 0)
             fail("poll");
-        if (fds[0].revents & POLLIN) {
-            const auto sig = signals.take();
-            if (sig == SIGUSR1) {
-                FWire.reset(true, Wire::Clock::now());
-                FOutgoing.clear();
-                printLine("RESET");
-            } else if (sig) {
-                return;
-            }
-        }
+        if ((fds[0].revents & POLLIN) && !takeSignal(signals, FWire, FOutgoing))
+            return;
         if (fds[1].revents & POLLIN)
             acceptClient();
         if (fds.size() > 2 && (fds[2].revents & POLLOUT))
