@@ -1,5 +1,6 @@
 // Many targets at once: one command run each, in parallel, their log lines prefixed
 // with the target's name, a progress block on a terminal, and a table at the end.
+#include "BatchRun.h"
 #include "CommandRunSetup.h"
 #include "EventLoop.h"
 #include "ImageKind.h"

@@ -6,7 +6,7 @@
 #include "MyThreadU.h"
 #include "RunSetup.h"
 
-#include <atomic>
+#include <memory>
 
 // What the run's events said about its outcome.
 struct Outcome {
@@ -26,6 +26,3 @@ LinkSettings linkSettingsOf(const CliOptions& options, const TargetLink& target,
                             std::shared_ptr<ModuleReplyHub> moduleReplies = nullptr);
 RunSetup setupOf(const CliOptions& options, const TargetLink& target,
                  std::shared_ptr<ModuleReplyHub> moduleReplies = nullptr);
-
-// Every target of options at once; interrupted stops them all.
-int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted);

@@ -1,4 +1,5 @@
 // One command run against the target, its log lines on stdout.
+#include "BatchRun.h"
 #include "CliOptions.h"
 #include "CommandRunSetup.h"
 #include "CommandGroups.h"
