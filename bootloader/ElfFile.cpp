@@ -1,10 +1,6 @@
 #include "ElfFile.h"
 
-#include <gelf.h>
-#include <libelf.h>
-
 #include <algorithm>
-#include <memory>
 
 namespace ElfFile {
 
@@ -17,9 +13,34 @@ ImageLoad refused(std::string reason)
     return load;
 }
 
-struct ElfCloser {
-    void operator()(Elf* e) const { elf_end(e); }
-};
+// The fields of the 32-bit little-endian format this reader takes.
+constexpr size_t headerSize = 52;
+constexpr size_t programHeaderSize = 32;
+constexpr size_t sectionHeaderSize = 40;
+constexpr uint16_t executableType = 2;
+constexpr uint16_t armMachine = 40;
+constexpr uint32_t loadSegment = 1;
+// A program header count that does not fit the header is kept in section 0's info field.
+constexpr uint16_t countInSectionZero = 0xFFFF;
+
+uint32_t read32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value |= uint32_t{static_cast<uint8_t>(bytes[at + i])} << (8 * i);
+    return value;
+}
+
+uint16_t read16(const std::string& bytes, size_t at)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+// Whether [offset, offset + size) lies inside the file.
+bool within(const std::string& bytes, uint64_t offset, uint64_t size)
+{
+    return offset <= bytes.size() && size <= bytes.size() - offset;
+}
 
 struct LoadSegment {
     size_t index;
@@ -31,49 +52,53 @@ struct LoadSegment {
 
 ImageLoad ParseElfBytes(const std::string& bytes, uint32_t lowestAddress)
 {
-    if (elf_version(EV_CURRENT) == EV_NONE)
-        return refused(std::string("the ELF library cannot start: ") + elf_errmsg(-1));
-    // libelf reads the buffer in place; it is not changed.
-    std::unique_ptr<Elf, ElfCloser> elf(elf_memory(const_cast<char*>(bytes.data()), bytes.size()));
-    if (!elf || elf_kind(elf.get()) != ELF_K_ELF)
+    if (bytes.size() < 16 || bytes.compare(0, 4, "\x7F" "ELF") != 0)
         return refused("not an ELF file");
-    const char* ident = elf_getident(elf.get(), nullptr);
-    if (!ident)
-        return refused("not an ELF file");
-    if (ident[EI_CLASS] != ELFCLASS32)
-        return refused(ident[EI_CLASS] == ELFCLASS64 ? "a 64-bit ELF file: STM32 programs are 32-bit"
-                                                     : "an ELF file of unknown class");
-    if (ident[EI_DATA] != ELFDATA2LSB)
+    if (bytes[4] != 1)
+        return refused(bytes[4] == 2 ? "a 64-bit ELF file: STM32 programs are 32-bit" : "an ELF file of unknown class");
+    if (bytes[5] != 1)
         return refused("a big-endian ELF file: STM32 programs are little-endian");
-    GElf_Ehdr header;
-    if (!gelf_getehdr(elf.get(), &header))
-        return refused(std::string("the ELF header cannot be read: ") + elf_errmsg(-1));
-    if (header.e_machine != EM_ARM)
-        return refused("an ELF file for machine " + std::to_string(header.e_machine) + ", not ARM");
-    if (header.e_type != ET_EXEC)
+    if (bytes.size() < headerSize)
+        return refused("the ELF header cannot be read: the file is truncated");
+    const uint16_t machine = read16(bytes, 18);
+    if (machine != armMachine)
+        return refused("an ELF file for machine " + std::to_string(machine) + ", not ARM");
+    if (read16(bytes, 16) != executableType)
         return refused("an ELF file that is not an executable (an object file or a library?)");
-    size_t count = 0;
-    if (elf_getphdrnum(elf.get(), &count) != 0)
-        return refused(std::string("the program headers cannot be read (truncated?): ") + elf_errmsg(-1));
+    const uint32_t tableOffset = read32(bytes, 28);
+    const uint16_t entrySize = read16(bytes, 42);
+    uint64_t count = read16(bytes, 44);
+    if (count == countInSectionZero) {
+        const uint32_t sectionTable = read32(bytes, 32);
+        if (sectionTable == 0 || !within(bytes, sectionTable, sectionHeaderSize))
+            return refused("the program headers cannot be read (truncated?): section 0 is missing");
+        count = read32(bytes, sectionTable + 28);
+    }
+    if (count > 0 && entrySize < programHeaderSize)
+        return refused("the program headers cannot be read: entries of " + std::to_string(entrySize) + " bytes");
+    if (!within(bytes, tableOffset, count * entrySize))
+        return refused("the program headers cannot be read (truncated?): they run past the end of the file");
     std::vector<ImagePiece> pieces;
     std::vector<LoadSegment> segments;
     for (size_t i = 0; i < count; ++i) {
-        GElf_Phdr segment;
-        if (!gelf_getphdr(elf.get(), static_cast<int>(i), &segment))
-            return refused("program header " + std::to_string(i) + " cannot be read (truncated?)");
+        const size_t at = tableOffset + i * entrySize;
+        const uint32_t type = read32(bytes, at);
+        const uint32_t offset = read32(bytes, at + 4);
+        const uint64_t address = read32(bytes, at + 12); // physical: where the bytes are loaded
+        const uint64_t fileSize = read32(bytes, at + 16);
         // .bss and other segments without file bytes put nothing into flash.
-        if (segment.p_type != PT_LOAD || segment.p_filesz == 0)
+        if (type != loadSegment || fileSize == 0)
             continue;
         const std::string label = "segment " + std::to_string(i);
-        if (segment.p_offset > bytes.size() || segment.p_filesz > bytes.size() - segment.p_offset)
+        if (!within(bytes, offset, fileSize))
             return refused(label + " runs past the end of the file (truncated?)");
-        if (segment.p_paddr + segment.p_filesz > (uint64_t{1} << 32))
+        if (address + fileSize > (uint64_t{1} << 32))
             return refused(label + " runs past the 32-bit address space");
         for (const LoadSegment& other : segments)
-            if (segment.p_paddr < other.address + other.size && other.address < segment.p_paddr + segment.p_filesz)
+            if (address < other.address + other.size && other.address < address + fileSize)
                 return refused(label + " overlaps segment " + std::to_string(other.index));
-        segments.push_back({i, segment.p_paddr, segment.p_filesz});
-        pieces.push_back({segment.p_paddr, bytes.substr(segment.p_offset, segment.p_filesz), label});
+        segments.push_back({i, address, fileSize});
+        pieces.push_back({address, bytes.substr(offset, fileSize), label});
     }
     if (pieces.empty())
         return refused("the ELF file has no loadable bytes");

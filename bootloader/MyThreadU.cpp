@@ -2,20 +2,11 @@
 
 #include "BootFrames.h"
 #include "LinkError.h"
+#include "ThreadPriority.h"
 
 #include <chrono>
 #include <exception>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <unistd.h>
-
-namespace {
-
-// Bootloader traffic is timing-sensitive: run above normal priority where the
-// system allows it (it does not for ordinary users, which is harmless).
-void raiseWorkerPriority() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -5); }
-
-} // namespace
 
 std::shared_ptr<TMyThread> TMyThread::Create(MainThread& mainThread)
 {
@@ -49,7 +40,8 @@ void TMyThread::Start()
 
 void TMyThread::Execute()
 {
-    raiseWorkerPriority();
+    // Bootloader traffic is timing-sensitive.
+    raiseThisThreadPriority();
     RunCommand();
     // The main thread joins the worker before the termination notification, so the
     // instance is never freed while its thread still runs.

@@ -2,6 +2,7 @@
 // with the target's name, a progress block on a terminal, and a table at the end.
 #include "BatchRun.h"
 #include "CommandRunSetup.h"
+#include "Console.h"
 #include "EventLoop.h"
 #include "ImageKind.h"
 #include "ModuleCommandTexts.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
 
 namespace {
 
@@ -161,7 +161,7 @@ int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
 
     EventLoop loop;
     std::vector<TargetState> targets(options.targets.size());
-    ProgressBlock block(targets, ::isatty(STDERR_FILENO) != 0);
+    ProgressBlock block(targets, standardErrorIsTerminal());
     for (size_t i = 0; i < targets.size(); ++i) {
         TargetState& t = targets[i];
         t.name = options.targets[i].name();

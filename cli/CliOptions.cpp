@@ -1,9 +1,9 @@
 #include "CliOptions.h"
 
+#include "Ipv4Text.h"
 #include "NetworkPortName.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -159,17 +159,11 @@ std::optional<ImageKind> kindFlag(const std::string& arg)
     return found == flags.end() ? std::nullopt : std::optional(found->second);
 }
 
-bool isIPv4(const std::string& text)
-{
-    in_addr address{};
-    return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
-}
-
 // IP:PORT of a module, or nothing.
 std::optional<TargetLink> moduleLink(const std::string& text)
 {
     const auto colon = text.rfind(':');
-    if (colon == std::string::npos || !isIPv4(text.substr(0, colon)) || !isDecimal(text.substr(colon + 1), 1, 65535))
+    if (colon == std::string::npos || !parseIpv4(text.substr(0, colon)) || !isDecimal(text.substr(colon + 1), 1, 65535))
         return std::nullopt;
     return TargetLink{false, "", text.substr(0, colon), text.substr(colon + 1)};
 }
@@ -293,7 +287,7 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
             auto v = value();
             if (!v)
                 return std::nullopt;
-            if (!isIPv4(*v)) {
+            if (!parseIpv4(*v)) {
                 error = "--local-ip needs an IPv4 address, not \"" + *v + "\"";
                 return std::nullopt;
             }

@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "CommandRunSetup.h"
 #include "CommandGroups.h"
+#include "Console.h"
 #include "EventLoop.h"
 #include "LinkSettings.h"
 #include "MyThreadU.h"
@@ -12,9 +13,7 @@
 #include "UsageError.h"
 
 #include <atomic>
-#include <csignal>
 #include <iostream>
-#include <unistd.h>
 
 namespace {
 
@@ -79,7 +78,7 @@ int runCommand(const CliOptions& options)
     applySetup(*run, setupOf(options, options.targets.front()));
     Outcome outcome;
     ProgressBar bar(stderr);
-    watch(*run, options, outcome, ::isatty(STDERR_FILENO) ? &bar : nullptr);
+    watch(*run, options, outcome, standardErrorIsTerminal() ? &bar : nullptr);
     // Log lines go after the handlers above, so a bar line is ended before them.
     RunLogLines::attach(*run, [](const std::string& line) { std::cout << line << std::endl; });
 
@@ -114,11 +113,7 @@ int runMain(const std::vector<std::string>& args)
                 std::cout << line << std::endl;
             return ExitCode::FileRefused;
         }
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    // A closed terminal or pipe stops the run cleanly instead of killing it mid-write.
-    std::signal(SIGHUP, onInterrupt);
-    std::signal(SIGPIPE, SIG_IGN);
+    callOnStopRequests(onInterrupt);
     if (options->targets.size() > 1)
         return runBatch(*options, interrupted);
     return runCommand(*options);

@@ -2,11 +2,11 @@
 #include "CliOptions.h"
 #include "CommandGroups.h"
 #include "EventLoop.h"
+#include "Ipv4Text.h"
 #include "QsBootLoad.h"
 #include "SelfFreeingThread.h"
 #include "UsageError.h"
 
-#include <arpa/inet.h>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -37,12 +37,6 @@ struct WifiOptions {
     std::optional<std::string> customerId;
 };
 
-bool isIPv4(const std::string& text)
-{
-    in_addr address{};
-    return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
-}
-
 std::optional<WifiOptions> parse(const std::vector<std::string>& args, std::string& error)
 {
     WifiOptions o;
@@ -58,7 +52,7 @@ std::optional<WifiOptions> parse(const std::vector<std::string>& args, std::stri
         std::optional<std::string>* slot = nullptr;
         if (arg == "--local-ip" && o.command == "search") {
             const auto v = value();
-            if (!v || !isIPv4(*v)) {
+            if (!v || !parseIpv4(*v)) {
                 error = v ? "--local-ip needs an IPv4 address, not \"" + *v + "\"" : error;
                 return std::nullopt;
             }
@@ -78,7 +72,7 @@ std::optional<WifiOptions> parse(const std::vector<std::string>& args, std::stri
             continue;
         }
         if (o.command == "connect" && o.ip.empty() && arg.rfind("-", 0) != 0) {
-            if (!isIPv4(arg)) {
+            if (!parseIpv4(arg)) {
                 error = "connect needs the module's IPv4 address, not \"" + arg + "\"";
                 return std::nullopt;
             }
@@ -88,7 +82,7 @@ std::optional<WifiOptions> parse(const std::vector<std::string>& args, std::stri
         error = "unexpected \"" + arg + "\"";
         return std::nullopt;
     }
-    if (o.broadcast && !isIPv4(*o.broadcast)) {
+    if (o.broadcast && !parseIpv4(*o.broadcast)) {
         error = "--broadcast needs an IPv4 address, not \"" + *o.broadcast + "\"";
         return std::nullopt;
     }

@@ -1,8 +1,6 @@
 #include "ProgramNames.h"
 
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
+#include <cctype>
 
 namespace {
 
@@ -20,13 +18,6 @@ bool endsWithExe(const std::string& name)
 
 } // namespace
 
-std::string currentProgramPath()
-{
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
-}
-
 std::string ExeBaseName(const std::string& programPath)
 {
     const std::string name = fileName(programPath);
@@ -37,15 +28,4 @@ std::string RunEntryName(const std::string& programPath)
 {
     const std::string name = fileName(programPath);
     return name.substr(0, name.find(".exe"));
-}
-
-std::filesystem::path configHome()
-{
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        return xdg;
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return std::filesystem::path(home) / ".config";
-    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
-        return std::filesystem::path(user->pw_dir) / ".config";
-    return {};
 }

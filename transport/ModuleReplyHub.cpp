@@ -1,13 +1,26 @@
 #include "ModuleReplyHub.h"
 
-#include <arpa/inet.h>
+#include "Ipv4Text.h"
+#include "SocketSystem.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+namespace {
+sockets::Handle systemHandle(std::intptr_t handle) { return static_cast<sockets::Handle>(handle); }
+
+sockaddr_in socketAddress(uint32_t address, uint16_t port)
+{
+    sockaddr_in out{};
+    out.sin_family = AF_INET;
+    out.sin_addr.s_addr = htonl(address);
+    out.sin_port = htons(port);
+    return out;
+}
+
+// How often the receiver looks at the stop request while no datagram comes.
+constexpr int stopCheckMs = 50;
+}
 
 std::string ModuleReplyHub::Mailbox::take(int ms)
 {
@@ -37,41 +50,34 @@ size_t ModuleReplyHub::Mailbox::discard()
 
 ModuleReplyHub::~ModuleReplyHub()
 {
-    if (FReceiver.joinable()) {
-        const char wake = 1;
-        [[maybe_unused]] const ssize_t n = ::write(FWake[1], &wake, 1);
+    FStopping = true;
+    if (FReceiver.joinable())
         FReceiver.join();
-    }
-    for (const int fd : {FHandle, FWake[0], FWake[1]})
-        if (fd >= 0)
-            ::close(fd);
+    sockets::close(systemHandle(FHandle));
 }
 
-bool ModuleReplyHub::keyOf(const std::string& ip, const std::string& port, Key& key, sockaddr_in& address)
+bool ModuleReplyHub::keyOf(const std::string& ip, const std::string& port, Key& key)
 {
-    address = {};
-    address.sin_family = AF_INET;
     char* end = nullptr;
     const unsigned long number = std::strtoul(port.c_str(), &end, 10);
-    if (::inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1 || port.empty() || *end != '\0' || number == 0 ||
-        number > 65535)
+    const auto address = parseIpv4(ip);
+    if (!address || port.empty() || *end != '\0' || number == 0 || number > 65535)
         return false;
-    address.sin_port = htons(static_cast<uint16_t>(number));
-    key = {address.sin_addr.s_addr, address.sin_port};
+    key = {*address, static_cast<uint16_t>(number)};
     return true;
 }
 
 bool ModuleReplyHub::Open(const std::string& localIp, uint16_t port, std::string& error)
 {
-    FHandle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
     const std::string ip = localIp.empty() ? "0.0.0.0" : localIp;
-    if (FHandle < 0 || ::inet_pton(AF_INET, ip.c_str(), &address.sin_addr) != 1 ||
-        ::bind(FHandle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::pipe2(FWake, O_CLOEXEC) != 0) {
-        error = "cannot bind " + ip + ":" + std::to_string(port) + " for the modules' replies: " + std::strerror(errno);
+    const auto address = parseIpv4(ip);
+    const sockets::Handle handle = sockets::open(AF_INET, SOCK_DGRAM, 0);
+    FHandle = static_cast<std::intptr_t>(handle);
+    const sockaddr_in local = socketAddress(address.value_or(0), port);
+    if (handle == sockets::Invalid || !address ||
+        ::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        error = "cannot bind " + ip + ":" + std::to_string(port) + " for the modules' replies: " +
+                (address ? sockets::errorText(sockets::lastError()) : "not an IPv4 address");
         return false;
     }
     FReceiver = std::thread([this] { receive(); });
@@ -82,15 +88,14 @@ uint16_t ModuleReplyHub::Port() const
 {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    ::getsockname(FHandle, reinterpret_cast<sockaddr*>(&address), &length);
+    ::getsockname(systemHandle(FHandle), reinterpret_cast<sockaddr*>(&address), &length);
     return ntohs(address.sin_port);
 }
 
 std::shared_ptr<ModuleReplyHub::Mailbox> ModuleReplyHub::Register(const std::string& ip, const std::string& port)
 {
     Key key;
-    sockaddr_in address;
-    if (!keyOf(ip, port, key, address))
+    if (!keyOf(ip, port, key))
         return nullptr;
     auto mailbox = std::make_shared<Mailbox>();
     std::lock_guard lock(FMutex);
@@ -101,8 +106,7 @@ std::shared_ptr<ModuleReplyHub::Mailbox> ModuleReplyHub::Register(const std::str
 void ModuleReplyHub::Unregister(const std::string& ip, const std::string& port)
 {
     Key key;
-    sockaddr_in address;
-    if (!keyOf(ip, port, key, address))
+    if (!keyOf(ip, port, key))
         return;
     std::lock_guard lock(FMutex);
     FMailboxes.erase(key);
@@ -111,34 +115,30 @@ void ModuleReplyHub::Unregister(const std::string& ip, const std::string& port)
 int ModuleReplyHub::SendTo(const std::string& ip, const std::string& port, const std::string& bytes)
 {
     Key key;
-    sockaddr_in address;
-    if (!keyOf(ip, port, key, address))
+    if (!keyOf(ip, port, key))
         return EINVAL;
-    const ssize_t sent = ::sendto(FHandle, bytes.data(), bytes.size(), MSG_NOSIGNAL,
-                                  reinterpret_cast<sockaddr*>(&address), sizeof address);
-    return sent == static_cast<ssize_t>(bytes.size()) ? 0 : errno;
+    const long sent = sockets::sendBytesTo(systemHandle(FHandle), bytes.data(), bytes.size(),
+                                           socketAddress(key.first, key.second));
+    return sent == static_cast<long>(bytes.size()) ? 0 : sockets::lastError();
 }
 
 void ModuleReplyHub::receive()
 {
     char buffer[65536];
-    for (;;) {
-        pollfd fds[2] = {{FWake[0], POLLIN, 0}, {FHandle, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+    while (!FStopping) {
+        const int ready = sockets::waitFor(systemHandle(FHandle), POLLIN, stopCheckMs);
+        if (ready < 0)
             return;
-        if (fds[0].revents)
-            return;
-        if (!(fds[1].revents & POLLIN))
+        if (ready == 0)
             continue;
         sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const ssize_t n = ::recvfrom(FHandle, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        const long n = sockets::receiveBytes(systemHandle(FHandle), buffer, sizeof buffer, &from);
         if (n <= 0)
             continue;
         std::shared_ptr<Mailbox> mailbox;
         {
             std::lock_guard lock(FMutex);
-            const auto found = FMailboxes.find({from.sin_addr.s_addr, from.sin_port});
+            const auto found = FMailboxes.find({ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)});
             if (found != FMailboxes.end())
                 mailbox = found->second;
         }

@@ -1,10 +1,11 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
 #include <string>
 #include <thread>
 
@@ -46,12 +47,12 @@ public:
     int SendTo(const std::string& ip, const std::string& port, const std::string& bytes);
 
 private:
-    using Key = std::pair<uint32_t, uint16_t>; // address and port, network order
-    static bool keyOf(const std::string& ip, const std::string& port, Key& key, sockaddr_in& address);
+    using Key = std::pair<uint32_t, uint16_t>; // address and port, host order
+    static bool keyOf(const std::string& ip, const std::string& port, Key& key);
     void receive();
 
-    int FHandle = -1;
-    int FWake[2] = {-1, -1};
+    std::intptr_t FHandle = -1; // the system's socket
+    std::atomic<bool> FStopping{false};
     std::mutex FMutex;
     std::map<Key, std::shared_ptr<Mailbox>> FMailboxes;
     std::thread FReceiver;

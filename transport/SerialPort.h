@@ -2,10 +2,12 @@
 #include "LinkError.h"
 #include "ModemLineDriver.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
-// A POSIX serial device (or pseudo-terminal) opened for one user at a time.
+// A serial device (or pseudo-terminal) opened for one user at a time: a device node
+// on Linux, COM5 or \\.\COM10 (or any Comm API path) on Windows.
 // Operations never throw; each leaves its outcome in LastError (0 = success).
 class SerialPort {
 public:
@@ -30,7 +32,7 @@ public:
     bool CanRead(int ms);
     // Reads and drops what has arrived; the number of bytes dropped.
     size_t DiscardInput();
-    // 0, or the errno of the refusal (a pseudo-terminal has no modem lines).
+    // 0, or the system's code of the refusal (a pseudo-terminal has no modem lines).
     int SetModemLine(ModemLine line, bool asserted);
     // Discards pending data, drops RTS and DTR unless they drive a board, closes the port.
     void CloseSocket();
@@ -44,7 +46,9 @@ private:
     void setErrno(int err, const std::string& what);
     bool waitReadable(int ms);
 
-    int FHandle = -1;
+    std::intptr_t FHandle = -1; // the system's descriptor or handle
+    // Windows cannot wait for input without reading it: the byte read while waiting.
+    std::string FReadAhead;
     std::string FPortName;
     int FDeadlockTimeout = 1000;
     bool FLinesDriveBoard = false;

@@ -1,48 +1,35 @@
 #include "TcpStream.h"
 
 #include "LinkError.h"
+#include "SocketSystem.h"
 
 #include <cerrno>
-#include <cstring>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-int pollOne(int fd, short events, int ms)
-{
-    pollfd p{fd, events, 0};
-    int r;
-    do {
-        r = ::poll(&p, 1, ms < 0 ? 0 : ms);
-    } while (r < 0 && errno == EINTR);
-    return r;
-}
+sockets::Handle systemHandle(std::intptr_t handle) { return static_cast<sockets::Handle>(handle); }
 
-// A non-blocking connect bounded by timeoutMs; the socket, or -1 with errno set.
-int connectBounded(const addrinfo& a, int timeoutMs)
+// A non-blocking connect bounded by timeoutMs; the socket, or Invalid with the error in error.
+sockets::Handle connectBounded(const addrinfo& a, int timeoutMs, int& error)
 {
-    const int fd = ::socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.ai_protocol);
-    if (fd < 0)
-        return -1;
-    if (::connect(fd, a.ai_addr, a.ai_addrlen) == 0)
-        return fd;
-    int error = errno;
-    if (error == EINPROGRESS) {
-        error = ETIMEDOUT;
-        if (pollOne(fd, POLLOUT, timeoutMs) == 1) {
+    const sockets::Handle handle = sockets::open(a.ai_family, a.ai_socktype, a.ai_protocol);
+    if (handle == sockets::Invalid) {
+        error = sockets::lastError();
+        return handle;
+    }
+    if (::connect(handle, a.ai_addr, static_cast<socklen_t>(a.ai_addrlen)) == 0)
+        return handle;
+    error = sockets::lastError();
+    if (sockets::connectPending(error)) {
+        error = sockets::TimedOut;
+        if (sockets::waitFor(handle, POLLOUT, timeoutMs) == 1) {
             socklen_t length = sizeof error;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            ::getsockopt(handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
         }
     }
     if (error == 0)
-        return fd;
-    ::close(fd);
-    errno = error;
-    return -1;
+        return handle;
+    sockets::close(handle);
+    return sockets::Invalid;
 }
 }
 
@@ -56,6 +43,10 @@ bool TcpStream::Connect(const std::string& name, const std::string& host, const 
 {
     Close();
     FName = name;
+    if (!sockets::startUp()) {
+        setError(sockets::lastError(), "Cannot use the network for " + name);
+        return false;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -64,63 +55,55 @@ bool TcpStream::Connect(const std::string& name, const std::string& host, const 
         setError(EHOSTUNREACH, "Cannot find " + host + " (" + name + "): " + ::gai_strerror(err));
         return false;
     }
-    int lastErrno = ECONNREFUSED;
-    for (const addrinfo* a = found; a && FHandle < 0; a = a->ai_next) {
-        FHandle = connectBounded(*a, timeoutMs);
-        if (FHandle < 0)
-            lastErrno = errno;
-    }
+    int lastError = sockets::Refused;
+    sockets::Handle handle = sockets::Invalid;
+    for (const addrinfo* a = found; a && handle == sockets::Invalid; a = a->ai_next)
+        handle = connectBounded(*a, timeoutMs, lastError);
     ::freeaddrinfo(found);
-    if (FHandle < 0) {
-        setError(lastErrno, "Cannot connect to " + name + ": " + std::strerror(lastErrno));
+    if (handle == sockets::Invalid) {
+        setError(lastError, "Cannot connect to " + name + ": " + sockets::errorText(lastError));
         return false;
     }
+    FHandle = static_cast<std::intptr_t>(handle);
     // Each exchange is a short frame that waits for its answer: send it at once.
-    const int on = 1;
-    ::setsockopt(FHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    acknowledgeAtOnce();
+    sockets::setFlag(handle, IPPROTO_TCP, TCP_NODELAY, true);
+    // A server that sends a long reply in pieces without TCP_NODELAY holds each piece
+    // until the last is acknowledged; a delayed acknowledgement (up to 40 ms) would
+    // then stall every reply.
+    sockets::acknowledgeAtOnce(handle);
     FClosed = false;
     setError(0, {});
     return true;
 }
 
-// A server that sends a long reply in pieces without TCP_NODELAY holds each piece
-// until the last is acknowledged; a delayed acknowledgement (up to 40 ms) would
-// then stall every reply. Linux clears quick mode by itself, so it is set after
-// each read.
-void TcpStream::acknowledgeAtOnce()
-{
-    const int on = 1;
-    ::setsockopt(FHandle, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-}
-
 void TcpStream::Close()
 {
-    if (FHandle >= 0)
-        ::close(FHandle);
+    if (FHandle != -1)
+        sockets::close(systemHandle(FHandle));
     FHandle = -1;
 }
 
 bool TcpStream::SendAll(const std::string& bytes, int timeoutMs)
 {
-    if (FHandle < 0) {
+    if (FHandle == -1) {
         setError(LinkError::InvalidHandle, FName + " is not open");
         return false;
     }
     size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(FHandle, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const long n = sockets::sendBytes(systemHandle(FHandle), bytes.data() + sent, bytes.size() - sent);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
+        const int err = n < 0 ? sockets::lastError() : 0;
+        if (sockets::interrupted(err))
             continue;
-        if (n < 0 && errno != EAGAIN) {
-            setError(errno, "Write failed on " + FName + ": " + std::strerror(errno));
+        if (n < 0 && !sockets::wouldBlock(err)) {
+            setError(err, "Write failed on " + FName + ": " + sockets::errorText(err));
             return false;
         }
-        if (pollOne(FHandle, POLLOUT, timeoutMs) <= 0) {
+        if (sockets::waitFor(systemHandle(FHandle), POLLOUT, timeoutMs) <= 0) {
             setError(LinkError::SerialTimeout, "Timeout during operation");
             return false;
         }
@@ -131,30 +114,32 @@ bool TcpStream::SendAll(const std::string& bytes, int timeoutMs)
 
 bool TcpStream::WaitReadable(int ms)
 {
-    if (FHandle < 0 || FClosed)
+    if (FHandle == -1 || FClosed)
         return FClosed;
-    return pollOne(FHandle, POLLIN, ms) > 0;
+    return sockets::waitFor(systemHandle(FHandle), POLLIN, ms) > 0;
 }
 
 std::string TcpStream::ReadAvailable(size_t maxBytes)
 {
     std::string bytes;
     char buffer[4096];
-    while (FHandle >= 0 && !FClosed && bytes.size() < maxBytes) {
-        const ssize_t n = ::recv(FHandle, buffer, sizeof buffer, MSG_DONTWAIT);
+    while (FHandle != -1 && !FClosed && bytes.size() < maxBytes) {
+        const long n = sockets::receiveBytes(systemHandle(FHandle), buffer, sizeof buffer, nullptr);
         if (n > 0) {
             bytes.append(buffer, static_cast<size_t>(n));
             continue;
         }
-        if (n < 0 && errno == EINTR)
+        const int err = n < 0 ? sockets::lastError() : 0;
+        if (sockets::interrupted(err))
             continue;
-        if (n < 0 && errno == EAGAIN) {
+        if (n < 0 && sockets::wouldBlock(err)) {
+            // Linux leaves quick acknowledgement after each read: set it again.
             if (!bytes.empty())
-                acknowledgeAtOnce();
+                sockets::acknowledgeAtOnce(systemHandle(FHandle));
             break;
         }
         FClosed = true;
-        setError(n == 0 ? ECONNRESET : errno, FName + " was closed by the server");
+        setError(n == 0 ? sockets::Reset : err, FName + " was closed by the server");
     }
     return bytes;
 }

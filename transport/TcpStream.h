@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // One TCP connection to a network serial server, with bounded waits. Operations
@@ -13,7 +14,7 @@ public:
     // name: what the user gave, for messages. Host may be a name: the user typed it.
     bool Connect(const std::string& name, const std::string& host, const std::string& port, int timeoutMs);
     void Close();
-    bool IsOpen() const { return FHandle >= 0; }
+    bool IsOpen() const { return FHandle != -1; }
     // Every byte, or false when the server stops taking them for timeoutMs.
     bool SendAll(const std::string& bytes, int timeoutMs);
     // True when bytes (or the server's close) can be read within ms.
@@ -27,10 +28,9 @@ public:
 
 private:
     void setError(int code, std::string text);
-    void acknowledgeAtOnce();
 
     std::string FName;
-    int FHandle = -1;
+    std::intptr_t FHandle = -1; // the system's socket
     bool FClosed = false;
     int FLastError = 0;
     std::string FLastErrorDesc;

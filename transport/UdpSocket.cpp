@@ -1,14 +1,25 @@
 #include "UdpSocket.h"
 
-#include <arpa/inet.h>
+#include "Ipv4Text.h"
+#include "SocketSystem.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+namespace {
+sockets::Handle systemHandle(std::intptr_t handle) { return static_cast<sockets::Handle>(handle); }
+
+sockaddr_in socketAddress(uint32_t address, uint16_t port)
+{
+    sockaddr_in out{};
+    out.sin_family = AF_INET;
+    out.sin_addr.s_addr = htonl(address);
+    out.sin_port = htons(port);
+    return out;
+}
+}
 
 UdpSocket::~UdpSocket() { CloseSocket(); }
 
@@ -24,11 +35,11 @@ void UdpSocket::setError(int code, std::string text)
     FLastErrorDesc = std::move(text);
 }
 
-void UdpSocket::setErrno(int err, const std::string& what) { setError(err, what + ": " + std::strerror(err)); }
+void UdpSocket::setErrno(int err, const std::string& what) { setError(err, what + ": " + sockets::errorText(err)); }
 
 bool UdpSocket::ensureSocket()
 {
-    if (FHandle >= 0)
+    if (FHandle != -1)
         return true;
     setError(EBADF, "Socket not created");
     return false;
@@ -37,18 +48,18 @@ bool UdpSocket::ensureSocket()
 void UdpSocket::CreateSocket()
 {
     CloseSocket();
-    FHandle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (FHandle < 0) {
-        setErrno(errno, "Cannot create a UDP socket");
+    const sockets::Handle handle = sockets::open(AF_INET, SOCK_DGRAM, 0);
+    if (handle == sockets::Invalid) {
+        setErrno(sockets::lastError(), "Cannot create a UDP socket");
         return;
     }
+    FHandle = static_cast<std::intptr_t>(handle);
     setOk();
 }
 
-bool UdpSocket::resolve(const std::string& address, const std::string& port, sockaddr_in& out)
+bool UdpSocket::resolve(const std::string& address, const std::string& port, Endpoint& out)
 {
     out = {};
-    out.sin_family = AF_INET;
     char* end = nullptr;
     errno = 0;
     const long number = port.empty() ? -1 : std::strtol(port.c_str(), &end, 10);
@@ -56,14 +67,14 @@ bool UdpSocket::resolve(const std::string& address, const std::string& port, soc
         setError(EINVAL, "Invalid UDP port \"" + port + "\"");
         return false;
     }
-    out.sin_port = htons(static_cast<uint16_t>(number));
-    if (address.empty() || address == "0.0.0.0") {
-        out.sin_addr.s_addr = htonl(INADDR_ANY);
+    out.port = static_cast<uint16_t>(number);
+    if (address.empty() || address == "0.0.0.0")
+        return true;
+    // Dotted addresses only: a name would need a lookup the user did not ask for.
+    if (const auto parsed = parseIpv4(address)) {
+        out.address = *parsed;
         return true;
     }
-    // Dotted addresses only: a name would need a lookup the user did not ask for.
-    if (::inet_pton(AF_INET, address.c_str(), &out.sin_addr) == 1)
-        return true;
     setError(EINVAL, "Invalid IPv4 address \"" + address + "\"");
     return false;
 }
@@ -72,11 +83,12 @@ void UdpSocket::Bind(const std::string& address, const std::string& port)
 {
     if (!ensureSocket())
         return;
-    sockaddr_in local;
+    Endpoint local;
     if (!resolve(address, port, local))
         return;
-    if (::bind(FHandle, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        setErrno(errno, "Cannot bind UDP " + address + ":" + port);
+    const sockaddr_in bound = socketAddress(local.address, local.port);
+    if (::bind(systemHandle(FHandle), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0) {
+        setErrno(sockets::lastError(), "Cannot bind UDP " + address + ":" + port);
         return;
     }
     setOk();
@@ -93,8 +105,9 @@ void UdpSocket::SetMulticastTTL(int ttl)
     if (!ensureSocket())
         return;
     const unsigned char value = static_cast<unsigned char>(ttl);
-    if (::setsockopt(FHandle, IPPROTO_IP, IP_MULTICAST_TTL, &value, sizeof value) != 0) {
-        setErrno(errno, "Cannot set the multicast TTL");
+    if (::setsockopt(systemHandle(FHandle), IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char*>(&value),
+                     sizeof value) != 0) {
+        setErrno(sockets::lastError(), "Cannot set the multicast TTL");
         return;
     }
     setOk();
@@ -104,9 +117,8 @@ void UdpSocket::EnableBroadcast(bool on)
 {
     if (!ensureSocket())
         return;
-    const int value = on ? 1 : 0;
-    if (::setsockopt(FHandle, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0) {
-        setErrno(errno, "Cannot set broadcast");
+    if (!sockets::setFlag(systemHandle(FHandle), SOL_SOCKET, SO_BROADCAST, on)) {
+        setErrno(sockets::lastError(), "Cannot set broadcast");
         return;
     }
     setOk();
@@ -114,9 +126,7 @@ void UdpSocket::EnableBroadcast(bool on)
 
 bool UdpSocket::BroadcastEnabled() const
 {
-    int value = 0;
-    socklen_t length = sizeof value;
-    return FHandle >= 0 && ::getsockopt(FHandle, SOL_SOCKET, SO_BROADCAST, &value, &length) == 0 && value != 0;
+    return FHandle != -1 && sockets::flagSet(systemHandle(FHandle), SOL_SOCKET, SO_BROADCAST);
 }
 
 void UdpSocket::Connect(const std::string& address, const std::string& port)
@@ -126,7 +136,7 @@ void UdpSocket::Connect(const std::string& address, const std::string& port)
         setError(EINVAL, "No destination address");
         return;
     }
-    sockaddr_in peer;
+    Endpoint peer;
     if (!resolve(address, port, peer))
         return;
     FPeer = peer;
@@ -142,13 +152,13 @@ void UdpSocket::SendString(const std::string& bytes)
         setError(EDESTADDRREQ, "No peer to send to");
         return;
     }
-    pollfd p{FHandle, POLLOUT, 0};
-    if (::poll(&p, 1, FSendTimeout) <= 0) {
+    if (sockets::waitFor(systemHandle(FHandle), POLLOUT, FSendTimeout) <= 0) {
         setError(LinkError::UdpTimeout, "Connection timed out");
         return;
     }
-    if (::sendto(FHandle, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&FPeer), sizeof FPeer) < 0) {
-        setErrno(errno, "Cannot send to " + GetRemoteSinIP());
+    if (sockets::sendBytesTo(systemHandle(FHandle), bytes.data(), bytes.size(),
+                             socketAddress(FPeer.address, FPeer.port)) < 0) {
+        setErrno(sockets::lastError(), "Cannot send to " + GetRemoteSinIP());
         return;
     }
     setOk();
@@ -156,7 +166,7 @@ void UdpSocket::SendString(const std::string& bytes)
 
 void UdpSocket::AcceptOnlyFrom(const std::string& address, const std::string& port)
 {
-    sockaddr_in accepted{};
+    Endpoint accepted;
     if (!resolve(address, port, accepted))
         return;
     FAcceptOnly = accepted;
@@ -168,28 +178,22 @@ bool UdpSocket::droppedForeignDatagram()
 {
     if (!FAcceptOnly)
         return false;
-    char byte;
     sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    if (::recvfrom(FHandle, &byte, 1, MSG_PEEK | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength) < 0 ||
-        (from.sin_addr.s_addr == FAcceptOnly->sin_addr.s_addr && from.sin_port == FAcceptOnly->sin_port))
+    if (!sockets::peekSender(systemHandle(FHandle), from) ||
+        Endpoint{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)} == *FAcceptOnly)
         return false;
-    ::recv(FHandle, &byte, 1, MSG_DONTWAIT); // the rest of the datagram goes with it
+    sockets::dropDatagram(systemHandle(FHandle));
     return true;
 }
 
 bool UdpSocket::CanRead(int ms)
 {
-    if (FHandle < 0)
+    if (FHandle == -1)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd p{FHandle, POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
+        if (sockets::waitFor(systemHandle(FHandle), POLLIN, static_cast<int>(std::max<int64_t>(left.count(), 0))) <= 0)
             return false;
         if (!droppedForeignDatagram())
             return true;
@@ -206,17 +210,16 @@ std::string UdpSocket::RecvPacket(int ms)
     }
     char buffer[65536];
     sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    const ssize_t n = ::recvfrom(FHandle, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                                 &fromLength);
+    const long n = sockets::receiveBytes(systemHandle(FHandle), buffer, sizeof buffer, &from);
     if (n < 0) {
-        if (errno == EAGAIN)
+        const int err = sockets::lastError();
+        if (sockets::wouldBlock(err))
             setError(LinkError::UdpTimeout, "Connection timed out");
         else
-            setErrno(errno, "Receive failed");
+            setErrno(err, "Receive failed");
         return {};
     }
-    FPeer = from;
+    FPeer = {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
     FHasPeer = true;
     setOk();
     return std::string(buffer, static_cast<size_t>(n));
@@ -224,33 +227,26 @@ std::string UdpSocket::RecvPacket(int ms)
 
 void UdpSocket::CloseSocket()
 {
-    if (FHandle >= 0)
-        ::close(FHandle);
+    if (FHandle != -1)
+        sockets::close(systemHandle(FHandle));
     FHandle = -1;
 }
 
-std::string UdpSocket::GetRemoteSinIP() const
-{
-    char text[INET_ADDRSTRLEN] = "";
-    ::inet_ntop(AF_INET, &FPeer.sin_addr, text, sizeof text);
-    return text;
-}
+std::string UdpSocket::GetRemoteSinIP() const { return ipv4Text(FPeer.address); }
 
-int UdpSocket::GetRemoteSinPort() const { return ntohs(FPeer.sin_port); }
+int UdpSocket::GetRemoteSinPort() const { return FPeer.port; }
 
 int UdpSocket::GetLocalSinPort() const
 {
     sockaddr_in local{};
     socklen_t length = sizeof local;
-    if (FHandle < 0 || ::getsockname(FHandle, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+    if (FHandle == -1 || ::getsockname(systemHandle(FHandle), reinterpret_cast<sockaddr*>(&local), &length) != 0)
         return 0;
     return ntohs(local.sin_port);
 }
 
 std::string UdpSocket::LocalName()
 {
-    char name[HOST_NAME_MAX + 1] = "";
-    if (::gethostname(name, sizeof name) != 0 || name[0] == '\0')
-        return "127.0.0.1";
-    return name;
+    const std::string name = sockets::hostName();
+    return name.empty() ? "127.0.0.1" : name;
 }

@@ -2,7 +2,6 @@
 #include "LinkError.h"
 
 #include <cstdint>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
 
@@ -47,14 +46,20 @@ private:
     void setOk();
     void setError(int code, std::string text);
     void setErrno(int err, const std::string& what);
-    bool resolve(const std::string& address, const std::string& port, sockaddr_in& out);
+    // An IPv4 address and port in host order.
+    struct Endpoint {
+        uint32_t address = 0;
+        uint16_t port = 0;
+        bool operator==(const Endpoint&) const = default;
+    };
+    bool resolve(const std::string& address, const std::string& port, Endpoint& out);
     bool ensureSocket();
     bool droppedForeignDatagram();
 
-    int FHandle = -1;
-    sockaddr_in FPeer{};
+    std::intptr_t FHandle = -1; // the system's socket
+    Endpoint FPeer;
     bool FHasPeer = false;
-    std::optional<sockaddr_in> FAcceptOnly;
+    std::optional<Endpoint> FAcceptOnly;
     int FSendTimeout = 20000;
     int FLastError = 0;
     std::string FLastErrorDesc;

@@ -1,10 +1,14 @@
 #include "RouteTable.h"
 
-#include <arpa/inet.h>
-#include <net/route.h>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 
 namespace {
+
+// Route flags of the table's Flags column.
+constexpr unsigned long routeUp = 0x1;
+constexpr unsigned long routeThroughGateway = 0x2;
 
 bool parseHex(const std::string& text, unsigned long& value)
 {
@@ -33,14 +37,15 @@ std::map<std::string, std::string> ParseDefaultGateways(const std::string& route
         unsigned long dest = 0, gw = 0, fl = 0, msk = 0;
         if (!parseHex(destination, dest) || !parseHex(gateway, gw) || !parseHex(flags, fl) || !parseHex(mask, msk))
             continue;
-        if (dest != 0 || msk != 0 || (fl & RTF_UP) == 0 || (fl & RTF_GATEWAY) == 0)
+        if (dest != 0 || msk != 0 || (fl & routeUp) == 0 || (fl & routeThroughGateway) == 0)
             continue;
-        // The kernel prints the address as the raw network-order word read on this host.
-        in_addr address{};
-        address.s_addr = static_cast<in_addr_t>(gw);
-        char text[INET_ADDRSTRLEN] = "";
-        ::inet_ntop(AF_INET, &address, text, sizeof text);
-        gateways.emplace(iface, text);
+        // The kernel prints the address as the raw network-order word read on this host:
+        // in memory the word's bytes are the address's, in order.
+        const uint32_t word = static_cast<uint32_t>(gw);
+        unsigned char octets[4];
+        std::memcpy(octets, &word, sizeof octets);
+        gateways.emplace(iface, std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." +
+                                    std::to_string(octets[2]) + "." + std::to_string(octets[3]));
     }
     return gateways;
 }

@@ -7,10 +7,10 @@
 #include "SelfFreeingThread.h"
 #include "SplitText.h"
 #include "TrimText.h"
+#include "Ipv4Text.h"
 #include "UdpSocket.h"
 #include "VisibleText.h"
 
-#include <arpa/inet.h>
 #include <algorithm>
 #include <locale>
 #include <stdexcept>
@@ -140,10 +140,9 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
         SplitText(reply, ",", fields);
         // A reply that ends in a line break must not split the list a line further on.
         const std::string address = TrimText(fields[0]);
-        in_addr parsed{};
         // Anything but a module's answer (address, MAC, name) is passed over; so is a
         // module's second answer.
-        if (fields.size() < 3 || ::inet_pton(AF_INET, address.c_str(), &parsed) != 1 ||
+        if (fields.size() < 3 || !parseIpv4(address) ||
             std::find(addresses.begin(), addresses.end(), address) != addresses.end())
             continue;
         FModsList.push_back(address + "," + VisibleText(TrimText(fields[2])));

@@ -96,6 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenElf,
     ::testing::Values(
         ElfCase{"Truncated", [](std::string& b) { b.resize(0x2004); }, "truncated"},
+        ElfCase{"HeaderCut", [](std::string& b) { b.resize(40); }, "truncated"},
+        ElfCase{"ProgramHeadersPastTheEnd",
+                [](std::string& b) { setWord32(b, 28, static_cast<uint32_t>(b.size() - 8)); }, "truncated"},
+        ElfCase{"ProgramHeaderEntriesTooShort", [](std::string& b) { b[42] = 16; }, "entries of 16 bytes"},
+        ElfCase{"CountInAMissingSectionZero",
+                [](std::string& b) {
+                    b[44] = b[45] = '\xFF';
+                    setWord32(b, 32, 0);
+                },
+                "section 0"},
         ElfCase{"BigEndian", [](std::string& b) { b[5] = 2; }, "big-endian"},
         ElfCase{"SixtyFourBit", [](std::string& b) { b[4] = 2; }, "64-bit"},
         ElfCase{"NotArm", [](std::string& b) { b[18] = 3; }, "not ARM"},

@@ -1,10 +1,12 @@
 #include "EventLoop.h"
 #include "FakeAdapterSource.h"
+#include "Ipv4Text.h"
 #include "QsUDPS.h"
 #include "RouteTable.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <bit>
 
 namespace {
 
@@ -132,7 +134,7 @@ TEST(RouteTable, DefaultGatewaysPerInterface)
                               "eth1\t00000000\t0101000A\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
                               "eth2\t0000000A\t0101000A\t0003\t0\t0\t0\t000000FF\t0\t0\t0\n"
                               "broken line\n";
-    if (htonl(1) == 1)
+    if (std::endian::native == std::endian::big)
         GTEST_SKIP() << "the table text above is for a little-endian host";
     const std::map<std::string, std::string> expected = {{"eth0", "192.168.1.1"}, {"wlan0", "192.168.1.254"}};
     EXPECT_EQ(ParseDefaultGateways(table), expected);
@@ -155,8 +157,7 @@ TEST(SystemAddresses, ListingThisMachineWorks)
         return;
     }
     for (const std::string& ip : ips) {
-        in_addr parsed{};
-        EXPECT_EQ(::inet_pton(AF_INET, ip.c_str(), &parsed), 1) << ip;
+        EXPECT_TRUE(parseIpv4(ip)) << ip;
         EXPECT_NE(ip.rfind("127.", 0), 0u) << "loopback is not an adapter: " << ip;
     }
     if (!udp.pcIP().empty()) {

@@ -11,9 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace {
+int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+}
+
 SerialPort::~SerialPort()
 {
-    if (FHandle >= 0)
+    if (FHandle != -1)
         CloseSocket();
 }
 
@@ -36,7 +40,7 @@ void SerialPort::setErrno(int err, const std::string& what)
 
 void SerialPort::Connect(const std::string& portName)
 {
-    if (FHandle >= 0)
+    if (FHandle != -1)
         CloseSocket();
     FPortName = portName;
     const int fd = ::open(portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -68,15 +72,15 @@ void SerialPort::Connect(const std::string& portName)
     // A pseudo-terminal has no modem lines: carry on without them.
     if (!FLinesDriveBoard) {
         int lines = TIOCM_RTS | TIOCM_DTR;
-        ::ioctl(FHandle, TIOCMBIS, &lines);
+        ::ioctl(descriptor(FHandle), TIOCMBIS, &lines);
     }
-    ::tcflush(FHandle, TCIOFLUSH);
+    ::tcflush(descriptor(FHandle), TCIOFLUSH);
     setOk();
 }
 
 void SerialPort::Config(int baud, int bits, char parity, int stop, bool softFlow, bool hardFlow)
 {
-    if (FHandle < 0) {
+    if (FHandle == -1) {
         // Keep the reason Connect gave (permission, busy, missing).
         if (FLastError == 0)
             setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
@@ -87,7 +91,7 @@ void SerialPort::Config(int baud, int bits, char parity, int stop, bool softFlow
         return;
     }
     // A port whose parity does not read back (a pseudo-terminal) is still used.
-    if (const int err = rawserial::configure(FHandle, baud, bits, parity, stop, softFlow, hardFlow)) {
+    if (const int err = rawserial::configure(descriptor(FHandle), baud, bits, parity, stop, softFlow, hardFlow)) {
         setErrno(err, "Cannot set " + std::to_string(baud) + " bit/s on");
         return;
     }
@@ -96,13 +100,13 @@ void SerialPort::Config(int baud, int bits, char parity, int stop, bool softFlow
 
 void SerialPort::SendString(const std::string& bytes)
 {
-    if (FHandle < 0) {
+    if (FHandle == -1) {
         setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
         return;
     }
     size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::write(FHandle, bytes.data() + sent, bytes.size() - sent);
+        const ssize_t n = ::write(descriptor(FHandle), bytes.data() + sent, bytes.size() - sent);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
@@ -113,7 +117,7 @@ void SerialPort::SendString(const std::string& bytes)
             setErrno(errno, "Write failed on");
             return;
         }
-        pollfd p{FHandle, POLLOUT, 0};
+        pollfd p{descriptor(FHandle), POLLOUT, 0};
         if (::poll(&p, 1, FDeadlockTimeout) <= 0) {
             setError(LinkError::SerialTimeout, "Timeout during operation");
             return;
@@ -124,7 +128,7 @@ void SerialPort::SendString(const std::string& bytes)
 
 bool SerialPort::waitReadable(int ms)
 {
-    pollfd p{FHandle, POLLIN, 0};
+    pollfd p{descriptor(FHandle), POLLIN, 0};
     int r;
     do {
         r = ::poll(&p, 1, ms < 0 ? 0 : ms);
@@ -134,7 +138,7 @@ bool SerialPort::waitReadable(int ms)
 
 std::string SerialPort::RecvPacket(int ms)
 {
-    if (FHandle < 0) {
+    if (FHandle == -1) {
         setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
         return {};
     }
@@ -145,7 +149,7 @@ std::string SerialPort::RecvPacket(int ms)
     std::string data;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(FHandle, buffer, sizeof buffer);
+        const ssize_t n = ::read(descriptor(FHandle), buffer, sizeof buffer);
         if (n > 0) {
             data.append(buffer, static_cast<size_t>(n));
             if (static_cast<size_t>(n) < sizeof buffer)
@@ -176,14 +180,14 @@ size_t SerialPort::DiscardInput()
     size_t dropped = 0;
     char buffer[4096];
     ssize_t n;
-    while (FHandle >= 0 && (n = ::read(FHandle, buffer, sizeof buffer)) > 0)
+    while (FHandle != -1 && (n = ::read(descriptor(FHandle), buffer, sizeof buffer)) > 0)
         dropped += static_cast<size_t>(n);
     return dropped;
 }
 
 bool SerialPort::CanRead(int ms)
 {
-    if (FHandle < 0)
+    if (FHandle == -1)
         return false;
     return waitReadable(ms);
 }
@@ -192,22 +196,22 @@ int SerialPort::SetModemLine(ModemLine line, bool asserted)
 {
     if (FLineDriver)
         return FLineDriver->Set(line, asserted);
-    if (FHandle < 0)
+    if (FHandle == -1)
         return EBADF;
     int bits = line == ModemLine::Rts ? TIOCM_RTS : TIOCM_DTR;
-    return ::ioctl(FHandle, asserted ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? 0 : errno;
+    return ::ioctl(descriptor(FHandle), asserted ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? 0 : errno;
 }
 
 void SerialPort::CloseSocket()
 {
-    if (FHandle < 0)
+    if (FHandle == -1)
         return;
-    ::tcflush(FHandle, TCIOFLUSH);
+    ::tcflush(descriptor(FHandle), TCIOFLUSH);
     if (!FLinesDriveBoard) {
         int lines = TIOCM_RTS | TIOCM_DTR;
-        ::ioctl(FHandle, TIOCMBIC, &lines);
+        ::ioctl(descriptor(FHandle), TIOCMBIC, &lines);
     }
-    ::flock(FHandle, LOCK_UN);
-    ::close(FHandle);
+    ::flock(descriptor(FHandle), LOCK_UN);
+    ::close(descriptor(FHandle));
     FHandle = -1;
 }

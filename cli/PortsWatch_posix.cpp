@@ -1,0 +1,71 @@
+#include "PortsWatch.h"
+
+#include "CliOptions.h"
+#include "EventLoop.h"
+#include "LibUdev.h"
+#include "qs_usb_detector.h"
+
+#include <cerrno>
+#include <csignal>
+#include <iostream>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+int watchPorts()
+{
+    // The stop signals are read from a descriptor, so the wait for them and for udev is one poll.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0)
+        return ExitCode::TargetFailed;
+    const int signals = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (signals < 0)
+        return ExitCode::TargetFailed;
+
+    EventLoop loop;
+    LibUdevSource source;
+    std::unique_ptr<DeviceMonitor> monitor;
+    try {
+        monitor = std::make_unique<LibUdevMonitor>();
+    } catch (const std::runtime_error& e) {
+        std::cerr << "RoZevuvivuzuVEZ32-cli: " << e.what() << std::endl;
+        ::close(signals);
+        return ExitCode::LinkFailed;
+    }
+    TQsUsbDetector detector(loop, source, std::move(monitor));
+    detector.OnComDetect = [](TQsUsbDetector*, const std::string& ComPort, int inout) {
+        if (inout == 1)
+            std::cout << "New Serial Port connected to PC: " << ComPort << std::endl;
+        else
+            std::cout << "Serial Port " << ComPort << " removed from PC!" << std::endl;
+    };
+    detector.OnNewComInfo = [](TQsUsbDetector*, const std::vector<TQsComInfo>& QsComInfo, int count) {
+        for (int i = 0; i < count; ++i)
+            printPortDetails(QsComInfo[static_cast<size_t>(i)]);
+    };
+
+    std::cout << "Watching serial ports; Ctrl+C stops." << std::endl;
+    int exitCode = ExitCode::Success;
+    for (;;) {
+        pollfd fds[2] = {{detector.MonitorFd(), POLLIN, 0}, {signals, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            exitCode = ExitCode::TargetFailed;
+            break;
+        }
+        if (fds[1].revents)
+            break;
+        if (fds[0].revents) {
+            detector.HandleMonitorEvents();
+            // The detail look-ups the notifications posted.
+            loop.runUntil([] { return false; }, std::chrono::milliseconds(0));
+        }
+    }
+    ::close(signals);
+    return exitCode;
+}
+

@@ -1,0 +1,98 @@
+#include "FileReplacement.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileReplacement {
+
+namespace {
+
+std::string nameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A path that already names something other than a regular file (a link, a device, a
+// pipe, a folder) is never replaced by one.
+std::optional<std::string> notARegularFile(const std::string& path)
+{
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? std::nullopt : std::optional<std::string>("cannot look at " + path + ": " + std::strerror(errno));
+    if (S_ISDIR(info.st_mode))
+        return path + " is a folder";
+    if (!S_ISREG(info.st_mode))
+        return path + " is not a regular file (a link, device or pipe): it is not replaced";
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> refusal(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "cannot write into " + folder + ": " + std::strerror(errno);
+    if (const auto refusal = notARegularFile(path))
+        return refusal;
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+        return "cannot write " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+}
+
+std::optional<std::string> write(const std::string& path, const std::string& contents)
+{
+    if (const auto refusal = notARegularFile(path))
+        return refusal;
+    // A name of its own beside the file, created here and nowhere else: an existing
+    // file or a planted link is never written through.
+    std::random_device random;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = folderOf(path) + "/." + nameOf(path) + "." + std::to_string(random()) + ".part";
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return "cannot write into " + folderOf(path) + ": " + std::strerror(errno);
+    }
+    if (fd < 0)
+        return "cannot find a free temporary name beside " + path;
+    size_t written = 0;
+    while (written < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    const bool whole = written == contents.size() && ::fsync(fd) == 0;
+    const std::string reason = std::strerror(errno);
+    ::close(fd);
+    if (!whole) {
+        ::unlink(temporary.c_str());
+        return "cannot write " + path + ": " + reason;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string renameReason = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return "cannot write " + path + ": " + renameReason;
+    }
+    return std::nullopt;
+}
+
+} // namespace FileReplacement

@@ -1,0 +1,30 @@
+#include "ProgramNames.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <vector>
+
+std::string currentProgramPath()
+{
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size())
+            return std::filesystem::path(std::wstring(path.data(), length)).string();
+        path.resize(path.size() * 2);
+    }
+}
+
+// The user's roaming application data folder ("C:\Users\ann\AppData\Roaming").
+std::filesystem::path configHome()
+{
+    wchar_t* folder = nullptr;
+    std::filesystem::path result;
+    if (::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder) == S_OK)
+        result = folder;
+    ::CoTaskMemFree(folder);
+    return result;
+}
