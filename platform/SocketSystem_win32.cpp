@@ -87,11 +87,10 @@ long receiveBytes(Handle handle, char* buffer, size_t size, sockaddr_in* from)
 
 bool peekSender(Handle handle, sockaddr_in& from)
 {
-    char byte;
+    // Room for any datagram: a truncated peek may fail without naming the sender.
+    static thread_local char datagram[65536];
     int length = sizeof from;
-    // A datagram longer than the byte peeked at is reported as too long, its sender filled in.
-    return ::recvfrom(handle, &byte, 1, MSG_PEEK, reinterpret_cast<sockaddr*>(&from), &length) >= 0 ||
-           ::WSAGetLastError() == WSAEMSGSIZE;
+    return ::recvfrom(handle, datagram, sizeof datagram, MSG_PEEK, reinterpret_cast<sockaddr*>(&from), &length) >= 0;
 }
 
 void dropDatagram(Handle handle)

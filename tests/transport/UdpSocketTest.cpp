@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 void openOnLoopback(UdpSocket& s)
@@ -33,14 +35,20 @@ TEST(UdpSocket, AcceptOnlyFromDropsEveryOtherSendersDatagrams)
 {
     UdpSocket receiver, module, intruder, otherPort;
     openOnLoopback(receiver);
+    std::map<UdpSocket*, std::string> source; // where each sender's datagrams come from
     for (auto [socket, address] :
          {std::pair{&module, "127.0.0.2"}, std::pair{&intruder, "127.0.0.3"}, std::pair{&otherPort, "127.0.0.2"}}) {
         socket->CreateSocket();
         socket->Bind(address, "0");
         socket->Connect("127.0.0.1", std::to_string(receiver.GetLocalSinPort()));
         ASSERT_EQ(socket->LastError(), 0) << socket->LastErrorDesc();
+        socket->SendString("probe");
+        ASSERT_EQ(receiver.RecvPacket(2000), "probe");
+        source[socket] = receiver.GetRemoteSinIP();
     }
-    receiver.AcceptOnlyFrom("127.0.0.2", std::to_string(module.GetLocalSinPort()));
+    // Wine sends every loopback datagram from 127.0.0.1 whatever the socket is bound to:
+    // there only the port tells the senders apart.
+    receiver.AcceptOnlyFrom(source[&module], std::to_string(module.GetLocalSinPort()));
     ASSERT_EQ(receiver.LastError(), 0);
     intruder.SendString("\x79\x79");
     EXPECT_FALSE(receiver.CanRead(50));
@@ -48,7 +56,7 @@ TEST(UdpSocket, AcceptOnlyFromDropsEveryOtherSendersDatagrams)
     otherPort.SendString("\x79"); // the module's address, but not its data port
     module.SendString("reply");
     EXPECT_EQ(receiver.RecvPacket(2000), "reply");
-    EXPECT_EQ(receiver.GetRemoteSinIP(), "127.0.0.2");
+    EXPECT_EQ(receiver.GetRemoteSinIP(), source[&module]);
     EXPECT_EQ(receiver.RecvPacket(50), "") << "the other senders' datagrams are gone, not queued";
 }
 

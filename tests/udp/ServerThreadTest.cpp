@@ -2,6 +2,13 @@
 
 namespace {
 
+// The system's own code: errno on Linux, the Winsock code on Windows.
+#ifdef _WIN32
+constexpr int addressInUse = 10048; // WSAEADDRINUSE
+#else
+constexpr int addressInUse = EADDRINUSE;
+#endif
+
 // The server on a loopback port of its own, and a client that talks to it.
 struct Server : UdpsTest {
     std::string port = freeLoopbackPort();
@@ -59,7 +66,7 @@ TEST_F(Server, ABusyPortIsReportedOnceAndLeavesItInactive)
     udp.SetUDPActive(true);
     ASSERT_TRUE(waitStatuses(1));
     EXPECT_FALSE(statuses[0].active);
-    EXPECT_EQ(statuses[0].error, EADDRINUSE);
+    EXPECT_EQ(statuses[0].error, addressInUse);
     EXPECT_NE(statuses[0].desc.find("bind"), std::string::npos) << statuses[0].desc;
     EXPECT_FALSE(udp.UDPActive());
     ASSERT_TRUE(loop.runUntil([&] { return !udp.ThreadsRunning(); }, 5s));
