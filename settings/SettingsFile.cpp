@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "AtomicFile.h"
+#include "LocalTime.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,8 +44,7 @@ std::filesystem::path asidePath(const std::filesystem::path& path)
 {
     char stamp[32];
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
+    const std::tm local = localTime(now);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     std::filesystem::path aside = path.string() + ".corrupt-" + stamp;
     for (int n = 2; std::filesystem::exists(aside); ++n)
