@@ -1,6 +1,7 @@
 #include "SystemDevices.h"
 
 #include "WideText.h"
+#include "WindowsDeviceIds.h"
 
 // clang-format off
 #include <windows.h>
@@ -9,7 +10,6 @@
 #include <setupapi.h>
 // clang-format on
 
-#include <algorithm>
 #include <map>
 
 namespace {
@@ -35,35 +35,6 @@ std::string deviceProperty(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property
     return utf8FromWide(value); // a list of texts gives its first
 }
 
-// Four hex digits after key ("VID_0403&PID_6001" -> "0403" for "VID_").
-std::string idAfter(const std::string& text, const std::string& key)
-{
-    std::string upper = text;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    const auto at = upper.find(key);
-    if (at == std::string::npos || at + key.size() + 4 > upper.size())
-        return {};
-    const std::string id = upper.substr(at + key.size(), 4);
-    return id.find_first_not_of("0123456789ABCDEF") == std::string::npos ? id : std::string();
-}
-
-// The USB serial number in an instance id: USB\VID_0403&PID_6001\A50285BI, or
-// FTDIBUS\VID_0403+PID_6001+A50285BIA\0000 (the driver adds the channel letter).
-std::string serialOf(const std::string& instance)
-{
-    if (instance.rfind("USB\\", 0) == 0) {
-        const std::string last = instance.substr(instance.rfind('\\') + 1);
-        return last.find('&') == std::string::npos ? last : std::string(); // '&': made up by Windows
-    }
-    if (instance.rfind("FTDIBUS\\", 0) == 0) {
-        const auto second = instance.find('+', instance.find('+') + 1);
-        const auto end = instance.find('\\', 8);
-        if (second != std::string::npos && end != std::string::npos && end > second + 2)
-            return instance.substr(second + 1, end - second - 2);
-    }
-    return {};
-}
-
 // What SetupAPI knows of each present port, by port name.
 std::map<std::string, DeviceRecord> describedPorts()
 {
@@ -85,18 +56,16 @@ std::map<std::string, DeviceRecord> describedPorts()
         ::SetupDiGetDeviceInstanceIdW(set, &device, instanceId, 511, nullptr);
         const std::string instance = utf8FromWide(instanceId);
         DeviceRecord record;
-        std::string model = deviceProperty(set, device, SPDRP_FRIENDLYNAME);
-        if (const auto named = model.rfind(" (" + port + ")"); named != std::string::npos)
-            model.erase(named);
-        record.properties["ID_MODEL"] = model;
+        record.properties["ID_MODEL"] =
+            WindowsDeviceIds::modelOf(deviceProperty(set, device, SPDRP_FRIENDLYNAME), port);
         record.properties["ID_VENDOR"] = deviceProperty(set, device, SPDRP_MFG);
         const std::string hardwareId = deviceProperty(set, device, SPDRP_HARDWAREID);
-        const std::string vid = idAfter(hardwareId, "VID_");
+        const std::string vid = WindowsDeviceIds::idAfter(hardwareId, "VID_");
         if (!vid.empty()) {
             record.usbSysName = instance;
             record.usbProperties["ID_VENDOR_ID"] = vid;
-            record.usbProperties["ID_MODEL_ID"] = idAfter(hardwareId, "PID_");
-            record.usbProperties["ID_SERIAL_SHORT"] = serialOf(instance);
+            record.usbProperties["ID_MODEL_ID"] = WindowsDeviceIds::idAfter(hardwareId, "PID_");
+            record.usbProperties["ID_SERIAL_SHORT"] = WindowsDeviceIds::serialOf(instance);
         }
         record.driver = deviceProperty(set, device, SPDRP_SERVICE);
         ports[port] = std::move(record);
@@ -135,7 +104,7 @@ public:
             record.devNode = port;
             record.devPath = utf8FromWide(name); // the driver's device, "\Device\Serial0"
             if (record.usbSysName.empty())
-                record.attributes["type"] = "4"; // a port of the machine's own, as Linux's serial core says
+                record.attributes.emplace("type", "4"); // a port of the machine's own, as Linux's serial core says
             records.push_back(std::move(record));
         }
         ::RegCloseKey(key);

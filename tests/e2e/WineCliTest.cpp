@@ -46,6 +46,16 @@ protected:
         return result;
     }
 
+    // A program of Wine's own (reg); its exit code.
+    static int runWine(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), WINE_RUN);
+        ChildProcess program(args);
+        while (program.readLine(std::chrono::seconds(60))) {
+        }
+        return program.waitExit(std::chrono::seconds(60)).value_or(-1);
+    }
+
     std::string FExe;
 };
 
@@ -112,6 +122,15 @@ TEST_F(WineCli, ComPortNamesReachThePort)
         ASSERT_GE(get.lines.size(), 2u) << name;
         EXPECT_EQ(get.lines[1], "[ CONNECTED ]") << name;
     }
+    // The listing reads the ports Windows registers for its drivers.
+    const std::string key = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+    ASSERT_EQ(runWine({"reg", "add", key, "/v", "\\Device\\Serial12", "/t", "REG_SZ", "/d", "COM12", "/f"}), 0);
+    const CliResult ports = run({"ports", "--details"});
+    runWine({"reg", "delete", key, "/v", "\\Device\\Serial12", "/f"});
+    EXPECT_EQ(ports.exitCode, 0);
+    EXPECT_NE(std::find(ports.lines.begin(), ports.lines.end(), "COM12\t12\tSerial com port\t\t\t\t\t"),
+              ports.lines.end());
+
     const CliResult missing = run({"--port", "COM9", "get"});
     EXPECT_EQ(missing.exitCode, 3);
     EXPECT_EQ(missing.lines.back(), "[ DISCONNECTED ]");
