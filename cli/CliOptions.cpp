@@ -19,7 +19,8 @@ const char* const cliUsage =
 Runs one command against an STM32 ROM bootloader and prints the log lines.
 
 Links:
-  --port DEV        serial port (8 data bits, even parity, 1 stop bit), e.g. /dev/ttyUSB0;
+  --port DEV        serial port (8 data bits, even parity, 1 stop bit), e.g. /dev/ttyUSB0
+                    (COM5 on Windows);
                     or a network serial server's port: rfc2217://HOST:PORT (the link sets
                     the line and drives the boot lines), tcp://HOST:PORT (raw; the server
                     sets the line)
