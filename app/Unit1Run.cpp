@@ -132,7 +132,7 @@ void TForm1::ConnectRunHandlers(TMyThread& run)
             Log(line);
     };
     // The run is over once this has been delivered: the next command may start.
-    run.OnTerminate = [this](TMyThread*) { CommandThread.reset(); };
+    run.OnTerminate = [this](TMyThread*, const RunResult&) { CommandThread.reset(); };
     run.OnConnecting = [this, log](TMyThread*) {
         log(RunLogLines::connecting());
         StatusBar1->setPanelText(0, "connecting...");

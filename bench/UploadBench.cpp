@@ -147,7 +147,7 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
         m.verify = time * secondsPerDay;
         m.ok = m.ok && !timeout;
     };
-    run->OnTerminate = [&](TMyThread*) { done = true; };
+    run->OnTerminate = [&](TMyThread*, const RunResult&) { done = true; };
     const auto start = Clock::now();
     run->Start();
     loop.runUntil([&] { return done; }, std::chrono::minutes(10));

@@ -45,12 +45,34 @@ void TMyThread::Execute()
     RunCommand();
     // The main thread joins the worker before the termination notification, so the
     // instance is never freed while its thread still runs.
-    FMain.post([self = shared_from_this()] {
+    FMain.post([self = shared_from_this(), result = EndResult()] {
         if (self->FThread.joinable())
             self->FThread.join();
         if (self->OnTerminate)
-            self->OnTerminate(self.get());
+            self->OnTerminate(self.get(), result);
     });
+}
+
+RunResult TMyThread::EndResult() const
+{
+    using Kind = RunResult::Kind;
+    if (FFileRefused)
+        return {Kind::FileRefused, FLastErrorDesc};
+    if (FLinkFailed)
+        return {Kind::LinkFailed, FLastErrorDesc};
+    if (FStop.isSet())
+        return {Kind::Stopped, "stopped"};
+    if (FFailed)
+        return {Kind::TargetFailed, FLastErrorDesc.empty() ? "the target did not complete the command" : FLastErrorDesc};
+    return {};
+}
+
+void TMyThread::RefuseFile(const std::string& reason)
+{
+    FFailed = true;
+    FFileRefused = true;
+    FLastErrorDesc = reason;
+    Raise(OnFileError, reason);
 }
 
 void TMyThread::RunCommand()
@@ -113,6 +135,7 @@ bool TMyThread::OpenLink()
     if (FLastError == 0)
         return true;
     FFailed = true;
+    FLinkFailed = true;
     Raise(OnComPortStatus, FLink->Name(), FCurrentCMD, FLastError, FLastErrorDesc);
     return false;
 }
@@ -180,6 +203,8 @@ bool TMyThread::Synchronise()
         Delay(FTiming.syncPauseMs);
     }
     FFailed = true;
+    if (FLastErrorDesc.empty())
+        FLastErrorDesc = "no answer to the synchronisation (is it in its bootloader?)";
     Raise(OnConnectTimeout, FCurrentCMD, FLastErrorDesc, FFailed);
     return false;
 }

@@ -7,6 +7,7 @@
 #include "ImageKind.h"
 #include "BoardLink.h"
 #include "MainThread.h"
+#include "RunResult.h"
 #include "StopFlag.h"
 #include "TimeFormat.h"
 
@@ -29,6 +30,8 @@ struct WriteBlock;
 class TMyThread : public std::enable_shared_from_this<TMyThread> {
 public:
     using TNotifyEvent = std::function<void(TMyThread* Sender)>;
+    // The run has ended: its last event has been raised and its thread is gone.
+    using TOnTerminate = std::function<void(TMyThread* Sender, const RunResult& Result)>;
     using TOnCmdStatus = std::function<void(TMyThread* Sender, bool Failed)>;
     using TOnWriteStart = std::function<void(TMyThread* Sender, const std::string& chip_id, bool Failed)>;
     using TOnEraseTimeEnd = std::function<void(TMyThread* Sender, TTime EraseTime, bool Failed)>;
@@ -108,7 +111,7 @@ public:
     // Starts the run. OnTerminate follows on the main thread after the run's last event.
     void Start();
 
-    TNotifyEvent OnTerminate;
+    TOnTerminate OnTerminate;
     TOnGet00CmdResStr OnGetCmd;
     TOnCmdResStr OnGetVerCmd;
     TOnCmdGetIdResStr OnGetIdCmd;
@@ -146,6 +149,9 @@ private:
     void Execute();
     void RunCommand();
     void RunOnLink();
+    RunResult EndResult() const;
+    // The image cannot be written: the run fails before the target is touched (or erased).
+    void RefuseFile(const std::string& reason);
     bool OpenLink();
     void RunBoardControl();
     bool BoardControlDone(const ControlResult& result, bool asked);
@@ -231,6 +237,9 @@ private:
     ImageKind FImageKind = ImageKind::Bin;
     int64_t FWsadAddressStart = 0;
     bool FFailed = false;
+    // What ended the run early, for its result.
+    bool FFileRefused = false;
+    bool FLinkFailed = false;
     TTime FEraseTime = 0;
     int32_t FLastError = 0;
     std::string FLastErrorDesc;

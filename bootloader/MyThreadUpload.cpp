@@ -13,8 +13,7 @@ bool TMyThread::LoadImage()
     const auto start = static_cast<uint32_t>(FWsadAddressStart);
     ImageLoad load = loadImage(FImageKind, FWsadPAthName, start);
     if (!load.ok) {
-        FLastErrorDesc = load.error;
-        Raise(OnFileError, load.error);
+        RefuseFile(load.error);
         return false;
     }
     FImage = std::make_shared<const FirmwareImage>(std::move(load.image));
@@ -67,9 +66,7 @@ bool TMyThread::EraseForImage(std::optional<char>& erasedByte)
     const Chip* chip = IdentifyChip();
     const std::string refusal = chip ? std::string() : outsideFlashArea(*FImage);
     if (!refusal.empty()) {
-        FFailed = true;
-        FLastErrorDesc = refusal;
-        Raise(OnFileError, refusal);
+        RefuseFile(refusal);
         return false;
     }
     const auto code = EraseCommandOffered();
@@ -86,9 +83,7 @@ bool TMyThread::EraseForImage(std::optional<char>& erasedByte)
     }
     const ErasePlan plan = planImageErase(*chip, *FImage, *code);
     if (!plan.refusal.empty()) {
-        FFailed = true;
-        FLastErrorDesc = plan.refusal;
-        Raise(OnFileError, plan.refusal);
+        RefuseFile(plan.refusal);
         return false;
     }
     if (!RunErase(*code, plan.steps))

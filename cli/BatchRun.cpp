@@ -24,7 +24,6 @@ struct TargetState {
     std::string phase = "waiting";
     int percent = -1;
     std::string chipId;
-    std::string reason;
     Clock::time_point started;
     double seconds = 0;
     int exitCode = 0;
@@ -80,39 +79,22 @@ void watch(TMyThread& run, TargetState& t, ProgressBlock& block)
     };
     run.OnConnecting = [phase](TMyThread*) { phase("linking"); };
     run.OnConnected = [phase](TMyThread*) { phase("connected"); };
-    run.OnConnectTimeout = [&t](TMyThread*, TBootCmd, const std::string&, bool) {
-        t.reason = "no answer to the synchronisation (is it in its bootloader?)";
-    };
-    run.OnComPortStatus = [&t](TMyThread*, const std::string&, TBootCmd, int32_t LastError, const std::string& text) {
-        if (LastError > 0) {
-            t.outcome.linkFailed = true;
-            t.reason = text;
-        }
-    };
     run.OnGetIdCmd = [&t](TMyThread*, const std::string&, const std::string& chipId, bool Failed) {
         if (!Failed)
             t.chipId = "0x" + chipId;
-    };
-    run.OnFileError = [&t](TMyThread*, const std::string& reason) {
-        t.outcome.fileRefused = true;
-        t.reason = reason;
     };
     run.OnEraseStart = [phase](TMyThread*, bool) { phase("erasing"); };
     run.OnWriteProgressCmd = [phase](TMyThread*, int64_t progress, TTime, bool) {
         phase("writing", static_cast<int>(progress));
     };
-    run.OnWriteEnd = [&t](TMyThread*, TTime, bool Failed) { t.outcome.writeCompleted = !Failed; };
     run.OnReadProgress = [phase](TMyThread*, int64_t progress, TTime, bool) {
         phase("verifying", static_cast<int>(progress));
     };
-    run.OnDisconnected = [&t, phase](TMyThread*, TBootCmd, const std::string& text, bool Failed) {
-        t.outcome.failed = Failed;
-        if (Failed && t.reason.empty())
-            t.reason = text;
+    run.OnDisconnected = [&t, phase](TMyThread*, TBootCmd, const std::string&, bool Failed) {
         t.seconds = std::chrono::duration<double>(Clock::now() - t.started).count();
         phase(Failed ? "failed" : "done");
     };
-    run.OnTerminate = [&t](TMyThread*) { t.outcome.terminated = true; };
+    run.OnTerminate = [&t](TMyThread*, const RunResult& result) { t.outcome.result = result; };
 }
 
 void printTable(const std::vector<TargetState>& targets)
@@ -124,8 +106,9 @@ void printTable(const std::vector<TargetState>& targets)
     for (const TargetState& t : targets) {
         char time[16];
         std::snprintf(time, sizeof time, "%.1f s", t.seconds);
-        const std::string result =
-            t.exitCode == ExitCode::Success ? "ok" : "FAILED: " + (t.reason.empty() ? std::string("stopped") : t.reason);
+        const std::string result = t.exitCode == ExitCode::Success
+                                       ? "ok"
+                                       : "FAILED: " + (t.outcome.result ? t.outcome.result->text : "stopped");
         std::printf("%-*s  %-8s  %-7s  %s\n", static_cast<int>(width), t.name.c_str(),
                     t.chipId.empty() ? "-" : t.chipId.c_str(), time, result.c_str());
     }
@@ -179,7 +162,7 @@ int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
     block.draw();
     bool stopAsked = false;
     const auto allEnded = [&] {
-        return std::all_of(targets.begin(), targets.end(), [](const TargetState& t) { return t.outcome.terminated; });
+        return std::all_of(targets.begin(), targets.end(), [](const TargetState& t) { return t.outcome.result.has_value(); });
     };
     while (!loop.runUntil(allEnded, std::chrono::milliseconds(100)))
         if (interrupted && !stopAsked) {
@@ -190,7 +173,7 @@ int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
     block.erase();
     int worst = ExitCode::Success;
     for (TargetState& t : targets) {
-        t.exitCode = t.outcome.exitCode(options, stopAsked && t.outcome.failed);
+        t.exitCode = t.outcome.exitCode(options);
         worst = std::max(worst, t.exitCode);
     }
     printTable(targets);

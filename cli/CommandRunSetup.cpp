@@ -1,15 +1,17 @@
 #include "CommandRunSetup.h"
 
-int Outcome::exitCode(const CliOptions& options, bool stopped) const
+int Outcome::exitCode(const CliOptions& options) const
 {
-    if (fileRefused || saveFailed)
+    if (saveFailed)
         return ExitCode::FileRefused;
-    if (linkFailed)
-        return ExitCode::LinkFailed;
-    if (failed || stopped || (options.command == bcWriteMemory && !writeCompleted) ||
-        (options.command == bcReadMemory && !readSaved))
-        return ExitCode::TargetFailed;
-    return ExitCode::Success;
+    switch (result ? result->kind : RunResult::Kind::Stopped) {
+    case RunResult::Kind::FileRefused: return ExitCode::FileRefused;
+    case RunResult::Kind::LinkFailed: return ExitCode::LinkFailed;
+    case RunResult::Kind::TargetFailed:
+    case RunResult::Kind::Stopped: return ExitCode::TargetFailed;
+    case RunResult::Kind::Ok: break;
+    }
+    return options.command == bcReadMemory && !readSaved ? ExitCode::TargetFailed : ExitCode::Success;
 }
 
 LinkSettings linkSettingsOf(const CliOptions& options, const TargetLink& target,

@@ -7,18 +7,15 @@
 #include "RunSetup.h"
 
 #include <memory>
+#include <optional>
 
-// What the run's events said about its outcome.
+// How one target's run ended: the run's result, and for a read whether its file was saved.
 struct Outcome {
-    bool fileRefused = false;
-    bool linkFailed = false;
-    bool writeCompleted = false;
+    std::optional<RunResult> result; // set when the run has ended
     bool readSaved = false;
     bool saveFailed = false;
-    bool failed = false;
-    bool terminated = false;
 
-    int exitCode(const CliOptions& options, bool stopped) const;
+    int exitCode(const CliOptions& options) const;
 };
 
 // The link settings of one target; modules share the batch's reply hub, if any.

@@ -23,22 +23,13 @@ void onInterrupt(int) { interrupted = true; }
 
 void watch(TMyThread& run, const CliOptions& options, Outcome& outcome, ProgressBar* bar)
 {
-    run.OnFileError = [&outcome](TMyThread*, const std::string&) { outcome.fileRefused = true; };
-    run.OnComPortStatus = [&outcome](TMyThread*, const std::string&, TBootCmd, int32_t LastError,
-                              const std::string& LastErrorDesc) {
-        if (LastError > 0) {
-            outcome.linkFailed = true;
-            std::cerr << LastErrorDesc << std::endl;
-        }
-    };
     run.OnWriteProgressCmd = [bar](TMyThread*, int64_t progress, TTime atime, bool Failed) {
         if (bar && !Failed)
             bar->show(progress, atime);
     };
-    run.OnWriteEnd = [&outcome, bar](TMyThread*, TTime, bool Failed) {
+    run.OnWriteEnd = [bar](TMyThread*, TTime, bool) {
         if (bar)
             bar->finish();
-        outcome.writeCompleted = !Failed;
     };
     run.OnReadProgress = [bar](TMyThread*, int64_t progress, TTime atime, bool) {
         if (bar)
@@ -61,14 +52,16 @@ void watch(TMyThread& run, const CliOptions& options, Outcome& outcome, Progress
         }
         outcome.readSaved = true;
     };
-    run.OnDisconnected = [&outcome, bar](TMyThread*, TBootCmd, const std::string& LastErrorDesc, bool Failed) {
+    run.OnDisconnected = [bar](TMyThread*, TBootCmd, const std::string&, bool) {
         if (bar)
             bar->finish();
-        outcome.failed = Failed;
-        if (Failed && !outcome.linkFailed && !outcome.fileRefused && !LastErrorDesc.empty())
-            std::cerr << LastErrorDesc << std::endl;
     };
-    run.OnTerminate = [&outcome](TMyThread*) { outcome.terminated = true; };
+    run.OnTerminate = [&outcome](TMyThread*, const RunResult& result) {
+        // The log already shows a refused file; a link or target failure gets its reason.
+        if (result.kind == RunResult::Kind::LinkFailed || result.kind == RunResult::Kind::TargetFailed)
+            std::cerr << result.text << std::endl;
+        outcome.result = result;
+    };
 }
 
 int runCommand(const CliOptions& options)
@@ -84,13 +77,13 @@ int runCommand(const CliOptions& options)
 
     run->Start();
     bool stopAsked = false;
-    while (!loop.runUntil([&] { return outcome.terminated; }, std::chrono::milliseconds(100))) {
+    while (!loop.runUntil([&] { return outcome.result.has_value(); }, std::chrono::milliseconds(100))) {
         if (interrupted && !stopAsked) {
             run->SetThreadStop(true);
             stopAsked = true;
         }
     }
-    return outcome.exitCode(options, stopAsked);
+    return outcome.exitCode(options);
 }
 
 } // namespace

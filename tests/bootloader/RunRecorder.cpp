@@ -60,7 +60,10 @@ void RunRecorder::attach(TMyThread& run)
     };
     run.OnChipResetItself = [this](TMyThread*) { events.push_back("ChipResetItself"); };
     run.OnChipProtected = [this](TMyThread*, const std::string& text) { events.push_back("ChipProtected " + text); };
-    run.OnTerminate = [this](TMyThread*) { terminated = true; };
+    run.OnTerminate = [this](TMyThread*, const RunResult& result) {
+        terminated = true;
+        this->result = result;
+    };
 }
 
 void RunRecorder::attachAll(TMyThread& run)

@@ -13,6 +13,7 @@ std::shared_ptr<TMyThread> makeSerialRun(MainThread& loop, const std::string& po
 struct RunRecorder {
     std::vector<std::string> events;
     bool terminated = false;
+    RunResult result; // delivered with the end
     bool lastTimeout = false;
     TTime lastEraseTime = -1;
 

@@ -1,0 +1,70 @@
+// The one value a command run ends with, for each way a run can end.
+#include "ScriptedRun.h"
+
+namespace {
+
+struct ResultCase {
+    const char* name;
+    TBootCmd command;
+    std::function<void(FakeTarget&, ScriptedWire&, TMyThread&)> setUp;
+    RunResult::Kind kind;
+    std::string text; // a part of the result's text
+    friend void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RunResultOf : public EngineScripted, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(RunResultOf, EndsTheRunWithItsKindAndReason)
+{
+    FakeTarget target;
+    auto run = makeRun(GetParam().command);
+    GetParam().setUp(target, *wire, *run);
+    std::weak_ptr<TMyThread> weak = run;
+    // The third byte sent asks for a stop where a case wants one.
+    wire->onSend = [target, weak, stop = GetParam().kind == RunResult::Kind::Stopped](ScriptedWire& w,
+                                                                                     const std::string& frame) mutable {
+        target(w, frame);
+        if (stop && w.sent.size() == 3)
+            if (auto r = weak.lock())
+                r->SetThreadStop(true);
+    };
+    runToEnd(*run);
+    EXPECT_EQ(recorder.result.kind, GetParam().kind);
+    EXPECT_NE(recorder.result.text.find(GetParam().text), std::string::npos) << recorder.result.text;
+    EXPECT_EQ(recorder.result.ok(), recorder.result.text.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, RunResultOf,
+    ::testing::Values(
+        ResultCase{"Completed", bcGet, [](FakeTarget&, ScriptedWire&, TMyThread&) {}, RunResult::Kind::Ok, ""},
+        ResultCase{"LinkCannotOpen", bcGet, [](FakeTarget&, ScriptedWire& w, TMyThread&) { w.openError = 6; },
+                   RunResult::Kind::LinkFailed, "scripted error"},
+        ResultCase{"NoSynchronisation", bcGet, [](FakeTarget& t, ScriptedWire&, TMyThread&) { t.syncIgnored = 1000; },
+                   RunResult::Kind::TargetFailed, "no answer to the synchronisation"},
+        ResultCase{"EraseRefused", bcExtendedErase,
+                   [](FakeTarget& t, ScriptedWire&, TMyThread&) { t.eraseListAnswers = {NACK}; },
+                   RunResult::Kind::TargetFailed, ""},
+        ResultCase{"StoppedWhileSynchronising", bcGet,
+                   [](FakeTarget& t, ScriptedWire&, TMyThread&) { t.syncIgnored = 1000; },
+                   RunResult::Kind::Stopped, "stopped"},
+        ResultCase{"FileRefused", bcWriteMemory,
+                   [](FakeTarget&, ScriptedWire&, TMyThread& run) {
+                       run.SetImageKind(ImageKind::Hex);
+                       run.SetWsadPAthName("/nonexistent/missing.hex");
+                   },
+                   RunResult::Kind::FileRefused, "missing.hex"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineScripted, ARefusedFileTouchesNoTarget)
+{
+    auto run = makeRun(bcWriteMemory);
+    run->SetImageKind(ImageKind::Hex);
+    run->SetWsadPAthName("/nonexistent/missing.hex");
+    runToEnd(*run);
+    EXPECT_EQ(recorder.result.kind, RunResult::Kind::FileRefused);
+    EXPECT_EQ(wire->connects, 0);
+    EXPECT_TRUE(wire->sent.empty());
+}
+
+} // namespace
