@@ -1,4 +1,4 @@
-#include "QsTools.h"
+#include "WidgetHelpers.h"
 
 #include "MonitorPlacement.h"
 
@@ -15,7 +15,7 @@ TRect edges(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r
 
 } // namespace
 
-void SetCheckedSilently(QCheckBox* box, bool value)
+void setCheckedSilently(QCheckBox* box, bool value)
 {
     const QSignalBlocker quiet(box);
     box->setChecked(value);
@@ -28,21 +28,22 @@ void DelayWithMessages(unsigned ms)
     loop.exec();
 }
 
-int ShowMsg(const QString& text, const QString& caption, QMessageBox::Icon icon)
+int showMessage(const QString& text, const QString& caption, QMessageBox::Icon icon)
 {
     // Owned by the application, not a window, so a disabled window cannot disable it.
     QMessageBox box(icon, caption, text, QMessageBox::Ok);
     return box.exec();
 }
 
-void KeepFormOnMonitor(QWidget& form)
+void keepOnMonitor(QWidget& window)
 {
     std::vector<TMonitor> monitors;
     for (const QScreen* screen : QGuiApplication::screens())
         monitors.push_back({edges(screen->geometry()), edges(screen->availableGeometry()),
                             screen == QGuiApplication::primaryScreen()});
-    const QRect frame = form.frameGeometry();
-    const FormBounds placed = KeepFormOnMonitor(FormBounds{frame.x(), frame.y(), frame.width(), frame.height()}, monitors);
+    const QRect frame = window.frameGeometry();
+    const FormBounds placed =
+        KeepFormOnMonitor(FormBounds{frame.x(), frame.y(), frame.width(), frame.height()}, monitors);
     if (placed.Left != frame.x() || placed.Top != frame.y())
-        form.move(placed.Left, placed.Top);
+        window.move(placed.Left, placed.Top);
 }

@@ -6,12 +6,12 @@ class QCheckBox;
 class QWidget;
 
 // Sets the box without running its click handler (which answers only the user's clicks).
-void SetCheckedSilently(QCheckBox* box, bool value);
+void setCheckedSilently(QCheckBox* box, bool value);
 // Waits ms milliseconds while the window goes on handling its events; a caller must expect
 // state changes across the wait.
 void DelayWithMessages(unsigned ms);
 // A modal message box with one OK button; returns the button pressed.
-int ShowMsg(const QString& text, const QString& caption, QMessageBox::Icon icon);
+int showMessage(const QString& text, const QString& caption, QMessageBox::Icon icon);
 // Moves the window to the centre of the primary screen when its centre lies on no screen's
 // work area (a screen that was unplugged since the position was saved).
-void KeepFormOnMonitor(QWidget& form);
+void keepOnMonitor(QWidget& window);
