@@ -282,7 +282,7 @@ void MainWindow::restartAfterUpdate()
     // Saved before the new program starts and reads them.
     stopRunAndSaveSettings();
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
-        showMessage("The updated program could not be started: start it again by hand.", windowTitle(),
+        openMessage("The updated program could not be started: start it again by hand.", windowTitle(),
                     QMessageBox::Critical);
         return;
     }

@@ -111,6 +111,8 @@ private:
     void firmwareNameChanged();
     void clearLogButtonClick();
     void portArrivedOrRemoved(TQsUsbDetector* Sender, const std::string& ComPort, int inout);
+    // The log's list of ports after an arrival; udev may list the new port a moment after it announced it.
+    void logPortsAfterArrival(const std::string& ComPort);
     void statusPanelClick(int PanelIndex);
 
     // Command buttons, the file chooser and the erase clock.
@@ -136,6 +138,8 @@ private:
     // The module search and the module's link.
     void searchButtonClick();
     void linkButtonClick();
+    // The link is set up once the button's "czekaj" has been seen for a moment.
+    void startModuleLink();
     void moduleListReceived(TQsBootload* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt);
     void bridgeActionEnded(TQsBootload* Sender, TQBaction action, int32_t status);
     void bridgeStatus(TQsBootload* Sender, const std::string& Description, int32_t Error);
@@ -275,6 +279,7 @@ private:
     uint32_t rawImageAddress = FlashStart; // from startAddressBox, checked when an upload starts
     std::vector<uint16_t> protectSectors;  // for the next WRITE PROTECT
     int portBalloonMs = 1500;
+    bool moduleLinkStarting = false; // START was pressed and the link is about to be set up
     MainThread& mainThread;
     QString downloadFolder;
     std::chrono::steady_clock::time_point eraseStart;

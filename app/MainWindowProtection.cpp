@@ -36,7 +36,7 @@ void MainWindow::writeProtectClick()
         const int first = match.captured(1).toInt();
         const int last = match.captured(2).isEmpty() ? first : match.captured(2).toInt();
         if (!match.hasMatch() || last > 255 || first > last) {
-            showMessage("Write protect: \"" + text + "\" is not a list such as 0-3,7 of sectors 0 to 255",
+            openMessage("Write protect: \"" + text + "\" is not a list such as 0-3,7 of sectors 0 to 255",
                         windowTitle(), QMessageBox::Critical);
             return;
         }

@@ -97,7 +97,6 @@ void MainWindow::hideBusy()
         QApplication::restoreOverrideCursor();
     searchBusy->stop();
     searchBusy->hide();
-    QCoreApplication::processEvents();
 }
 
 void MainWindow::appendLog(const std::string& line) { terminalLog->appendPlainText(QString::fromStdString(line)); }
@@ -178,7 +177,12 @@ void MainWindow::portArrivedOrRemoved(TQsUsbDetector*, const std::string& ComPor
                           QString("USB Detector - new serial port arrived  ") + QChar(0x00A0),
                           ":/pictures/port_arrived.svg", portBalloonMs);
     // udev may list the new port a moment after it announced it.
-    DelayWithMessages(100);
+    QTimer::singleShot(std::chrono::milliseconds(100), Qt::PreciseTimer, this,
+                       [this, ComPort] { logPortsAfterArrival(ComPort); });
+}
+
+void MainWindow::logPortsAfterArrival(const std::string& ComPort)
+{
     for (const auto& line : PortArrivalLines::portList(portList.AvailableComPorts(), ComPort))
         appendLog(line);
     // Selected last: showing the balloon may have moved the focus, which clears a selection.

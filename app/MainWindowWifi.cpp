@@ -78,6 +78,9 @@ void MainWindow::bridgeStatus(TQsBootload*, const std::string& Description, int3
 
 void MainWindow::linkButtonClick()
 {
+    // Pressed again while the link is about to be set up.
+    if (moduleLinkStarting)
+        return;
     if (localIpBox->currentText().trimmed().isEmpty()) {
         showMessage("Local IP nedded ! ", " BŁĄD !", QMessageBox::Critical);
         return;
@@ -91,7 +94,13 @@ void MainWindow::linkButtonClick()
     }
     statusBar->setPanelText(0, "WiFi connecting...");
     linkButton->setText("czekaj");
-    DelayWithMessages(250);
+    moduleLinkStarting = true;
+    QTimer::singleShot(std::chrono::milliseconds(250), Qt::PreciseTimer, this, [this] { startModuleLink(); });
+}
+
+void MainWindow::startModuleLink()
+{
+    moduleLinkStarting = false;
     moduleBridge.SetRemoteIP(remoteIpBox->text().toStdString());
     moduleBridge.SetRemotePort(remotePortBox->text().toStdString());
     moduleBridge.SetWiFiActive(true);

@@ -151,7 +151,7 @@ void ModuleListWindow::moduleRowDoubleClick()
     QTreeWidgetItem* selected = moduleTable->currentItem();
     if (moduleTable->topLevelItemCount() == 0 || !selected || !selected->isSelected())
         return;
-    // Read the row first: setting the link down lets a waiting search result refill the list.
+    // Read the row before anything below can change the list.
     const std::string ip = selected->text(1).toStdString();
     const std::string port = selected->text(2).toStdString();
     unmarkAllModules();

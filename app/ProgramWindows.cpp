@@ -3,7 +3,12 @@
 #include "MainWindow.h"
 #include "ModuleListWindow.h"
 #include "SelfFreeingThread.h"
-#include "WaitForEvents.h"
+
+namespace {
+// Long enough for any run to notice its stop request; its waits are bounded well below this.
+constexpr int WorkersEndWithinMs = 30000;
+constexpr int WorkersPollMs = 10;
+} // namespace
 
 ProgramWindows::ProgramWindows(MainWindowServices services)
 {
@@ -16,10 +21,27 @@ ProgramWindows::ProgramWindows(MainWindowServices services)
 ProgramWindows::~ProgramWindows()
 {
     moduleList->hide();
-    ProcessEventsUntil(
-        [&] { return mainWindow->workersEnded() && SelfFreeingThread::waitAllEnded(std::chrono::milliseconds(0)); },
-        std::chrono::seconds(30));
     mainWindow->setModuleList(nullptr);
     moduleList.reset();
     mainWindow.reset();
+}
+
+bool ProgramWindows::workersEnded() const
+{
+    return mainWindow->workersEnded() && SelfFreeingThread::waitAllEnded(std::chrono::milliseconds(0));
+}
+
+void ProgramWindows::endWhenWorkersEnd(std::function<void()> end)
+{
+    if (endPoll.isActive())
+        return;
+    moduleList->hide();
+    endClock.start();
+    QObject::connect(&endPoll, &QTimer::timeout, [this, end = std::move(end)] {
+        if (!workersEnded() && endClock.elapsed() < WorkersEndWithinMs)
+            return;
+        endPoll.stop();
+        end();
+    });
+    endPoll.start(WorkersPollMs);
 }

@@ -3,6 +3,10 @@
 // and by the tool that makes the README's pictures.
 #include "MainWindowServices.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
 #include <memory>
 
 class MainWindow;
@@ -11,12 +15,23 @@ class ModuleListWindow;
 class ProgramWindows {
 public:
     explicit ProgramWindows(MainWindowServices services);
-    // Exiting while a worker still runs is undefined: lets every run and send end (all
-    // their waits are bounded), serving their calls to this thread meanwhile.
+    // The windows go once nothing they started runs: end them through endWhenWorkersEnd,
+    // or wait for workersEnded, first.
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
+    // Every run and send the windows started has ended (all their waits are bounded).
+    bool workersEnded() const;
+    // Exiting while a worker still runs is undefined: hides the list and calls end once every
+    // run and send has ended, serving their calls to this thread meanwhile (the event loop
+    // keeps turning), or once 30 s have passed.
+    void endWhenWorkersEnd(std::function<void()> end);
+
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<ModuleListWindow> moduleList;
+
+private:
+    QTimer endPoll;
+    QElapsedTimer endClock;
 };

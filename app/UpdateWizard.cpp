@@ -177,9 +177,14 @@ void UpdateWizard::installed(PackageInstaller::Outcome outcome, const QString& t
     }
     if (outcome != PackageInstaller::Outcome::Installed)
         return;
-    const auto answer = QMessageBox::question(this, windowTitle(), text + " Restart the program now?");
-    if (answer == QMessageBox::Yes) {
+    auto* question = new QMessageBox(QMessageBox::Question, windowTitle(), text + " Restart the program now?",
+                                     QMessageBox::Yes | QMessageBox::No, this);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, [this, question] {
+        if (question->standardButton(question->clickedButton()) != QMessageBox::Yes)
+            return;
         FRestartAsked = true;
         accept();
-    }
+    });
+    question->open();
 }

@@ -207,6 +207,8 @@ int shoot(const QString& sim, const QString& firmware, const QString& out)
     control<QPushButton>(form, "btnWiFiStart")->click();
     waitUntil("the link to end", [&] { return moduleGroup->title() == " Disconnected "; });
     form.close();
+    // The windows go once what they started has ended, as when the program ends.
+    ProcessEventsUntil([&] { return windows.workersEnded(); }, 30s);
     return 0;
 }
 

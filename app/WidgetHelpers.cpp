@@ -3,11 +3,9 @@
 #include "MonitorPlacement.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QTimer>
 
 namespace {
 
@@ -21,18 +19,18 @@ void setCheckedSilently(QCheckBox* box, bool value)
     box->setChecked(value);
 }
 
-void DelayWithMessages(unsigned ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 int showMessage(const QString& text, const QString& caption, QMessageBox::Icon icon)
 {
     // Owned by the application, not a window, so a disabled window cannot disable it.
     QMessageBox box(icon, caption, text, QMessageBox::Ok);
     return box.exec();
+}
+
+void openMessage(const QString& text, const QString& caption, QMessageBox::Icon icon)
+{
+    auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void keepOnMonitor(QWidget& window)

@@ -33,7 +33,10 @@ int main(int argc, char** argv)
                                               [] { return MakeSystemAdapterSource(); },
                                               QCoreApplication::applicationFilePath().toStdString(),
                                               QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)});
-    QObject::connect(windows.mainWindow.get(), &MainWindow::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
+    // The event loop ends once the runs the window started have: they may still be waiting for it.
+    QObject::connect(
+        windows.mainWindow.get(), &MainWindow::Closed, &app, [&] { windows.endWhenWorkersEnd([&app] { app.quit(); }); },
+        Qt::QueuedConnection);
     windows.mainWindow->show();
     return app.exec();
 }
