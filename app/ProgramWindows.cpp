@@ -1,41 +1,47 @@
 #include "ProgramWindows.h"
 
+#include "MainWindow.h"
+#include "ModuleListWindow.h"
 #include "SelfFreeingThread.h"
-#include "Unit1.h"
-#include "frmWiFiListU.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+namespace {
+// Long enough for any run to notice its stop request; its waits are bounded well below this.
+constexpr int WorkersEndWithinMs = 30000;
+constexpr int WorkersPollMs = 10;
+} // namespace
 
-bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= limit.count())
-            return false;
-        QEventLoop pause;
-        QTimer::singleShot(10, &pause, &QEventLoop::quit);
-        pause.exec();
-    }
-    return true;
-}
-
-ProgramWindows::ProgramWindows(FormServices services)
+ProgramWindows::ProgramWindows(MainWindowServices services)
 {
     const std::string programPath = services.ProgramPath;
-    Form1 = std::make_unique<TForm1>(std::move(services));
-    frmWiFiList = std::make_unique<TfrmWiFiList>(programPath, *Form1);
-    Form1->frmWiFiList = frmWiFiList.get();
+    mainWindow = std::make_unique<MainWindow>(std::move(services));
+    moduleList = std::make_unique<ModuleListWindow>(programPath, *mainWindow);
+    mainWindow->setModuleList(moduleList.get());
 }
 
 ProgramWindows::~ProgramWindows()
 {
-    frmWiFiList->hide();
-    ProcessEventsUntil([&] { return Form1->WorkersEnded() && SelfFreeingThread::waitAllEnded(std::chrono::milliseconds(0)); },
-                       std::chrono::seconds(30));
-    Form1->frmWiFiList = nullptr;
-    frmWiFiList.reset();
-    Form1.reset();
+    moduleList->hide();
+    mainWindow->setModuleList(nullptr);
+    moduleList.reset();
+    mainWindow.reset();
+}
+
+bool ProgramWindows::workersEnded() const
+{
+    return mainWindow->workersEnded() && SelfFreeingThread::waitAllEnded(std::chrono::milliseconds(0));
+}
+
+void ProgramWindows::endWhenWorkersEnd(std::function<void()> end)
+{
+    if (endPoll.isActive())
+        return;
+    moduleList->hide();
+    endClock.start();
+    QObject::connect(&endPoll, &QTimer::timeout, [this, end = std::move(end)] {
+        if (!workersEnded() && endClock.elapsed() < WorkersEndWithinMs)
+            return;
+        endPoll.stop();
+        end();
+    });
+    endPoll.start(WorkersPollMs);
 }

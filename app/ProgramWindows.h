@@ -1,28 +1,37 @@
 #pragma once
 // The program's two windows as it runs them, and their orderly end: shared by the program
 // and by the tool that makes the README's pictures.
-#include "FormServices.h"
+#include "MainWindowServices.h"
 
-#include <chrono>
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <functional>
 #include <memory>
 
-class TForm1;
-class TfrmWiFiList;
-
-// Keeps the event loop turning until done() holds or the limit passes, so that a worker
-// waiting for the main thread can finish. False when the limit passed.
-bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+class MainWindow;
+class ModuleListWindow;
 
 class ProgramWindows {
 public:
-    explicit ProgramWindows(FormServices services);
-    // Exiting while a worker still runs is undefined: lets every run and send end (all
-    // their waits are bounded), serving their calls to this thread meanwhile.
+    explicit ProgramWindows(MainWindowServices services);
+    // The windows go once nothing they started runs: end them through endWhenWorkersEnd,
+    // or wait for workersEnded, first.
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
-    std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<TfrmWiFiList> frmWiFiList;
+    // Every run and send the windows started has ended (all their waits are bounded).
+    bool workersEnded() const;
+    // Exiting while a worker still runs is undefined: hides the list and calls end once every
+    // run and send has ended, serving their calls to this thread meanwhile (the event loop
+    // keeps turning), or once 30 s have passed.
+    void endWhenWorkersEnd(std::function<void()> end);
+
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<ModuleListWindow> moduleList;
+
+private:
+    QTimer endPoll;
+    QElapsedTimer endClock;
 };

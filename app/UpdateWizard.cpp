@@ -41,39 +41,39 @@ QString freePath(const QDir& folder, const QString& name)
 UpdateWizard::UpdateWizard(const QUrl& controlFile, const QString& ownVersion, const QString& downloadFolder,
                            QWidget* parent)
     : QDialog(parent), FCheck(controlFile, ownVersion, this), FDownloadFolder(downloadFolder),
-      lbState(new QLabel("Checking for a newer version ...", this)), pbDownload(new QProgressBar(this)),
-      btnDownload(new QPushButton("Download", this)), btnInstall(new QPushButton("Install", this))
+      stateLabel(new QLabel("Checking for a newer version ...", this)), downloadGauge(new QProgressBar(this)),
+      downloadButton(new QPushButton("Download", this)), installButton(new QPushButton("Install", this))
 {
     setObjectName("WebUpdateWizard1");
     setWindowTitle("Qs Revevovaru RAR32");
-    lbState->setObjectName("lbState");
-    lbState->setWordWrap(true);
-    lbState->setTextFormat(Qt::PlainText); // the server's description is not markup
-    lbState->setMinimumWidth(380);
-    pbDownload->setObjectName("pbDownload");
-    pbDownload->setRange(0, 100);
-    pbDownload->setValue(0);
-    btnDownload->setObjectName("btnDownload");
-    btnDownload->setEnabled(false);
-    btnInstall->setObjectName("btnInstall");
-    btnInstall->setEnabled(false);
-    auto* btnClose = new QPushButton("Close", this);
+    stateLabel->setObjectName("lbState");
+    stateLabel->setWordWrap(true);
+    stateLabel->setTextFormat(Qt::PlainText); // the server's description is not markup
+    stateLabel->setMinimumWidth(380);
+    downloadGauge->setObjectName("pbDownload");
+    downloadGauge->setRange(0, 100);
+    downloadGauge->setValue(0);
+    downloadButton->setObjectName("btnDownload");
+    downloadButton->setEnabled(false);
+    installButton->setObjectName("btnInstall");
+    installButton->setEnabled(false);
+    auto* closeButton = new QPushButton("Close", this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btnDownload);
-    buttons->addWidget(btnInstall);
-    buttons->addWidget(btnClose);
+    buttons->addWidget(downloadButton);
+    buttons->addWidget(installButton);
+    buttons->addWidget(closeButton);
     auto* page = new QVBoxLayout(this);
-    page->addWidget(lbState);
-    page->addWidget(pbDownload);
+    page->addWidget(stateLabel);
+    page->addWidget(downloadGauge);
     page->addLayout(buttons);
 
     connect(&FCheck, &UpdateCheck::finished, this, &UpdateWizard::checked);
-    connect(btnDownload, &QPushButton::clicked, this, &UpdateWizard::download);
-    connect(btnInstall, &QPushButton::clicked, this, &UpdateWizard::install);
+    connect(downloadButton, &QPushButton::clicked, this, &UpdateWizard::download);
+    connect(installButton, &QPushButton::clicked, this, &UpdateWizard::install);
     connect(&FInstaller, &PackageInstaller::finished, this, &UpdateWizard::installed);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void UpdateWizard::showEvent(QShowEvent* event)
@@ -88,11 +88,11 @@ void UpdateWizard::showEvent(QShowEvent* event)
 void UpdateWizard::checked()
 {
     if (!FCheck.ErrorText().isEmpty()) {
-        lbState->setText("The update check failed: " + FCheck.ErrorText());
+        stateLabel->setText("The update check failed: " + FCheck.ErrorText());
         return;
     }
     if (!FCheck.NewVersionAvailable()) {
-        lbState->setText("This is the current version (the server offers " + FCheck.NewVersionInfo() + ").");
+        stateLabel->setText("This is the current version (the server offers " + FCheck.NewVersionInfo() + ").");
         return;
     }
     QString text = "Version " + FCheck.NewVersionInfo() + " is available.";
@@ -101,17 +101,17 @@ void UpdateWizard::checked()
         text += "\n" + description;
     if (!FCheck.PackageTrusted()) {
         text += "\nIt cannot be downloaded: the update control file and the package must come over https.";
-        lbState->setText(text);
+        stateLabel->setText(text);
         return;
     }
-    lbState->setText(text);
-    btnDownload->setEnabled(true);
+    stateLabel->setText(text);
+    downloadButton->setEnabled(true);
 }
 
 void UpdateWizard::download()
 {
-    btnDownload->setEnabled(false);
-    lbState->setText("Downloading " + FCheck.PackageUrl().toString() + " ...");
+    downloadButton->setEnabled(false);
+    stateLabel->setText("Downloading " + FCheck.PackageUrl().toString() + " ...");
     QNetworkRequest request(FCheck.PackageUrl());
     request.setTransferTimeout(UpdateCheck::TransferTimeoutMs);
     QNetworkReply* reply = FNetwork.get(request);
@@ -120,7 +120,7 @@ void UpdateWizard::download()
             reply->setProperty(oversized, true);
             reply->abort();
         } else if (total > 0) {
-            pbDownload->setValue(static_cast<int>(received * 100 / total));
+            downloadGauge->setValue(static_cast<int>(received * 100 / total));
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { downloaded(reply); });
@@ -130,56 +130,61 @@ void UpdateWizard::downloaded(QNetworkReply* reply)
 {
     reply->deleteLater();
     if (reply->property(oversized).toBool()) {
-        lbState->setText("The download was stopped: the package is larger than " +
-                         QString::number(largestPackage / (1024 * 1024)) + " MB.");
-        btnDownload->setEnabled(true);
+        stateLabel->setText("The download was stopped: the package is larger than " +
+                            QString::number(largestPackage / (1024 * 1024)) + " MB.");
+        downloadButton->setEnabled(true);
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        lbState->setText("The download failed: " + reply->errorString());
-        btnDownload->setEnabled(true);
+        stateLabel->setText("The download failed: " + reply->errorString());
+        downloadButton->setEnabled(true);
         return;
     }
     const QByteArray package = reply->readAll();
     // Only a package that is exactly the one the control file names may be run.
     const QByteArray sha256 = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
     if (sha256 != QByteArray::fromStdString(FCheck.ControlFile()->sha256)) {
-        lbState->setText("The package was refused: its SHA-256 does not match the update control file. "
-                         "Nothing was saved.");
+        stateLabel->setText("The package was refused: its SHA-256 does not match the update control file. "
+                            "Nothing was saved.");
         return;
     }
     QSaveFile file(freePath(QDir(FDownloadFolder), packageName(FCheck.PackageUrl())));
     // A relative folder would put the package wherever the program was started.
     if (!QDir::isAbsolutePath(FDownloadFolder) || !QDir().mkpath(FDownloadFolder) ||
         !file.open(QIODevice::WriteOnly) || file.write(package) != package.size() || !file.commit()) {
-        lbState->setText("The package could not be saved in " + FDownloadFolder + ".");
+        stateLabel->setText("The package could not be saved in " + FDownloadFolder + ".");
         return;
     }
-    pbDownload->setValue(100);
+    downloadGauge->setValue(100);
     FPackagePath = file.fileName();
-    lbState->setText("The package is verified and saved as " + FPackagePath + ". Install it to update.");
-    btnInstall->setEnabled(true);
+    stateLabel->setText("The package is verified and saved as " + FPackagePath + ". Install it to update.");
+    installButton->setEnabled(true);
 }
 
 void UpdateWizard::install()
 {
-    btnInstall->setEnabled(false);
-    lbState->setText("Installing " + FPackagePath + " ...");
+    installButton->setEnabled(false);
+    stateLabel->setText("Installing " + FPackagePath + " ...");
     FInstaller.Install(FPackagePath);
 }
 
 void UpdateWizard::installed(PackageInstaller::Outcome outcome, const QString& text)
 {
-    lbState->setText(text);
+    stateLabel->setText(text);
     if (outcome == PackageInstaller::Outcome::Failed) {
-        btnInstall->setEnabled(true); // another try, once whatever stopped it is mended
+        installButton->setEnabled(true); // another try, once whatever stopped it is mended
         return;
     }
     if (outcome != PackageInstaller::Outcome::Installed)
         return;
-    const auto answer = QMessageBox::question(this, windowTitle(), text + " Restart the program now?");
-    if (answer == QMessageBox::Yes) {
+    auto* question = new QMessageBox(QMessageBox::Question, windowTitle(), text + " Restart the program now?",
+                                     QMessageBox::Yes | QMessageBox::No, this);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, [this, question] {
+        if (question->standardButton(question->clickedButton()) != QMessageBox::Yes)
+            return;
         FRestartAsked = true;
         accept();
-    }
+    });
+    question->open();
 }

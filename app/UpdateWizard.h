@@ -39,8 +39,8 @@ private:
     QString FPackagePath;
     bool FStarted = false;
     bool FRestartAsked = false;
-    QLabel* lbState;
-    QProgressBar* pbDownload;
-    QPushButton* btnDownload;
-    QPushButton* btnInstall;
+    QLabel* stateLabel;
+    QProgressBar* downloadGauge;
+    QPushButton* downloadButton;
+    QPushButton* installButton;
 };

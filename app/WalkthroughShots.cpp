@@ -5,12 +5,14 @@
 //   walkthrough-shots SIM FIRMWARE.hex OUTPUT_FOLDER
 #include "DropDownComboBox.h"
 #include "LibUdev.h"
+#include "MainWindow.h"
+#include "ModuleListWindow.h"
+#include "ProgramSettings.h"
 #include "ProgramWindows.h"
 #include "QtMainThread.h"
 #include "SettingsFile.h"
 #include "StatusBarPanels.h"
-#include "Unit1.h"
-#include "frmWiFiListU.h"
+#include "WaitForEvents.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -84,6 +86,16 @@ QString closedLoopbackUrl()
     return QString("http://127.0.0.1:%1/RoZevuvivuzuVEZ32_UPD.INF").arg(probe.serverPort());
 }
 
+// A control of a window, found by its objectName as a user's tools would.
+template <class W = QWidget>
+W* control(const QObject& window, const char* name)
+{
+    auto* found = dynamic_cast<W*>(window.findChild<QObject*>(name));
+    if (!found)
+        throw std::runtime_error(std::string("the window has no control ") + name);
+    return found;
+}
+
 void save(QWidget& window, const QString& file)
 {
     window.repaint();
@@ -93,7 +105,7 @@ void save(QWidget& window, const QString& file)
 }
 
 // Chooses the file in the window's own file dialog, under the HEX filter, as a user does.
-void chooseFirmware(TForm1& form, const QString& path)
+void chooseFirmware(MainWindow& form, const QString& path)
 {
     QTimer poll;
     poll.setInterval(10);
@@ -107,8 +119,8 @@ void chooseFirmware(TForm1& form, const QString& path)
         static_cast<QDialog*>(dialog)->accept();
     });
     poll.start();
-    form.AdvGlowButton1->click();
-    if (form.FirmwarePath != path.toStdString())
+    control<QPushButton>(form, "AdvGlowButton1")->click();
+    if (form.firmwarePath != path.toStdString())
         throw std::runtime_error("the file dialog did not take " + path.toStdString());
 }
 
@@ -122,8 +134,8 @@ int shoot(const QString& sim, const QString& firmware, const QString& out)
     ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     SettingsFile settings(std::filesystem::path(config.path().toStdString()) / ProgramName / "settings.json");
     // A new user whose module searches stay on this machine.
-    settings.Write(SettingsKey, "update_url", closedLoopbackUrl().toStdString());
-    settings.Write(SettingsKey, "wifi_broadcast", std::string("127.255.255.255"));
+    settings.Write(SettingsKey, ProgramSettings::UpdateUrl.name, closedLoopbackUrl().toStdString());
+    settings.Write(SettingsKey, ProgramSettings::Broadcast.name, std::string("127.255.255.255"));
 
     Simulator target(sim, {"serial"});
     const QString pty = target.FirstLine().section(' ', 1);
@@ -134,56 +146,69 @@ int shoot(const QString& sim, const QString& firmware, const QString& out)
 
     QtMainThread mainThread;
     LibUdevSource devices;
-    ProgramWindows windows(FormServices{mainThread, devices, nullptr, [] { return MakeSystemAdapterSource(); },
-                                        std::string("/usr/bin/") + ProgramName, config.path()});
-    TForm1& form = *windows.Form1;
-    TfrmWiFiList& list = *windows.frmWiFiList;
+    ProgramWindows windows(MainWindowServices{mainThread, devices, nullptr, [] { return MakeSystemAdapterSource(); },
+                                              std::string("/usr/bin/") + ProgramName, config.path()});
+    MainWindow& form = *windows.mainWindow;
+    ModuleListWindow& list = *windows.moduleList;
+    auto* statusBar = control<StatusBarPanels>(form, "StatusBar1");
+    auto* log = control<QPlainTextEdit>(form, "Memo1");
+    auto* erasePanel = control(form, "pnlEraseFlash");
+    auto* mainPages = control<QTabWidget>(form, "PageControl0");
+    auto* uploadButton = control<QPushButton>(form, "btnUpload");
+    auto* moduleGroup = control<QGroupBox>(form, "GroupBox1");
+    auto* table = control<QTreeWidget>(list, "ListView1");
     form.show();
-    waitUntil("the update check", [&] { return form.StatusBar1->panelText(1).contains("web check error"); });
+    waitUntil("the update check", [&] { return statusBar->panelText(1).contains("web check error"); });
     save(form, out + "/main-window.png");
 
     // RS232: the simulator's port, the sample file, UPLOAD.
-    form.cbComPort->setEditText(pty);
+    control<QComboBox>(form, "cbComPort")->setEditText(pty);
     chooseFirmware(form, firmware);
-    form.btnUpload->click();
-    waitUntil("the upload", [&] { return !form.CommandThread; }, 60s);
-    if (!form.Memo1->toPlainText().contains("[ VERIFY OK ]"))
-        throw std::runtime_error("the upload failed:\n" + form.Memo1->toPlainText().toStdString());
-    waitUntil("the erase panel to hide", [&] { return !form.pnlEraseFlash->isVisibleTo(&form); }, 10s);
+    uploadButton->click();
+    waitUntil(
+        "the upload", [&] { return !form.commandRun; }, 60s);
+    if (!log->toPlainText().contains("[ VERIFY OK ]"))
+        throw std::runtime_error("the upload failed:\n" + log->toPlainText().toStdString());
+    waitUntil(
+        "the erase panel to hide", [&] { return !erasePanel->isVisibleTo(&form); }, 10s);
     save(form, out + "/upload.png");
-    form.PageControl0->setCurrentIndex(1);
+    mainPages->setCurrentIndex(1);
     save(form, out + "/upload-log.png");
-    form.PageControl0->setCurrentIndex(0);
+    mainPages->setCurrentIndex(0);
 
     // WIFI: search from the loopback address, double-click the ESP module.
-    form.PageControl->setCurrentIndex(1);
-    form.ComboBox6->setEditText("127.0.0.1");
-    form.AdvGlowButton3->click();
-    waitUntil("the module search", [&] { return form.StatusBar1->panelText(0) == "WiFi found: 2"; });
-    waitUntil("the search's end", [&] { return form.QsBootload1.QsBootCanClose(); });
-    const auto found = list.ListView1->findItems("127.0.0.3", Qt::MatchExactly, 1);
+    control<QTabWidget>(form, "PageControl")->setCurrentIndex(1);
+    control<QComboBox>(form, "ComboBox6")->setEditText("127.0.0.1");
+    control<QPushButton>(form, "AdvGlowButton3")->click();
+    waitUntil("the module search", [&] { return statusBar->panelText(0) == "WiFi found: 2"; });
+    waitUntil("the search's end", [&] { return form.bridge().QsBootCanClose(); });
+    const auto found = table->findItems("127.0.0.3", Qt::MatchExactly, 1);
     if (found.isEmpty())
         throw std::runtime_error("the module list lacks 127.0.0.3");
-    list.ListView1->setCurrentItem(found.first());
-    emit list.ListView1->itemDoubleClicked(found.first(), 1);
+    table->setCurrentItem(found.first());
+    emit table->itemDoubleClicked(found.first(), 1);
     waitUntil("the module's link", [&] {
-        return form.GroupBox1->title() == " Connected " && form.QsBootload1.RemoteIP() == "127.0.0.3" &&
-               TfrmWiFiList::RowPicture(list.ListView1, list.ListView1->indexOfTopLevelItem(found.first())) ==
-                   TfrmWiFiList::Connected;
+        return moduleGroup->title() == " Connected " && form.bridge().RemoteIP() == "127.0.0.3" &&
+               ModuleListWindow::rowPicture(table, table->indexOfTopLevelItem(found.first())) ==
+                   ModuleListWindow::Connected;
     });
     save(list, out + "/module-list.png");
 
     // The same file again, through the module.
-    form.btnUpload->click();
-    waitUntil("the upload over Wi-Fi", [&] { return !form.CommandThread; }, 60s);
-    if (form.Memo1->toPlainText().count("[ VERIFY OK ]") != 2)
-        throw std::runtime_error("the upload over Wi-Fi failed:\n" + form.Memo1->toPlainText().toStdString());
-    waitUntil("the erase panel to hide", [&] { return !form.pnlEraseFlash->isVisibleTo(&form); }, 10s);
+    uploadButton->click();
+    waitUntil(
+        "the upload over Wi-Fi", [&] { return !form.commandRun; }, 60s);
+    if (log->toPlainText().count("[ VERIFY OK ]") != 2)
+        throw std::runtime_error("the upload over Wi-Fi failed:\n" + log->toPlainText().toStdString());
+    waitUntil(
+        "the erase panel to hide", [&] { return !erasePanel->isVisibleTo(&form); }, 10s);
     save(form, out + "/wifi-link.png");
 
-    form.btnWiFiStart->click();
-    waitUntil("the link to end", [&] { return form.GroupBox1->title() == " Disconnected "; });
+    control<QPushButton>(form, "btnWiFiStart")->click();
+    waitUntil("the link to end", [&] { return moduleGroup->title() == " Disconnected "; });
     form.close();
+    // The windows go once what they started has ended, as when the program ends.
+    ProcessEventsUntil([&] { return windows.workersEnded(); }, 30s);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 // The desktop program: the main window, the hidden module list window, the event loop.
 #include "LibUdev.h"
+#include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "QtMainThread.h"
-#include "Unit1.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -29,10 +29,14 @@ int main(int argc, char** argv)
     QtMainThread mainThread;
     LibUdevSource devices;
 
-    ProgramWindows windows(FormServices{mainThread, devices, openMonitor(), [] { return MakeSystemAdapterSource(); },
-                                        QCoreApplication::applicationFilePath().toStdString(),
-                                        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)});
-    QObject::connect(windows.Form1.get(), &TForm1::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
-    windows.Form1->show();
+    ProgramWindows windows(MainWindowServices{mainThread, devices, openMonitor(),
+                                              [] { return MakeSystemAdapterSource(); },
+                                              QCoreApplication::applicationFilePath().toStdString(),
+                                              QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)});
+    // The event loop ends once the runs the window started have: they may still be waiting for it.
+    QObject::connect(
+        windows.mainWindow.get(), &MainWindow::Closed, &app, [&] { windows.endWhenWorkersEnd([&app] { app.quit(); }); },
+        Qt::QueuedConnection);
+    windows.mainWindow->show();
     return app.exec();
 }

@@ -1,6 +1,6 @@
 // Closing the window: the values it keeps, the stop request to a run, and each window's placement.
 #include "FormFixture.h"
-#include "frmWiFiListU.h"
+#include "ModuleListWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,16 +21,16 @@ int32_t integer(const std::optional<StoredValue>& value)
 
 TEST_F(Closing, SavesTheSevenValuesAndTheVerifyBox)
 {
-    TForm1& form = CreateForm();
+    MainWindow& form = CreateForm();
     form.show();
-    form.cbComPort->setEditText("/dev/ttyACM1");
-    form.ComboBox1->setEditText("28800");
-    form.edIP->setText("127.0.0.9");
-    form.edPort->setText("9000");
-    form.PageControl->setCurrentIndex(1);
-    form.cbUseBot0_RST_Line->click();
-    form.cbxAutoStart->setChecked(true);
-    form.cbxVerify->setChecked(false);
+    control<QComboBox>("cbComPort")->setEditText("/dev/ttyACM1");
+    control<QComboBox>("ComboBox1")->setEditText("28800");
+    control<QLineEdit>("edIP")->setText("127.0.0.9");
+    control<QLineEdit>("edPort")->setText("9000");
+    control<QTabWidget>("PageControl")->setCurrentIndex(1);
+    control<QCheckBox>("cbUseBot0_RST_Line")->click();
+    control<QCheckBox>("cbxAutoStart")->setChecked(true);
+    control<QCheckBox>("cbxVerify")->setChecked(false);
     EXPECT_TRUE(form.close());
 
     EXPECT_EQ(text(stored("comport")), "/dev/ttyACM1");
@@ -43,26 +43,26 @@ TEST_F(Closing, SavesTheSevenValuesAndTheVerifyBox)
     EXPECT_EQ(integer(stored("verify")), 0);
 
     DestroyForm();
-    TForm1& again = CreateForm();
-    EXPECT_EQ(again.cbComPort->currentText(), "/dev/ttyACM1");
-    EXPECT_EQ(again.PageControl->currentIndex(), 1);
-    EXPECT_TRUE(again.cbxAutoStart->isChecked());
-    EXPECT_FALSE(again.cbxVerify->isChecked());
+    CreateForm();
+    EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), "/dev/ttyACM1");
+    EXPECT_EQ(control<QTabWidget>("PageControl")->currentIndex(), 1);
+    EXPECT_TRUE(control<QCheckBox>("cbxAutoStart")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("cbxVerify")->isChecked());
 }
 
 TEST_F(Closing, AsksARunningCommandToStopWithoutWaiting)
 {
-    TForm1& form = CreateForm();
-    form.CommandThread = TMyThread::Create(Main);
+    MainWindow& form = CreateForm();
+    form.commandRun = TMyThread::Create(Main);
     EXPECT_TRUE(form.close());
-    EXPECT_TRUE(form.CommandThread->ThreadStop());
+    EXPECT_TRUE(form.commandRun->ThreadStop());
     EXPECT_EQ(text(stored("comport")), "/dev/ttyS0");
-    form.CommandThread.reset(); // never started
+    form.commandRun.reset(); // never started
 }
 
 TEST_F(Closing, WithoutAStoredPlacementTheWindowIsCentred)
 {
-    TForm1& form = CreateForm();
+    MainWindow& form = CreateForm();
     form.show();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     EXPECT_EQ(form.pos(), QPoint((screen.width() - form.width()) / 2, (screen.height() - form.height()) / 2));
@@ -71,10 +71,10 @@ TEST_F(Closing, WithoutAStoredPlacementTheWindowIsCentred)
 TEST_F(Closing, PlacementComesBackPerWindow)
 {
     {
-        TForm1& form = CreateForm();
+        MainWindow& form = CreateForm();
         form.show();
         form.move(40, 30);
-        TfrmWiFiList list(ProgramPath, form);
+        ModuleListWindow list(ProgramPath, form);
         list.show();
         list.move(200, 100);
         list.resize(450, 300);
@@ -83,10 +83,10 @@ TEST_F(Closing, PlacementComesBackPerWindow)
     EXPECT_EQ(text(stored("Left", std::string(SettingsKey) + "\\Form1")), "40");
     EXPECT_EQ(text(stored("Left", std::string(SettingsKey) + "\\frmWiFiList")), "200");
 
-    TForm1& form = CreateForm();
+    MainWindow& form = CreateForm();
     form.show();
     EXPECT_EQ(form.pos(), QPoint(40, 30));
-    TfrmWiFiList list(ProgramPath, form);
+    ModuleListWindow list(ProgramPath, form);
     list.show();
     EXPECT_EQ(list.pos(), QPoint(200, 100));
     EXPECT_EQ(list.height(), 300);
@@ -97,7 +97,7 @@ TEST_F(Closing, PlacementOnNoScreenIsBroughtBackToThePrimaryScreen)
     // Saved on a monitor that has since gone.
     for (const auto& [name, value] : {std::pair{"Left", "5000"}, {"Top", "4000"}})
         Settings().Write(std::string(SettingsKey) + "\\Form1", name, std::string(value));
-    TForm1& form = CreateForm();
+    MainWindow& form = CreateForm();
     form.show();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize frame = form.frameGeometry().size();
@@ -107,18 +107,18 @@ TEST_F(Closing, PlacementOnNoScreenIsBroughtBackToThePrimaryScreen)
 TEST_F(Closing, MaximizedPlacementComesBackMaximized)
 {
     Settings().Write(std::string(SettingsKey) + "\\Form1", "maximized", std::string("2"));
-    TForm1& form = CreateForm();
+    MainWindow& form = CreateForm();
     form.show();
     EXPECT_TRUE(form.isMaximized());
 }
 
 TEST_F(Closing, FirstShowLeavesTheBootloaderPageSelected)
 {
-    TForm1& form = CreateForm();
+    MainWindow& form = CreateForm();
     form.show();
-    EXPECT_EQ(form.PageControl0->currentIndex(), 0);
-    EXPECT_TRUE(form.pnlEraseFlash->isHidden());
-    EXPECT_EQ(form.pnlEraseFlash->pos(), QPoint(341, 165));
+    EXPECT_EQ(control<QTabWidget>("PageControl0")->currentIndex(), 0);
+    EXPECT_TRUE(control<QFrame>("pnlEraseFlash")->isHidden());
+    EXPECT_EQ(control<QFrame>("pnlEraseFlash")->pos(), QPoint(341, 165));
 }
 
 } // namespace

@@ -36,19 +36,22 @@ class CommandRun : public FormFixture {
 protected:
     // The window on the serial page with its port box on port; the update check has been
     // answered so that its result does not overwrite a run's status.
-    TForm1& CreateSerialForm(const std::string& port)
+    MainWindow& CreateSerialForm(const std::string& port)
     {
         storeInteger("uart_wifi", 0);
         store("comport", port);
-        TForm1& form = CreateForm();
-        EXPECT_TRUE(waitFor([&] { return form.StatusBar1->panelText(1).contains("web check error"); }));
-        QObject::connect(form.Memo1, &QPlainTextEdit::textChanged, [&form, this] {
-            const QString text = form.Memo1->toPlainText();
+        MainWindow& form = CreateForm();
+        EXPECT_TRUE(
+            waitFor([&] { return control<StatusBarPanels>("StatusBar1")->panelText(1).contains("web check error"); }));
+        QObject::connect(control<QPlainTextEdit>("Memo1"), &QPlainTextEdit::textChanged, [&form, this] {
+            const QString text = control<QPlainTextEdit>("Memo1")->toPlainText();
             const auto lines = static_cast<size_t>(text.count('\n') + 1);
             if (text.isEmpty() || lines <= Snapshots.size())
                 return;
-            Snapshots.push_back({text.section('\n', -1), form.StatusBar1->panelText(0), form.pnlEraseFlash->isVisibleTo(&form),
-                                 form.Timer5->isActive() ? form.Timer5->interval() : 0, Mission()});
+            Snapshots.push_back({text.section('\n', -1), control<StatusBarPanels>("StatusBar1")->panelText(0),
+                                 control<QFrame>("pnlEraseFlash")->isVisibleTo(&form),
+                                 control<QTimer>("Timer5")->isActive() ? control<QTimer>("Timer5")->interval() : 0,
+                                 Mission()});
         });
         return form;
     }
@@ -58,9 +61,9 @@ protected:
         const auto line = Sim->readLine();
         return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
     }
-    bool RunEnded(TForm1& form, std::chrono::seconds limit = std::chrono::seconds(30))
+    bool RunEnded(MainWindow& form, std::chrono::seconds limit = std::chrono::seconds(30))
     {
-        return waitFor([&] { return !form.CommandThread; }, limit);
+        return waitFor([&] { return !form.commandRun; }, limit);
     }
     // The snapshot taken when line was written; a missing line fails the test.
     Snapshot At(const QString& line) const
@@ -71,7 +74,12 @@ protected:
         ADD_FAILURE() << "no log line " << line.toStdString();
         return {};
     }
-    QString Mission() const { return Form->lbMissionSuccesFul->isVisibleTo(Form.get()) ? Form->lbMissionSuccesFul->markup() : ""; }
+    QString Mission() const
+    {
+        return control<MarkupLabel>("lbMissionSuccesFul")->isVisibleTo(Form.get())
+                   ? control<MarkupLabel>("lbMissionSuccesFul")->markup()
+                   : "";
+    }
 
     std::unique_ptr<ChildProcess> Sim;
     std::vector<Snapshot> Snapshots;
@@ -82,8 +90,8 @@ TEST_F(CommandRun, GetLogsTheCommandListBetweenConnectAndDisconnect)
 {
     const std::string pty = StartSim();
     ASSERT_FALSE(pty.empty());
-    TForm1& form = CreateSerialForm(pty);
-    form.btnGet00->click();
+    MainWindow& form = CreateSerialForm(pty);
+    button("btnGet00")->click();
     ASSERT_TRUE(RunEnded(form));
 
     const QStringList log = LogLines();
@@ -96,37 +104,39 @@ TEST_F(CommandRun, GetLogsTheCommandListBetweenConnectAndDisconnect)
     // Each line is written before its handler changes the panel.
     EXPECT_EQ(At("[ CONNECTED ]").panel0, "connecting...");
     EXPECT_EQ(At(log[2]).panel0, "Connected");
-    EXPECT_EQ(form.StatusBar1->panelText(0), "Disconnected");
-    EXPECT_EQ(form.StatusBar1->panelText(1), QString::fromStdString("Comport " + pty + " - OK"));
-    EXPECT_TRUE(form.PageControl->isVisibleTo(&form)) << "the link selector comes back when the run ends";
-    EXPECT_TRUE(form.imgComPortOFF->isVisibleTo(&form));
+    EXPECT_EQ(control<StatusBarPanels>("StatusBar1")->panelText(0), "Disconnected");
+    EXPECT_EQ(control<StatusBarPanels>("StatusBar1")->panelText(1), QString::fromStdString("Comport " + pty + " - OK"));
+    EXPECT_TRUE(control<QTabWidget>("PageControl")->isVisibleTo(&form))
+        << "the link selector comes back when the run ends";
+    EXPECT_TRUE(control("imgComPortOFF")->isVisibleTo(&form));
 }
 
 TEST_F(CommandRun, APortThatCannotBeOpenedIsReportedTwiceDisconnected)
 {
     struct Case {
         const char* name;
-        QPushButton* TForm1::*button;
+        const char* button;
         bool failureMarks;
     };
-    for (const Case& c : {Case{"GET", &TForm1::btnGet00, false}, Case{"UPLOAD", &TForm1::btnUpload, true}}) {
+    for (const Case& c : {Case{"GET", "btnGet00", false}, Case{"UPLOAD", "btnUpload", true}}) {
         SCOPED_TRACE(c.name);
-        TForm1& form = CreateSerialForm("com7");
+        MainWindow& form = CreateSerialForm("com7");
         const std::string file = (Files.path() + "/app.bin").toStdString();
         std::ofstream(file) << "firmware";
-        form.FirmwarePath = file;
-        (form.*c.button)->click();
+        form.firmwarePath = file;
+        button(c.button)->click();
         ASSERT_TRUE(RunEnded(form));
         EXPECT_EQ(LogLines(), QStringList({"[ connecting... ]",
                                            "[ COM PORT ERROR: #6 : COM7 - already opened or not exist ]",
                                            "[ DISCONNECTED ]", "[ DISCONNECTED ]"}));
-        EXPECT_EQ(Background(form.cbComPort), TForm1::ErrorBackground);
-        EXPECT_TRUE(form.StatusBar1->panelText(1).contains("<B>COM7</B> - already opened or not exist"));
-        EXPECT_EQ(form.imgThumRED->isVisibleTo(&form), c.failureMarks);
+        EXPECT_EQ(Background(control<QComboBox>("cbComPort")), MainWindow::ErrorBackground);
+        EXPECT_TRUE(
+            control<StatusBarPanels>("StatusBar1")->panelText(1).contains("<B>COM7</B> - already opened or not exist"));
+        EXPECT_EQ(control("imgThumRED")->isVisibleTo(&form), c.failureMarks);
         EXPECT_EQ(Mission(), c.failureMarks ? "<FONT color=\"#ff0000\">upload failed" : "");
         // The next command's preparation clears the red box.
-        form.btnHardRESET->click();
-        EXPECT_EQ(Background(form.cbComPort), TForm1::NormalBackground);
+        button("btnHardRESET")->click();
+        EXPECT_EQ(Background(control<QComboBox>("cbComPort")), MainWindow::NormalBackground);
         ASSERT_TRUE(RunEnded(form));
         DestroyForm();
         Snapshots.clear();
@@ -145,13 +155,13 @@ TEST_F(CommandRun, HardResetOnAPortThatCannotDriveTheLinesFailsSayingWhy)
                           Case{"rts=boot0,dtr=!reset", QString::fromStdString("cannot set dtr on " + pty)}}) {
         SCOPED_TRACE(c.wiring);
         store("serial_boot_lines", c.wiring);
-        TForm1& form = CreateSerialForm(pty);
-        form.btnHardRESET->click();
+        MainWindow& form = CreateSerialForm(pty);
+        button("btnHardRESET")->click();
         ASSERT_TRUE(RunEnded(form));
         const QStringList log = LogLines();
         ASSERT_EQ(log.size(), 3) << log.join('\n').toStdString();
         EXPECT_TRUE(log[1].startsWith("[ Error: BOOT0/RESET - " + c.reason)) << log[1].toStdString();
-        EXPECT_TRUE(form.imgThumRED->isVisibleTo(&form));
+        EXPECT_TRUE(control("imgThumRED")->isVisibleTo(&form));
         EXPECT_EQ(Mission(), "<FONT color=\"#ff0000\">Hard RST failed");
         DestroyForm();
         Snapshots.clear();
@@ -160,18 +170,18 @@ TEST_F(CommandRun, HardResetOnAPortThatCannotDriveTheLinesFailsSayingWhy)
 
 TEST_F(CommandRun, UploadOfAFileDeletedSinceItWasChosenStartsNoRun)
 {
-    TForm1& form = CreateSerialForm("/dev/null");
+    MainWindow& form = CreateSerialForm("/dev/null");
     const std::string file = (Files.path() + "/gone.hex").toStdString();
     std::ofstream(file) << ":00000001FF\n";
-    form.FirmwarePath = file;
+    form.firmwarePath = file;
     std::filesystem::remove(file);
 
     ModalAnswerer answerer;
-    form.btnUpload->click();
+    button("btnUpload")->click();
     EXPECT_EQ(answerer.seen, QStringList({"Select right file HEX or BIN  "}));
-    EXPECT_FALSE(form.CommandThread);
-    EXPECT_EQ(form.Memo1->toPlainText(), "");
-    EXPECT_EQ(Background(form.edWsadName), TForm1::ErrorBackground);
+    EXPECT_FALSE(form.commandRun);
+    EXPECT_EQ(control<QPlainTextEdit>("Memo1")->toPlainText(), "");
+    EXPECT_EQ(Background(control<QLineEdit>("edWsadName")), MainWindow::ErrorBackground);
 }
 
 TEST_F(CommandRun, UploadWithNoTargetAnsweringFailsTwice)
@@ -181,17 +191,17 @@ TEST_F(CommandRun, UploadWithNoTargetAnsweringFailsTwice)
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
-    TForm1& form = CreateSerialForm(ptsname(master));
-    form.FirmwarePath = std::filesystem::absolute(SAMPLES_DIR "/blink.bin").string();
-    form.btnUpload->click();
+    MainWindow& form = CreateSerialForm(ptsname(master));
+    form.firmwarePath = std::filesystem::absolute(SAMPLES_DIR "/blink.bin").string();
+    button("btnUpload")->click();
     ASSERT_TRUE(RunEnded(form, std::chrono::seconds(60)));
     ::close(master);
 
     const QStringList log = LogLines();
     ASSERT_GE(log.size(), 2);
     EXPECT_EQ(log.mid(log.size() - 2), QStringList({"[ CONNECT TIMEOUT ]", "[ DISCONNECTED ]"}));
-    EXPECT_TRUE(form.imgThumRED->isVisibleTo(&form));
-    EXPECT_FALSE(form.imgThumGREEN->isVisibleTo(&form));
+    EXPECT_TRUE(control("imgThumRED")->isVisibleTo(&form));
+    EXPECT_FALSE(control("imgThumGREEN")->isVisibleTo(&form));
     EXPECT_EQ(Mission(), "<FONT color=\"#ff0000\">upload failed");
 }
 
@@ -199,19 +209,19 @@ TEST_F(CommandRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
 {
     const std::string pty = StartSim();
     ASSERT_FALSE(pty.empty());
-    TForm1& form = CreateSerialForm(pty);
-    form.cbUseBot0_RST_Line->click();
-    form.cbxAutoStart->setChecked(true);
-    form.FirmwarePath = SAMPLES_DIR "/blink.hex";
-    form.FirmwareKind = ImageKind::Hex;
+    MainWindow& form = CreateSerialForm(pty);
+    control<QCheckBox>("cbUseBot0_RST_Line")->click();
+    control<QCheckBox>("cbxAutoStart")->setChecked(true);
+    form.firmwarePath = SAMPLES_DIR "/blink.hex";
+    form.firmwareKind = ImageKind::Hex;
 
     ModalAnswerer answerer;
-    form.btnUpload->click();
-    ASSERT_TRUE(form.CommandThread);
-    const TMyThread* upload = form.CommandThread.get();
-    form.btnGet02->click();
+    button("btnUpload")->click();
+    ASSERT_TRUE(form.commandRun);
+    const TMyThread* upload = form.commandRun.get();
+    button("btnGet02")->click();
     EXPECT_EQ(answerer.seen, QStringList({"Wait until upload thread end"}));
-    EXPECT_EQ(form.CommandThread.get(), upload) << "no second run";
+    EXPECT_EQ(form.commandRun.get(), upload) << "no second run";
     ASSERT_TRUE(RunEnded(form));
 
     const QStringList log = LogLines();
@@ -220,20 +230,21 @@ TEST_F(CommandRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
     ASSERT_GE(endLine, 0) << log.join('\n').toStdString();
     // The Verify box is ticked by default: the read-back comes before GO.
     EXPECT_EQ(log.mid(endLine + 1), QStringList({"[ VERIFY OK ]", "[ GO JUMP 0x21 - OK ]", "[ DISCONNECTED ]"}));
-    EXPECT_EQ(form.pbar->value(), 100);
-    EXPECT_TRUE(form.imgThumGREEN->isVisibleTo(&form));
-    EXPECT_FALSE(form.imgThumRED->isVisibleTo(&form));
+    EXPECT_EQ(control<QProgressBar>("pbar")->value(), 100);
+    EXPECT_TRUE(control("imgThumGREEN")->isVisibleTo(&form));
+    EXPECT_FALSE(control("imgThumRED")->isVisibleTo(&form));
     EXPECT_EQ(Mission(), "<FONT color=\"#008000\">upload successful");
-    EXPECT_TRUE(form.lbChipID->text().startsWith("Chip ID: 0x"));
+    EXPECT_TRUE(control<QLabel>("lbChipID")->text().startsWith("Chip ID: 0x"));
 
     // The erase panel runs its clock during the erase, then holds it, then goes.
     const Snapshot eraseTime = At(log.filter("[ ERASE Time: ").value(0));
     EXPECT_TRUE(eraseTime.eraseShown);
     EXPECT_EQ(eraseTime.eraseTick, 10);
     EXPECT_EQ(At("[ WRITE CMD - wait... ]").eraseTick, 4500);
-    EXPECT_EQ(form.pnlEraseFlash->pos(), QPoint(341, 165));
-    EXPECT_FALSE(form.pBarErase->isAnimating());
-    EXPECT_TRUE(waitFor([&] { return !form.pnlEraseFlash->isVisibleTo(&form); }, std::chrono::seconds(6)));
+    EXPECT_EQ(control<QFrame>("pnlEraseFlash")->pos(), QPoint(341, 165));
+    EXPECT_FALSE(control<BusyIndicator>("pBarErase")->isAnimating());
+    EXPECT_TRUE(
+        waitFor([&] { return !control<QFrame>("pnlEraseFlash")->isVisibleTo(&form); }, std::chrono::seconds(6)));
 }
 
 TEST_F(CommandRun, SuccessShowsOnlyOnceEveryStepOfTheRunHasSucceeded)
@@ -253,12 +264,12 @@ TEST_F(CommandRun, SuccessShowsOnlyOnceEveryStepOfTheRunHasSucceeded)
         Sim = std::make_unique<ChildProcess>(argv);
         const auto line = Sim->readLine();
         ASSERT_TRUE(line && line->rfind("PTY ", 0) == 0);
-        TForm1& form = CreateSerialForm(line->substr(4));
-        form.cbUseBot0_RST_Line->click();
-        form.cbxAutoStart->setChecked(c.autoStart);
-        form.FirmwarePath = SAMPLES_DIR "/blink.hex";
-        form.FirmwareKind = ImageKind::Hex;
-        form.btnUpload->click();
+        MainWindow& form = CreateSerialForm(line->substr(4));
+        control<QCheckBox>("cbUseBot0_RST_Line")->click();
+        control<QCheckBox>("cbxAutoStart")->setChecked(c.autoStart);
+        form.firmwarePath = SAMPLES_DIR "/blink.hex";
+        form.firmwareKind = ImageKind::Hex;
+        button("btnUpload")->click();
         ASSERT_TRUE(RunEnded(form));
         // While the run went on, the label never claimed success.
         for (const Snapshot& s : Snapshots) {
@@ -267,8 +278,8 @@ TEST_F(CommandRun, SuccessShowsOnlyOnceEveryStepOfTheRunHasSucceeded)
             }
         }
         EXPECT_TRUE(Mission().endsWith(c.mission)) << Mission().toStdString();
-        EXPECT_EQ(form.imgThumGREEN->isVisibleTo(&form), c.mission == "upload successful");
-        EXPECT_EQ(form.imgThumRED->isVisibleTo(&form), c.mission != "upload successful");
+        EXPECT_EQ(control("imgThumGREEN")->isVisibleTo(&form), c.mission == "upload successful");
+        EXPECT_EQ(control("imgThumRED")->isVisibleTo(&form), c.mission != "upload successful");
         DestroyForm();
         Snapshots.clear();
     }
@@ -279,15 +290,16 @@ TEST_F(CommandRun, ARefusedEraseStopsTheClockAndSoftStartShowsItsEnd)
     Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "serial", "--fault", "nack:0x44"});
     const auto line = Sim->readLine();
     ASSERT_TRUE(line && line->rfind("PTY ", 0) == 0);
-    TForm1& form = CreateSerialForm(line->substr(4));
-    form.btnErase->click();
+    MainWindow& form = CreateSerialForm(line->substr(4));
+    button("btnErase")->click();
     ASSERT_TRUE(RunEnded(form));
     EXPECT_TRUE(LogLines().contains("[ Error: ERASE CMD START - TIMEOUT! ]"));
-    EXPECT_FALSE(form.Timer5->isActive() && form.Timer5->interval() == 10) << "the erase clock still ticks";
-    EXPECT_FALSE(form.pBarErase->isAnimating());
+    EXPECT_FALSE(control<QTimer>("Timer5")->isActive() && control<QTimer>("Timer5")->interval() == 10)
+        << "the erase clock still ticks";
+    EXPECT_FALSE(control<BusyIndicator>("pBarErase")->isAnimating());
 
-    form.cbUseBot0_RST_Line->click(); // SOFT START shows
-    form.btnRestart->click();
+    control<QCheckBox>("cbUseBot0_RST_Line")->click(); // SOFT START shows
+    button("btnRestart")->click();
     ASSERT_TRUE(RunEnded(form));
     EXPECT_EQ(Mission(), "<FONT color=\"#008000\">restart successful");
 }
@@ -300,20 +312,20 @@ TEST_F(CommandRun, NetworkSerialServerPortsAreTakenFromThePortBox)
                                                                   "--boot-lines", "rts=boot0,dtr=!reset"});
     const auto line = Sim->readLine();
     ASSERT_TRUE(line && line->rfind("RFC2217 ", 0) == 0);
-    TForm1& form = CreateSerialForm("rfc2217://" + line->substr(8));
-    form.bootLinesBox->setEditText("rts=boot0,dtr=!reset");
-    form.FirmwarePath = SAMPLES_DIR "/blink.hex";
-    form.FirmwareKind = ImageKind::Hex;
-    form.btnUpload->click();
+    MainWindow& form = CreateSerialForm("rfc2217://" + line->substr(8));
+    control<QComboBox>("cbBootLines")->setEditText("rts=boot0,dtr=!reset");
+    form.firmwarePath = SAMPLES_DIR "/blink.hex";
+    form.firmwareKind = ImageKind::Hex;
+    button("btnUpload")->click();
     ASSERT_TRUE(RunEnded(form));
     EXPECT_EQ(Mission(), "<FONT color=\"#008000\">upload successful") << LogLines().join('\n').toStdString();
     EXPECT_TRUE(Sim->waitForLine("BOARD bootloader"));
     EXPECT_TRUE(Sim->waitForLine("BOARD application")) << "the run ends with the program running";
 
-    form.cbComPort->setEditText(QString::fromStdString("tcp://" + line->substr(8)));
+    control<QComboBox>("cbComPort")->setEditText(QString::fromStdString("tcp://" + line->substr(8)));
     ModalAnswerer answerer;
-    form.btnUpload->click();
-    EXPECT_FALSE(form.CommandThread);
+    button("btnUpload")->click();
+    EXPECT_FALSE(form.commandRun);
     EXPECT_EQ(answerer.seen, QStringList({"Boot lines: a tcp:// port carries no modem lines; rfc2217:// drives them"}));
 }
 
@@ -325,8 +337,10 @@ TEST_F(CommandRun, TheProtectionMenuAsksBeforeItErasesAndTakesSectors)
     Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "serial", "--rdp", "--dump", dump});
     const auto line = Sim->readLine();
     ASSERT_TRUE(line && line->rfind("PTY ", 0) == 0);
-    TForm1& form = CreateSerialForm(line->substr(4));
-    const auto trigger = [&](const char* action) { form.btnProtection->menu()->findChild<QAction*>(action)->trigger(); };
+    MainWindow& form = CreateSerialForm(line->substr(4));
+    const auto trigger = [&](const char* action) {
+        button("btnProtection")->menu()->findChild<QAction*>(action)->trigger();
+    };
 
     trigger("actOptionBytes");
     ASSERT_TRUE(RunEnded(form));
@@ -337,7 +351,7 @@ TEST_F(CommandRun, TheProtectionMenuAsksBeforeItErasesAndTakesSectors)
         trigger("actReadUnprotect");
         EXPECT_EQ(answerer.seen.size(), 1);
         EXPECT_TRUE(answerer.seen.value(0).contains("ERASES THE WHOLE FLASH"));
-        EXPECT_FALSE(form.CommandThread) << "nothing runs without a yes";
+        EXPECT_FALSE(form.commandRun) << "nothing runs without a yes";
     }
     {
         ModalAnswerer answerer;
@@ -369,20 +383,20 @@ TEST_F(CommandRun, ARawImageGoesToTheStartAddress)
     Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "serial", "--dump", dump});
     const auto line = Sim->readLine();
     ASSERT_TRUE(line && line->rfind("PTY ", 0) == 0);
-    TForm1& form = CreateSerialForm(line->substr(4));
+    MainWindow& form = CreateSerialForm(line->substr(4));
     const std::string image = (Files.path() + "/app.bin").toStdString();
     std::ofstream(image, std::ios::binary) << std::string(1000, '\x42');
-    form.FirmwarePath = image;
-    form.FirmwareKind = ImageKind::Bin;
-    form.edStartAddress->setText("0x08004001");
+    form.firmwarePath = image;
+    form.firmwareKind = ImageKind::Bin;
+    control<QLineEdit>("edStartAddress")->setText("0x08004001");
     {
         ModalAnswerer answerer;
-        form.btnUpload->click();
-        EXPECT_FALSE(form.CommandThread);
+        button("btnUpload")->click();
+        EXPECT_FALSE(form.commandRun);
         EXPECT_EQ(answerer.seen.size(), 1) << "a start address off a word is refused";
     }
-    form.edStartAddress->setText("0x08004000");
-    form.btnUpload->click();
+    control<QLineEdit>("edStartAddress")->setText("0x08004000");
+    button("btnUpload")->click();
     ASSERT_TRUE(RunEnded(form));
     EXPECT_EQ(Mission(), "<FONT color=\"#008000\">upload successful") << LogLines().join('\n').toStdString();
     Sim->stop();
@@ -396,12 +410,12 @@ TEST_F(CommandRun, RejectedHexFileFailsTheUploadWithoutOpeningTheLink)
 {
     const std::string pty = StartSim();
     ASSERT_FALSE(pty.empty());
-    TForm1& form = CreateSerialForm(pty);
+    MainWindow& form = CreateSerialForm(pty);
     const std::string file = (Files.path() + "/bad.hex").toStdString();
     std::ofstream(file) << ":10000000ZZ\n";
-    form.FirmwarePath = file;
-    form.FirmwareKind = ImageKind::Hex;
-    form.btnUpload->click();
+    form.firmwarePath = file;
+    form.firmwareKind = ImageKind::Hex;
+    button("btnUpload")->click();
     ASSERT_TRUE(RunEnded(form));
 
     const QStringList log = LogLines();
@@ -409,7 +423,7 @@ TEST_F(CommandRun, RejectedHexFileFailsTheUploadWithoutOpeningTheLink)
     EXPECT_TRUE(log[0].startsWith("[ FILE ERROR: "));
     EXPECT_EQ(log[1], "[ DISCONNECTED ]");
     EXPECT_EQ(Mission(), "<FONT color=\"#ff0000\">upload failed");
-    EXPECT_TRUE(form.imgThumRED->isVisibleTo(&form));
+    EXPECT_TRUE(control("imgThumRED")->isVisibleTo(&form));
 }
 
 } // namespace

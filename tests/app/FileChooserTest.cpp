@@ -14,7 +14,7 @@ namespace {
 class FileChooser : public FormFixture {
 protected:
     // Clicks the open button; when the dialog shows, act answers it.
-    void Choose(TForm1& form, const std::function<void(QFileDialog&)>& act)
+    void Choose(const std::function<void(QFileDialog&)>& act)
     {
         QTimer poll;
         poll.setInterval(10);
@@ -27,7 +27,7 @@ protected:
             }
         });
         poll.start();
-        form.AdvGlowButton1->click();
+        button("AdvGlowButton1")->click();
     }
     static std::string stringOf(const std::optional<StoredValue>& value)
     {
@@ -56,8 +56,8 @@ TEST_F(FileChooser, TheChosenFilterDecidesTheFileKind)
                           Case{"srec", "app.bin", ImageKind::Srec}}) {
         SCOPED_TRACE(std::string(c.filter) + " " + c.file);
         store("last_open_wsad_dir", folder);
-        TForm1& form = CreateForm();
-        Choose(form, [&](QFileDialog& dialog) {
+        MainWindow& form = CreateForm();
+        Choose([&](QFileDialog& dialog) {
             for (const QString& filter : dialog.nameFilters())
                 if (filter.contains(QString("(*.") + c.filter))
                     dialog.selectNameFilter(filter);
@@ -68,11 +68,11 @@ TEST_F(FileChooser, TheChosenFilterDecidesTheFileKind)
         EXPECT_EQ(Filters, QStringList({"( VOR Files *.hex) (*.hex)", "( VOR Files *.bin) (*.bin)",
                                         "( ELF Files *.elf *.axf *.out) (*.elf *.axf *.out)",
                                         "( S-record Files *.srec *.s19 *.s28 *.s37 *.mot) (*.srec *.s19 *.s28 *.s37 *.mot)"}));
-        EXPECT_EQ(form.FirmwarePath, folder + c.file);
-        EXPECT_EQ(form.FirmwareKind, c.kind);
-        EXPECT_EQ(form.edWsadName->text(), c.file);
-        EXPECT_EQ(form.lbPathName->text().toStdString(), folder);
-        EXPECT_TRUE(form.lbPathName->isVisibleTo(&form));
+        EXPECT_EQ(form.firmwarePath, folder + c.file);
+        EXPECT_EQ(form.firmwareKind, c.kind);
+        EXPECT_EQ(control<QLineEdit>("edWsadName")->text(), c.file);
+        EXPECT_EQ(control<QLabel>("lbPathName")->text().toStdString(), folder);
+        EXPECT_TRUE(control<QLabel>("lbPathName")->isVisibleTo(&form));
         EXPECT_EQ(stringOf(stored("sWsadPathFilename")), folder + c.file);
         EXPECT_EQ(stringOf(stored("last_open_wsad_dir")), folder);
         DestroyForm();
@@ -84,16 +84,16 @@ TEST_F(FileChooser, CancelKeepsTheEarlierChoice)
     const std::string earlier = Files.path().toStdString() + "/earlier.bin";
     std::ofstream(earlier) << "firmware";
     store("sWsadPathFilename", earlier);
-    TForm1& form = CreateForm();
-    Choose(form, [&](QFileDialog& dialog) {
+    MainWindow& form = CreateForm();
+    Choose([&](QFileDialog& dialog) {
         dialog.selectFile(Files.path() + "/earlier.bin");
         dialog.reject();
     });
     EXPECT_FALSE(Filters.isEmpty()) << "the dialog was shown";
     EXPECT_EQ(StartDirectory, QDir::homePath()) << "with no folder kept yet it opens in the home folder";
-    EXPECT_EQ(form.FirmwarePath, earlier);
-    EXPECT_EQ(form.FirmwareKind, ImageKind::Bin);
-    EXPECT_EQ(form.edWsadName->text(), "earlier.bin");
+    EXPECT_EQ(form.firmwarePath, earlier);
+    EXPECT_EQ(form.firmwareKind, ImageKind::Bin);
+    EXPECT_EQ(control<QLineEdit>("edWsadName")->text(), "earlier.bin");
     EXPECT_FALSE(stored("last_open_wsad_dir"));
 }
 

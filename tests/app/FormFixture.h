@@ -6,15 +6,15 @@
 #include "DropDownComboBox.h"
 #include "FakeAdapterSource.h"
 #include "FakeDevices.h"
+#include "MainWindow.h"
 #include "MarkupLabel.h"
 #include "Picture.h"
 #include "PipeMonitor.h"
-#include "QtPrinters.h"
 #include "QtMainThread.h"
+#include "QtPrinters.h"
 #include "SelfFreeingThread.h"
 #include "SettingsFile.h"
 #include "StatusBarPanels.h"
-#include "Unit1.h"
 #include "WaitFor.h"
 
 #include <QCheckBox>
@@ -33,6 +33,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+// A control of a window, found by its objectName as the user's tools would; null (and a
+// failure) when the window has no such control of that kind.
+template <class W = QWidget>
+W* findControl(const QObject& window, const char* name)
+{
+    W* found = dynamic_cast<W*>(window.findChild<QObject*>(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
 
 class FormFixture : public ::testing::Test {
 protected:
@@ -59,17 +69,17 @@ protected:
         return QString("http://127.0.0.1:%1/RoZevuvivuzuVEZ32_UPD.INF").arg(port);
     }
 
-    TForm1& CreateForm()
+    MainWindow& CreateForm()
     {
         auto monitor = std::make_unique<PipeMonitor>();
         Monitor = monitor.get();
-        Form = std::make_unique<TForm1>(FormServices{Main, Devices, std::move(monitor),
-                                                     [records = Adapters] {
-                                                         auto source = std::make_unique<FakeAdapterSource>();
-                                                         source->Records = records;
-                                                         return source;
-                                                     },
-                                                     ProgramPath, Downloads.path()});
+        Form = std::make_unique<MainWindow>(MainWindowServices{Main, Devices, std::move(monitor),
+                                                               [records = Adapters] {
+                                                                   auto source = std::make_unique<FakeAdapterSource>();
+                                                                   source->Records = records;
+                                                                   return source;
+                                                               },
+                                                               ProgramPath, Downloads.path()});
         return *Form;
     }
 
@@ -78,7 +88,7 @@ protected:
     {
         // As the program does: its runs and sends end before the window goes.
         if (Form) {
-            EXPECT_TRUE(waitFor([this] { return Form->WorkersEnded(); }));
+            EXPECT_TRUE(waitFor([this] { return Form->workersEnded(); }));
         }
         Form.reset();
         Monitor = nullptr;
@@ -97,7 +107,15 @@ protected:
         return Settings().Read(key, name);
     }
 
-    QStringList LogLines() const { return Form->Memo1->toPlainText().split('\n'); }
+    // A control of the main window.
+    template <class W = QWidget>
+    W* control(const char* name) const
+    {
+        return findControl<W>(*Form, name);
+    }
+    QPushButton* button(const char* name) const { return control<QPushButton>(name); }
+
+    QStringList LogLines() const { return control<QPlainTextEdit>("Memo1")->toPlainText().split('\n'); }
 
     QTemporaryDir FConfig;
     QTemporaryDir Downloads;
@@ -105,5 +123,5 @@ protected:
     FakeDevices::Source Devices;
     std::vector<AdapterRecord> Adapters;
     PipeMonitor* Monitor = nullptr; // owned by the window
-    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<MainWindow> Form;
 };

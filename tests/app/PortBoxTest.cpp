@@ -13,11 +13,11 @@ protected:
         FormFixture::SetUp();
         Devices.records = {nativeUart("ttyS0"), usbSerialPort("ttyUSB0", Usb{})};
     }
-    static QStringList items(const TForm1& form)
+    QStringList items() const
     {
         QStringList list;
-        for (int i = 0; i < form.cbComPort->count(); ++i)
-            list << form.cbComPort->itemText(i);
+        for (int i = 0; i < control<QComboBox>("cbComPort")->count(); ++i)
+            list << control<QComboBox>("cbComPort")->itemText(i);
         return list;
     }
 };
@@ -32,13 +32,13 @@ TEST_F(PortBox, DropDownListsThePortsAndKeepsAListedChoice)
     for (const Case& c : {Case{"/dev/ttyUSB0", "/dev/ttyUSB0"}, Case{"/dev/ttyUSB9", ""}, Case{"/dev/ttyusb0", ""},
                           Case{"rfc2217://127.0.0.1:2000", "rfc2217://127.0.0.1:2000"},
                           Case{"tcp://board.lab:7000", "tcp://board.lab:7000"}}) {
-        TForm1& form = CreateForm();
-        form.cbComPort->setEditText(c.typed);
-        SetBackground(form.cbComPort, TForm1::ErrorBackground);
-        form.cbComPortDropDown();
-        EXPECT_EQ(items(form), QStringList({"/dev/ttyS0", "/dev/ttyUSB0"}));
-        EXPECT_EQ(form.cbComPort->currentText(), c.shown) << c.typed.toStdString();
-        EXPECT_EQ(Background(form.cbComPort), TForm1::NormalBackground);
+        MainWindow& form = CreateForm();
+        control<QComboBox>("cbComPort")->setEditText(c.typed);
+        SetBackground(control<QComboBox>("cbComPort"), MainWindow::ErrorBackground);
+        form.portBoxDropDown();
+        EXPECT_EQ(items(), QStringList({"/dev/ttyS0", "/dev/ttyUSB0"}));
+        EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(Background(control<QComboBox>("cbComPort")), MainWindow::NormalBackground);
         DestroyForm();
     }
 }
@@ -46,42 +46,42 @@ TEST_F(PortBox, DropDownListsThePortsAndKeepsAListedChoice)
 TEST_F(PortBox, DropDownWithNoPortsLeavesTheBoxEmpty)
 {
     Devices.records.clear();
-    TForm1& form = CreateForm();
-    form.cbComPortDropDown();
-    EXPECT_EQ(form.cbComPort->count(), 0);
-    EXPECT_EQ(form.cbComPort->currentText(), "");
+    MainWindow& form = CreateForm();
+    form.portBoxDropDown();
+    EXPECT_EQ(control<QComboBox>("cbComPort")->count(), 0);
+    EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), "");
 }
 
 TEST_F(PortBox, EditingTheBoxesClearsTheirErrorColour)
 {
-    TForm1& form = CreateForm();
-    SetBackground(form.cbComPort, TForm1::ErrorBackground);
-    SetBackground(form.edWsadName, TForm1::ErrorBackground);
-    form.cbComPort->lineEdit()->insert("1");
-    form.edWsadName->insert("x");
-    EXPECT_EQ(Background(form.cbComPort), TForm1::NormalBackground);
-    EXPECT_EQ(Background(form.edWsadName), TForm1::NormalBackground);
+    CreateForm();
+    SetBackground(control<QComboBox>("cbComPort"), MainWindow::ErrorBackground);
+    SetBackground(control<QLineEdit>("edWsadName"), MainWindow::ErrorBackground);
+    control<QComboBox>("cbComPort")->lineEdit()->insert("1");
+    control<QLineEdit>("edWsadName")->insert("x");
+    EXPECT_EQ(Background(control<QComboBox>("cbComPort")), MainWindow::NormalBackground);
+    EXPECT_EQ(Background(control<QLineEdit>("edWsadName")), MainWindow::NormalBackground);
 }
 
 TEST_F(PortBox, ArrivalIsLoggedWithThePortListAndABalloon)
 {
-    TForm1& form = CreateForm();
-    form.SetPortBalloonMs(20000); // far longer than the log takes on any machine
+    MainWindow& form = CreateForm();
+    form.setPortBalloonMs(20000); // far longer than the log takes on any machine
     form.show();
     Monitor->push(withAction(usbSerialPort("ttyUSB0", Usb{}), "add"));
     ASSERT_TRUE(waitFor([&] { return LogLines().size() >= 7; }));
     EXPECT_EQ(LogLines(), QStringList({"New Serial Port connected to PC: /dev/ttyUSB0", "Available COM Ports",
                                        "-------------------", "/dev/ttyS0", "/dev/ttyUSB0 - New!",
                                        "-------------------", ""}));
-    EXPECT_EQ(form.cbComPort->currentText(), "/dev/ttyUSB0");
-    EXPECT_EQ(form.cbComPort->lineEdit()->selectedText(), "/dev/ttyUSB0");
+    EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), "/dev/ttyUSB0");
+    EXPECT_EQ(control<QComboBox>("cbComPort")->lineEdit()->selectedText(), "/dev/ttyUSB0");
 
-    BalloonHint& balloon = *form.BalloonHint1;
+    BalloonHint& balloon = *control<BalloonHint>("BalloonHint1");
     EXPECT_EQ(balloon.Title(), "/dev/ttyUSB0 detected");
     EXPECT_EQ(balloon.Description(), QString("USB Detector - new serial port arrived  ") + QChar(0x00A0));
     EXPECT_TRUE(balloon.isVisible()) << "the balloon stays up longer than the log takes";
     // It goes by itself: the next arrival's balloon is a short one.
-    form.SetPortBalloonMs(50);
+    form.setPortBalloonMs(50);
     Monitor->push(withAction(usbSerialPort("ttyUSB1", Usb{}), "add"));
     EXPECT_TRUE(waitFor([&] { return balloon.Title() == "/dev/ttyUSB1 detected" && !balloon.isVisible(); },
                         std::chrono::seconds(20)));
@@ -99,12 +99,12 @@ TEST_F(PortBox, ArrivalWithNoPortListedSaysSo)
 
 TEST_F(PortBox, RemovalIsOneLineAndClearEmptiesTheLog)
 {
-    TForm1& form = CreateForm();
+    CreateForm();
     Monitor->push(withAction(usbSerialPort("ttyUSB0", Usb{}), "remove"));
-    ASSERT_TRUE(waitFor([&] { return !form.Memo1->toPlainText().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !control<QPlainTextEdit>("Memo1")->toPlainText().isEmpty(); }));
     EXPECT_EQ(LogLines(), QStringList({"Serial Port /dev/ttyUSB0 removed from PC!"}));
-    form.btnOpenHex->click();
-    EXPECT_EQ(form.Memo1->toPlainText(), "");
+    button("btnOpenHex")->click();
+    EXPECT_EQ(control<QPlainTextEdit>("Memo1")->toPlainText(), "");
 }
 
 } // namespace

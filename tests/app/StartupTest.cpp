@@ -8,38 +8,38 @@ class Startup : public FormFixture {};
 
 TEST_F(Startup, FirstStartShowsEveryDefault)
 {
-    TForm1& form = CreateForm();
-    EXPECT_EQ(form.cbComPort->currentText(), "/dev/ttyS0");
-    EXPECT_EQ(form.ComboBox1->currentText(), "115200");
-    EXPECT_EQ(form.PageControl->currentIndex(), 0);
-    EXPECT_TRUE(form.IsUartLink);
-    EXPECT_TRUE(form.PageControl->isTabVisible(0)) << "the serial link can always be chosen again";
-    EXPECT_TRUE(form.PageControl->isTabVisible(1));
-    EXPECT_EQ(form.edIP->text(), "");
-    EXPECT_EQ(form.edPort->text(), "");
-    EXPECT_FALSE(form.cbxAutoStart->isChecked());
-    EXPECT_TRUE(form.cbxVerify->isChecked()) << "uploads are verified unless the user says otherwise";
-    EXPECT_TRUE(form.cbUseBot0_RST_Line->isChecked());
-    EXPECT_TRUE(form.lbPathName->isHidden());
-    EXPECT_EQ(form.FirmwarePath, "");
-    EXPECT_EQ(form.FirmwareKind, ImageKind::Bin);
-    EXPECT_EQ(form.CommandThread, nullptr);
-    EXPECT_EQ(form.PageControl0->currentIndex(), 0);
+    MainWindow& form = CreateForm();
+    EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), "/dev/ttyS0");
+    EXPECT_EQ(control<QComboBox>("ComboBox1")->currentText(), "115200");
+    EXPECT_EQ(control<QTabWidget>("PageControl")->currentIndex(), 0);
+    EXPECT_TRUE(form.serialLinkChosen);
+    EXPECT_TRUE(control<QTabWidget>("PageControl")->isTabVisible(0)) << "the serial link can always be chosen again";
+    EXPECT_TRUE(control<QTabWidget>("PageControl")->isTabVisible(1));
+    EXPECT_EQ(control<QLineEdit>("edIP")->text(), "");
+    EXPECT_EQ(control<QLineEdit>("edPort")->text(), "");
+    EXPECT_FALSE(control<QCheckBox>("cbxAutoStart")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>("cbxVerify")->isChecked()) << "uploads are verified unless the user says otherwise";
+    EXPECT_TRUE(control<QCheckBox>("cbUseBot0_RST_Line")->isChecked());
+    EXPECT_TRUE(control<QLabel>("lbPathName")->isHidden());
+    EXPECT_EQ(form.firmwarePath, "");
+    EXPECT_EQ(form.firmwareKind, ImageKind::Bin);
+    EXPECT_EQ(form.commandRun, nullptr);
+    EXPECT_EQ(control<QTabWidget>("PageControl0")->currentIndex(), 0);
     const QString version = QString::fromStdString(GetVersionText());
     EXPECT_TRUE(version.startsWith("ver: ")) << version.toStdString();
-    EXPECT_EQ(form.lbVer->text(), version);
+    EXPECT_EQ(control<QLabel>("lbVer")->text(), version);
     EXPECT_EQ(form.windowTitle(), "Qs Revevovaru RAR32  " + version);
-    EXPECT_EQ(form.StatusBar1->panelText(0), "Disconnected");
-    EXPECT_EQ(form.StatusBar1->panelText(1), "wait for update check ...");
+    EXPECT_EQ(control<StatusBarPanels>("StatusBar1")->panelText(0), "Disconnected");
+    EXPECT_EQ(control<StatusBarPanels>("StatusBar1")->panelText(1), "wait for update check ...");
     EXPECT_EQ(form.size(), QSize(618, 420));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
-    EXPECT_TRUE(form.pnlEraseFlash->isHidden());
+    EXPECT_TRUE(control<QFrame>("pnlEraseFlash")->isHidden());
 }
 
 // The system's texts, as the user reads them.
 TEST_F(Startup, ControlsCarryTheirNamesAndTexts)
 {
-    TForm1& form = CreateForm();
+    MainWindow& form = CreateForm();
     const std::vector<std::pair<const char*, QString>> buttons = {
         {"AdvGlowButton1", "..."},       {"btnRestart", "SOFT START"},   {"btnUpload", "UPLOAD"},
         {"btnHardRESET", "Hard RST"},    {"btnBOOT0_HI", "BOOT0 HI"},    {"btnBOOT0_LO", "BOOT0 LO"},
@@ -51,44 +51,47 @@ TEST_F(Startup, ControlsCarryTheirNamesAndTexts)
         ASSERT_NE(button, nullptr) << name;
         EXPECT_EQ(button->text(), text) << name;
     }
-    EXPECT_EQ(form.btnHardRESET->toolTip(), " UART - DTR / WiFi - RST OUT ");
-    EXPECT_EQ(form.btnBOOT0_LO->toolTip(), " UART - RTS / WiFi - BOOT0/GPIO15 ");
-    EXPECT_EQ(form.btnOpenHex->toolTip(), " Clear Terminal  [RALT+R] ");
-    EXPECT_EQ(form.cbUseBot0_RST_Line->text(), "Use BOOT0 && RST lines");
-    EXPECT_EQ(form.cbxAutoStart->text(), "Auto Soft Start");
-    EXPECT_EQ(form.PageControl0->tabText(0), " Bootloader ");
-    EXPECT_EQ(form.PageControl0->tabText(1), "Terminal");
-    EXPECT_EQ(form.PageControl0->tabText(2), " Info");
-    EXPECT_EQ(form.PageControl->tabText(0), " RS232");
-    EXPECT_EQ(form.PageControl->tabText(1), "WIFI");
-    EXPECT_EQ(form.Panel3->text(), " STM32 - firmware ");
-    EXPECT_EQ(form.GroupBox1->title(), " Disconnected ");
-    EXPECT_EQ(form.lbEraseFlash->text(), "Erase FLASH");
-    EXPECT_EQ(form.lbEraseFlashTime->text(), "00:00:00:000 ");
-    EXPECT_EQ(form.lbUploadTime->text(), "00:00:00:000");
-    EXPECT_EQ(form.lbChipID->text(), "Chip ID: ");
+    EXPECT_EQ(button("btnHardRESET")->toolTip(), " UART - DTR / WiFi - RST OUT ");
+    EXPECT_EQ(button("btnBOOT0_LO")->toolTip(), " UART - RTS / WiFi - BOOT0/GPIO15 ");
+    EXPECT_EQ(button("btnOpenHex")->toolTip(), " Clear Terminal  [RALT+R] ");
+    EXPECT_EQ(control<QCheckBox>("cbUseBot0_RST_Line")->text(), "Use BOOT0 && RST lines");
+    EXPECT_EQ(control<QCheckBox>("cbxAutoStart")->text(), "Auto Soft Start");
+    EXPECT_EQ(control<QTabWidget>("PageControl0")->tabText(0), " Bootloader ");
+    EXPECT_EQ(control<QTabWidget>("PageControl0")->tabText(1), "Terminal");
+    EXPECT_EQ(control<QTabWidget>("PageControl0")->tabText(2), " Info");
+    EXPECT_EQ(control<QTabWidget>("PageControl")->tabText(0), " RS232");
+    EXPECT_EQ(control<QTabWidget>("PageControl")->tabText(1), "WIFI");
+    EXPECT_EQ(control<QLabel>("Panel3")->text(), " STM32 - firmware ");
+    EXPECT_EQ(control<QGroupBox>("GroupBox1")->title(), " Disconnected ");
+    EXPECT_EQ(control<QLabel>("lbEraseFlash")->text(), "Erase FLASH");
+    EXPECT_EQ(control<QLabel>("lbEraseFlashTime")->text(), "00:00:00:000 ");
+    EXPECT_EQ(control<QLabel>("lbUploadTime")->text(), "00:00:00:000");
+    EXPECT_EQ(control<QLabel>("lbChipID")->text(), "Chip ID: ");
 
     QStringList bauds;
-    for (int i = 0; i < form.ComboBox1->count(); ++i)
-        bauds << form.ComboBox1->itemText(i);
+    for (int i = 0; i < control<QComboBox>("ComboBox1")->count(); ++i)
+        bauds << control<QComboBox>("ComboBox1")->itemText(i);
     EXPECT_EQ(bauds, QStringList({"9600", "19200", "28800", "38400", "57600", "76800", "115200"}));
-    EXPECT_TRUE(form.ComboBox1->isEditable());
-    for (const auto& [box, shown] : {std::pair{form.ComboBox3, "8"}, {form.ComboBox5, "Even"}, {form.ComboBox4, "1"}}) {
+    EXPECT_TRUE(control<QComboBox>("ComboBox1")->isEditable());
+    for (const auto& [box, shown] : {std::pair{control<QComboBox>("ComboBox3"), "8"},
+                                     {control<QComboBox>("ComboBox5"), "Even"},
+                                     {control<QComboBox>("ComboBox4"), "1"}}) {
         EXPECT_EQ(box->currentText(), shown);
         EXPECT_FALSE(box->isEnabled()) << "the frame format is fixed";
     }
     // Hidden until a run shows them.
-    for (QWidget* w : std::vector<QWidget*>{form.imgConnecting, form.imgConnected, form.imgDvoWIFI,
-                                                      form.imgDVOespWIFI, form.imgUartBackground, form.lbChipID,
-                                                      form.pbar, form.lbUploadTime, form.imgThumGREEN, form.imgThumRED,
-                                                      form.lbMissionSuccesFul, form.pbar1, form.imgESP8266,
-                                                      form.imgDravoWIFI})
+    for (QWidget* w :
+         std::vector<QWidget*>{control("imgConnecting"), control("imgConnected"), control("imgDvoWIFI"),
+                               control("imgDVOespWIFI"), control("imgUartBackground"), control<QLabel>("lbChipID"),
+                               control<QProgressBar>("pbar"), control<QLabel>("lbUploadTime"), control("imgThumGREEN"),
+                               control("imgThumRED"), control<MarkupLabel>("lbMissionSuccesFul"),
+                               control<BusyIndicator>("pbar1"), control("imgESP8266"), control("imgDravoWIFI")})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
-    EXPECT_FALSE(form.imgComPortOFF->isHidden());
-    EXPECT_FALSE(form.imgWiFiGray->isHidden());
-    EXPECT_EQ(form.Memo1->palette().color(QPalette::Base), QColor(Qt::black));
-    EXPECT_EQ(form.Memo1->palette().color(QPalette::Text), QColor(Qt::yellow));
-    EXPECT_EQ(form.pbar->palette().color(QPalette::Highlight), QColor("#80ff00"));
+    EXPECT_FALSE(control("imgComPortOFF")->isHidden());
+    EXPECT_FALSE(control("imgWiFiGray")->isHidden());
+    EXPECT_EQ(control<QPlainTextEdit>("Memo1")->palette().color(QPalette::Base), QColor(Qt::black));
+    EXPECT_EQ(control<QPlainTextEdit>("Memo1")->palette().color(QPalette::Text), QColor(Qt::yellow));
+    EXPECT_EQ(control<QProgressBar>("pbar")->palette().color(QPalette::Highlight), QColor("#80ff00"));
 }
 
 TEST_F(Startup, StoredLinkAndAddressesComeBack)
@@ -98,21 +101,21 @@ TEST_F(Startup, StoredLinkAndAddressesComeBack)
     storeInteger("uart_wifi", 1);
     store("wifi_ip", "127.0.4.1");
     store("wifi_port", "8899");
-    TForm1& form = CreateForm();
-    EXPECT_EQ(form.cbComPort->currentText(), "/dev/ttyUSB3");
-    EXPECT_EQ(form.ComboBox1->currentText(), "76800");
-    EXPECT_EQ(form.PageControl->currentIndex(), 1);
-    EXPECT_FALSE(form.IsUartLink);
-    EXPECT_EQ(form.edIP->text(), "127.0.4.1");
-    EXPECT_EQ(form.edPort->text(), "8899");
+    MainWindow& form = CreateForm();
+    EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), "/dev/ttyUSB3");
+    EXPECT_EQ(control<QComboBox>("ComboBox1")->currentText(), "76800");
+    EXPECT_EQ(control<QTabWidget>("PageControl")->currentIndex(), 1);
+    EXPECT_FALSE(form.serialLinkChosen);
+    EXPECT_EQ(control<QLineEdit>("edIP")->text(), "127.0.4.1");
+    EXPECT_EQ(control<QLineEdit>("edPort")->text(), "8899");
 }
 
 TEST_F(Startup, StoredLinkNamingNoPageSelectsTheSerialPage)
 {
     storeInteger("uart_wifi", 7);
-    TForm1& form = CreateForm();
-    EXPECT_EQ(form.PageControl->currentIndex(), 0);
-    EXPECT_TRUE(form.IsUartLink);
+    MainWindow& form = CreateForm();
+    EXPECT_EQ(control<QTabWidget>("PageControl")->currentIndex(), 0);
+    EXPECT_TRUE(form.serialLinkChosen);
 }
 
 TEST_F(Startup, AutoSoftStartStaysTickedOnlyWithoutTheHardwareLines)
@@ -125,9 +128,9 @@ TEST_F(Startup, AutoSoftStartStaysTickedOnlyWithoutTheHardwareLines)
     for (const Case c : {Case{true, true, false}, Case{true, false, true}, Case{false, false, false}}) {
         storeBoolean("autostart", c.autostart);
         storeBoolean("use_hardware_boot0_rst_lines", c.lines);
-        TForm1& form = CreateForm();
-        EXPECT_EQ(form.cbxAutoStart->isChecked(), c.shownTicked) << c.autostart << c.lines;
-        EXPECT_EQ(form.cbUseBot0_RST_Line->isChecked(), c.lines);
+        CreateForm();
+        EXPECT_EQ(control<QCheckBox>("cbxAutoStart")->isChecked(), c.shownTicked) << c.autostart << c.lines;
+        EXPECT_EQ(control<QCheckBox>("cbUseBot0_RST_Line")->isChecked(), c.lines);
         DestroyForm();
     }
 }
@@ -145,18 +148,18 @@ TEST_F(Startup, StoredFirmwarePathSetsItsKindAndLabels)
                           Case{"/home/u/fw/app.mot", ImageKind::Srec, "app.mot"},
                           Case{"/home/u/fw/app", ImageKind::Bin, "app"}}) {
         store("sWsadPathFilename", c.path);
-        TForm1& form = CreateForm();
-        EXPECT_EQ(form.FirmwarePath, c.path);
-        EXPECT_EQ(form.FirmwareKind, c.kind) << c.path;
-        EXPECT_EQ(form.edWsadName->text(), c.name);
-        EXPECT_FALSE(form.lbPathName->isHidden());
-        EXPECT_EQ(form.lbPathName->text(), "/home/u/fw/");
+        MainWindow& form = CreateForm();
+        EXPECT_EQ(form.firmwarePath, c.path);
+        EXPECT_EQ(form.firmwareKind, c.kind) << c.path;
+        EXPECT_EQ(control<QLineEdit>("edWsadName")->text(), c.name);
+        EXPECT_FALSE(control<QLabel>("lbPathName")->isHidden());
+        EXPECT_EQ(control<QLabel>("lbPathName")->text(), "/home/u/fw/");
         DestroyForm();
     }
     store("sWsadPathFilename", "   ");
-    TForm1& form = CreateForm();
-    EXPECT_TRUE(form.lbPathName->isHidden());
-    EXPECT_EQ(form.FirmwareKind, ImageKind::Bin);
+    MainWindow& form = CreateForm();
+    EXPECT_TRUE(control<QLabel>("lbPathName")->isHidden());
+    EXPECT_EQ(form.firmwareKind, ImageKind::Bin);
 }
 
 TEST_F(Startup, LongFirmwareFolderIsShortenedToItsLabel)
@@ -164,32 +167,33 @@ TEST_F(Startup, LongFirmwareFolderIsShortenedToItsLabel)
     const std::string folder = "/home/user/" + std::string(60, 'a') + "/" + std::string(60, 'b') + "/" +
                                std::string(40, 'c') + "/release/";
     store("sWsadPathFilename", folder + "app.hex");
-    TForm1& form = CreateForm();
-    const QString shown = form.lbPathName->text();
+    CreateForm();
+    const QString shown = control<QLabel>("lbPathName")->text();
     EXPECT_TRUE(shown.startsWith("/.../")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("/release/")) << shown.toStdString();
-    EXPECT_LE(QFontMetrics(form.lbPathName->font()).horizontalAdvance(shown), form.lbPathName->width());
+    EXPECT_LE(QFontMetrics(control<QLabel>("lbPathName")->font()).horizontalAdvance(shown),
+              control<QLabel>("lbPathName")->width());
 }
 
 TEST_F(Startup, LocalIpBoxListsTheAddressesWithTheGatewayAddressSelected)
 {
     Adapters = {adapter("eth0", "127.0.1.5", "0.0.0.0"), adapter("wlan0", "127.0.2.2", "127.0.2.1")};
-    TForm1& form = CreateForm();
+    MainWindow& form = CreateForm();
     QStringList items;
-    for (int i = 0; i < form.ComboBox6->count(); ++i)
-        items << form.ComboBox6->itemText(i);
+    for (int i = 0; i < control<QComboBox>("ComboBox6")->count(); ++i)
+        items << control<QComboBox>("ComboBox6")->itemText(i);
     EXPECT_EQ(items, QStringList({"0.0.0.0", "127.0.1.5", "127.0.2.2"}));
-    EXPECT_EQ(form.ComboBox6->currentText(), "127.0.2.2");
-    EXPECT_EQ(form.QsBootload1.LocalIP(), "127.0.2.2");
+    EXPECT_EQ(control<QComboBox>("ComboBox6")->currentText(), "127.0.2.2");
+    EXPECT_EQ(form.bridge().LocalIP(), "127.0.2.2");
 }
 
 TEST_F(Startup, LocalIpBoxWithoutAGatewayListsTheAddressesOnly)
 {
     Adapters = {adapter("eth0", "127.0.1.5", "0.0.0.0"), adapter("eth1", "127.0.2.2", "0.0.0.0")};
-    TForm1& form = CreateForm();
-    ASSERT_EQ(form.ComboBox6->count(), 2);
-    EXPECT_EQ(form.ComboBox6->itemText(0), "127.0.1.5");
-    EXPECT_EQ(form.ComboBox6->currentIndex(), 0);
+    CreateForm();
+    ASSERT_EQ(control<QComboBox>("ComboBox6")->count(), 2);
+    EXPECT_EQ(control<QComboBox>("ComboBox6")->itemText(0), "127.0.1.5");
+    EXPECT_EQ(control<QComboBox>("ComboBox6")->currentIndex(), 0);
 }
 
 } // namespace

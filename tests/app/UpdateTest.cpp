@@ -45,10 +45,10 @@ protected:
     QString checkedPanelText(const QUrl& controlUrl)
     {
         store("update_url", controlUrl.toString().toStdString());
-        TForm1& form = CreateForm();
+        CreateForm();
         const QString waiting = "wait for update check ...";
-        EXPECT_TRUE(waitFor([&] { return form.StatusBar1->panelText(1) != waiting; }));
-        return form.StatusBar1->panelText(1);
+        EXPECT_TRUE(waitFor([&] { return control<StatusBarPanels>("StatusBar1")->panelText(1) != waiting; }));
+        return control<StatusBarPanels>("StatusBar1")->panelText(1);
     }
 
     LocalHttpServer Server;
@@ -78,7 +78,7 @@ TEST_F(Update, ResultInStatusPanel)
         if (!c.body.isEmpty())
             Server.serve(path, c.body);
         EXPECT_EQ(checkedPanelText(Server.url(path)), c.panel) << c.what;
-        EXPECT_EQ(Form->StatusBar1->panel1Dark(), c.dark) << c.what;
+        EXPECT_EQ(control<StatusBarPanels>("StatusBar1")->panel1Dark(), c.dark) << c.what;
         DestroyForm();
     }
 }
@@ -92,7 +92,7 @@ TEST_F(Update, OnlyPanelOneOpensTheWizard)
 {
     Server.serve(ControlPath, controlFile(thisVersion, packageSha256()));
     store("update_url", Server.url(ControlPath).toString().toStdString());
-    TForm1& form = CreateForm();
+    MainWindow& form = CreateForm();
     form.show();
     ASSERT_TRUE(waitFor([&] { return Server.requests(ControlPath) == 1; }));
 
@@ -104,7 +104,7 @@ TEST_F(Update, OnlyPanelOneOpensTheWizard)
         waitFor([&] { return !state->text().startsWith("Checking"); });
         states << state->text();
     };
-    const auto panels = form.StatusBar1->findChildren<QLabel*>();
+    const auto panels = control<StatusBarPanels>("StatusBar1")->findChildren<QLabel*>();
     ASSERT_EQ(panels.size(), 2);
     QTest::mouseClick(panels[0], Qt::LeftButton);
     EXPECT_TRUE(answerer.seen.isEmpty());

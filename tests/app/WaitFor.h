@@ -1,5 +1,5 @@
 #pragma once
-#include "ProgramWindows.h"
+#include "WaitForEvents.h"
 
 // Runs the event loop until done() holds or the limit passes; true when done() held.
 inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))

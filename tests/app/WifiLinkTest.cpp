@@ -15,10 +15,11 @@ protected:
         store("wifi_broadcast", "127.255.255.255");
         Adapters = {adapter("lo-test", "127.0.0.1", "127.0.0.1")};
     }
-    std::vector<QPushButton*> commands(TForm1& f) const
+    std::vector<QPushButton*> commands() const
     {
-        return {f.btnUpload,  f.btnGet00,     f.btnGet01,    f.btnGet02,   f.btnErase,
-                f.btnGoJump, f.btnRestart, f.btnHardRESET, f.btnBOOT0_HI, f.btnBOOT0_LO};
+        return {button("btnUpload"),   button("btnGet00"),   button("btnGet01"),   button("btnGet02"),
+                button("btnErase"),    button("btnGoJump"),  button("btnRestart"), button("btnHardRESET"),
+                button("btnBOOT0_HI"), button("btnBOOT0_LO")};
     }
 };
 
@@ -27,24 +28,24 @@ TEST_F(WifiLink, CommandsFollowTheModuleLinkOnTheWifiPage)
     ChildProcess module({simPath(), "wifi", "--ip", "127.0.0.41", "--data-port", "9041", "--kind", "at"});
     ASSERT_TRUE(module.waitForLine("MODULE"));
     storeInteger("uart_wifi", 1);
-    TForm1& form = CreateForm();
-    for (QPushButton* b : commands(form))
+    MainWindow& form = CreateForm();
+    for (QPushButton* b : commands())
         ASSERT_FALSE(b->isEnabled());
 
-    form.QsBootload1.SetRemoteIP("127.0.0.41");
-    form.QsBootload1.SetRemotePort("9041");
-    form.QsBootload1.SetWiFiActive(true);
-    ASSERT_TRUE(waitFor([&] { return form.QsBootload1.WiFiActive(); }, std::chrono::seconds(20)));
-    form.UpdateControlStates(); // as a connect does
-    for (QPushButton* b : commands(form))
+    form.bridge().SetRemoteIP("127.0.0.41");
+    form.bridge().SetRemotePort("9041");
+    form.bridge().SetWiFiActive(true);
+    ASSERT_TRUE(waitFor([&] { return form.bridge().WiFiActive(); }, std::chrono::seconds(20)));
+    form.updateControlStates(); // as a connect does
+    for (QPushButton* b : commands())
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 
     bool linkDown = false;
-    form.QsBootload1.OnWiFiConnect = [&](TQsBootload*, bool up) { linkDown = !up; };
-    form.PageControl->setCurrentIndex(0);
+    form.bridge().OnWiFiConnect = [&](TQsBootload*, bool up) { linkDown = !up; };
+    control<QTabWidget>("PageControl")->setCurrentIndex(0);
     EXPECT_TRUE(linkDown) << "picking the serial page sets the module's link down";
-    EXPECT_FALSE(form.QsBootload1.WiFiActive());
-    for (QPushButton* b : commands(form))
+    EXPECT_FALSE(form.bridge().WiFiActive());
+    for (QPushButton* b : commands())
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 }
 
@@ -58,21 +59,21 @@ TEST_F(WifiLink, TheDisplayTitleGoesOnlyToALinkedModule)
     store("comport", pty->substr(4));
     store("wifi_ip", "127.0.0.42"); // in the Remote IP box, but the serial page is the link
     storeInteger("uart_wifi", 0);
-    TForm1& form = CreateForm();
-    form.FirmwarePath = SAMPLES_DIR "/blink.hex";
-    form.FirmwareKind = ImageKind::Hex;
-    form.btnUpload->click();
-    ASSERT_TRUE(waitFor([&] { return !form.CommandThread; }, std::chrono::seconds(30)));
-    EXPECT_EQ(form.imgThumGREEN->isVisibleTo(&form), true);
+    MainWindow& form = CreateForm();
+    form.firmwarePath = SAMPLES_DIR "/blink.hex";
+    form.firmwareKind = ImageKind::Hex;
+    button("btnUpload")->click();
+    ASSERT_TRUE(waitFor([&] { return !form.commandRun; }, std::chrono::seconds(30)));
+    EXPECT_EQ(control("imgThumGREEN")->isVisibleTo(&form), true);
     // A title would have been printed by now: the upload ended after it would have gone.
     EXPECT_FALSE(module.waitForLine("TITLE", std::chrono::milliseconds(500)));
 }
 
 TEST_F(WifiLink, CloseIsRefusedWhileAModuleSearchRuns)
 {
-    TForm1& form = CreateForm();
+    MainWindow& form = CreateForm();
     form.show();
-    form.QsBootload1.GetWiFiModulesList();
+    form.bridge().GetWiFiModulesList();
 
     ModalAnswerer answerer;
     double opacityDuringMessage = 0;
@@ -84,7 +85,7 @@ TEST_F(WifiLink, CloseIsRefusedWhileAModuleSearchRuns)
     EXPECT_TRUE(form.isVisible());
 
     // The search ends by itself; the window is usable again and closes.
-    ASSERT_TRUE(waitFor([&] { return form.QsBootload1.QsBootCanClose() && form.isEnabled(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitFor([&] { return form.bridge().QsBootCanClose() && form.isEnabled(); }, std::chrono::seconds(20)));
     EXPECT_EQ(form.windowOpacity(), 1.0);
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(stored("comport"));

@@ -3,7 +3,7 @@
 #include "ChildProcess.h"
 #include "FormFixture.h"
 #include "ModalAnswerer.h"
-#include "frmWiFiListU.h"
+#include "ModuleListWindow.h"
 
 #include <QHeaderView>
 #include <QTest>
@@ -44,15 +44,15 @@ protected:
     void TearDown() override
     {
         if (Form)
-            Form->frmWiFiList = nullptr;
+            Form->setModuleList(nullptr);
         List.reset();
         FormFixture::TearDown();
     }
-    TForm1& CreateWithList()
+    MainWindow& CreateWithList()
     {
-        TForm1& form = CreateForm();
-        List = std::make_unique<TfrmWiFiList>(ProgramPath, form);
-        form.frmWiFiList = List.get();
+        MainWindow& form = CreateForm();
+        List = std::make_unique<ModuleListWindow>(ProgramPath, form);
+        form.setModuleList(List.get());
         return form;
     }
     static std::unique_ptr<ChildProcess> Module(const std::string& ip, const std::string& port, const std::string& kind)
@@ -62,75 +62,85 @@ protected:
         EXPECT_TRUE(module->waitForLine("MODULE"));
         return module;
     }
-    bool LinkShown(TForm1& form, bool up)
+    bool LinkShown(bool up)
     {
-        return waitFor([&] { return form.GroupBox1->title() == (up ? " Connected " : " Disconnected ") &&
-                                    form.btnWiFiStart->text() == (up ? "STOP" : "START"); },
-                       std::chrono::seconds(20));
+        return waitFor(
+            [&] {
+                return control<QGroupBox>("GroupBox1")->title() == (up ? " Connected " : " Disconnected ") &&
+                       button("btnWiFiStart")->text() == (up ? "STOP" : "START");
+            },
+            std::chrono::seconds(20));
     }
     // The window and its list, linked to the module at ip:port.
-    TForm1& CreateLinkedTo(const QString& ip, const QString& port)
+    MainWindow& CreateLinkedTo(const QString& ip, const QString& port)
     {
-        TForm1& form = CreateWithList();
-        form.edIP->setText(ip);
-        form.edPort->setText(port);
-        form.btnWiFiStart->click();
-        EXPECT_TRUE(LinkShown(form, true));
+        MainWindow& form = CreateWithList();
+        control<QLineEdit>("edIP")->setText(ip);
+        control<QLineEdit>("edPort")->setText(port);
+        button("btnWiFiStart")->click();
+        EXPECT_TRUE(LinkShown(true));
         return form;
     }
     int RowOf(const QString& ip) const
     {
-        for (int row = 0; row < List->ListView1->topLevelItemCount(); ++row)
-            if (List->ListView1->topLevelItem(row)->text(1) == ip)
+        for (int row = 0; row < Table()->topLevelItemCount(); ++row)
+            if (Table()->topLevelItem(row)->text(1) == ip)
                 return row;
         return -1;
     }
 
-    std::unique_ptr<TfrmWiFiList> List;
+    // The list window's controls, found by their objectName.
+    QTreeWidget* Table() const { return findControl<QTreeWidget>(*List, "ListView1"); }
+    BusyIndicator* ListBusy() const { return findControl<BusyIndicator>(*List, "pbar"); }
+    QLabel* ListState() const { return findControl<QLabel>(*List, "Label1"); }
+
+    std::unique_ptr<ModuleListWindow> List;
 };
 
 TEST_F(WifiList, SearchMarksTheLinkedModuleAndADoubleClickConnectsTheOther)
 {
     auto own = Module("127.0.0.42", "9042", "at");
     auto esp = Module("127.0.0.43", "9043", "esp");
-    TForm1& form = CreateLinkedTo("127.0.0.42", "9042");
-    ASSERT_TRUE(form.QsBootload1.WiFiActive());
-    EXPECT_TRUE(form.imgDravoWIFI->isVisibleTo(&form));
-    EXPECT_TRUE(form.imgDvoWIFI->isVisibleTo(&form));
-    EXPECT_FALSE(form.imgWiFiGray->isVisibleTo(&form));
-    EXPECT_FALSE(form.edIP->isEnabled());
-    EXPECT_FALSE(form.ComboBox6->isEnabled());
-    EXPECT_TRUE(form.btnGet00->isEnabled());
+    MainWindow& form = CreateLinkedTo("127.0.0.42", "9042");
+    ASSERT_TRUE(form.bridge().WiFiActive());
+    EXPECT_TRUE(control("imgDravoWIFI")->isVisibleTo(&form));
+    EXPECT_TRUE(control("imgDvoWIFI")->isVisibleTo(&form));
+    EXPECT_FALSE(control("imgWiFiGray")->isVisibleTo(&form));
+    EXPECT_FALSE(control<QLineEdit>("edIP")->isEnabled());
+    EXPECT_FALSE(control<QComboBox>("ComboBox6")->isEnabled());
+    EXPECT_TRUE(button("btnGet00")->isEnabled());
     EXPECT_TRUE(own->waitForLine(traceOf("AT+PROGBARTITLE=STM32,BOOT,LOADER")));
 
-    form.AdvGlowButton3->click();
+    button("AdvGlowButton3")->click();
     EXPECT_TRUE(List->isVisible());
-    ASSERT_TRUE(waitFor([&] { return form.StatusBar1->panelText(0) == "WiFi found: 2"; }, std::chrono::seconds(20)));
-    ASSERT_TRUE(waitFor([&] { return !form.pbar1->isVisible() && form.QsBootload1.QsBootCanClose(); },
+    ASSERT_TRUE(waitFor([&] { return control<StatusBarPanels>("StatusBar1")->panelText(0) == "WiFi found: 2"; },
                         std::chrono::seconds(20)));
-    ASSERT_EQ(List->ListView1->topLevelItemCount(), 2);
-    EXPECT_TRUE(List->ListView1->isVisibleTo(List.get()));
-    EXPECT_EQ(List->ListView1->topLevelItem(0)->text(1), "127.0.0.42") << "sorted by address";
-    EXPECT_EQ(List->ListView1->header()->sectionSize(0), 22);
-    EXPECT_EQ(List->ListView1->header()->length(), List->ListView1->viewport()->width()) << "every column fits the window";
-    EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, RowOf("127.0.0.42")), TfrmWiFiList::Connected);
-    EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, RowOf("127.0.0.43")), TfrmWiFiList::NotConnected);
+    ASSERT_TRUE(waitFor([&] { return !control<BusyIndicator>("pbar1")->isVisible() && form.bridge().QsBootCanClose(); },
+                        std::chrono::seconds(20)));
+    ASSERT_EQ(Table()->topLevelItemCount(), 2);
+    EXPECT_TRUE(Table()->isVisibleTo(List.get()));
+    EXPECT_EQ(Table()->topLevelItem(0)->text(1), "127.0.0.42") << "sorted by address";
+    EXPECT_EQ(Table()->header()->sectionSize(0), 22);
+    EXPECT_EQ(Table()->header()->length(), Table()->viewport()->width()) << "every column fits the window";
+    EXPECT_EQ(ModuleListWindow::rowPicture(Table(), RowOf("127.0.0.42")), ModuleListWindow::Connected);
+    EXPECT_EQ(ModuleListWindow::rowPicture(Table(), RowOf("127.0.0.43")), ModuleListWindow::NotConnected);
 
     // The user double-clicks the other module's row.
-    QTreeWidgetItem* other = List->ListView1->topLevelItem(RowOf("127.0.0.43"));
-    const QPoint onRow = List->ListView1->visualItemRect(other).center();
-    QTest::mouseClick(List->ListView1->viewport(), Qt::LeftButton, {}, onRow);
-    QTest::mouseDClick(List->ListView1->viewport(), Qt::LeftButton, {}, onRow);
-    EXPECT_EQ(form.edIP->text(), "127.0.0.43");
-    EXPECT_EQ(form.edPort->text(), "9043");
-    EXPECT_EQ(form.edIP->toolTip(), "127.0.0.43:9043");
-    ASSERT_TRUE(LinkShown(form, true));
-    ASSERT_TRUE(waitFor([&] { return form.QsBootload1.RemoteIP() == "127.0.0.43" && form.imgESP8266->isVisibleTo(&form); },
-                        std::chrono::seconds(20)));
-    EXPECT_TRUE(form.imgDVOespWIFI->isVisibleTo(&form));
-    EXPECT_FALSE(form.imgDravoWIFI->isVisibleTo(&form));
-    EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, RowOf("127.0.0.43")), TfrmWiFiList::Connected);
-    EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, RowOf("127.0.0.42")), TfrmWiFiList::NotConnected);
+    QTreeWidgetItem* other = Table()->topLevelItem(RowOf("127.0.0.43"));
+    const QPoint onRow = Table()->visualItemRect(other).center();
+    QTest::mouseClick(Table()->viewport(), Qt::LeftButton, {}, onRow);
+    QTest::mouseDClick(Table()->viewport(), Qt::LeftButton, {}, onRow);
+    EXPECT_EQ(control<QLineEdit>("edIP")->text(), "127.0.0.43");
+    EXPECT_EQ(control<QLineEdit>("edPort")->text(), "9043");
+    EXPECT_EQ(control<QLineEdit>("edIP")->toolTip(), "127.0.0.43:9043");
+    ASSERT_TRUE(LinkShown(true));
+    ASSERT_TRUE(
+        waitFor([&] { return form.bridge().RemoteIP() == "127.0.0.43" && control("imgESP8266")->isVisibleTo(&form); },
+                std::chrono::seconds(20)));
+    EXPECT_TRUE(control("imgDVOespWIFI")->isVisibleTo(&form));
+    EXPECT_FALSE(control("imgDravoWIFI")->isVisibleTo(&form));
+    EXPECT_EQ(ModuleListWindow::rowPicture(Table(), RowOf("127.0.0.43")), ModuleListWindow::Connected);
+    EXPECT_EQ(ModuleListWindow::rowPicture(Table(), RowOf("127.0.0.42")), ModuleListWindow::NotConnected);
     EXPECT_EQ(text(stored("wifi_ip_port")), "127.0.0.43:9043");
 
     // Escape hides the list; its placement is kept for the next show.
@@ -142,106 +152,114 @@ TEST_F(WifiList, SearchMarksTheLinkedModuleAndADoubleClickConnectsTheOther)
     EXPECT_EQ(List->pos(), QPoint(120, 90));
 
     // STOP sets the link down and no row is marked any more.
-    form.btnWiFiStart->click();
-    ASSERT_TRUE(LinkShown(form, false));
-    EXPECT_FALSE(form.QsBootload1.WiFiActive());
-    EXPECT_TRUE(form.imgWiFiGray->isVisibleTo(&form));
-    EXPECT_FALSE(form.btnGet00->isEnabled());
+    button("btnWiFiStart")->click();
+    ASSERT_TRUE(LinkShown(false));
+    EXPECT_FALSE(form.bridge().WiFiActive());
+    EXPECT_TRUE(control("imgWiFiGray")->isVisibleTo(&form));
+    EXPECT_FALSE(button("btnGet00")->isEnabled());
     for (int row = 0; row < 2; ++row)
-        EXPECT_EQ(TfrmWiFiList::RowPicture(List->ListView1, row), TfrmWiFiList::NotConnected);
+        EXPECT_EQ(ModuleListWindow::rowPicture(Table(), row), ModuleListWindow::NotConnected);
 }
 
 TEST_F(WifiList, ADoubleClickWhileASearchResultWaitsConnectsTheClickedRow)
 {
     auto own = Module("127.0.0.46", "9046", "at");
     auto other = Module("127.0.0.47", "9047", "at");
-    TForm1& form = CreateLinkedTo("127.0.0.46", "9046");
-    ASSERT_TRUE(form.QsBootload1.WiFiActive());
-    form.AdvGlowButton3->click();
-    ASSERT_TRUE(waitFor([&] { return form.StatusBar1->panelText(0) == "WiFi found: 2" && form.QsBootload1.QsBootCanClose(); },
-                        std::chrono::seconds(20)));
+    MainWindow& form = CreateLinkedTo("127.0.0.46", "9046");
+    ASSERT_TRUE(form.bridge().WiFiActive());
+    button("AdvGlowButton3")->click();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return control<StatusBarPanels>("StatusBar1")->panelText(0) == "WiFi found: 2" &&
+                   form.bridge().QsBootCanClose();
+        },
+        std::chrono::seconds(20)));
 
     // Another search's result arrives while the window is busy; setting the link down on the
     // double-click lets it refill the list under the clicked row.
-    form.AdvGlowButton3->click();
+    button("AdvGlowButton3")->click();
     // Without handling events until the search has ended and its list waits.
-    for (int waited = 0; !form.QsBootload1.QsBootCanClose() && waited < 2000; ++waited)
+    for (int waited = 0; !form.bridge().QsBootCanClose() && waited < 2000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(form.QsBootload1.QsBootCanClose());
-    List->ListView1->setCurrentItem(List->ListView1->topLevelItem(RowOf("127.0.0.47")));
-    List->ListView1DblClick();
-    EXPECT_EQ(form.edIP->text(), "127.0.0.47");
-    EXPECT_EQ(form.edPort->text(), "9047");
-    ASSERT_TRUE(waitFor([&] { return form.QsBootload1.RemoteIP() == "127.0.0.47" && LinkShown(form, true) &&
-                                     form.QsBootload1.QsBootCanClose(); },
-                        std::chrono::seconds(20)));
+    ASSERT_TRUE(form.bridge().QsBootCanClose());
+    Table()->setCurrentItem(Table()->topLevelItem(RowOf("127.0.0.47")));
+    List->moduleRowDoubleClick();
+    EXPECT_EQ(control<QLineEdit>("edIP")->text(), "127.0.0.47");
+    EXPECT_EQ(control<QLineEdit>("edPort")->text(), "9047");
+    ASSERT_TRUE(waitFor(
+        [&] { return form.bridge().RemoteIP() == "127.0.0.47" && LinkShown(true) && form.bridge().QsBootCanClose(); },
+        std::chrono::seconds(20)));
 }
 
 TEST_F(WifiList, ASecondSearchWhileOneRunsIsRefusedAndTheFirstStillReports)
 {
     auto module = Module("127.0.0.45", "9045", "at");
-    TForm1& form = CreateWithList();
-    form.AdvGlowButton3->click();
-    ASSERT_TRUE(form.pbar1->isVisibleTo(&form));
-    form.AdvGlowButton3->click();
-    EXPECT_FALSE(form.pbar1->isVisibleTo(&form)) << "the refusal only stops the busy indicator";
+    MainWindow& form = CreateWithList();
+    button("AdvGlowButton3")->click();
+    ASSERT_TRUE(control<BusyIndicator>("pbar1")->isVisibleTo(&form));
+    button("AdvGlowButton3")->click();
+    EXPECT_FALSE(control<BusyIndicator>("pbar1")->isVisibleTo(&form)) << "the refusal only stops the busy indicator";
     EXPECT_TRUE(List->isVisible());
 
-    ASSERT_TRUE(waitFor([&] { return form.StatusBar1->panelText(0) == "WiFi found: 1"; }, std::chrono::seconds(20)));
-    ASSERT_EQ(List->ListView1->topLevelItemCount(), 1);
-    EXPECT_EQ(List->ListView1->topLevelItem(0)->text(1), "127.0.0.45");
+    ASSERT_TRUE(waitFor([&] { return control<StatusBarPanels>("StatusBar1")->panelText(0) == "WiFi found: 1"; },
+                        std::chrono::seconds(20)));
+    ASSERT_EQ(Table()->topLevelItemCount(), 1);
+    EXPECT_EQ(Table()->topLevelItem(0)->text(1), "127.0.0.45");
 }
 
 TEST_F(WifiList, ASearchFindingNoModuleSaysSoOnTwoLines)
 {
-    TForm1& form = CreateWithList();
-    form.ComboBox6->setEditText("127.0.0.1");
-    form.AdvGlowButton3->click();
+    MainWindow& form = CreateWithList();
+    control<QComboBox>("ComboBox6")->setEditText("127.0.0.1");
+    button("AdvGlowButton3")->click();
     EXPECT_TRUE(List->isVisible());
-    EXPECT_TRUE(List->pbar->isVisibleTo(List.get()));
-    ASSERT_TRUE(waitFor([&] { return form.StatusBar1->panelText(0) == "WiFi not found"; }, std::chrono::seconds(20)));
-    EXPECT_FALSE(List->pbar->isVisibleTo(List.get()));
-    EXPECT_FALSE(form.pbar1->isVisibleTo(&form));
-    EXPECT_FALSE(List->ListView1->isVisibleTo(List.get()));
-    EXPECT_EQ(List->Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
-    const QFontMetrics metrics(List->Label1->font());
-    EXPECT_EQ(List->Label1->heightForWidth(List->Label1->width()) / metrics.lineSpacing(), 2) << "\"WiFi\" and \"Not found !\" on lines of their own";
+    EXPECT_TRUE(ListBusy()->isVisibleTo(List.get()));
+    ASSERT_TRUE(waitFor([&] { return control<StatusBarPanels>("StatusBar1")->panelText(0) == "WiFi not found"; },
+                        std::chrono::seconds(20)));
+    EXPECT_FALSE(ListBusy()->isVisibleTo(List.get()));
+    EXPECT_FALSE(control<BusyIndicator>("pbar1")->isVisibleTo(&form));
+    EXPECT_FALSE(Table()->isVisibleTo(List.get()));
+    EXPECT_EQ(ListState()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    const QFontMetrics metrics(ListState()->font());
+    EXPECT_EQ(ListState()->heightForWidth(ListState()->width()) / metrics.lineSpacing(), 2)
+        << "\"WiFi\" and \"Not found !\" on lines of their own";
 }
 
 TEST_F(WifiList, DoubleClickWithoutASelectedRowChangesNothing)
 {
-    TForm1& form = CreateWithList();
-    form.edIP->setText("127.0.0.9");
-    List->ListView1DblClick();
-    new QTreeWidgetItem(List->ListView1, {"", "127.0.0.8", "9008", "m", "115200"});
-    List->ListView1DblClick();
-    EXPECT_EQ(form.edIP->text(), "127.0.0.9");
-    EXPECT_EQ(form.QsBootload1.RemoteIP(), "");
+    MainWindow& form = CreateWithList();
+    control<QLineEdit>("edIP")->setText("127.0.0.9");
+    List->moduleRowDoubleClick();
+    new QTreeWidgetItem(Table(), {"", "127.0.0.8", "9008", "m", "115200"});
+    List->moduleRowDoubleClick();
+    EXPECT_EQ(control<QLineEdit>("edIP")->text(), "127.0.0.9");
+    EXPECT_EQ(form.bridge().RemoteIP(), "");
 }
 
 TEST_F(WifiList, StartNeedsALocalAddressAndAFailedConnectLeavesTheLinkDown)
 {
-    TForm1& form = CreateWithList();
-    form.edIP->setText("127.0.0.44"); // nothing answers there
-    form.edPort->setText("9044");
-    form.ComboBox6->setEditText("  ");
+    MainWindow& form = CreateWithList();
+    control<QLineEdit>("edIP")->setText("127.0.0.44"); // nothing answers there
+    control<QLineEdit>("edPort")->setText("9044");
+    control<QComboBox>("ComboBox6")->setEditText("  ");
     {
         ModalAnswerer answerer;
-        form.btnWiFiStart->click();
+        button("btnWiFiStart")->click();
         EXPECT_EQ(answerer.seen, QStringList({"Local IP nedded ! "}));
     }
-    EXPECT_EQ(form.btnWiFiStart->text(), "START");
-    EXPECT_EQ(form.StatusBar1->panelText(0), "Disconnected") << "no connect was asked for";
+    EXPECT_EQ(button("btnWiFiStart")->text(), "START");
+    EXPECT_EQ(control<StatusBarPanels>("StatusBar1")->panelText(0), "Disconnected") << "no connect was asked for";
 
-    form.ComboBox6->setEditText("127.0.0.1");
-    form.btnWiFiStart->click();
-    ASSERT_TRUE(waitFor([&] { return form.StatusBar1->panelText(0) == "WiFi Disconnected"; }, std::chrono::seconds(20)));
-    EXPECT_EQ(form.btnWiFiStart->text(), "START");
-    EXPECT_EQ(form.GroupBox1->title(), " Disconnected ");
-    EXPECT_TRUE(form.imgWiFiGray->isVisibleTo(&form));
-    EXPECT_TRUE(form.edIP->isEnabled());
-    EXPECT_FALSE(form.pbar1->isVisibleTo(&form));
-    EXPECT_FALSE(form.btnGet00->isEnabled());
+    control<QComboBox>("ComboBox6")->setEditText("127.0.0.1");
+    button("btnWiFiStart")->click();
+    ASSERT_TRUE(waitFor([&] { return control<StatusBarPanels>("StatusBar1")->panelText(0) == "WiFi Disconnected"; },
+                        std::chrono::seconds(20)));
+    EXPECT_EQ(button("btnWiFiStart")->text(), "START");
+    EXPECT_EQ(control<QGroupBox>("GroupBox1")->title(), " Disconnected ");
+    EXPECT_TRUE(control("imgWiFiGray")->isVisibleTo(&form));
+    EXPECT_TRUE(control<QLineEdit>("edIP")->isEnabled());
+    EXPECT_FALSE(control<BusyIndicator>("pbar1")->isVisibleTo(&form));
+    EXPECT_FALSE(button("btnGet00")->isEnabled());
 }
 
 } // namespace

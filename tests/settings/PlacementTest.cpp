@@ -1,5 +1,5 @@
 // Window position, size and maximized state: restored when shown, saved when destroyed.
-#include "QsFormSR.h"
+#include "SettingsStore.h"
 #include "SettingsFixture.h"
 
 #include <nlohmann/json.hpp>
@@ -29,20 +29,20 @@ void place(FakeWindow& w, Bounds b, TWindowState state = wsNormal)
 class Placement : public TempConfigHome {
 protected:
     // The placement a fresh window of the designed size gets from what was saved.
-    FakeWindow restoredWindow(const std::function<void(TQsFormSR&)>& configure = {})
+    FakeWindow restoredWindow(const std::function<void(SettingsStore&)>& configure = {})
     {
         FakeWindow window;
-        TQsFormSR store(window, program);
+        SettingsStore store(window, program);
         if (configure)
             configure(store);
         store.RestorePos();
         return window;
     }
 
-    void saveFrom(const FakeWindow& shown, const std::function<void(TQsFormSR&)>& configure = {})
+    void saveFrom(const FakeWindow& shown, const std::function<void(SettingsStore&)>& configure = {})
     {
         FakeWindow window;
-        TQsFormSR store(window, program);
+        SettingsStore store(window, program);
         if (configure)
             configure(store);
         store.RestorePos();
@@ -85,7 +85,7 @@ TEST_F(Placement, OnlyThePositionComesBackWhenSoAsked)
     FakeWindow shown;
     place(shown, {10, 20, 640, 480});
     saveFrom(shown);
-    EXPECT_EQ(boundsOf(restoredWindow([](TQsFormSR& s) { s.SetRestoreOnlyPosition(true); })),
+    EXPECT_EQ(boundsOf(restoredWindow([](SettingsStore& s) { s.SetRestoreOnlyPosition(true); })),
               (Bounds{10, 20, 800, 600}));
 }
 
@@ -97,7 +97,7 @@ TEST_F(Placement, TheStoreRestoresBeforeTheWindowsOwnShowHandlerAndSavesAtDestro
     window.OnShow = [&](FormWindow*) { seenByShow.push_back(boundsOf(window)); };
     window.OnDestroy = [&](FormWindow*) { ++destroyed; };
     {
-        TQsFormSR store(window, program);
+        SettingsStore store(window, program);
         store.Loaded();
         window.OnShow(&window);
         EXPECT_EQ(seenByShow, std::vector<Bounds>{(Bounds{560, 240, 800, 600})});
@@ -114,7 +114,7 @@ TEST_F(Placement, TheStoreRestoresBeforeTheWindowsOwnShowHandlerAndSavesAtDestro
 TEST_F(Placement, AWindowNeverShownSavesNothing)
 {
     FakeWindow window;
-    TQsFormSR store(window, program);
+    SettingsStore store(window, program);
     store.Loaded();
     window.OnDestroy(&window);
     store.SavePos();
@@ -124,7 +124,7 @@ TEST_F(Placement, AWindowNeverShownSavesNothing)
 TEST_F(Placement, ACustomIniNameGivesTheWindowAKeyOfItsOwn)
 {
     FakeWindow window;
-    TQsFormSR store(window, program);
+    SettingsStore store(window, program);
     EXPECT_EQ(store.AppRegKey(), "\\Software\\RoZevuvivuzuVEZ32\\Form1");
     store.SetIniFileName("cfg.ini");
     EXPECT_EQ(store.TypeIniName(), asCustom);
@@ -136,13 +136,13 @@ TEST_F(Placement, ACustomIniNameGivesTheWindowAKeyOfItsOwn)
     EXPECT_EQ(stored["Software\\RoZevuvivuzuVEZ32\\Form1_cfg.ini"]["maximized"], "0");
 
     store.SetTypeIniName(asAppIniName);
-    EXPECT_EQ(store.IniFileName(), TQsFormSR::AutomaticIniName);
+    EXPECT_EQ(store.IniFileName(), SettingsStore::AutomaticIniName);
     EXPECT_EQ(store.AppRegKey(), "\\Software\\RoZevuvivuzuVEZ32\\Form1");
 }
 
 TEST_F(Placement, TheIniFileKeepsPositionAndSizeBesideOtherSections)
 {
-    const auto useIni = [](TQsFormSR& s) {
+    const auto useIni = [](SettingsStore& s) {
         s.SetUseRegistry(false);
         s.SetIniFileName("cfg.ini");
     };

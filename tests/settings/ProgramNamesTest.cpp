@@ -1,6 +1,6 @@
 // Names taken from the program file, and start at log-on.
 #include "ProgramNames.h"
-#include "QsFormSR.h"
+#include "SettingsStore.h"
 #include "SettingsFixture.h"
 #include "XdgAutostart.h"
 
@@ -51,7 +51,7 @@ class StartAtLogon : public TempConfigHome {};
 TEST_F(StartAtLogon, IsAnAutostartEntryThatSwitchesOnAndOff)
 {
     FakeWindow window;
-    TQsFormSR store(window, "/opt/q/RoZevuvivuzuVEZ32.exe");
+    SettingsStore store(window, "/opt/q/RoZevuvivuzuVEZ32.exe");
     const auto entry = home / "autostart" / "RoZevuvivuzuVEZ32.desktop";
     EXPECT_FALSE(store.StartWithWindows());
 
@@ -61,7 +61,7 @@ TEST_F(StartAtLogon, IsAnAutostartEntryThatSwitchesOnAndOff)
                                "Exec=/opt/q/RoZevuvivuzuVEZ32.exe\n");
 
     // Switching off removes an entry whoever made it.
-    TQsFormSR another(window, "/opt/q/RoZevuvivuzuVEZ32.exe");
+    SettingsStore another(window, "/opt/q/RoZevuvivuzuVEZ32.exe");
     another.SetStartWithWindows(false);
     EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_FALSE(store.StartWithWindows());
@@ -70,7 +70,7 @@ TEST_F(StartAtLogon, IsAnAutostartEntryThatSwitchesOnAndOff)
 TEST_F(StartAtLogon, ACustomProgramIsEnteredUnderItsOwnName)
 {
     FakeWindow window;
-    TQsFormSR store(window, program);
+    SettingsStore store(window, program);
     store.SetCustomRunAppName("/opt/My Tools\\x/flash.sh");
     store.SetStartWithWindows(true);
     EXPECT_EQ(readFile(home / "autostart" / "flash.desktop"),

@@ -1,5 +1,5 @@
 // Named settings in the per-user JSON file: defaults, kinds, failures, and the file itself.
-#include "QsFormSR.h"
+#include "SettingsStore.h"
 #include "SettingsFixture.h"
 
 #include <nlohmann/json.hpp>
@@ -15,40 +15,40 @@ namespace {
 
 using nlohmann::json;
 
-class SettingsStore : public TempConfigHome {
+class NamedSettings : public TempConfigHome {
 protected:
     FakeWindow window;
 };
 
-TEST_F(SettingsStore, NothingStoredGivesTheDefaultsAndWritesNothing)
+TEST_F(NamedSettings, NothingStoredGivesTheDefaultsAndWritesNothing)
 {
-    TQsFormSR store(window, program);
-    EXPECT_EQ(store.ReadRegINI("comport", "COM1"), "COM1");
-    EXPECT_EQ(store.ReadRegINI("uart_wifi", 0), 0);
-    EXPECT_EQ(store.ReadRegINI("use_hardware_boot0_rst_lines", true), true);
+    SettingsStore store(window, program);
+    EXPECT_EQ(store.Read("comport", "COM1"), "COM1");
+    EXPECT_EQ(store.Read("uart_wifi", 0), 0);
+    EXPECT_EQ(store.Read("use_hardware_boot0_rst_lines", true), true);
     EXPECT_FALSE(std::filesystem::exists(configFolder()));
 }
 
-TEST_F(SettingsStore, EachKindSurvivesARoundTripAndIsStoredAsItsKind)
+TEST_F(NamedSettings, EachKindSurvivesARoundTripAndIsStoredAsItsKind)
 {
-    TQsFormSR store(window, program);
-    ASSERT_TRUE(store.SaveRegINI("comport", "COM4"));
-    ASSERT_TRUE(store.SaveRegINI("wifi_name", std::string("Modu\xC5\x82 \"A\"\\1")));
-    ASSERT_TRUE(store.SaveRegINI("uart_wifi", 1));
-    ASSERT_TRUE(store.SaveRegINI("offset", -2147483647 - 1));
-    ASSERT_TRUE(store.SaveRegINI("autostart", true));
-    ASSERT_TRUE(store.SaveRegINI("use_hardware_boot0_rst_lines", false));
+    SettingsStore store(window, program);
+    ASSERT_TRUE(store.Write("comport", "COM4"));
+    ASSERT_TRUE(store.Write("wifi_name", std::string("Modu\xC5\x82 \"A\"\\1")));
+    ASSERT_TRUE(store.Write("uart_wifi", 1));
+    ASSERT_TRUE(store.Write("offset", -2147483647 - 1));
+    ASSERT_TRUE(store.Write("autostart", true));
+    ASSERT_TRUE(store.Write("use_hardware_boot0_rst_lines", false));
 
     // A second store of the same program (the other window) reads them back.
     FakeWindow list;
     list.name = "frmWiFiList";
-    const TQsFormSR other(list, program);
-    EXPECT_EQ(other.ReadRegINI("comport", "COM1"), "COM4");
-    EXPECT_EQ(other.ReadRegINI("wifi_name", ""), "Modu\xC5\x82 \"A\"\\1");
-    EXPECT_EQ(other.ReadRegINI("uart_wifi", 0), 1);
-    EXPECT_EQ(other.ReadRegINI("offset", 0), -2147483647 - 1);
-    EXPECT_EQ(other.ReadRegINI("autostart", false), true);
-    EXPECT_EQ(other.ReadRegINI("use_hardware_boot0_rst_lines", true), false);
+    const SettingsStore other(list, program);
+    EXPECT_EQ(other.Read("comport", "COM1"), "COM4");
+    EXPECT_EQ(other.Read("wifi_name", ""), "Modu\xC5\x82 \"A\"\\1");
+    EXPECT_EQ(other.Read("uart_wifi", 0), 1);
+    EXPECT_EQ(other.Read("offset", 0), -2147483647 - 1);
+    EXPECT_EQ(other.Read("autostart", false), true);
+    EXPECT_EQ(other.Read("use_hardware_boot0_rst_lines", true), false);
 
     // Integers are decimal text, Booleans the numbers 1 and 0, under the program's key.
     const json stored = json::parse(readFile(settingsFile()));
@@ -57,56 +57,56 @@ TEST_F(SettingsStore, EachKindSurvivesARoundTripAndIsStoredAsItsKind)
     EXPECT_EQ(stored["Software\\RoZevuvivuzuVEZ32"]["use_hardware_boot0_rst_lines"], 0);
 }
 
-TEST_F(SettingsStore, AValueOfTheWrongKindGivesTheDefault)
+TEST_F(NamedSettings, AValueOfTheWrongKindGivesTheDefault)
 {
     writeFile(settingsFile(), R"({"Software\\RoZevuvivuzuVEZ32": {
         "text": "12", "negative": "-7", "x1": "x1", "spaced": " 3", "huge": "2147483648",
         "dword": 1, "zero": 0, "json_bool": true, "float": 1.5, "big": 4294967296, "list": [1]}})");
-    TQsFormSR store(window, program);
+    SettingsStore store(window, program);
 
     const std::vector<std::pair<const char*, std::string>> texts = {
         {"text", "12"}, {"dword", "default"}, {"json_bool", "default"}, {"list", "default"}, {"missing", "default"}};
     for (const auto& [key, expected] : texts)
-        EXPECT_EQ(store.ReadRegINI(key, "default"), expected) << key;
+        EXPECT_EQ(store.Read(key, "default"), expected) << key;
 
     const std::vector<std::pair<const char*, int32_t>> integers = {
         {"text", 12}, {"negative", -7}, {"x1", 99}, {"spaced", 99}, {"huge", 99}, {"dword", 99}, {"float", 99}};
     for (const auto& [key, expected] : integers)
-        EXPECT_EQ(store.ReadRegINI(key, 99), expected) << key;
+        EXPECT_EQ(store.Read(key, 99), expected) << key;
 
     const std::vector<std::tuple<const char*, bool, bool>> booleans = {
         {"dword", false, true}, {"zero", true, false}, {"text", true, true},
         {"json_bool", false, false}, {"big", false, false}, {"float", true, true}};
     for (const auto& [key, def, expected] : booleans)
-        EXPECT_EQ(store.ReadRegINI(key, def), expected) << key;
+        EXPECT_EQ(store.Read(key, def), expected) << key;
 }
 
-TEST_F(SettingsStore, AnEmptyKeyNameIsRefused)
+TEST_F(NamedSettings, AnEmptyKeyNameIsRefused)
 {
-    TQsFormSR store(window, program);
-    EXPECT_FALSE(store.SaveRegINI("", "COM4"));
-    EXPECT_FALSE(store.SaveRegINI("", 1));
-    EXPECT_FALSE(store.SaveRegINI("", true));
-    EXPECT_EQ(store.ReadRegINI("", "COM1"), "COM1");
+    SettingsStore store(window, program);
+    EXPECT_FALSE(store.Write("", "COM4"));
+    EXPECT_FALSE(store.Write("", 1));
+    EXPECT_FALSE(store.Write("", true));
+    EXPECT_EQ(store.Read("", "COM1"), "COM1");
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
 }
 
-TEST_F(SettingsStore, TextThatIsNotUtf8IsRefusedAndTheFileKept)
+TEST_F(NamedSettings, TextThatIsNotUtf8IsRefusedAndTheFileKept)
 {
-    TQsFormSR store(window, program);
-    ASSERT_TRUE(store.SaveRegINI("comport", "COM4"));
+    SettingsStore store(window, program);
+    ASSERT_TRUE(store.Write("comport", "COM4"));
     const std::string before = readFile(settingsFile());
-    EXPECT_FALSE(store.SaveRegINI("wifi_name", std::string("Modu\xB3")));
+    EXPECT_FALSE(store.Write("wifi_name", std::string("Modu\xB3")));
     EXPECT_EQ(readFile(settingsFile()), before);
 }
 
-TEST_F(SettingsStore, AnotherProgramNameStartsFromTheDefaults)
+TEST_F(NamedSettings, AnotherProgramNameStartsFromTheDefaults)
 {
-    TQsFormSR a(window, "/opt/tools/A.exe");
-    ASSERT_TRUE(a.SaveRegINI("comport", "COM4"));
-    TQsFormSR b(window, "/opt/tools/B.exe");
+    SettingsStore a(window, "/opt/tools/A.exe");
+    ASSERT_TRUE(a.Write("comport", "COM4"));
+    SettingsStore b(window, "/opt/tools/B.exe");
     EXPECT_EQ(b.MainAppRegKey(), "\\Software\\B");
-    EXPECT_EQ(b.ReadRegINI("comport", "COM1"), "COM1");
+    EXPECT_EQ(b.Read("comport", "COM1"), "COM1");
     EXPECT_TRUE(std::filesystem::exists(home / "A" / "settings.json"));
 }
 
@@ -117,17 +117,17 @@ struct FileCase {
     friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class UnusableFile : public SettingsStore, public ::testing::WithParamInterface<FileCase> {};
+class UnusableFile : public NamedSettings, public ::testing::WithParamInterface<FileCase> { };
 
 TEST_P(UnusableFile, ReadsAsDefaultsAndIsKeptAsideBeforeTheNextWrite)
 {
     writeFile(settingsFile(), GetParam().contents);
-    TQsFormSR store(window, program);
-    EXPECT_EQ(store.ReadRegINI("comport", "COM1"), "COM1");
+    SettingsStore store(window, program);
+    EXPECT_EQ(store.Read("comport", "COM1"), "COM1");
     EXPECT_EQ(readFile(settingsFile()), GetParam().contents); // reading changes nothing
 
-    ASSERT_TRUE(store.SaveRegINI("comport", "COM4"));
-    EXPECT_EQ(store.ReadRegINI("comport", "COM1"), "COM4");
+    ASSERT_TRUE(store.Write("comport", "COM4"));
+    EXPECT_EQ(store.Read("comport", "COM1"), "COM4");
     std::vector<std::filesystem::path> aside;
     for (const auto& entry : std::filesystem::directory_iterator(configFolder()))
         if (entry.path().filename().string().rfind("settings.json.corrupt-", 0) == 0)
@@ -152,19 +152,19 @@ struct OddFileCase {
     friend void PrintTo(const OddFileCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class NotASettingsFile : public SettingsStore, public ::testing::WithParamInterface<OddFileCase> {};
+class NotASettingsFile : public NamedSettings, public ::testing::WithParamInterface<OddFileCase> { };
 
 TEST_P(NotASettingsFile, GivesDefaultsAtOnceAndIsSetAsideNotFollowed)
 {
     std::filesystem::create_directories(configFolder());
     GetParam().make(settingsFile());
-    TQsFormSR store(window, program);
+    SettingsStore store(window, program);
     // A pipe would block a read, a link to /dev/zero never end it, a huge file take long.
-    EXPECT_EQ(store.ReadRegINI("comport", "COM1"), "COM1");
+    EXPECT_EQ(store.Read("comport", "COM1"), "COM1");
     ASSERT_TRUE(store.SettingsProblem());
     EXPECT_NE(store.SettingsProblem()->find("is not a settings file"), std::string::npos);
-    ASSERT_TRUE(store.SaveRegINI("comport", "COM4"));
-    EXPECT_EQ(store.ReadRegINI("comport", "COM1"), "COM4");
+    ASSERT_TRUE(store.Write("comport", "COM4"));
+    EXPECT_EQ(store.Read("comport", "COM1"), "COM4");
     EXPECT_FALSE(store.SettingsProblem());
     int aside = 0;
     for (const auto& entry : std::filesystem::directory_iterator(configFolder()))
@@ -184,10 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsStore, AWriteCutShortLeavesTheOldFileWhole)
+TEST_F(NamedSettings, AWriteCutShortLeavesTheOldFileWhole)
 {
-    TQsFormSR store(window, program);
-    ASSERT_TRUE(store.SaveRegINI("comport", "COM4"));
+    SettingsStore store(window, program);
+    ASSERT_TRUE(store.Write("comport", "COM4"));
     const std::string before = readFile(settingsFile());
 
     // A child whose files may not grow past 16 bytes: its write of the new file fails half-way.
@@ -197,7 +197,7 @@ TEST_F(SettingsStore, AWriteCutShortLeavesTheOldFileWhole)
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{16, 16};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(store.SaveRegINI("sWsadPathFilename", std::string(4096, 'x')) ? 1 : 0);
+        ::_exit(store.Write("sWsadPathFilename", std::string(4096, 'x')) ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -11,7 +11,7 @@
 
 // What the main window is built on: this machine's devices, network and folders when the
 // program runs, stand-ins when a test drives the window.
-struct FormServices {
+struct MainWindowServices {
     MainThread& Main;
     DeviceSource& Devices;
     std::unique_ptr<DeviceMonitor> Monitor;                   // null: no arrival notifications

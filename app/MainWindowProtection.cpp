@@ -1,6 +1,6 @@
 // The Terminal page's protection menu: read-out and write protection, and the option bytes.
-#include "QsTools.h"
-#include "Unit1.h"
+#include "MainWindow.h"
+#include "WidgetHelpers.h"
 
 #include <QInputDialog>
 #include <QMessageBox>
@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-void TForm1::ReadProtectClick() { StartCommandRun(bcReadoutProtect); }
+void MainWindow::readProtectClick() { startCommandRun(bcReadoutProtect); }
 
-void TForm1::ReadUnprotectClick()
+void MainWindow::readUnprotectClick()
 {
     const auto answer = QMessageBox::warning(
         this, "Read unprotect",
@@ -18,14 +18,14 @@ void TForm1::ReadUnprotectClick()
         "Go on?",
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes)
-        StartCommandRun(bcReadoutUnprotect);
+        startCommandRun(bcReadoutUnprotect);
 }
 
-void TForm1::WriteProtectClick()
+void MainWindow::writeProtectClick()
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, "Write protect", "Sectors (or pages) to protect, e.g. 0-3,7:",
-                                               QLineEdit::Normal, "0", &ok);
+    const QString text = QInputDialog::getText(
+        this, "Write protect", "Sectors (or pages) to protect, e.g. 0-3,7:", QLineEdit::Normal, "0", &ok);
     if (!ok)
         return;
     // Numbers and ranges, each a sector the command can name (0 to 255).
@@ -36,8 +36,8 @@ void TForm1::WriteProtectClick()
         const int first = match.captured(1).toInt();
         const int last = match.captured(2).isEmpty() ? first : match.captured(2).toInt();
         if (!match.hasMatch() || last > 255 || first > last) {
-            ShowMsg("Write protect: \"" + text + "\" is not a list such as 0-3,7 of sectors 0 to 255", windowTitle(),
-                    QMessageBox::Critical);
+            openMessage("Write protect: \"" + text + "\" is not a list such as 0-3,7 of sectors 0 to 255",
+                        windowTitle(), QMessageBox::Critical);
             return;
         }
         for (int s = first; s <= last; ++s)
@@ -45,10 +45,10 @@ void TForm1::WriteProtectClick()
                 sectors.push_back(static_cast<uint16_t>(s));
     }
     std::sort(sectors.begin(), sectors.end());
-    ProtectSectors = sectors;
-    StartCommandRun(bcWriteProtect);
+    protectSectors = sectors;
+    startCommandRun(bcWriteProtect);
 }
 
-void TForm1::WriteUnprotectClick() { StartCommandRun(bcWriteUnprotect); }
+void MainWindow::writeUnprotectClick() { startCommandRun(bcWriteUnprotect); }
 
-void TForm1::OptionBytesClick() { StartCommandRun(bcReadOptionBytes); }
+void MainWindow::optionBytesClick() { startCommandRun(bcReadOptionBytes); }

@@ -2,6 +2,7 @@
 #include "FormWindow.h"
 #include "IniFile.h"
 #include "ProgramNames.h"
+#include "SettingKey.h"
 #include "SettingsFile.h"
 
 #include <cstdint>
@@ -19,15 +20,15 @@ enum TApplicationIniName { asAppIniName, asCustom };
 // "\Software\<ExeBaseName>\<window name>" (placement). Integers are kept as decimal text
 // and Booleans as the integers 1 and 0, so a value read as the wrong kind gives the default.
 // Every failure reads as the default or returns false; nothing is ever thrown or shown.
-class TQsFormSR {
+class SettingsStore {
 public:
     static constexpr const char* AutomaticIniName = "[ApplicationExeName.ini]";
 
     // programPath names the store (ExeBaseName) and is what start at log-on runs.
-    explicit TQsFormSR(FormWindow& Owner, std::string programPath = currentProgramPath());
-    ~TQsFormSR();
-    TQsFormSR(const TQsFormSR&) = delete;
-    TQsFormSR& operator=(const TQsFormSR&) = delete;
+    explicit SettingsStore(FormWindow& Owner, std::string programPath = currentProgramPath());
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
     // What is wrong with the settings file, for the user to hear once; nothing when it is fine.
     std::optional<std::string> SettingsProblem() const { return FSettings.Problem(); }
@@ -50,14 +51,21 @@ public:
     const std::string& CustomRunAppName() const { return FCustomRunAppName; }
     void SetCustomRunAppName(std::string v) { FCustomRunAppName = std::move(v); }
 
-    std::string ReadRegINI(const std::string& key, const std::string& def) const;
-    std::string ReadRegINI(const std::string& key, const char* def) const { return ReadRegINI(key, std::string(def)); }
-    int32_t ReadRegINI(const std::string& key, int32_t def) const;
-    bool ReadRegINI(const std::string& key, bool def) const;
-    bool SaveRegINI(const std::string& key, const std::string& value);
-    bool SaveRegINI(const std::string& key, const char* value) { return SaveRegINI(key, std::string(value)); }
-    bool SaveRegINI(const std::string& key, int32_t value);
-    bool SaveRegINI(const std::string& key, bool value);
+    std::string Read(const std::string& key, const std::string& def) const;
+    std::string Read(const std::string& key, const char* def) const { return Read(key, std::string(def)); }
+    int32_t Read(const std::string& key, int32_t def) const;
+    bool Read(const std::string& key, bool def) const;
+    bool Write(const std::string& key, const std::string& value);
+    bool Write(const std::string& key, const char* value) { return Write(key, std::string(value)); }
+    bool Write(const std::string& key, int32_t value);
+    bool Write(const std::string& key, bool value);
+    // The same through a program's table of settings, which names each value's default once.
+    std::string Read(const TextSetting& setting) const { return Read(setting.name, setting.fallback); }
+    int32_t Read(const IntegerSetting& setting) const { return Read(setting.name, setting.fallback); }
+    bool Read(const BooleanSetting& setting) const { return Read(setting.name, setting.fallback); }
+    bool Write(const TextSetting& setting, const std::string& value) { return Write(setting.name, value); }
+    bool Write(const IntegerSetting& setting, int32_t value) { return Write(setting.name, value); }
+    bool Write(const BooleanSetting& setting, bool value) { return Write(setting.name, value); }
 
     void SavePos();
     void RestorePos();

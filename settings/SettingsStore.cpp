@@ -1,10 +1,10 @@
-#include "QsFormSR.h"
+#include "SettingsStore.h"
 
 #include "DecimalText.h"
 #include "TrimText.h"
 #include "XdgAutostart.h"
 
-TQsFormSR::TQsFormSR(FormWindow& Owner, std::string programPath)
+SettingsStore::SettingsStore(FormWindow& Owner, std::string programPath)
     : FMasterForm(Owner), FProgramPath(std::move(programPath)), FExeBaseName(::ExeBaseName(FProgramPath)),
       FConfigHome(configHome()),
       // Without a home or a program name there is no folder of our own: nothing is written then.
@@ -14,25 +14,25 @@ TQsFormSR::TQsFormSR(FormWindow& Owner, std::string programPath)
 {
 }
 
-TQsFormSR::~TQsFormSR() { RemoveFormHooks(); }
+SettingsStore::~SettingsStore() { RemoveFormHooks(); }
 
-void TQsFormSR::Loaded() { InstallFormHooks(); }
+void SettingsStore::Loaded() { InstallFormHooks(); }
 
-void TQsFormSR::SetIniFileName(const std::string& v)
+void SettingsStore::SetIniFileName(const std::string& v)
 {
     FIniFileName = v;
     if (TrimText(v) != AutomaticIniName)
         FTypeIniName = asCustom;
 }
 
-void TQsFormSR::SetTypeIniName(TApplicationIniName v)
+void SettingsStore::SetTypeIniName(TApplicationIniName v)
 {
     FTypeIniName = v;
     if (v == asAppIniName)
         FIniFileName = AutomaticIniName;
 }
 
-std::string TQsFormSR::AppRegKey() const
+std::string SettingsStore::AppRegKey() const
 {
     std::string key = FMainAppRegKey + "\\" + FMasterForm.Name();
     if (FTypeIniName == asCustom)
@@ -40,7 +40,7 @@ std::string TQsFormSR::AppRegKey() const
     return key;
 }
 
-std::filesystem::path TQsFormSR::IniFilePath() const
+std::filesystem::path SettingsStore::IniFilePath() const
 {
     if (FTypeIniName != asCustom)
         return FConfigFolder.empty() ? FConfigFolder : FConfigFolder / (FExeBaseName + ".ini");
@@ -49,7 +49,7 @@ std::filesystem::path TQsFormSR::IniFilePath() const
     return custom.is_absolute() || FConfigFolder.empty() ? custom : FConfigFolder / custom;
 }
 
-std::string TQsFormSR::ReadRegINI(const std::string& key, const std::string& def) const
+std::string SettingsStore::Read(const std::string& key, const std::string& def) const
 {
     if (key.empty())
         return def;
@@ -57,7 +57,7 @@ std::string TQsFormSR::ReadRegINI(const std::string& key, const std::string& def
     return value && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : def;
 }
 
-int32_t TQsFormSR::ReadRegINI(const std::string& key, int32_t def) const
+int32_t SettingsStore::Read(const std::string& key, int32_t def) const
 {
     if (key.empty())
         return def;
@@ -67,7 +67,7 @@ int32_t TQsFormSR::ReadRegINI(const std::string& key, int32_t def) const
     return parseInt32(std::get<std::string>(*value)).value_or(def);
 }
 
-bool TQsFormSR::ReadRegINI(const std::string& key, bool def) const
+bool SettingsStore::Read(const std::string& key, bool def) const
 {
     if (key.empty())
         return def;
@@ -75,22 +75,22 @@ bool TQsFormSR::ReadRegINI(const std::string& key, bool def) const
     return value && std::holds_alternative<int32_t>(*value) ? std::get<int32_t>(*value) != 0 : def;
 }
 
-bool TQsFormSR::SaveRegINI(const std::string& key, const std::string& value)
+bool SettingsStore::Write(const std::string& key, const std::string& value)
 {
     return !key.empty() && FSettings.Write(FMainAppRegKey, key, value);
 }
 
-bool TQsFormSR::SaveRegINI(const std::string& key, int32_t value)
+bool SettingsStore::Write(const std::string& key, int32_t value)
 {
     return !key.empty() && FSettings.Write(FMainAppRegKey, key, std::to_string(value));
 }
 
-bool TQsFormSR::SaveRegINI(const std::string& key, bool value)
+bool SettingsStore::Write(const std::string& key, bool value)
 {
     return !key.empty() && FSettings.Write(FMainAppRegKey, key, int32_t{value ? 1 : 0});
 }
 
-int32_t TQsFormSR::ReadPosValue(const std::string& name, int32_t def) const
+int32_t SettingsStore::ReadPosValue(const std::string& name, int32_t def) const
 {
     const auto value = FSettings.Read(AppRegKey(), name);
     if (!value || !std::holds_alternative<std::string>(*value))
@@ -98,12 +98,12 @@ int32_t TQsFormSR::ReadPosValue(const std::string& name, int32_t def) const
     return parseInt32(std::get<std::string>(*value)).value_or(def);
 }
 
-void TQsFormSR::SavePosValue(const std::string& name, int32_t value)
+void SettingsStore::SavePosValue(const std::string& name, int32_t value)
 {
     FSettings.Write(AppRegKey(), name, std::to_string(value));
 }
 
-void TQsFormSR::RestorePos()
+void SettingsStore::RestorePos()
 {
     bPosCanSave = true;
     FormWindow& form = FMasterForm;
@@ -126,7 +126,7 @@ void TQsFormSR::RestorePos()
     bWasReadPos = true;
 }
 
-void TQsFormSR::SavePos()
+void SettingsStore::SavePos()
 {
     if (!bWasReadPos)
         return;
@@ -146,27 +146,28 @@ void TQsFormSR::SavePos()
     }
 }
 
-std::string TQsFormSR::RunEntry() const
+std::string SettingsStore::RunEntry() const
 {
     if (!TrimText(FCustomRunAppName).empty())
         return std::filesystem::path(TrimText(FCustomRunAppName)).stem().string();
     return RunEntryName(FProgramPath);
 }
 
-bool TQsFormSR::StartWithWindows() const { return XdgAutostart::exists(FConfigHome, RunEntry()); }
+bool SettingsStore::StartWithWindows() const { return XdgAutostart::exists(FConfigHome, RunEntry()); }
 
-void TQsFormSR::SetStartWithWindows(bool v)
+void SettingsStore::SetStartWithWindows(bool v)
 {
     // Compared with the entry as it is now, so that switching it off always removes it.
     if (FConfigHome.empty() || v == StartWithWindows())
         return;
     if (v)
-        XdgAutostart::write(FConfigHome, RunEntry(), TrimText(FCustomRunAppName).empty() ? FProgramPath : FCustomRunAppName);
+        XdgAutostart::write(FConfigHome, RunEntry(),
+                            TrimText(FCustomRunAppName).empty() ? FProgramPath : FCustomRunAppName);
     else
         XdgAutostart::remove(FConfigHome, RunEntry());
 }
 
-void TQsFormSR::InstallFormHooks()
+void SettingsStore::InstallFormHooks()
 {
     if (FHooksInstalled)
         return;
@@ -187,7 +188,7 @@ void TQsFormSR::InstallFormHooks()
     };
 }
 
-void TQsFormSR::RemoveFormHooks()
+void SettingsStore::RemoveFormHooks()
 {
     if (!FHooksInstalled)
         return;

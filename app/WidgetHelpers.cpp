@@ -1,13 +1,11 @@
-#include "QsTools.h"
+#include "WidgetHelpers.h"
 
 #include "MonitorPlacement.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QTimer>
 
 namespace {
 
@@ -15,34 +13,35 @@ TRect edges(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r
 
 } // namespace
 
-void SetCheckedSilently(QCheckBox* box, bool value)
+void setCheckedSilently(QCheckBox* box, bool value)
 {
     const QSignalBlocker quiet(box);
     box->setChecked(value);
 }
 
-void DelayWithMessages(unsigned ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-int ShowMsg(const QString& text, const QString& caption, QMessageBox::Icon icon)
+int showMessage(const QString& text, const QString& caption, QMessageBox::Icon icon)
 {
     // Owned by the application, not a window, so a disabled window cannot disable it.
     QMessageBox box(icon, caption, text, QMessageBox::Ok);
     return box.exec();
 }
 
-void KeepFormOnMonitor(QWidget& form)
+void openMessage(const QString& text, const QString& caption, QMessageBox::Icon icon)
+{
+    auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void keepOnMonitor(QWidget& window)
 {
     std::vector<TMonitor> monitors;
     for (const QScreen* screen : QGuiApplication::screens())
         monitors.push_back({edges(screen->geometry()), edges(screen->availableGeometry()),
                             screen == QGuiApplication::primaryScreen()});
-    const QRect frame = form.frameGeometry();
-    const FormBounds placed = KeepFormOnMonitor(FormBounds{frame.x(), frame.y(), frame.width(), frame.height()}, monitors);
+    const QRect frame = window.frameGeometry();
+    const FormBounds placed =
+        KeepFormOnMonitor(FormBounds{frame.x(), frame.y(), frame.width(), frame.height()}, monitors);
     if (placed.Left != frame.x() || placed.Top != frame.y())
-        form.move(placed.Left, placed.Top);
+        window.move(placed.Left, placed.Top);
 }

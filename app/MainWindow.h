@@ -1,0 +1,292 @@
+#pragma once
+#include "LinkSettings.h"
+#include "MainWindowServices.h"
+#include "MyThreadU.h"
+#include "QsBootLoad.h"
+#include "QsComPort.h"
+#include "QsUDPS.h"
+#include "QtFormWindow.h"
+#include "SettingsStore.h"
+#include "qs_usb_detector.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class BalloonHint;
+class BusyIndicator;
+class DropDownComboBox;
+class MarkupLabel;
+class ModuleListWindow;
+class Picture;
+class ReflectionLabel;
+class StatusBarPanels;
+class UpdateCheck;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSocketNotifier;
+class QTabWidget;
+class QTimer;
+
+// The main window: link choice, firmware, command buttons, the Terminal log and the
+// status bar. It owns the components the program runs on for its whole life. Its controls
+// are its own: code outside finds them by their objectName.
+class MainWindow : public QWidget, private TOwnerForm {
+    Q_OBJECT
+public:
+    explicit MainWindow(MainWindowServices services);
+    ~MainWindow() override;
+
+    // Background of a box whose value was refused, and the normal one.
+    static const QColor ErrorBackground;
+    static const QColor NormalBackground;
+
+    // Window state.
+    std::shared_ptr<TMyThread> commandRun; // set while a command run is in progress
+    bool serialLinkChosen = false;         // the RS232 page is the link, not the WIFI page
+    std::string firmwarePath;
+    ImageKind firmwareKind = ImageKind::Bin;
+
+    // The bridge controller: module search and the link to one module.
+    TQsBootload& bridge() { return moduleBridge; }
+    // The module list window, owned by the program; null until it is made.
+    void setModuleList(ModuleListWindow* list) { moduleList = list; }
+    // Puts a module's "IP:port" into the Remote IP and Remote Port boxes; returns the IP shown.
+    std::string showRemoteModule(const std::string& ipPort);
+
+    void updateControlStates();
+    // Starts one command run, or refuses it while another is in progress.
+    void startCommandRun(TBootCmd code);
+    // How long the balloon for an arrived port stays up; a test may lengthen it.
+    void setPortBalloonMs(int ms) { portBalloonMs = ms; }
+    void showBusy();
+    void hideBusy();
+    void refreshPortList();
+    // The port box's list is about to open: it is read anew.
+    void portBoxDropDown();
+    // Appends one line to the Terminal log.
+    void appendLog(const std::string& line);
+    // Nothing the window started runs any more: the program may end.
+    bool workersEnded() const;
+
+signals:
+    // The window has closed; the program ends.
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // TOwnerForm: how the bridge controller holds the window while it refuses a close.
+    void SetEnabled(bool enabled) override;
+    void SetAlphaBlend(bool on, int value) override;
+    void ShowWaitMessage(const std::string& text) override;
+
+    void createHeader();
+    void createBootloaderPage();
+    void createLinkPages();
+    void createTerminalPage();
+    void createInfoPage();
+    void createStatusAndErasePanel();
+    void connectHandlers();
+
+    // Handlers of the user's actions and the components' events.
+    void linkPageChanged();
+    void mainPageChanged();
+    void useBootLinesClick();
+    void portBoxChanged();
+    void firmwareNameChanged();
+    void clearLogButtonClick();
+    void portArrivedOrRemoved(TQsUsbDetector* Sender, const std::string& ComPort, int inout);
+    // The log's list of ports after an arrival; udev may list the new port a moment after it announced it.
+    void logPortsAfterArrival(const std::string& ComPort);
+    void statusPanelClick(int PanelIndex);
+
+    // Command buttons, the file chooser and the erase clock.
+    void softStartButtonClick();
+    void uploadButtonClick();
+    void hardResetButtonClick();
+    void boot0HighButtonClick();
+    void boot0LowButtonClick();
+    void getButtonClick();
+    void getVersionButtonClick();
+    void getIdButtonClick();
+    void eraseButtonClick();
+    void goButtonClick();
+    // The Terminal page's protection menu.
+    void readProtectClick();
+    void readUnprotectClick(); // asks first: it erases the whole flash
+    void writeProtectClick();  // asks for the sectors
+    void writeUnprotectClick();
+    void optionBytesClick();
+    void chooseFileButtonClick();
+    void eraseClockTick();
+
+    // The module search and the module's link.
+    void searchButtonClick();
+    void linkButtonClick();
+    // The link is set up once the button's "czekaj" has been seen for a moment.
+    void startModuleLink();
+    void moduleListReceived(TQsBootload* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt);
+    void bridgeActionEnded(TQsBootload* Sender, TQBaction action, int32_t status);
+    void bridgeStatus(TQsBootload* Sender, const std::string& Description, int32_t Error);
+    void moduleLinkChanged(TQsBootload* Sender, bool Success);
+
+    // The link of the next run as the controls say; nothing (with a message) when they say nonsense.
+    std::optional<LinkSettings> runLinkSettings();
+    void connectRunHandlers(TMyThread& run);
+    void prepareLineCommand();
+    // The thumb and result label at a run's end, for the commands that have them.
+    void showResultMarks(TBootCmd lastCMD, bool failed);
+    void showRunEnd();
+    void showResult(const QString& markup);
+    void sendModuleText(const std::string& text);
+
+    void startUp();
+    void shown();
+    // Stops a running command and keeps the link settings: the window is closing.
+    void stopRunAndSaveSettings();
+    // Starts the installed update and ends this program as a close would.
+    void restartAfterUpdate();
+    void readSettings();
+    void fillLocalIps();
+    void showFirmwareFolder();
+    void updateCheckFinished();
+    void showUpdateResult();
+    void webLinkClick();
+    void webLinkEnter();
+    void webLinkLeave();
+
+    // Components.
+    QtFormWindow placement;
+    SettingsStore settingsStore;
+    TQsComPort portList;
+    TQsUsbDetector portDetector;
+    TQsUDPS udpMessages;
+    TQsBootload moduleBridge;
+    ModuleListWindow* moduleList = nullptr;
+    UpdateCheck* updateCheck = nullptr;
+    BalloonHint* portBalloon = nullptr;
+
+    // Header.
+    QFrame* headerPanel;
+    Picture* logoPicture;
+    ReflectionLabel* titleLabel;
+    Picture* chipPicture;
+    Picture* bridgePicture;
+    QLabel* versionLabel;
+    Picture* connectingPicture;
+    Picture* connectedPicture;
+    Picture* moduleBadge;
+    Picture* espBadge;
+    QLabel* webLink;
+    QFrame* headerRule;
+    QTabWidget* mainPages;
+    StatusBarPanels* statusBar;
+    QFrame* erasePanel;
+    // Where the erase panel shows: over the firmware box on the Bootloader page, over the
+    // log on the Terminal page. The Terminal place is one pixel lower when an erase starts
+    // than after a page change, as the window has always drawn it.
+    static constexpr QPoint EraseOnBootloaderPage{341, 165};
+    static constexpr QPoint EraseOnTerminalPage{431, 191};
+    static constexpr QPoint EraseStartOnTerminalPage{431, 192};
+    BusyIndicator* eraseBusy;
+    QLabel* eraseLabel;
+    QLabel* eraseTimeLabel;
+    QTimer* eraseClock;
+
+    // Bootloader page.
+    QWidget* bootloaderPage;
+    QLabel* firmwareFolderLabel;
+    Picture* pageBackground;
+    Picture* serialBackground;
+    QTabWidget* linkPages;
+    QFrame* firmwareGroup;
+    QLabel* firmwareTitle;
+    QLineEdit* firmwareNameBox;
+    QLineEdit* startAddressBox; // where a raw image goes; shown for raw images only
+    QPushButton* chooseFileButton;
+    QPushButton* softStartButton;
+    QPushButton* uploadButton;
+    QPushButton* hardResetButton;
+    QPushButton* boot0HighButton;
+    QPushButton* boot0LowButton;
+    QCheckBox* autoStartBox;
+    QCheckBox* verifyBox; // read every written block back after an upload
+    QCheckBox* useBootLinesBox;
+    QLabel* chipIdLabel;
+    QProgressBar* uploadGauge;
+    QLabel* uploadTimeLabel;
+    Picture* successThumb;
+    Picture* failureThumb;
+    MarkupLabel* resultLabel;
+
+    // RS232 link page.
+    QWidget* serialPage;
+    Picture* portIdlePicture;
+    Picture* portConnectingPicture;
+    Picture* portOffPicture;
+    DropDownComboBox* portBox;
+    QComboBox* baudBox;
+    QComboBox* dataBitsBox;
+    QComboBox* parityBox;
+    QComboBox* stopBitsBox;
+    QComboBox* bootLinesBox; // which modem lines drive BOOT0 and reset
+
+    // WIFI link page.
+    QWidget* wifiPage;
+    QGroupBox* moduleGroup;
+    QPushButton* searchButton;
+    BusyIndicator* searchBusy;
+    Picture* wifiIdlePicture;
+    Picture* espPicture;
+    Picture* modulePicture;
+    QComboBox* localIpBox;
+    QLabel* remoteIpLabel;
+    QLineEdit* remoteIpBox;
+    QLabel* remotePortLabel;
+    QLineEdit* remotePortBox;
+    QPushButton* linkButton;
+
+    // Terminal page.
+    QWidget* terminalPage;
+    QPushButton* getButton;
+    QPushButton* getVersionButton;
+    QPushButton* getIdButton;
+    QPushButton* eraseButton;
+    QPushButton* goButton;
+    QPushButton* protectionButton; // its menu: the protection commands and the option bytes
+    QPushButton* clearLogButton;
+    QPlainTextEdit* terminalLog;
+
+    // Info page.
+    QWidget* infoPage;
+
+    // Run and window state of the window's own.
+    uint32_t rawImageAddress = FlashStart; // from startAddressBox, checked when an upload starts
+    std::vector<uint16_t> protectSectors;  // for the next WRITE PROTECT
+    int portBalloonMs = 1500;
+    bool moduleLinkStarting = false; // START was pressed and the link is about to be set up
+    MainThread& mainThread;
+    QString downloadFolder;
+    std::chrono::steady_clock::time_point eraseStart;
+    std::function<void(bool& CanClose)> OnCloseQuery;
+    QSocketNotifier* monitorWatch = nullptr;
+    QString updateUrl;
+    bool firstShow = true;
+    bool updateResultHandled = false;
+    bool updateResultShown = false;
+};
