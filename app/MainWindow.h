@@ -1,13 +1,13 @@
 #pragma once
 #include "LinkSettings.h"
 #include "MainWindowServices.h"
-#include "MyThreadU.h"
-#include "QsBootLoad.h"
-#include "QsComPort.h"
-#include "QsUDPS.h"
+#include "CommandRun.h"
+#include "BridgeController.h"
+#include "PortList.h"
+#include "UdpMessenger.h"
 #include "QtFormWindow.h"
 #include "SettingsStore.h"
-#include "qs_usb_detector.h"
+#include "PortDetector.h"
 
 #include <QWidget>
 
@@ -53,13 +53,13 @@ public:
     static const QColor NormalBackground;
 
     // Window state.
-    std::shared_ptr<TMyThread> commandRun; // set while a command run is in progress
+    std::shared_ptr<CommandRun> commandRun; // set while a command run is in progress
     bool serialLinkChosen = false;         // the RS232 page is the link, not the WIFI page
     std::string firmwarePath;
     ImageKind firmwareKind = ImageKind::Bin;
 
     // The bridge controller: module search and the link to one module.
-    TQsBootload& bridge() { return moduleBridge; }
+    BridgeController& bridge() { return moduleBridge; }
     // The module list window, owned by the program; null until it is made.
     void setModuleList(ModuleListWindow* list) { moduleList = list; }
     // Puts a module's "IP:port" into the Remote IP and Remote Port boxes; returns the IP shown.
@@ -110,7 +110,7 @@ private:
     void portBoxChanged();
     void firmwareNameChanged();
     void clearLogButtonClick();
-    void portArrivedOrRemoved(TQsUsbDetector* Sender, const std::string& ComPort, int inout);
+    void portArrivedOrRemoved(PortDetector* Sender, const std::string& ComPort, int inout);
     // The log's list of ports after an arrival; udev may list the new port a moment after it announced it.
     void logPortsAfterArrival(const std::string& ComPort);
     void statusPanelClick(int PanelIndex);
@@ -140,14 +140,14 @@ private:
     void linkButtonClick();
     // The link is set up once the button's "czekaj" has been seen for a moment.
     void startModuleLink();
-    void moduleListReceived(TQsBootload* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt);
-    void bridgeActionEnded(TQsBootload* Sender, TQBaction action, int32_t status);
-    void bridgeStatus(TQsBootload* Sender, const std::string& Description, int32_t Error);
-    void moduleLinkChanged(TQsBootload* Sender, bool Success);
+    void moduleListReceived(BridgeController* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt);
+    void bridgeActionEnded(BridgeController* Sender, BridgeAction action, int32_t status);
+    void bridgeStatus(BridgeController* Sender, const std::string& Description, int32_t Error);
+    void moduleLinkChanged(BridgeController* Sender, bool Success);
 
     // The link of the next run as the controls say; nothing (with a message) when they say nonsense.
     std::optional<LinkSettings> runLinkSettings();
-    void connectRunHandlers(TMyThread& run);
+    void connectRunHandlers(CommandRun& run);
     void prepareLineCommand();
     // The thumb and result label at a run's end, for the commands that have them.
     void showResultMarks(TBootCmd lastCMD, bool failed);
@@ -173,10 +173,10 @@ private:
     // Components.
     QtFormWindow placement;
     SettingsStore settingsStore;
-    TQsComPort portList;
-    TQsUsbDetector portDetector;
-    TQsUDPS udpMessages;
-    TQsBootload moduleBridge;
+    PortList portList;
+    PortDetector portDetector;
+    UdpMessenger udpMessages;
+    BridgeController moduleBridge;
     ModuleListWindow* moduleList = nullptr;
     UpdateCheck* updateCheck = nullptr;
     BalloonHint* portBalloon = nullptr;

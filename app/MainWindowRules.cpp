@@ -50,18 +50,18 @@ void MainWindow::connectHandlers()
     });
     connect(searchButton, &QPushButton::clicked, this, [this] { searchButtonClick(); });
     connect(linkButton, &QPushButton::clicked, this, [this] { linkButtonClick(); });
-    moduleBridge.OnGetWiFiList = [this](TQsBootload* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt) {
+    moduleBridge.OnGetWiFiList = [this](BridgeController* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt) {
         moduleListReceived(Sender, WiFiList, cnt);
     };
-    moduleBridge.OnActionEnd = [this](TQsBootload* Sender, TQBaction action, int32_t status) {
+    moduleBridge.OnActionEnd = [this](BridgeController* Sender, BridgeAction action, int32_t status) {
         bridgeActionEnded(Sender, action, status);
     };
-    moduleBridge.OnStatus = [this](TQsBootload* Sender, const std::string& Description, int32_t Error) {
+    moduleBridge.OnStatus = [this](BridgeController* Sender, const std::string& Description, int32_t Error) {
         bridgeStatus(Sender, Description, Error);
     };
-    moduleBridge.OnWiFiConnect = [this](TQsBootload* Sender, bool Success) { moduleLinkChanged(Sender, Success); };
+    moduleBridge.OnWiFiConnect = [this](BridgeController* Sender, bool Success) { moduleLinkChanged(Sender, Success); };
     connect(statusBar, &StatusBarPanels::PanelClick, this, [this](int index) { statusPanelClick(index); });
-    portDetector.OnComDetect = [this](TQsUsbDetector* Sender, const std::string& ComPort, int inout) {
+    portDetector.OnComDetect = [this](PortDetector* Sender, const std::string& ComPort, int inout) {
         portArrivedOrRemoved(Sender, ComPort, inout);
     };
 }
@@ -160,7 +160,7 @@ void MainWindow::firmwareNameChanged() { SetBackground(firmwareNameBox, NormalBa
 
 void MainWindow::clearLogButtonClick() { terminalLog->clear(); }
 
-void MainWindow::portArrivedOrRemoved(TQsUsbDetector*, const std::string& ComPort, int inout)
+void MainWindow::portArrivedOrRemoved(PortDetector*, const std::string& ComPort, int inout)
 {
     if (inout != 1) {
         if (!portList.Connected())

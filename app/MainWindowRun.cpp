@@ -91,8 +91,8 @@ void MainWindow::startCommandRun(TBootCmd code)
     setup.autoStart = autoStartBox->isChecked();
     setup.verify = verifyBox->isChecked();
     setup.protectSectors = protectSectors;
-    commandRun = TMyThread::Create(mainThread);
-    TMyThread& run = *commandRun;
+    commandRun = CommandRun::Create(mainThread);
+    CommandRun& run = *commandRun;
     applySetup(run, setup);
     connectRunHandlers(run);
     run.Start();
@@ -129,7 +129,7 @@ std::optional<LinkSettings> MainWindow::runLinkSettings()
     return link;
 }
 
-void MainWindow::connectRunHandlers(TMyThread& run)
+void MainWindow::connectRunHandlers(CommandRun& run)
 {
     const auto log = [this](const RunLogLines::Lines& lines) {
         for (const auto& line : lines)
@@ -137,11 +137,11 @@ void MainWindow::connectRunHandlers(TMyThread& run)
     };
     // The run is over once this has been delivered: its result decides the marks, and the
     // next command may start.
-    run.OnTerminate = [this](TMyThread* Sender, const RunResult& Result) {
+    run.OnTerminate = [this](CommandRun* Sender, const RunResult& Result) {
         showResultMarks(Sender->CurrentCMD(), !Result.ok());
         commandRun.reset();
     };
-    run.OnConnecting = [this, log](TMyThread*) {
+    run.OnConnecting = [this, log](CommandRun*) {
         log(RunLogLines::connecting());
         statusBar->setPanelText(0, "connecting...");
         portOffPicture->hide();
@@ -149,7 +149,7 @@ void MainWindow::connectRunHandlers(TMyThread& run)
         connectedPicture->hide();
         connectingPicture->show();
     };
-    run.OnConnected = [this, log](TMyThread*) {
+    run.OnConnected = [this, log](CommandRun*) {
         log(RunLogLines::connected());
         connectedPicture->show();
         connectingPicture->hide();
@@ -160,19 +160,19 @@ void MainWindow::connectRunHandlers(TMyThread& run)
         // The link settings of a run cannot change while it runs.
         linkPages->hide();
     };
-    run.OnConnectTimeout = [log](TMyThread*, TBootCmd, const std::string&, bool) {
+    run.OnConnectTimeout = [log](CommandRun*, TBootCmd, const std::string&, bool) {
         log(RunLogLines::connectTimeout());
     };
-    run.OnDisconnected = [this, log](TMyThread*, TBootCmd, const std::string&, bool) {
+    run.OnDisconnected = [this, log](CommandRun*, TBootCmd, const std::string&, bool) {
         log(RunLogLines::disconnected());
         showRunEnd();
         portOffPicture->show();
         linkPages->show();
     };
-    run.OnBoardControlFailed = [log](TMyThread*, const std::string& reason) {
+    run.OnBoardControlFailed = [log](CommandRun*, const std::string& reason) {
         log(RunLogLines::boardControlFailed(reason));
     };
-    run.OnWriteStart = [this, log](TMyThread*, const std::string& chip_id, bool Failed) {
+    run.OnWriteStart = [this, log](CommandRun*, const std::string& chip_id, bool Failed) {
         log(RunLogLines::writeStart(Failed));
         if (Failed)
             return;
@@ -181,7 +181,7 @@ void MainWindow::connectRunHandlers(TMyThread& run)
         chipIdLabel->setText(QString::fromStdString("Chip ID: 0x" + chip_id));
         chipIdLabel->show();
     };
-    run.OnWriteEnd = [this, log](TMyThread*, TTime WriteTime, bool Failed) {
+    run.OnWriteEnd = [this, log](CommandRun*, TTime WriteTime, bool Failed) {
         log(RunLogLines::writeEnd(WriteTime, Failed));
         if (Failed) {
             successThumb->hide();
@@ -189,7 +189,7 @@ void MainWindow::connectRunHandlers(TMyThread& run)
         }
         // Success shows once the whole run has succeeded: the verify and GO still follow.
     };
-    run.OnWriteProgressCmd = [this, log](TMyThread*, int64_t progress, TTime atime, bool Failed) {
+    run.OnWriteProgressCmd = [this, log](CommandRun*, int64_t progress, TTime atime, bool Failed) {
         log(RunLogLines::writeProgress(Failed));
         if (Failed) {
             setBarColour(uploadGauge, Qt::red);
@@ -199,7 +199,7 @@ void MainWindow::connectRunHandlers(TMyThread& run)
         uploadGauge->setValue(static_cast<int>(std::clamp<int64_t>(progress, 0, 100)));
         uploadTimeLabel->setText(QString::fromStdString(formatHhNnSsZzz(atime)));
     };
-    run.OnComPortStatus = [this, log](TMyThread*, const std::string& ComPort, TBootCmd, int32_t LastError,
+    run.OnComPortStatus = [this, log](CommandRun*, const std::string& ComPort, TBootCmd, int32_t LastError,
                                       const std::string& LastErrorDesc) {
         if (LastError <= 0) {
             if (linkPages->currentIndex() == 0)
@@ -219,16 +219,16 @@ void MainWindow::connectRunHandlers(TMyThread& run)
             statusBar->setPanelText(1, QString::fromStdString(upper(ComPort) + LastErrorDesc));
         showRunEnd();
     };
-    run.OnGetCmd = [log](TMyThread*, const std::string& res, const std::string& erase_cmd, bool Failed) {
+    run.OnGetCmd = [log](CommandRun*, const std::string& res, const std::string& erase_cmd, bool Failed) {
         log(RunLogLines::getCmd(res, erase_cmd, Failed));
     };
-    run.OnGetVerCmd = [log](TMyThread*, const std::string& res, bool Failed) {
+    run.OnGetVerCmd = [log](CommandRun*, const std::string& res, bool Failed) {
         log(RunLogLines::getVerCmd(res, Failed));
     };
-    run.OnGetIdCmd = [log](TMyThread*, const std::string& res, const std::string& chip_id, bool Failed) {
+    run.OnGetIdCmd = [log](CommandRun*, const std::string& res, const std::string& chip_id, bool Failed) {
         log(RunLogLines::getIdCmd(res, chip_id, Failed));
     };
-    run.OnEraseStart = [this, log](TMyThread*, bool Failed) {
+    run.OnEraseStart = [this, log](CommandRun*, bool Failed) {
         log(RunLogLines::eraseStart(Failed));
         if (Failed) {
             // Refused after it was announced: the clock stops where it is.
@@ -246,25 +246,25 @@ void MainWindow::connectRunHandlers(TMyThread& run)
         erasePanel->show();
         eraseClock->start(EraseTickMs);
     };
-    run.OnEraseTimeEnd = [this, log](TMyThread*, TTime EraseTime, bool Failed) {
+    run.OnEraseTimeEnd = [this, log](CommandRun*, TTime EraseTime, bool Failed) {
         log(RunLogLines::eraseTimeEnd(EraseTime, Failed));
         eraseClock->start(EraseShownAfterMs);
         eraseBusy->stop();
     };
-    run.OnGoJumpEnd = [log](TMyThread*, bool Failed) { log(RunLogLines::goJumpEnd(Failed)); };
-    run.OnFileError = [log](TMyThread*, const std::string& reason) { log(RunLogLines::fileError(reason)); };
-    run.OnChipDetected = [log](TMyThread*, const std::string& name, uint32_t flashKB) {
+    run.OnGoJumpEnd = [log](CommandRun*, bool Failed) { log(RunLogLines::goJumpEnd(Failed)); };
+    run.OnFileError = [log](CommandRun*, const std::string& reason) { log(RunLogLines::fileError(reason)); };
+    run.OnChipDetected = [log](CommandRun*, const std::string& name, uint32_t flashKB) {
         log(RunLogLines::chipDetected(name, flashKB));
     };
-    run.OnVerifyEnd = [log](TMyThread*, uint32_t address, TTime, bool Failed) {
+    run.OnVerifyEnd = [log](CommandRun*, uint32_t address, TTime, bool Failed) {
         log(RunLogLines::verifyEnd(address, Failed));
     };
-    run.OnProtectionEnd = [log](TMyThread*, TBootCmd code, bool Failed) {
+    run.OnProtectionEnd = [log](CommandRun*, TBootCmd code, bool Failed) {
         log(RunLogLines::protectionEnd(code, Failed));
     };
-    run.OnChipResetItself = [log](TMyThread*) { log(RunLogLines::chipResetItself()); };
-    run.OnChipProtected = [log](TMyThread*, const std::string& text) { log(RunLogLines::chipProtected(text)); };
-    run.OnOptionBytes = [log](TMyThread*, uint32_t address, const std::string& bytes,
+    run.OnChipResetItself = [log](CommandRun*) { log(RunLogLines::chipResetItself()); };
+    run.OnChipProtected = [log](CommandRun*, const std::string& text) { log(RunLogLines::chipProtected(text)); };
+    run.OnOptionBytes = [log](CommandRun*, uint32_t address, const std::string& bytes,
                               const std::vector<std::string>& meaning,
                               bool Failed) { log(RunLogLines::optionBytes(address, bytes, meaning, Failed)); };
 }

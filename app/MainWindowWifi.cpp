@@ -40,7 +40,7 @@ void MainWindow::searchButtonClick()
     moduleBridge.GetWiFiModulesList();
 }
 
-void MainWindow::moduleListReceived(TQsBootload*, const std::vector<TWIFIitem>& WiFiList, int32_t cnt)
+void MainWindow::moduleListReceived(BridgeController*, const std::vector<TWIFIitem>& WiFiList, int32_t cnt)
 {
     if (moduleList) {
         const auto rows = std::min<size_t>(WiFiList.size(), static_cast<size_t>(std::max(cnt, 0)));
@@ -51,9 +51,9 @@ void MainWindow::moduleListReceived(TQsBootload*, const std::vector<TWIFIitem>& 
     hideBusy();
 }
 
-void MainWindow::bridgeActionEnded(TQsBootload*, TQBaction action, int32_t status)
+void MainWindow::bridgeActionEnded(BridgeController*, BridgeAction action, int32_t status)
 {
-    if (action == _wifi_list && status == 0) {
+    if (action == ModuleListAction && status == 0) {
         if (moduleList)
             moduleList->showNotFound();
         statusBar->setPanelText(0, "WiFi not found");
@@ -61,7 +61,7 @@ void MainWindow::bridgeActionEnded(TQsBootload*, TQBaction action, int32_t statu
     hideBusy();
 }
 
-void MainWindow::bridgeStatus(TQsBootload*, const std::string& Description, int32_t Error)
+void MainWindow::bridgeStatus(BridgeController*, const std::string& Description, int32_t Error)
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
@@ -107,7 +107,7 @@ void MainWindow::startModuleLink()
     showBusy();
 }
 
-void MainWindow::moduleLinkChanged(TQsBootload*, bool Success)
+void MainWindow::moduleLinkChanged(BridgeController*, bool Success)
 {
     if (Success) {
         linkButton->setText("STOP");

@@ -3,7 +3,7 @@
 #include "BusyIndicator.h"
 #include "MainWindow.h"
 #include "ProgramSettings.h"
-#include "QsBootLoad.h"
+#include "BridgeController.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 #include "EventLoop.h"
 #include "LinkSettings.h"
 #include "LoopbackTcp.h"
-#include "MyThreadU.h"
+#include "CommandRun.h"
 #include "RunSetup.h"
 
 #include <chrono>
@@ -122,7 +122,7 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
         return {};
     std::unique_ptr<ChildProcess> server;
     EventLoop loop;
-    auto run = TMyThread::Create(loop);
+    auto run = CommandRun::Create(loop);
     RunSetup setup;
     setup.command = bcWriteMemory;
     setup.link.kind = wifi ? LinkSettings::Kind::BridgeModule : LinkSettings::Kind::Serial;
@@ -138,16 +138,16 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
     applySetup(*run, setup);
     Measurement m;
     bool done = false;
-    run->OnEraseTimeEnd = [&](TMyThread*, TTime time, bool) { m.erase = time * secondsPerDay; };
-    run->OnWriteEnd = [&](TMyThread*, TTime time, bool timeout) {
+    run->OnEraseTimeEnd = [&](CommandRun*, TTime time, bool) { m.erase = time * secondsPerDay; };
+    run->OnWriteEnd = [&](CommandRun*, TTime time, bool timeout) {
         m.write = time * secondsPerDay;
         m.ok = !timeout;
     };
-    run->OnVerifyEnd = [&](TMyThread*, uint32_t, TTime time, bool timeout) {
+    run->OnVerifyEnd = [&](CommandRun*, uint32_t, TTime time, bool timeout) {
         m.verify = time * secondsPerDay;
         m.ok = m.ok && !timeout;
     };
-    run->OnTerminate = [&](TMyThread*, const RunResult&) { done = true; };
+    run->OnTerminate = [&](CommandRun*, const RunResult&) { done = true; };
     const auto start = Clock::now();
     run->Start();
     loop.runUntil([&] { return done; }, std::chrono::minutes(10));

@@ -163,7 +163,7 @@ namespace {
 // Chains a log step after whatever handler the event already has.
 template <class Handler, class Make> void chain(Handler& handler, const std::function<void(const std::string&)>& sink, Make make)
 {
-    handler = [previous = handler, sink, make](TMyThread* Sender, auto... args) {
+    handler = [previous = handler, sink, make](CommandRun* Sender, auto... args) {
         if (previous)
             previous(Sender, args...);
         for (const auto& line : make(args...))
@@ -173,7 +173,7 @@ template <class Handler, class Make> void chain(Handler& handler, const std::fun
 
 } // namespace
 
-void attach(TMyThread& run, std::function<void(const std::string&)> sink)
+void attach(CommandRun& run, std::function<void(const std::string&)> sink)
 {
     chain(run.OnFileError, sink, [](const std::string& reason) { return fileError(reason); });
     chain(run.OnConnecting, sink, [] { return connecting(); });

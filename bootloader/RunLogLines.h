@@ -1,5 +1,5 @@
 #pragma once
-#include "MyThreadU.h"
+#include "CommandRun.h"
 
 #include <string>
 #include <vector>
@@ -36,6 +36,6 @@ Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<
 
 // Connects every event of the run to sink, one call per log line, keeping any
 // handler already assigned (it runs first).
-void attach(TMyThread& run, std::function<void(const std::string&)> sink);
+void attach(CommandRun& run, std::function<void(const std::string&)> sink);
 
 } // namespace RunLogLines

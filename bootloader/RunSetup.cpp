@@ -1,14 +1,14 @@
 #include "RunSetup.h"
 
-void applySetup(TMyThread& run, const RunSetup& setup)
+void applySetup(CommandRun& run, const RunSetup& setup)
 {
     run.SetLinkFactory(makeLinkFactory(setup.link));
     run.SetCurrentCMD(setup.command);
-    run.SetWsadPAthName(setup.firmwarePath);
+    run.SetFirmwarePath(setup.firmwarePath);
     run.SetImageKind(setup.firmwareKind);
     run.SetImage(setup.image);
-    run.SetWsadAddressStart(setup.rawImageAddress);
-    run.SetWsadRestartAddress(setup.goAddress);
+    run.SetRawImageAddress(setup.rawImageAddress);
+    run.SetGoCommandAddress(setup.goAddress);
     run.SetGoAddress(setup.autoStartAddress);
     run.SetAutoStart(setup.autoStart);
     run.SetVerify(setup.verify);

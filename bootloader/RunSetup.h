@@ -1,5 +1,5 @@
 #pragma once
-#include "MyThreadU.h"
+#include "CommandRun.h"
 #include "LinkSettings.h"
 
 #include <cstdint>
@@ -28,4 +28,4 @@ struct RunSetup {
     bool unprotectBeforeUpload = false;
 };
 
-void applySetup(TMyThread& run, const RunSetup& setup);
+void applySetup(CommandRun& run, const RunSetup& setup);

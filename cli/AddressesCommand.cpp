@@ -2,7 +2,7 @@
 #include "CliOptions.h"
 #include "CommandGroups.h"
 #include "EventLoop.h"
-#include "QsUDPS.h"
+#include "UdpMessenger.h"
 #include "UsageError.h"
 
 #include <iostream>
@@ -12,7 +12,7 @@ int addressesMain(const std::vector<std::string>& args)
     if (args.size() != 1)
         return usageError("addresses takes no options");
     EventLoop loop;
-    TQsUDPS udp(loop);
+    UdpMessenger udp(loop);
     std::cout << "pcName: " << udp.pcName() << '\n' << "pcIP: " << udp.pcIP() << '\n';
     for (const std::string& ip : udp.pcIPs())
         std::cout << "pcIPs: " << ip << '\n';

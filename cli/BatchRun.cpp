@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 struct TargetState {
     std::string name;
-    std::shared_ptr<TMyThread> run;
+    std::shared_ptr<CommandRun> run;
     Outcome outcome;
     std::string phase = "waiting";
     int percent = -1;
@@ -69,7 +69,7 @@ private:
     bool FDrawn = false;
 };
 
-void watch(TMyThread& run, TargetState& t, ProgressBlock& block)
+void watch(CommandRun& run, TargetState& t, ProgressBlock& block)
 {
     const auto phase = [&t, &block](const char* name, int percent = -1) {
         t.phase = name;
@@ -77,24 +77,24 @@ void watch(TMyThread& run, TargetState& t, ProgressBlock& block)
         block.erase();
         block.draw();
     };
-    run.OnConnecting = [phase](TMyThread*) { phase("linking"); };
-    run.OnConnected = [phase](TMyThread*) { phase("connected"); };
-    run.OnGetIdCmd = [&t](TMyThread*, const std::string&, const std::string& chipId, bool Failed) {
+    run.OnConnecting = [phase](CommandRun*) { phase("linking"); };
+    run.OnConnected = [phase](CommandRun*) { phase("connected"); };
+    run.OnGetIdCmd = [&t](CommandRun*, const std::string&, const std::string& chipId, bool Failed) {
         if (!Failed)
             t.chipId = "0x" + chipId;
     };
-    run.OnEraseStart = [phase](TMyThread*, bool) { phase("erasing"); };
-    run.OnWriteProgressCmd = [phase](TMyThread*, int64_t progress, TTime, bool) {
+    run.OnEraseStart = [phase](CommandRun*, bool) { phase("erasing"); };
+    run.OnWriteProgressCmd = [phase](CommandRun*, int64_t progress, TTime, bool) {
         phase("writing", static_cast<int>(progress));
     };
-    run.OnReadProgress = [phase](TMyThread*, int64_t progress, TTime, bool) {
+    run.OnReadProgress = [phase](CommandRun*, int64_t progress, TTime, bool) {
         phase("verifying", static_cast<int>(progress));
     };
-    run.OnDisconnected = [&t, phase](TMyThread*, TBootCmd, const std::string&, bool Failed) {
+    run.OnDisconnected = [&t, phase](CommandRun*, TBootCmd, const std::string&, bool Failed) {
         t.seconds = std::chrono::duration<double>(Clock::now() - t.started).count();
         phase(Failed ? "failed" : "done");
     };
-    run.OnTerminate = [&t](TMyThread*, const RunResult& result) { t.outcome.result = result; };
+    run.OnTerminate = [&t](CommandRun*, const RunResult& result) { t.outcome.result = result; };
 }
 
 void printTable(const std::vector<TargetState>& targets)
@@ -148,7 +148,7 @@ int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
     for (size_t i = 0; i < targets.size(); ++i) {
         TargetState& t = targets[i];
         t.name = options.targets[i].name();
-        t.run = TMyThread::Create(loop);
+        t.run = CommandRun::Create(loop);
         RunSetup setup = setupOf(options, options.targets[i], hub);
         setup.image = image;
         applySetup(*t.run, setup);

@@ -3,7 +3,7 @@
 // and the batch.
 #include "CliOptions.h"
 #include "LinkSettings.h"
-#include "MyThreadU.h"
+#include "CommandRun.h"
 #include "RunSetup.h"
 
 #include <memory>

@@ -3,9 +3,9 @@
 #include "CommandGroups.h"
 #include "EventLoop.h"
 #include "PortsWatch.h"
-#include "QsComPort.h"
+#include "PortList.h"
 #include "SystemDevices.h"
-#include "qs_usb_detector.h"
+#include "PortDetector.h"
 #include "UsageError.h"
 
 #include <iostream>
@@ -23,7 +23,7 @@ const char* const portsUsage = R"(Usage: RoZevuvivuzuVEZ32-cli ports [--details]
 
 } // namespace
 
-void printPortDetails(const TQsComInfo& info)
+void printPortDetails(const PortInfo& info)
 {
     std::cout << info.sPort << '\t' << info.iPort << '\t' << info.PortType << '\t' << info.VID << '\t' << info.PID
               << '\t' << info.Serial << '\t' << info.Manufacturer << '\t' << info.Chip << std::endl;
@@ -36,12 +36,12 @@ int listPorts(bool details)
     const auto source = makeSystemDeviceSource();
     if (details) {
         EventLoop loop;
-        TQsUsbDetector detector(loop, *source, nullptr);
+        PortDetector detector(loop, *source, nullptr);
         detector.GetAvailableComPortsEx();
-        for (const auto& info : detector.QsComInfo)
+        for (const auto& info : detector.PortInfos)
             printPortDetails(info);
     } else {
-        TQsComPort ports(*source);
+        PortList ports(*source);
         for (const auto& name : ports.AvailableComPorts())
             std::cout << name << '\n';
     }

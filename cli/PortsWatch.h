@@ -1,8 +1,8 @@
 #pragma once
-#include "QsComInfo.h"
+#include "PortInfo.h"
 
 // One tab-separated line of a port's details on stdout.
-void printPortDetails(const TQsComInfo& info);
+void printPortDetails(const PortInfo& info);
 
 // Reports serial ports plugged in or removed until Ctrl+C: from udev's notifications on
 // Linux, by listing the ports twice a second on Windows. The exit code.

@@ -3,7 +3,7 @@
 #include "CliOptions.h"
 #include "EventLoop.h"
 #include "LibUdev.h"
-#include "qs_usb_detector.h"
+#include "PortDetector.h"
 
 #include <cerrno>
 #include <csignal>
@@ -35,16 +35,16 @@ int watchPorts()
         ::close(signals);
         return ExitCode::LinkFailed;
     }
-    TQsUsbDetector detector(loop, source, std::move(monitor));
-    detector.OnComDetect = [](TQsUsbDetector*, const std::string& ComPort, int inout) {
+    PortDetector detector(loop, source, std::move(monitor));
+    detector.OnComDetect = [](PortDetector*, const std::string& ComPort, int inout) {
         if (inout == 1)
             std::cout << "New Serial Port connected to PC: " << ComPort << std::endl;
         else
             std::cout << "Serial Port " << ComPort << " removed from PC!" << std::endl;
     };
-    detector.OnNewComInfo = [](TQsUsbDetector*, const std::vector<TQsComInfo>& QsComInfo, int count) {
+    detector.OnNewComInfo = [](PortDetector*, const std::vector<PortInfo>& PortInfos, int count) {
         for (int i = 0; i < count; ++i)
-            printPortDetails(QsComInfo[static_cast<size_t>(i)]);
+            printPortDetails(PortInfos[static_cast<size_t>(i)]);
     };
 
     std::cout << "Watching serial ports; Ctrl+C stops." << std::endl;

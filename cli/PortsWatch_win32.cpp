@@ -4,7 +4,7 @@
 #include "Console.h"
 #include "EventLoop.h"
 #include "SystemDevices.h"
-#include "qs_usb_detector.h"
+#include "PortDetector.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,15 +18,15 @@ std::atomic<bool> stopRequested{false};
 
 void onStop(int) { stopRequested = true; }
 
-std::vector<TQsComInfo> currentPorts(TQsUsbDetector& detector)
+std::vector<PortInfo> currentPorts(PortDetector& detector)
 {
     detector.GetAvailableComPortsEx();
-    return detector.QsComInfo;
+    return detector.PortInfos;
 }
 
-bool listed(const std::vector<TQsComInfo>& ports, const std::string& name)
+bool listed(const std::vector<PortInfo>& ports, const std::string& name)
 {
-    return std::any_of(ports.begin(), ports.end(), [&](const TQsComInfo& p) { return p.sPort == name; });
+    return std::any_of(ports.begin(), ports.end(), [&](const PortInfo& p) { return p.sPort == name; });
 }
 
 } // namespace
@@ -37,12 +37,12 @@ int watchPorts()
     callOnStopRequests(onStop);
     EventLoop loop;
     const auto source = makeSystemDeviceSource();
-    TQsUsbDetector detector(loop, *source, nullptr);
-    std::vector<TQsComInfo> before = currentPorts(detector);
+    PortDetector detector(loop, *source, nullptr);
+    std::vector<PortInfo> before = currentPorts(detector);
     std::cout << "Watching serial ports; Ctrl+C stops." << std::endl;
     while (!stopRequested) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const std::vector<TQsComInfo> now = currentPorts(detector);
+        const std::vector<PortInfo> now = currentPorts(detector);
         for (const auto& port : now)
             if (!listed(before, port.sPort)) {
                 std::cout << "New Serial Port connected to PC: " << port.sPort << std::endl;

@@ -6,7 +6,7 @@
 #include "Console.h"
 #include "EventLoop.h"
 #include "LinkSettings.h"
-#include "MyThreadU.h"
+#include "CommandRun.h"
 #include "ProgressBar.h"
 #include "ReadBackFile.h"
 #include "RunLogLines.h"
@@ -21,25 +21,25 @@ std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) { interrupted = true; }
 
-void watch(TMyThread& run, const CliOptions& options, Outcome& outcome, ProgressBar* bar)
+void watch(CommandRun& run, const CliOptions& options, Outcome& outcome, ProgressBar* bar)
 {
-    run.OnWriteProgressCmd = [bar](TMyThread*, int64_t progress, TTime atime, bool Failed) {
+    run.OnWriteProgressCmd = [bar](CommandRun*, int64_t progress, TTime atime, bool Failed) {
         if (bar && !Failed)
             bar->show(progress, atime);
     };
-    run.OnWriteEnd = [bar](TMyThread*, TTime, bool) {
+    run.OnWriteEnd = [bar](CommandRun*, TTime, bool) {
         if (bar)
             bar->finish();
     };
-    run.OnReadProgress = [bar](TMyThread*, int64_t progress, TTime atime, bool) {
+    run.OnReadProgress = [bar](CommandRun*, int64_t progress, TTime atime, bool) {
         if (bar)
             bar->show(progress, atime);
     };
-    run.OnVerifyEnd = [bar](TMyThread*, uint32_t, TTime, bool) {
+    run.OnVerifyEnd = [bar](CommandRun*, uint32_t, TTime, bool) {
         if (bar)
             bar->finish();
     };
-    run.OnReadEnd = [&outcome, &options, bar](TMyThread*, uint32_t address, const std::string& data, TTime,
+    run.OnReadEnd = [&outcome, &options, bar](CommandRun*, uint32_t address, const std::string& data, TTime,
                                                bool Failed) {
         if (bar)
             bar->finish();
@@ -52,11 +52,11 @@ void watch(TMyThread& run, const CliOptions& options, Outcome& outcome, Progress
         }
         outcome.readSaved = true;
     };
-    run.OnDisconnected = [bar](TMyThread*, TBootCmd, const std::string&, bool) {
+    run.OnDisconnected = [bar](CommandRun*, TBootCmd, const std::string&, bool) {
         if (bar)
             bar->finish();
     };
-    run.OnTerminate = [&outcome](TMyThread*, const RunResult& result) {
+    run.OnTerminate = [&outcome](CommandRun*, const RunResult& result) {
         // The log already shows a refused file; a link or target failure gets its reason.
         if (result.kind == RunResult::Kind::LinkFailed || result.kind == RunResult::Kind::TargetFailed)
             std::cerr << result.text << std::endl;
@@ -67,7 +67,7 @@ void watch(TMyThread& run, const CliOptions& options, Outcome& outcome, Progress
 int runCommand(const CliOptions& options)
 {
     EventLoop loop;
-    auto run = TMyThread::Create(loop);
+    auto run = CommandRun::Create(loop);
     applySetup(*run, setupOf(options, options.targets.front()));
     Outcome outcome;
     ProgressBar bar(stderr);

@@ -3,7 +3,7 @@
 #include "CommandGroups.h"
 #include "EventLoop.h"
 #include "Ipv4Text.h"
-#include "QsBootLoad.h"
+#include "BridgeController.h"
 #include "SelfFreeingThread.h"
 #include "UsageError.h"
 
@@ -93,7 +93,7 @@ std::optional<WifiOptions> parse(const std::vector<std::string>& args, std::stri
     return o;
 }
 
-void configure(TQsBootload& controller, const WifiOptions& o)
+void configure(BridgeController& controller, const WifiOptions& o)
 {
     if (o.accessWord)
         controller.SetAccessWord(*o.accessWord);
@@ -113,21 +113,21 @@ void printModules(const std::vector<TWIFIitem>& modules)
     std::fflush(stdout);
 }
 
-int search(EventLoop& loop, TQsBootload& controller)
+int search(EventLoop& loop, BridgeController& controller)
 {
     bool ended = false;
     int listed = 0;
     bool reported = false;
     std::vector<std::string> statuses;
-    controller.OnStatus = [&](TQsBootload*, const std::string& text, int32_t code) {
+    controller.OnStatus = [&](BridgeController*, const std::string& text, int32_t code) {
         statuses.push_back(text + " (" + std::to_string(code) + ")");
     };
-    controller.OnGetWiFiList = [&](TQsBootload*, const std::vector<TWIFIitem>& list, int32_t cnt) {
+    controller.OnGetWiFiList = [&](BridgeController*, const std::vector<TWIFIitem>& list, int32_t cnt) {
         reported = true;
         listed = cnt;
         printModules(list);
     };
-    controller.OnActionEnd = [&](TQsBootload*, TQBaction, int32_t) { ended = true; };
+    controller.OnActionEnd = [&](BridgeController*, BridgeAction, int32_t) { ended = true; };
     controller.GetWiFiModulesList();
     loop.runUntil([&] { return ended; }, std::chrono::minutes(1));
     if (!reported)
@@ -136,11 +136,11 @@ int search(EventLoop& loop, TQsBootload& controller)
     return listed > 0 ? 0 : 1;
 }
 
-int connect(EventLoop& loop, TQsBootload& controller, const std::string& ip)
+int connect(EventLoop& loop, BridgeController& controller, const std::string& ip)
 {
     std::optional<bool> result;
-    controller.OnWiFiConnect = [&](TQsBootload*, bool success) { result = success; };
-    controller.OnStatus = [&](TQsBootload*, const std::string& text, int32_t code) {
+    controller.OnWiFiConnect = [&](BridgeController*, bool success) { result = success; };
+    controller.OnStatus = [&](BridgeController*, const std::string& text, int32_t code) {
         if (code != 999)
             std::cout << text << std::endl;
     };
@@ -169,7 +169,7 @@ int wifiMain(const std::vector<std::string>& args)
     int code;
     {
         EventLoop loop;
-        TQsBootload controller(loop);
+        BridgeController controller(loop);
         configure(controller, *options);
         code = options->command == "search" ? search(loop, controller) : connect(loop, controller, options->ip);
         loop.close();

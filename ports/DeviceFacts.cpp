@@ -162,9 +162,9 @@ std::string ftdiChip(const std::string& vid, const std::string& pid)
     return {};
 }
 
-TQsComInfo comInfo(const DeviceRecord& device)
+PortInfo comInfo(const DeviceRecord& device)
 {
-    TQsComInfo info;
+    PortInfo info;
     info.sPort = device.devNode;
     info.iPort = portNumber(device.devNode);
     if (isBluetoothPort(device)) {
@@ -186,9 +186,9 @@ TQsComInfo comInfo(const DeviceRecord& device)
     return info;
 }
 
-TQsVolInfo volInfo(const DeviceRecord& device, int64_t freeSpace)
+VolumeInfo volInfo(const DeviceRecord& device, int64_t freeSpace)
 {
-    TQsVolInfo info;
+    VolumeInfo info;
     info.DeviceID = device.devNode;
     info.FreeSpace = freeSpace;
     info.FileSystem = valueOf(device.properties, "ID_FS_TYPE");

@@ -1,6 +1,6 @@
 #pragma once
 #include "DeviceRecord.h"
-#include "QsComInfo.h"
+#include "PortInfo.h"
 
 #include <string>
 #include <vector>
@@ -30,8 +30,8 @@ int portNumber(const std::string& name);
 std::string portKind(const DeviceRecord& device);
 // "FT232R" / "FT231X" for the two recognised FTDI chips, else empty.
 std::string ftdiChip(const std::string& vid, const std::string& pid);
-TQsComInfo comInfo(const DeviceRecord& device);
-TQsVolInfo volInfo(const DeviceRecord& device, int64_t freeSpace);
+PortInfo comInfo(const DeviceRecord& device);
+VolumeInfo volInfo(const DeviceRecord& device, int64_t freeSpace);
 
 // A udev text value: the escaped form (ID_MODEL_ENC) decoded and trimmed, else the plain one.
 std::string udevText(const std::map<std::string, std::string>& properties, const std::string& key);

@@ -34,7 +34,7 @@ UdpSendThread::UdpSendThread(std::string ip, std::string port, std::string data)
 {
 }
 
-void UdpSendThread::Start(std::shared_ptr<UdpsCore> core, std::string ip, std::string port, std::string data)
+void UdpSendThread::Start(std::shared_ptr<UdpMessengerCore> core, std::string ip, std::string port, std::string data)
 {
     std::shared_ptr<UdpSendThread> thread(new UdpSendThread(std::move(ip), std::move(port), std::move(data)));
     auto running = std::make_shared<RunningThread>(std::move(core));
@@ -47,7 +47,7 @@ void UdpSendThread::Start(std::shared_ptr<UdpsCore> core, std::string ip, std::s
     }).detach();
 }
 
-void UdpSendThread::Execute(UdpsCore& core)
+void UdpSendThread::Execute(UdpMessengerCore& core)
 {
     const std::string payload = core.UTF8 ? ConvertWin1250toUTF8(FData) : FData;
     if (payload.empty())
@@ -77,7 +77,7 @@ void UdpSendThread::Execute(UdpsCore& core)
     }
 }
 
-std::string UdpSendThread::ReadAnswer(UdpsCore& core, UdpTextReader& reader)
+std::string UdpSendThread::ReadAnswer(UdpMessengerCore& core, UdpTextReader& reader)
 {
     // On this side "LF" is no name: such a setting waits for the letters L and F.
     const std::string lineEnd = TxLineEnd(core.UDPLineEndRx());

@@ -1,6 +1,6 @@
 #pragma once
 #include "UdpSocket.h"
-#include "UdpsCore.h"
+#include "UdpMessengerCore.h"
 
 #include <memory>
 #include <string>
@@ -14,12 +14,12 @@ bool OpenSendSocket(UdpSocket& socket, const std::string& ip, const std::string&
 // arrives within 1000 ms of the last to the main thread. It keeps itself alive until it ends.
 class UdpSendThread {
 public:
-    static void Start(std::shared_ptr<UdpsCore> core, std::string ip, std::string port, std::string data);
+    static void Start(std::shared_ptr<UdpMessengerCore> core, std::string ip, std::string port, std::string data);
 
 private:
     UdpSendThread(std::string ip, std::string port, std::string data);
-    void Execute(UdpsCore& core);
-    std::string ReadAnswer(UdpsCore& core, class UdpTextReader& reader);
+    void Execute(UdpMessengerCore& core);
+    std::string ReadAnswer(UdpMessengerCore& core, class UdpTextReader& reader);
 
     std::string FRemoteIP;
     std::string FRemotePort;

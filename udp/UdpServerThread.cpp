@@ -1,7 +1,7 @@
 #include "UdpServerThread.h"
 
 #include "CodePage.h"
-#include "QsUDPS.h"
+#include "UdpMessenger.h"
 #include "UdpText.h"
 #include "UdpTextReader.h"
 
@@ -21,7 +21,7 @@ UdpServerThread::UdpServerThread(std::string localIP, std::string localPort)
 {
 }
 
-std::shared_ptr<UdpServerThread> UdpServerThread::Start(std::shared_ptr<UdpsCore> core, std::string localIP,
+std::shared_ptr<UdpServerThread> UdpServerThread::Start(std::shared_ptr<UdpMessengerCore> core, std::string localIP,
                                               std::string localPort)
 {
     std::shared_ptr<UdpServerThread> thread(new UdpServerThread(std::move(localIP), std::move(localPort)));
@@ -36,7 +36,7 @@ void UdpServerThread::UdpSrvSendTo(const std::string& ip, const std::string& por
     FUDPSendList.emplace_back(ip, data, port);
 }
 
-void UdpServerThread::Execute(const std::shared_ptr<UdpsCore>& core)
+void UdpServerThread::Execute(const std::shared_ptr<UdpMessengerCore>& core)
 {
     int error = 0;
     std::string errorDesc;
@@ -50,7 +50,7 @@ void UdpServerThread::Execute(const std::shared_ptr<UdpsCore>& core)
             errorDesc = FUDPSrvSock.LastErrorDesc();
         }
     } catch (const std::exception& e) {
-        error = TQsUDPS::ExceptionError;
+        error = UdpMessenger::ExceptionError;
         errorDesc = std::string("!!! UDP Server END Thread !!! ERROR ") + e.what();
     }
     Finish(core, error, errorDesc);
@@ -69,7 +69,7 @@ bool UdpServerThread::Open()
     return FUDPSrvSock.LastError() == 0;
 }
 
-void UdpServerThread::ReportStarted(UdpsCore& core)
+void UdpServerThread::ReportStarted(UdpMessengerCore& core)
 {
     core.Main.invoke([&core, this] {
         // A stop asked for before the start was reported leaves the server inactive.
@@ -78,7 +78,7 @@ void UdpServerThread::ReportStarted(UdpsCore& core)
     });
 }
 
-void UdpServerThread::Finish(const std::shared_ptr<UdpsCore>& core, int error, const std::string& errorDesc)
+void UdpServerThread::Finish(const std::shared_ptr<UdpMessengerCore>& core, int error, const std::string& errorDesc)
 {
     FUDPSrvSock.CloseSocket();
     {
@@ -91,7 +91,7 @@ void UdpServerThread::Finish(const std::shared_ptr<UdpsCore>& core, int error, c
     });
 }
 
-void UdpServerThread::Serve(UdpsCore& core)
+void UdpServerThread::Serve(UdpMessengerCore& core)
 {
     UdpTextReader reader(FUDPSrvSock, F_STOP);
     while (!F_STOP) {
@@ -101,7 +101,7 @@ void UdpServerThread::Serve(UdpsCore& core)
     }
 }
 
-void UdpServerThread::Receive(UdpsCore& core, UdpTextReader& reader)
+void UdpServerThread::Receive(UdpMessengerCore& core, UdpTextReader& reader)
 {
     const std::string lineEnd = RxLineEnd(core.UDPLineEndRx());
     int rxTimeout = core.UDPRxTimeout;
@@ -132,7 +132,7 @@ void UdpServerThread::Receive(UdpsCore& core, UdpTextReader& reader)
     }
 }
 
-void UdpServerThread::Deliver(UdpsCore& core, const std::string& bytes)
+void UdpServerThread::Deliver(UdpMessengerCore& core, const std::string& bytes)
 {
     TUdpPacket packet;
     if (core.GetDataAsHex)
@@ -149,7 +149,7 @@ void UdpServerThread::Deliver(UdpsCore& core, const std::string& bytes)
     FUDPSrvSock.SendString(answer + TxLineEnd(core.UDPLineEndRx()));
 }
 
-void UdpServerThread::SendQueued(UdpsCore& core)
+void UdpServerThread::SendQueued(UdpMessengerCore& core)
 {
     std::optional<TmyData> entry;
     {

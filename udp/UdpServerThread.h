@@ -1,7 +1,7 @@
 #pragma once
 #include "UdpPacket.h"
 #include "UdpSocket.h"
-#include "UdpsCore.h"
+#include "UdpMessengerCore.h"
 
 #include <atomic>
 #include <deque>
@@ -11,12 +11,12 @@
 
 class UdpTextReader;
 
-// The server thread of TQsUDPS: receives datagrams on a local address and port, hands
+// The server thread of UdpMessenger: receives datagrams on a local address and port, hands
 // each message to the main thread, answers it when the handler gives an answer, and
 // sends the datagrams queued by UdpSrvSendTo. It keeps itself alive until it has ended.
 class UdpServerThread : public std::enable_shared_from_this<UdpServerThread> {
 public:
-    static std::shared_ptr<UdpServerThread> Start(std::shared_ptr<UdpsCore> core, std::string localIP,
+    static std::shared_ptr<UdpServerThread> Start(std::shared_ptr<UdpMessengerCore> core, std::string localIP,
                                              std::string localPort);
     UdpServerThread(const UdpServerThread&) = delete;
     UdpServerThread& operator=(const UdpServerThread&) = delete;
@@ -27,14 +27,14 @@ public:
 
 private:
     UdpServerThread(std::string localIP, std::string localPort);
-    void Execute(const std::shared_ptr<UdpsCore>& core);
+    void Execute(const std::shared_ptr<UdpMessengerCore>& core);
     bool Open();
-    void Serve(UdpsCore& core);
-    void Receive(UdpsCore& core, UdpTextReader& reader);
-    void Deliver(UdpsCore& core, const std::string& bytes);
-    void SendQueued(UdpsCore& core);
-    void ReportStarted(UdpsCore& core);
-    void Finish(const std::shared_ptr<UdpsCore>& core, int error, const std::string& errorDesc);
+    void Serve(UdpMessengerCore& core);
+    void Receive(UdpMessengerCore& core, UdpTextReader& reader);
+    void Deliver(UdpMessengerCore& core, const std::string& bytes);
+    void SendQueued(UdpMessengerCore& core);
+    void ReportStarted(UdpMessengerCore& core);
+    void Finish(const std::shared_ptr<UdpMessengerCore>& core, int error, const std::string& errorDesc);
 
     UdpSocket FUDPSrvSock;
     std::string FUDPLocalHostIP;

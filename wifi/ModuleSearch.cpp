@@ -1,6 +1,6 @@
 #include "ModuleSearch.h"
 
-#include "CheckWiFiThreadU.h"
+#include "ModuleLinkCheck.h"
 #include "LocalAddresses.h"
 #include "ModuleCommandTexts.h"
 #include "SearchTable.h"
@@ -151,7 +151,7 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
 
     auto table = std::make_shared<SearchTable>(addresses.size());
     for (size_t j = 0; j < addresses.size(); ++j)
-        TCheckWiFi::StartListCheck(table, j, addresses[j], FRequest.accessWord, FRequest.customerId, timing);
+        ModuleLinkCheck::StartListCheck(table, j, addresses[j], FRequest.accessWord, FRequest.customerId, timing);
 
     // With no reply there is nothing to wait for, and such a search ends by time-out.
     bool complete = false;

@@ -14,7 +14,7 @@ struct TWIFIitem {
 };
 
 // The bridge controller's action; only searches are started.
-enum TQBaction { _none, _check_vor, _upload, _wifi_list };
+enum BridgeAction { NoAction, LinkCheckAction, UploadAction, ModuleListAction };
 
 // Messages from the controller's workers, handled on the main thread in posting order.
 enum class BootloadMessageKind {

@@ -53,7 +53,7 @@ TEST_F(Closing, SavesTheSevenValuesAndTheVerifyBox)
 TEST_F(Closing, AsksARunningCommandToStopWithoutWaiting)
 {
     MainWindow& form = CreateForm();
-    form.commandRun = TMyThread::Create(Main);
+    form.commandRun = CommandRun::Create(Main);
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(form.commandRun->ThreadStop());
     EXPECT_EQ(text(stored("comport")), "/dev/ttyS0");

@@ -32,7 +32,7 @@ struct Snapshot {
     QString mission; // the result label, when shown
 };
 
-class CommandRun : public FormFixture {
+class WindowRun : public FormFixture {
 protected:
     // The window on the serial page with its port box on port; the update check has been
     // answered so that its result does not overwrite a run's status.
@@ -86,7 +86,7 @@ protected:
     QTemporaryDir Files;
 };
 
-TEST_F(CommandRun, GetLogsTheCommandListBetweenConnectAndDisconnect)
+TEST_F(WindowRun, GetLogsTheCommandListBetweenConnectAndDisconnect)
 {
     const std::string pty = StartSim();
     ASSERT_FALSE(pty.empty());
@@ -111,7 +111,7 @@ TEST_F(CommandRun, GetLogsTheCommandListBetweenConnectAndDisconnect)
     EXPECT_TRUE(control("imgComPortOFF")->isVisibleTo(&form));
 }
 
-TEST_F(CommandRun, APortThatCannotBeOpenedIsReportedTwiceDisconnected)
+TEST_F(WindowRun, APortThatCannotBeOpenedIsReportedTwiceDisconnected)
 {
     struct Case {
         const char* name;
@@ -143,7 +143,7 @@ TEST_F(CommandRun, APortThatCannotBeOpenedIsReportedTwiceDisconnected)
     }
 }
 
-TEST_F(CommandRun, HardResetOnAPortThatCannotDriveTheLinesFailsSayingWhy)
+TEST_F(WindowRun, HardResetOnAPortThatCannotDriveTheLinesFailsSayingWhy)
 {
     const std::string pty = StartSim();
     ASSERT_FALSE(pty.empty());
@@ -168,7 +168,7 @@ TEST_F(CommandRun, HardResetOnAPortThatCannotDriveTheLinesFailsSayingWhy)
     }
 }
 
-TEST_F(CommandRun, UploadOfAFileDeletedSinceItWasChosenStartsNoRun)
+TEST_F(WindowRun, UploadOfAFileDeletedSinceItWasChosenStartsNoRun)
 {
     MainWindow& form = CreateSerialForm("/dev/null");
     const std::string file = (Files.path() + "/gone.hex").toStdString();
@@ -184,7 +184,7 @@ TEST_F(CommandRun, UploadOfAFileDeletedSinceItWasChosenStartsNoRun)
     EXPECT_EQ(Background(control<QLineEdit>("edWsadName")), MainWindow::ErrorBackground);
 }
 
-TEST_F(CommandRun, UploadWithNoTargetAnsweringFailsTwice)
+TEST_F(WindowRun, UploadWithNoTargetAnsweringFailsTwice)
 {
     // A pseudo-terminal nobody answers on.
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -205,7 +205,7 @@ TEST_F(CommandRun, UploadWithNoTargetAnsweringFailsTwice)
     EXPECT_EQ(Mission(), "<FONT color=\"#ff0000\">upload failed");
 }
 
-TEST_F(CommandRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
+TEST_F(WindowRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
 {
     const std::string pty = StartSim();
     ASSERT_FALSE(pty.empty());
@@ -218,7 +218,7 @@ TEST_F(CommandRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
     ModalAnswerer answerer;
     button("btnUpload")->click();
     ASSERT_TRUE(form.commandRun);
-    const TMyThread* upload = form.commandRun.get();
+    const CommandRun* upload = form.commandRun.get();
     button("btnGet02")->click();
     EXPECT_EQ(answerer.seen, QStringList({"Wait until upload thread end"}));
     EXPECT_EQ(form.commandRun.get(), upload) << "no second run";
@@ -247,7 +247,7 @@ TEST_F(CommandRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
         waitFor([&] { return !control<QFrame>("pnlEraseFlash")->isVisibleTo(&form); }, std::chrono::seconds(6)));
 }
 
-TEST_F(CommandRun, SuccessShowsOnlyOnceEveryStepOfTheRunHasSucceeded)
+TEST_F(WindowRun, SuccessShowsOnlyOnceEveryStepOfTheRunHasSucceeded)
 {
     struct Case {
         const char* name;
@@ -285,7 +285,7 @@ TEST_F(CommandRun, SuccessShowsOnlyOnceEveryStepOfTheRunHasSucceeded)
     }
 }
 
-TEST_F(CommandRun, ARefusedEraseStopsTheClockAndSoftStartShowsItsEnd)
+TEST_F(WindowRun, ARefusedEraseStopsTheClockAndSoftStartShowsItsEnd)
 {
     Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "serial", "--fault", "nack:0x44"});
     const auto line = Sim->readLine();
@@ -306,7 +306,7 @@ TEST_F(CommandRun, ARefusedEraseStopsTheClockAndSoftStartShowsItsEnd)
 
 // A port on a network serial server typed in the Port box: RFC 2217 drives the
 // boot lines as a local port would; raw TCP cannot, and the window says so.
-TEST_F(CommandRun, NetworkSerialServerPortsAreTakenFromThePortBox)
+TEST_F(WindowRun, NetworkSerialServerPortsAreTakenFromThePortBox)
 {
     Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "rfc2217", "--listen", "127.0.0.1:0",
                                                                   "--boot-lines", "rts=boot0,dtr=!reset"});
@@ -331,7 +331,7 @@ TEST_F(CommandRun, NetworkSerialServerPortsAreTakenFromThePortBox)
 
 // The Terminal page's protection menu: lifting read-out protection only after the
 // warning is answered yes; write protection of the sectors typed.
-TEST_F(CommandRun, TheProtectionMenuAsksBeforeItErasesAndTakesSectors)
+TEST_F(WindowRun, TheProtectionMenuAsksBeforeItErasesAndTakesSectors)
 {
     const std::string dump = (Files.path() + "/dump.bin").toStdString();
     Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "serial", "--rdp", "--dump", dump});
@@ -377,7 +377,7 @@ TEST_F(CommandRun, TheProtectionMenuAsksBeforeItErasesAndTakesSectors)
 }
 
 // A raw image goes where the start address box says; the box shows for raw images only.
-TEST_F(CommandRun, ARawImageGoesToTheStartAddress)
+TEST_F(WindowRun, ARawImageGoesToTheStartAddress)
 {
     const std::string dump = (Files.path() + "/dump.bin").toStdString();
     Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "serial", "--dump", dump});
@@ -406,7 +406,7 @@ TEST_F(CommandRun, ARawImageGoesToTheStartAddress)
     EXPECT_EQ(flash.substr(0x4000, 1000), std::string(1000, '\x42'));
 }
 
-TEST_F(CommandRun, RejectedHexFileFailsTheUploadWithoutOpeningTheLink)
+TEST_F(WindowRun, RejectedHexFileFailsTheUploadWithoutOpeningTheLink)
 {
     const std::string pty = StartSim();
     ASSERT_FALSE(pty.empty());

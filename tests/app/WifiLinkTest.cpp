@@ -41,7 +41,7 @@ TEST_F(WifiLink, CommandsFollowTheModuleLinkOnTheWifiPage)
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 
     bool linkDown = false;
-    form.bridge().OnWiFiConnect = [&](TQsBootload*, bool up) { linkDown = !up; };
+    form.bridge().OnWiFiConnect = [&](BridgeController*, bool up) { linkDown = !up; };
     control<QTabWidget>("PageControl")->setCurrentIndex(0);
     EXPECT_TRUE(linkDown) << "picking the serial page sets the module's link down";
     EXPECT_FALSE(form.bridge().WiFiActive());

@@ -12,7 +12,7 @@ const LinkCapabilities bridgeModule{true, true, true};
 
 class BoardControls : public EngineScripted {
 protected:
-    std::shared_ptr<TMyThread> makeRun(TBootCmd command, LinkCapabilities capabilities, FakeTarget target = {})
+    std::shared_ptr<CommandRun> makeRun(TBootCmd command, LinkCapabilities capabilities, FakeTarget target = {})
     {
         wire->capabilities = capabilities;
         return EngineScripted::makeRun(command, target);
@@ -56,7 +56,7 @@ TEST_F(BoardControls, TheTargetIsLeftRunningAfterAFailedSynchronisationOrAStop)
     wire = std::make_shared<ScriptedWire>();
     recorder = RunRecorder{};
     auto stopped = makeRun(bcGet, wiredSerial, silent);
-    std::weak_ptr<TMyThread> weak = stopped;
+    std::weak_ptr<CommandRun> weak = stopped;
     wire->onSend = [silent, weak](ScriptedWire& w, const std::string& frame) mutable {
         silent(w, frame);
         if (w.sent.size() == 2)
@@ -86,7 +86,7 @@ TEST_P(LineCommand, DrivesItsLineOrFailsSayingWhy)
     wire->controlAnswer = c.answer;
     auto run = makeRun(c.command, c.capabilities);
     std::string reason;
-    run->OnDisconnected = [&](TMyThread*, TBootCmd, const std::string& desc, bool failed) {
+    run->OnDisconnected = [&](CommandRun*, TBootCmd, const std::string& desc, bool failed) {
         reason = desc;
         recorder.lastTimeout = failed;
         recorder.events.push_back("Disconnected");
@@ -135,9 +135,9 @@ TEST_F(BoardControls, TheModuleShowsTheProgressOfEachBlockBeforeTheBlock)
     const std::string path = ::testing::TempDir() + "/board_controls_progress.bin";
     std::ofstream(path, std::ios::binary) << std::string(512, '\x11');
     auto run = makeRun(bcWriteMemory, bridgeModule);
-    run->SetWsadPAthName(path);
+    run->SetFirmwarePath(path);
     run->SetImageKind(ImageKind::Bin);
-    run->SetWsadAddressStart(0x08000000);
+    run->SetRawImageAddress(0x08000000);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok");
     std::vector<std::string> progress;

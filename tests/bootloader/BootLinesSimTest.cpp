@@ -40,7 +40,7 @@ std::vector<std::string> boardStates(ChildProcess& sim)
     return states;
 }
 
-std::shared_ptr<TMyThread> wiredRun(EventLoop& loop, const Board& board, const std::string& wiring, TBootCmd command)
+std::shared_ptr<CommandRun> wiredRun(EventLoop& loop, const Board& board, const std::string& wiring, TBootCmd command)
 {
     LinkSettings link;
     link.port = board.pty;
@@ -48,7 +48,7 @@ std::shared_ptr<TMyThread> wiredRun(EventLoop& loop, const Board& board, const s
     std::string error;
     link.bootLines = parseBootLines(wiring, error).value_or(BootLineWiring{});
     link.modemLines = std::make_shared<SimModemLines>(board.lines);
-    auto run = TMyThread::Create(loop);
+    auto run = CommandRun::Create(loop);
     run->SetLinkFactory(makeLinkFactory(link));
     run->SetCurrentCMD(command);
     return run;
@@ -68,9 +68,9 @@ TEST_P(BootLinesWiring, UploadEntersTheBootloaderWritesVerifiesAndLeavesTheProgr
     EventLoop loop;
     RunRecorder recorder;
     auto run = wiredRun(loop, board, GetParam(), bcWriteMemory);
-    run->SetWsadPAthName(image);
+    run->SetFirmwarePath(image);
     run->SetImageKind(ImageKind::Bin);
-    run->SetWsadAddressStart(0x08000000);
+    run->SetRawImageAddress(0x08000000);
     run->SetVerify(true);
     recorder.attachAll(*run);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));

@@ -61,21 +61,21 @@ Reader writtenFlash(std::shared_ptr<std::vector<FakeTarget::Write>> writes)
 
 class ChipScripted : public EngineScripted {
 protected:
-    std::shared_ptr<TMyThread> makeChipRun(TBootCmd command, FakeTarget target)
+    std::shared_ptr<CommandRun> makeChipRun(TBootCmd command, FakeTarget target)
     {
         writes = target.writes;
         auto run = makeRun(command, target);
         recorder.attachAll(*run);
         return run;
     }
-    std::shared_ptr<TMyThread> makeUpload(const std::string& contents, bool hex, FakeTarget target)
+    std::shared_ptr<CommandRun> makeUpload(const std::string& contents, bool hex, FakeTarget target)
     {
         const std::string path = tempPath(hex ? "image.hex" : "image.bin");
         std::ofstream(path, std::ios::binary) << contents;
         auto run = makeChipRun(bcWriteMemory, target);
-        run->SetWsadPAthName(path);
+        run->SetFirmwarePath(path);
         run->SetImageKind(hex ? ImageKind::Hex : ImageKind::Bin);
-        run->SetWsadAddressStart(0x08000000);
+        run->SetRawImageAddress(0x08000000);
         return run;
     }
     // The last n events, or all of them when the run raised fewer.

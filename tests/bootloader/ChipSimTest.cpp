@@ -46,7 +46,7 @@ protected:
         const auto line = sim->readLine();
         return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
     }
-    std::shared_ptr<TMyThread> serialRun(const std::string& port, TBootCmd command, const std::string& baud = "115200")
+    std::shared_ptr<CommandRun> serialRun(const std::string& port, TBootCmd command, const std::string& baud = "115200")
     {
         auto run = makeSerialRun(loop, port, command, baud);
         recorder.attachAll(*run);
@@ -92,9 +92,9 @@ TEST_P(ChipUpload, ErasesOnlyThePagesTheImageTouches)
                                       "--dump", dump, "--page-erase-ms", "1"});
     ASSERT_FALSE(pty.empty());
     auto run = serialRun(pty, bcWriteMemory);
-    run->SetWsadPAthName(hex);
+    run->SetFirmwarePath(hex);
     run->SetImageKind(ImageKind::Hex);
-    run->SetWsadAddressStart(base);
+    run->SetRawImageAddress(base);
     run->SetVerify(true);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     ASSERT_EQ(sim->stop(), 0);
@@ -180,9 +180,9 @@ TEST_F(ChipSim, UploadAtTheSlowestBitRateWaitsForTheBlockToArrive)
     std::ofstream(image, std::ios::binary) << std::string(256, '\x42');
     const std::string pty = startSim({"--chip", "0x460", "--baud", "1200", "--dump", dump, "--page-erase-ms", "1"});
     auto run = serialRun(pty, bcWriteMemory, "1200");
-    run->SetWsadPAthName(image);
+    run->SetFirmwarePath(image);
     run->SetImageKind(ImageKind::Bin);
-    run->SetWsadAddressStart(base);
+    run->SetRawImageAddress(base);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);
     ASSERT_EQ(sim->stop(), 0);
@@ -195,9 +195,9 @@ TEST_F(ChipSim, VerifyCatchesAByteTheFlashGotWrong)
     std::ofstream(image, std::ios::binary) << std::string(1000, '\x42');
     const std::string pty = startSim({"--chip", "0x460", "--fault", "corrupt:0x08000123"});
     auto run = serialRun(pty, bcWriteMemory);
-    run->SetWsadPAthName(image);
+    run->SetFirmwarePath(image);
     run->SetImageKind(ImageKind::Bin);
-    run->SetWsadAddressStart(base);
+    run->SetRawImageAddress(base);
     run->SetVerify(true);
     run->SetAutoStart(true);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));

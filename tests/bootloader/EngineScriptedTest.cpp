@@ -223,7 +223,7 @@ TEST_F(EngineScripted, ALinkThatFailsAfterOpeningEndsTheRunWithItsReason)
             w.receiveError = 5; // the adapter was unplugged
     };
     std::string reason;
-    run->OnDisconnected = [&](TMyThread*, TBootCmd, const std::string& LastErrorDesc, bool) { reason = LastErrorDesc; };
+    run->OnDisconnected = [&](CommandRun*, TBootCmd, const std::string& LastErrorDesc, bool) { reason = LastErrorDesc; };
     runToEnd(*run);
     EXPECT_EQ(reason, "scripted error");
 }
@@ -233,7 +233,7 @@ TEST_F(EngineScripted, StopDuringSynchronisationEndsTheRunAfterTheAttempt)
     FakeTarget target;
     target.syncIgnored = 1000;
     auto run = makeRun(bcGet, target);
-    std::weak_ptr<TMyThread> weak = run;
+    std::weak_ptr<CommandRun> weak = run;
     wire->onSend = [target, weak](ScriptedWire& w, const std::string& frame) mutable {
         target(w, frame);
         if (w.sent.size() == 3)
@@ -270,9 +270,9 @@ TEST_F(EngineScripted, UnknownCommandCodeStillSynchronises)
 TEST_F(EngineScripted, FailureInsideTheRunEndsItAsFailed)
 {
     auto run = makeRun(bcGet);
-    run->OnConnected = [](TMyThread*) { throw std::runtime_error("handler broke"); };
+    run->OnConnected = [](CommandRun*) { throw std::runtime_error("handler broke"); };
     std::string reported;
-    run->OnDisconnected = [&](TMyThread*, TBootCmd, const std::string& desc, bool t) {
+    run->OnDisconnected = [&](CommandRun*, TBootCmd, const std::string& desc, bool t) {
         reported = desc;
         recorder.lastTimeout = t;
     };

@@ -46,15 +46,15 @@ protected:
         sim = std::make_unique<ChildProcess>(argv);
         ASSERT_TRUE(sim->waitForLine("MODULE"));
     }
-    std::shared_ptr<TMyThread> serialRun(const std::string& port, TBootCmd command)
+    std::shared_ptr<CommandRun> serialRun(const std::string& port, TBootCmd command)
     {
         auto run = makeSerialRun(loop, port, command);
         recorder.attach(*run);
         return run;
     }
-    std::shared_ptr<TMyThread> wifiRun(TBootCmd command)
+    std::shared_ptr<CommandRun> wifiRun(TBootCmd command)
     {
-        auto run = TMyThread::Create(loop);
+        auto run = CommandRun::Create(loop);
         LinkSettings link;
         link.kind = LinkSettings::Kind::BridgeModule;
         link.localIp = "127.0.0.1";
@@ -65,7 +65,7 @@ protected:
         recorder.attach(*run);
         return run;
     }
-    void runToEnd(TMyThread& run) { ASSERT_TRUE(recorder.runToEnd(loop, run)); }
+    void runToEnd(CommandRun& run) { ASSERT_TRUE(recorder.runToEnd(loop, run)); }
     // The datagrams the module received, "cmd ..." or "data ...", in order, up to
     // the count-th one equal to last.
     std::vector<std::string> traceUntil(const std::string& last, int count)
@@ -224,9 +224,9 @@ TEST_F(EngineSim, WifiUploadShowsProgressOnTheModuleBeforeEachBlock)
     std::ofstream(image, std::ios::binary) << std::string(1000, '\x42');
     startWifiSim();
     auto run = wifiRun(bcWriteMemory);
-    run->SetWsadPAthName(image);
+    run->SetFirmwarePath(image);
     run->SetImageKind(ImageKind::Bin);
-    run->SetWsadAddressStart(0x08000000);
+    run->SetRawImageAddress(0x08000000);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok");
     // Progress texts and the WRITE MEMORY frames that follow them, in order.

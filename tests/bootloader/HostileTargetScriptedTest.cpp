@@ -13,7 +13,7 @@ const LinkCapabilities datagrams{true, true, true};
 class HostileTarget : public EngineScripted {
 protected:
     // A healthy target whose every reply goes through reshape first.
-    std::shared_ptr<TMyThread> makeRun(TBootCmd command, LinkCapabilities capabilities,
+    std::shared_ptr<CommandRun> makeRun(TBootCmd command, LinkCapabilities capabilities,
                                        std::function<std::vector<std::string>(const std::string&)> reshape,
                                        FakeTarget target = {})
     {
@@ -28,7 +28,7 @@ protected:
                 for (const std::string& piece : reshape(reply))
                     w.replies.push_back(piece);
         };
-        run->OnDisconnected = [this](TMyThread*, TBootCmd, const std::string& desc, bool failed) {
+        run->OnDisconnected = [this](CommandRun*, TBootCmd, const std::string& desc, bool failed) {
             reason = desc;
             recorder.lastTimeout = failed;
             recorder.events.push_back(failed ? "Disconnected timeout" : "Disconnected ok");
@@ -89,7 +89,7 @@ TEST_F(HostileTarget, ALineThatStreamsAckBytesIsNoTarget)
         wire = std::make_shared<ScriptedWire>();
         recorder = RunRecorder{};
         auto run = makeRun(command, byteStream, stream);
-        run->SetWsadPAthName(path);
+        run->SetFirmwarePath(path);
         run->SetVerify(false);
         runToEnd(*run);
         EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
@@ -120,7 +120,7 @@ TEST_F(HostileTarget, NoEraseCommandOfferedIsSaidAndNothingIsErased)
         recorder = RunRecorder{};
         auto run = makeRun(command, byteStream, [](const std::string& r) { return std::vector<std::string>{r}; },
                            target);
-        run->SetWsadPAthName(path);
+        run->SetFirmwarePath(path);
         std::vector<std::string> log;
         RunLogLines::attach(*run, [&](const std::string& line) { log.push_back(line); });
         runToEnd(*run);

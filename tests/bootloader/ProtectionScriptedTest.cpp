@@ -9,7 +9,7 @@ const std::string readoutProtect("\x82\x7D", 2), readoutUnprotect("\x92\x6D", 2)
 
 class Protection : public EngineScripted {
 protected:
-    std::shared_ptr<TMyThread> makeRun(TBootCmd command, FakeTarget target, LinkCapabilities capabilities = {})
+    std::shared_ptr<CommandRun> makeRun(TBootCmd command, FakeTarget target, LinkCapabilities capabilities = {})
     {
         wire->capabilities = capabilities;
         auto run = EngineScripted::makeRun(command, target);
@@ -100,7 +100,7 @@ TEST_F(Protection, RefusalsAndWrongAnswersFailTheCommandSayingWhy)
             target.getAnswer = std::string("\x79\x0A\x31\x00\x01\x02\x11\x21\x31\x44\x63\x73\x92\x79", 14);
         std::string reason;
         auto run = makeRun(c.command, target);
-        run->OnDisconnected = [&](TMyThread*, TBootCmd, const std::string& text, bool) { reason = text; };
+        run->OnDisconnected = [&](CommandRun*, TBootCmd, const std::string& text, bool) { reason = text; };
         runToEnd(*run);
         EXPECT_TRUE(saw("ProtectionEnd " + std::to_string(c.command) + " timeout"))
             << ::testing::PrintToString(recorder.events);
@@ -124,7 +124,7 @@ TEST_F(Protection, AProtectedChipsRefusalsAreNamedWithWhatLiftsThem)
             }
             readProtected(w, frame);
         };
-        run->OnDisconnected = [&](TMyThread*, TBootCmd, const std::string& text, bool) { reason = text; };
+        run->OnDisconnected = [&](CommandRun*, TBootCmd, const std::string& text, bool) { reason = text; };
         runToEnd(*run);
     }
     EXPECT_TRUE(saw("ChipProtected the chip is read-protected")) << ::testing::PrintToString(recorder.events);
@@ -136,7 +136,7 @@ TEST_F(Protection, AProtectedChipsRefusalsAreNamedWithWhatLiftsThem)
     writeProtected.eraseListAnswers = {NACK};
     auto run = makeRun(bcExtendedErase, writeProtected);
     run->SetErasePages({0});
-    run->OnDisconnected = [&](TMyThread*, TBootCmd, const std::string& text, bool) { reason = text; };
+    run->OnDisconnected = [&](CommandRun*, TBootCmd, const std::string& text, bool) { reason = text; };
     runToEnd(*run);
     EXPECT_TRUE(saw("ChipProtected the chip refused the erase of 1 pages from page 0"))
         << ::testing::PrintToString(recorder.events);

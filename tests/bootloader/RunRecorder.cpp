@@ -15,82 +15,82 @@ std::string hex8(uint32_t value)
 }
 }
 
-void RunRecorder::attach(TMyThread& run)
+void RunRecorder::attach(CommandRun& run)
 {
-    run.OnConnecting = [this](TMyThread*) { events.push_back("Connecting"); };
-    run.OnConnected = [this](TMyThread*) { events.push_back("Connected"); };
-    run.OnComPortStatus = [this](TMyThread*, const std::string&, TBootCmd, int32_t e, const std::string&) {
+    run.OnConnecting = [this](CommandRun*) { events.push_back("Connecting"); };
+    run.OnConnected = [this](CommandRun*) { events.push_back("Connected"); };
+    run.OnComPortStatus = [this](CommandRun*, const std::string&, TBootCmd, int32_t e, const std::string&) {
         events.push_back("ComPortStatus " + std::to_string(e));
     };
-    run.OnConnectTimeout = [this](TMyThread*, TBootCmd, const std::string&, bool t) {
+    run.OnConnectTimeout = [this](CommandRun*, TBootCmd, const std::string&, bool t) {
         events.push_back(std::string("ConnectTimeout ") + flag(t));
     };
-    run.OnDisconnected = [this](TMyThread*, TBootCmd, const std::string&, bool t) {
+    run.OnDisconnected = [this](CommandRun*, TBootCmd, const std::string&, bool t) {
         lastTimeout = t;
         events.push_back(std::string("Disconnected ") + flag(t));
     };
-    run.OnGetCmd = [this](TMyThread*, const std::string& res, const std::string& erase, bool t) {
+    run.OnGetCmd = [this](CommandRun*, const std::string& res, const std::string& erase, bool t) {
         events.push_back(std::string("GetCmd ") + flag(t) + " " + erase + " " + res);
     };
-    run.OnGetVerCmd = [this](TMyThread*, const std::string& res, bool t) {
+    run.OnGetVerCmd = [this](CommandRun*, const std::string& res, bool t) {
         events.push_back(std::string("GetVerCmd ") + flag(t) + " " + res);
     };
-    run.OnGetIdCmd = [this](TMyThread*, const std::string& res, const std::string& id, bool t) {
+    run.OnGetIdCmd = [this](CommandRun*, const std::string& res, const std::string& id, bool t) {
         events.push_back(std::string("GetIdCmd ") + flag(t) + " " + id + " " + res);
     };
-    run.OnEraseStart = [this](TMyThread*, bool t) { events.push_back(std::string("EraseStart ") + flag(t)); };
-    run.OnEraseTimeEnd = [this](TMyThread*, TTime time, bool t) {
+    run.OnEraseStart = [this](CommandRun*, bool t) { events.push_back(std::string("EraseStart ") + flag(t)); };
+    run.OnEraseTimeEnd = [this](CommandRun*, TTime time, bool t) {
         lastEraseTime = time;
         events.push_back(std::string("EraseTimeEnd ") + flag(t));
     };
-    run.OnGoJumpEnd = [this](TMyThread*, bool t) { events.push_back(std::string("GoJumpEnd ") + flag(t)); };
-    run.OnWriteStart = [this](TMyThread*, const std::string& id, bool t) {
+    run.OnGoJumpEnd = [this](CommandRun*, bool t) { events.push_back(std::string("GoJumpEnd ") + flag(t)); };
+    run.OnWriteStart = [this](CommandRun*, const std::string& id, bool t) {
         events.push_back(std::string("WriteStart ") + flag(t) + " " + id);
     };
-    run.OnWriteProgressCmd = [this](TMyThread*, int64_t progress, TTime, bool t) {
+    run.OnWriteProgressCmd = [this](CommandRun*, int64_t progress, TTime, bool t) {
         events.push_back(std::string("WriteProgress ") + flag(t) + " " + std::to_string(progress));
     };
-    run.OnWriteEnd = [this](TMyThread*, TTime, bool t) { events.push_back(std::string("WriteEnd ") + flag(t)); };
-    run.OnFileError = [this](TMyThread*, const std::string& reason) { events.push_back("FileError " + reason); };
-    run.OnBoardControlFailed = [this](TMyThread*, const std::string& reason) {
+    run.OnWriteEnd = [this](CommandRun*, TTime, bool t) { events.push_back(std::string("WriteEnd ") + flag(t)); };
+    run.OnFileError = [this](CommandRun*, const std::string& reason) { events.push_back("FileError " + reason); };
+    run.OnBoardControlFailed = [this](CommandRun*, const std::string& reason) {
         events.push_back("BoardControlFailed " + reason);
     };
-    run.OnProtectionEnd = [this](TMyThread*, TBootCmd code, bool t) {
+    run.OnProtectionEnd = [this](CommandRun*, TBootCmd code, bool t) {
         events.push_back("ProtectionEnd " + std::to_string(code) + " " + flag(t));
     };
-    run.OnChipResetItself = [this](TMyThread*) { events.push_back("ChipResetItself"); };
-    run.OnChipProtected = [this](TMyThread*, const std::string& text) { events.push_back("ChipProtected " + text); };
-    run.OnTerminate = [this](TMyThread*, const RunResult& result) {
+    run.OnChipResetItself = [this](CommandRun*) { events.push_back("ChipResetItself"); };
+    run.OnChipProtected = [this](CommandRun*, const std::string& text) { events.push_back("ChipProtected " + text); };
+    run.OnTerminate = [this](CommandRun*, const RunResult& result) {
         terminated = true;
         this->result = result;
     };
 }
 
-void RunRecorder::attachAll(TMyThread& run)
+void RunRecorder::attachAll(CommandRun& run)
 {
     attach(run);
-    run.OnChipDetected = [this](TMyThread*, const std::string& name, uint32_t kb) {
+    run.OnChipDetected = [this](CommandRun*, const std::string& name, uint32_t kb) {
         events.push_back("ChipDetected " + name + " " + std::to_string(kb));
     };
-    run.OnVerifyEnd = [this](TMyThread*, uint32_t address, TTime, bool t) {
+    run.OnVerifyEnd = [this](CommandRun*, uint32_t address, TTime, bool t) {
         events.push_back(std::string("VerifyEnd ") + flag(t) + " " + hex8(address));
     };
-    run.OnReadEnd = [this](TMyThread*, uint32_t address, const std::string& data, TTime, bool t) {
+    run.OnReadEnd = [this](CommandRun*, uint32_t address, const std::string& data, TTime, bool t) {
         readData = data;
         events.push_back(std::string("ReadEnd ") + flag(t) + " " + hex8(address) + " " + std::to_string(data.size()));
     };
 }
 
-bool RunRecorder::runToEnd(EventLoop& loop, TMyThread& run, std::chrono::milliseconds limit)
+bool RunRecorder::runToEnd(EventLoop& loop, CommandRun& run, std::chrono::milliseconds limit)
 {
     run.Start();
     return loop.runUntil([this] { return terminated; }, limit);
 }
 
-std::shared_ptr<TMyThread> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command,
+std::shared_ptr<CommandRun> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command,
                                          const std::string& baud)
 {
-    auto run = TMyThread::Create(loop);
+    auto run = CommandRun::Create(loop);
     LinkSettings link;
     link.port = port;
     link.baud = baud;

@@ -1,12 +1,12 @@
 #pragma once
 #include "EventLoop.h"
-#include "MyThreadU.h"
+#include "CommandRun.h"
 
 #include <string>
 #include <vector>
 
 // A command run on a serial port, not started yet.
-std::shared_ptr<TMyThread> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command,
+std::shared_ptr<CommandRun> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command,
                                          const std::string& baud = "115200");
 
 // Records every event of a run as a short text, in order, and waits for its end.
@@ -17,11 +17,11 @@ struct RunRecorder {
     bool lastTimeout = false;
     TTime lastEraseTime = -1;
 
-    void attach(TMyThread& run);
+    void attach(CommandRun& run);
     // Also the chip-aware steps: "ChipDetected <name> <KB>", "VerifyEnd ok|timeout 0x<address>",
     // "ReadEnd ok|timeout 0x<address> <bytes>" (the bytes in readData).
-    void attachAll(TMyThread& run);
+    void attachAll(CommandRun& run);
     std::string readData;
     // Starts the run and pumps the loop until its termination notification.
-    bool runToEnd(EventLoop& loop, TMyThread& run, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    bool runToEnd(EventLoop& loop, CommandRun& run, std::chrono::milliseconds limit = std::chrono::seconds(20));
 };

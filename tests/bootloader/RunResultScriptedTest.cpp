@@ -6,7 +6,7 @@ namespace {
 struct ResultCase {
     const char* name;
     TBootCmd command;
-    std::function<void(FakeTarget&, ScriptedWire&, TMyThread&)> setUp;
+    std::function<void(FakeTarget&, ScriptedWire&, CommandRun&)> setUp;
     RunResult::Kind kind;
     std::string text; // a part of the result's text
     friend void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
@@ -19,7 +19,7 @@ TEST_P(RunResultOf, EndsTheRunWithItsKindAndReason)
     FakeTarget target;
     auto run = makeRun(GetParam().command);
     GetParam().setUp(target, *wire, *run);
-    std::weak_ptr<TMyThread> weak = run;
+    std::weak_ptr<CommandRun> weak = run;
     // The third byte sent asks for a stop where a case wants one.
     wire->onSend = [target, weak, stop = GetParam().kind == RunResult::Kind::Stopped](ScriptedWire& w,
                                                                                      const std::string& frame) mutable {
@@ -37,21 +37,21 @@ TEST_P(RunResultOf, EndsTheRunWithItsKindAndReason)
 INSTANTIATE_TEST_SUITE_P(
     Ends, RunResultOf,
     ::testing::Values(
-        ResultCase{"Completed", bcGet, [](FakeTarget&, ScriptedWire&, TMyThread&) {}, RunResult::Kind::Ok, ""},
-        ResultCase{"LinkCannotOpen", bcGet, [](FakeTarget&, ScriptedWire& w, TMyThread&) { w.openError = 6; },
+        ResultCase{"Completed", bcGet, [](FakeTarget&, ScriptedWire&, CommandRun&) {}, RunResult::Kind::Ok, ""},
+        ResultCase{"LinkCannotOpen", bcGet, [](FakeTarget&, ScriptedWire& w, CommandRun&) { w.openError = 6; },
                    RunResult::Kind::LinkFailed, "scripted error"},
-        ResultCase{"NoSynchronisation", bcGet, [](FakeTarget& t, ScriptedWire&, TMyThread&) { t.syncIgnored = 1000; },
+        ResultCase{"NoSynchronisation", bcGet, [](FakeTarget& t, ScriptedWire&, CommandRun&) { t.syncIgnored = 1000; },
                    RunResult::Kind::TargetFailed, "no answer to the synchronisation"},
         ResultCase{"EraseRefused", bcExtendedErase,
-                   [](FakeTarget& t, ScriptedWire&, TMyThread&) { t.eraseListAnswers = {NACK}; },
+                   [](FakeTarget& t, ScriptedWire&, CommandRun&) { t.eraseListAnswers = {NACK}; },
                    RunResult::Kind::TargetFailed, ""},
         ResultCase{"StoppedWhileSynchronising", bcGet,
-                   [](FakeTarget& t, ScriptedWire&, TMyThread&) { t.syncIgnored = 1000; },
+                   [](FakeTarget& t, ScriptedWire&, CommandRun&) { t.syncIgnored = 1000; },
                    RunResult::Kind::Stopped, "stopped"},
         ResultCase{"FileRefused", bcWriteMemory,
-                   [](FakeTarget&, ScriptedWire&, TMyThread& run) {
+                   [](FakeTarget&, ScriptedWire&, CommandRun& run) {
                        run.SetImageKind(ImageKind::Hex);
-                       run.SetWsadPAthName("/nonexistent/missing.hex");
+                       run.SetFirmwarePath("/nonexistent/missing.hex");
                    },
                    RunResult::Kind::FileRefused, "missing.hex"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -60,7 +60,7 @@ TEST_F(EngineScripted, ARefusedFileTouchesNoTarget)
 {
     auto run = makeRun(bcWriteMemory);
     run->SetImageKind(ImageKind::Hex);
-    run->SetWsadPAthName("/nonexistent/missing.hex");
+    run->SetFirmwarePath("/nonexistent/missing.hex");
     runToEnd(*run);
     EXPECT_EQ(recorder.result.kind, RunResult::Kind::FileRefused);
     EXPECT_EQ(wire->connects, 0);

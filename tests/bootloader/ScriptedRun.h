@@ -121,10 +121,10 @@ struct FakeTarget {
 
 class EngineScripted : public ::testing::Test {
 protected:
-    std::shared_ptr<TMyThread> makeRun(TBootCmd command, FakeTarget target = {})
+    std::shared_ptr<CommandRun> makeRun(TBootCmd command, FakeTarget target = {})
     {
         wire->onSend = target;
-        auto run = TMyThread::Create(loop);
+        auto run = CommandRun::Create(loop);
         BootTiming fast;
         fast.syncPauseMs = 0;
         fast.idlePauseMs = 0;
@@ -134,7 +134,7 @@ protected:
         recorder.attach(*run);
         return run;
     }
-    void runToEnd(TMyThread& run) { ASSERT_TRUE(recorder.runToEnd(loop, run)); }
+    void runToEnd(CommandRun& run) { ASSERT_TRUE(recorder.runToEnd(loop, run)); }
     int count(const std::string& frame)
     {
         return static_cast<int>(std::count(wire->sent.begin(), wire->sent.end(), frame));

@@ -15,13 +15,13 @@ protected:
         std::ofstream(path, std::ios::binary) << contents;
         return path;
     }
-    std::shared_ptr<TMyThread> makeUpload(const std::string& path, bool hex, FakeTarget target = {})
+    std::shared_ptr<CommandRun> makeUpload(const std::string& path, bool hex, FakeTarget target = {})
     {
         writes = target.writes;
         auto run = makeRun(bcWriteMemory, target);
-        run->SetWsadPAthName(path);
+        run->SetFirmwarePath(path);
         run->SetImageKind(hex ? ImageKind::Hex : ImageKind::Bin);
-        run->SetWsadAddressStart(0x08000000);
+        run->SetRawImageAddress(0x08000000);
         return run;
     }
     std::vector<std::string> eventsStartingWith(const std::string& prefix)
@@ -169,7 +169,7 @@ TEST_F(UploadScripted, StopDuringTheWriteEndsItWithoutWriteEnd)
 {
     FakeTarget target;
     auto run = makeUpload(writeFile("stopped.bin", pattern(1000)), false, target);
-    std::weak_ptr<TMyThread> weak = run;
+    std::weak_ptr<CommandRun> weak = run;
     wire->onSend = [target, weak](ScriptedWire& w, const std::string& frame) mutable {
         target(w, frame);
         if (target.writes->size() == 1 && frame.size() > 5)

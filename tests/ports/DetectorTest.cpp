@@ -1,7 +1,7 @@
 // Arrival and removal notifications, fed through the monitor, and the look-ups they defer.
 #include "EventLoop.h"
 #include "FakeDevices.h"
-#include "qs_usb_detector.h"
+#include "PortDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +19,23 @@ protected:
     {
         auto fed = std::make_unique<Monitor>();
         monitor = fed.get();
-        detector = std::make_unique<TQsUsbDetector>(loop, source, std::move(fed));
-        detector->OnComDetect = [this](TQsUsbDetector*, const std::string& ComPort, int inout) {
+        detector = std::make_unique<PortDetector>(loop, source, std::move(fed));
+        detector->OnComDetect = [this](PortDetector*, const std::string& ComPort, int inout) {
             events.push_back("com " + ComPort + " " + std::to_string(inout));
         };
-        detector->OnUsbDetect = [this](TQsUsbDetector*, const std::string& name, const std::string& vid,
+        detector->OnUsbDetect = [this](PortDetector*, const std::string& name, const std::string& vid,
                                        const std::string& pid, int inout) {
             events.push_back("usb " + name + " " + vid + " " + pid + " " + std::to_string(inout));
         };
-        detector->OnVolumeDetect = [this](TQsUsbDetector*, const std::string& volume, int inout) {
+        detector->OnVolumeDetect = [this](PortDetector*, const std::string& volume, int inout) {
             events.push_back("volume " + volume + " " + std::to_string(inout));
         };
-        detector->OnNewComInfo = [this](TQsUsbDetector*, const std::vector<TQsComInfo>& info, int count) {
+        detector->OnNewComInfo = [this](PortDetector*, const std::vector<PortInfo>& info, int count) {
             for (int i = 0; i < count; ++i)
                 events.push_back("comInfo " + info[size_t(i)].sPort + " " + info[size_t(i)].Serial + " " +
                                  info[size_t(i)].Chip);
         };
-        detector->OnNewVolInfo = [this](TQsUsbDetector*, const std::vector<TQsVolInfo>& info, int count) {
+        detector->OnNewVolInfo = [this](PortDetector*, const std::vector<VolumeInfo>& info, int count) {
             volumes.assign(info.begin(), info.begin() + count);
             events.push_back("volInfo " + std::to_string(count));
         };
@@ -64,9 +64,9 @@ protected:
     Source source;
     EventLoop loop;
     Monitor* monitor = nullptr;
-    std::unique_ptr<TQsUsbDetector> detector;
+    std::unique_ptr<PortDetector> detector;
     Events events;
-    std::vector<TQsVolInfo> volumes;
+    std::vector<VolumeInfo> volumes;
 };
 
 TEST_F(Detector, AnAdapterPluggedInIsReportedAtOnceAndItsDetailsAfter)
@@ -125,7 +125,7 @@ TEST_F(Detector, AVolumeIsLookedUpOnItsOwnUsbDevice)
     EXPECT_EQ(atOnce, (Events{"usb AB12CD34 VID_0403 PID_6001 1", "usb 4C530001 VID_0781 PID_5567 1",
                               "volume /dev/sdb1 1"}));
     EXPECT_EQ(later, Events{"volInfo 1"});
-    EXPECT_EQ(volumes, (std::vector<TQsVolInfo>{
+    EXPECT_EQ(volumes, (std::vector<VolumeInfo>{
                            {"/dev/sdb1", 1000448, "vfat", 2048 * 512, "MY STICK", "1234-ABCD", "SanDisk Cruzer Blade",
                             "4C530001"}}));
 }
@@ -205,8 +205,8 @@ TEST_F(Detector, ListsTheVolumesOfRemovableDisks)
     loop0.devPath = "/devices/virtual/block/loop0/loop0p1";
     source.records = {fixedDisk, usbPartition("sdb1", stick), loop0};
     ASSERT_EQ(detector->GetAvailableVolumens(), 1);
-    EXPECT_EQ(detector->QsVolInfo[0].DeviceID, "/dev/sdb1");
-    EXPECT_EQ(detector->QsVolInfo[0].FreeSpace, -1); // not mounted
+    EXPECT_EQ(detector->VolumeInfos[0].DeviceID, "/dev/sdb1");
+    EXPECT_EQ(detector->VolumeInfos[0].FreeSpace, -1); // not mounted
 }
 
 } // namespace

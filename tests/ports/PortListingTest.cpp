@@ -2,8 +2,8 @@
 #include "DeviceFacts.h"
 #include "EventLoop.h"
 #include "FakeDevices.h"
-#include "QsComPort.h"
-#include "qs_usb_detector.h"
+#include "PortList.h"
+#include "PortDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ const Usb ftdi{"1-1", "0403", "6001", "AB12CD34", "FT232R\\x20USB\\x20UART", "FT
 const Usb ft231x{"1-2", "0403", "6015", "DN05XYZ1", "FT231X\\x20USB\\x20UART", "FTDI"};
 const Usb ch340{"1-3", "1a86", "7523", "", "USB\\x20Serial", "1a86"};
 
-TEST(TQsComPort, ListsOnlyPortsWithHardwareSortedAsTextIgnoringCase)
+TEST(PortList, ListsOnlyPortsWithHardwareSortedAsTextIgnoringCase)
 {
     Source source;
     source.records = {
@@ -30,16 +30,16 @@ TEST(TQsComPort, ListsOnlyPortsWithHardwareSortedAsTextIgnoringCase)
         virtualTty("ptmx"),
         bluetoothPort("rfcomm0"),
     };
-    TQsComPort ports(source);
+    PortList ports(source);
     EXPECT_EQ(ports.AvailableComPorts(), (Names{"/dev/rfcomm0", "/dev/ttymxc0", "/dev/ttyS1", "/dev/ttyS10", "/dev/ttyS2",
                                                 "/dev/ttyXRUSB0"}));
     EXPECT_FALSE(ports.Connected());
 }
 
-TEST(TQsComPort, EveryReadListsAgain)
+TEST(PortList, EveryReadListsAgain)
 {
     Source source;
-    TQsComPort ports(source);
+    PortList ports(source);
     EXPECT_TRUE(ports.AvailableComPorts().empty()); // no serial port at all: empty, no error
     source.records.push_back(usbSerialPort("ttyUSB0", ftdi));
     EXPECT_EQ(ports.AvailableComPorts(), Names{"/dev/ttyUSB0"});
@@ -50,7 +50,7 @@ TEST(TQsComPort, EveryReadListsAgain)
 struct DetectorListing : ::testing::Test {
     Source source;
     EventLoop loop;
-    TQsUsbDetector detector{loop, source, nullptr};
+    PortDetector detector{loop, source, nullptr};
 };
 
 TEST_F(DetectorListing, LinesCarryTheKindAndThePortNumber)
@@ -62,15 +62,15 @@ TEST_F(DetectorListing, LinesCarryTheKindAndThePortNumber)
     source.records = {usbSerialPort("ttyUSB1", ch340, "ch341"), nativeUart("ttyS0"), bluetoothPort("rfcomm12"), gadget,
                       noNumber};
 
-    std::vector<TComPortLine> lines{{"stale", 9}};
+    std::vector<PortLine> lines{{"stale", 9}};
     detector.GetAvailableComPorts(lines, true);
-    EXPECT_EQ(lines, (std::vector<TComPortLine>{{"/dev/rfcomm12 Bluetooth com port", 12},
+    EXPECT_EQ(lines, (std::vector<PortLine>{{"/dev/rfcomm12 Bluetooth com port", 12},
                                                 {"/dev/ttyGS0 g_serial", 0},
                                                 {"/dev/ttyS0 Serial com port", 0},
                                                 {"/dev/ttyUSB1 Virtual com port", 1}}));
 
     detector.GetAvailableComPorts(lines, false);
-    EXPECT_EQ(lines, (std::vector<TComPortLine>{
+    EXPECT_EQ(lines, (std::vector<PortLine>{
                          {"/dev/rfcomm12", 12}, {"/dev/ttyGS0", 0}, {"/dev/ttyS0", 0}, {"/dev/ttyUSB1", 1}}));
 }
 
@@ -79,8 +79,8 @@ TEST_F(DetectorListing, RecordsNameTheUsbIdentityAndTheFtdiChip)
     source.records = {usbSerialPort("ttyUSB0", ftdi), usbSerialPort("ttyUSB1", ft231x),
                       usbSerialPort("ttyUSB2", ch340, "ch341"), nativeUart("ttyS0"), bluetoothPort("rfcomm0")};
     ASSERT_EQ(detector.GetAvailableComPortsEx(), 5);
-    EXPECT_EQ(detector.QsComInfo,
-              (std::vector<TQsComInfo>{
+    EXPECT_EQ(detector.PortInfos,
+              (std::vector<PortInfo>{
                   {"/dev/rfcomm0", 0, "Bluetooth", "", "", "", "", ""},
                   {"/dev/ttyS0", 0, "Serial com port", "", "", "", "", ""},
                   {"/dev/ttyUSB0", 0, "FT232R USB UART", "VID_0403", "PID_6001", "AB12CD34", "FTDI", "FT232R"},
@@ -110,11 +110,11 @@ TEST_F(DetectorListing, WithoutUdevPropertiesTheKernelsProductIdentityIsUsed)
     port.usbProperties = {{"PRODUCT", "403/6015/1000"}};
     source.records = {port};
     detector.GetAvailableComPortsEx();
-    ASSERT_EQ(detector.QsComInfo.size(), 1u);
-    EXPECT_EQ(detector.QsComInfo[0].VID, "VID_0403");
-    EXPECT_EQ(detector.QsComInfo[0].PID, "PID_6015");
-    EXPECT_EQ(detector.QsComInfo[0].Serial, "1-1");
-    EXPECT_EQ(detector.QsComInfo[0].Chip, "FT231X");
+    ASSERT_EQ(detector.PortInfos.size(), 1u);
+    EXPECT_EQ(detector.PortInfos[0].VID, "VID_0403");
+    EXPECT_EQ(detector.PortInfos[0].PID, "PID_6015");
+    EXPECT_EQ(detector.PortInfos[0].Serial, "1-1");
+    EXPECT_EQ(detector.PortInfos[0].Chip, "FT231X");
 }
 
 struct NumberCase {

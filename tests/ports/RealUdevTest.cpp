@@ -1,6 +1,6 @@
 // The listing and the monitor on this machine's own udev.
 #include "LibUdev.h"
-#include "QsComPort.h"
+#include "PortList.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST(RealUdev, ListsSerialPortsButNoPseudoTerminal)
     const std::string pty = ::ptsname(master);
 
     LibUdevSource source;
-    TQsComPort ports(source);
+    PortList ports(source);
     const auto& names = ports.AvailableComPorts();
     EXPECT_EQ(std::count(names.begin(), names.end(), pty), 0);
     for (const auto& name : names) {

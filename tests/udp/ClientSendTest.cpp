@@ -1,5 +1,5 @@
 #include "UdpSendThread.h"
-#include "UdpsFixture.h"
+#include "UdpMessengerFixture.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -170,9 +170,9 @@ TEST(ClientSendLifetime, AnAnswerThatArrivesAfterTheComponentIsGoneIsDropped)
     WatchedMain main(loop);
     Peer module;
     bool handled = false;
-    auto udp = std::make_unique<TQsUDPS>(main, std::make_shared<FakeAdapterSource>());
+    auto udp = std::make_unique<UdpMessenger>(main, std::make_shared<FakeAdapterSource>());
     udp->SetAnswerWaitMs(20000);
-    udp->OnGetPacketUDP = [&](TQsUDPS*, const std::string&, const std::string&, const std::string&,
+    udp->OnGetPacketUDP = [&](UdpMessenger*, const std::string&, const std::string&, const std::string&,
                               const std::string&, std::string& answer) {
         handled = true;
         answer = "too late";

@@ -1,7 +1,7 @@
 #include "EventLoop.h"
 #include "FakeAdapterSource.h"
 #include "Ipv4Text.h"
-#include "QsUDPS.h"
+#include "UdpMessenger.h"
 #include "RouteTable.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ TEST_F(Addresses, WiredWithGatewayAndHostOnlyWithout)
 {
     source->Records = {adapter("vboxnet0", "192.168.56.1", "0.0.0.0", {0x0A, 0, 0x27, 0, 0, 0}),
                        adapter("eth0", "192.168.1.20", "192.168.1.1")};
-    TQsUDPS udp(loop, source);
+    UdpMessenger udp(loop, source);
 
     EXPECT_EQ(udp.pcIPs(), (Lines{"192.168.56.1", "192.168.1.20"}));
     EXPECT_EQ(udp.pcIP(), "192.168.1.20");
@@ -48,13 +48,13 @@ TEST_F(Addresses, AnAdapterThatIsDownIsNeverListed)
         EXPECT_EQ(list(all, true, false), (Lines{"10.0.0.7"})) << all;
         EXPECT_EQ(list(all, false, true).size(), 1u) << all;
     }
-    EXPECT_EQ(TQsUDPS(loop, source).pcIP(), "10.0.0.7");
+    EXPECT_EQ(UdpMessenger(loop, source).pcIP(), "10.0.0.7");
 }
 
 TEST_F(Addresses, NoAdapterWithAGatewayKeepsTheConfiguredValues)
 {
     source->Records = {adapter("eth0", "192.168.1.20", "192.168.1.1")};
-    TQsUDPS udp(loop, source);
+    UdpMessenger udp(loop, source);
     source->Records = {adapter("vboxnet0", "192.168.56.1", "0.0.0.0", {1, 2, 3, 4, 5, 6})};
 
     udp.SetpcIP("192.168.1.100");
@@ -85,7 +85,7 @@ TEST_F(Addresses, FailedListingGivesOneTextLine)
 TEST_F(Addresses, NoDataGoesIntoPcIPsAndPcIP)
 {
     source->Code = AdapterError::NoData;
-    TQsUDPS udp(loop, source);
+    UdpMessenger udp(loop, source);
     udp.SetpcIP("192.168.1.100");
     udp.RefreshPcIP();
     EXPECT_EQ(udp.pcIPs(), Lines{NoAdapterText});
@@ -149,7 +149,7 @@ TEST(SystemAddresses, ListingThisMachineWorks)
     ASSERT_TRUE(code == AdapterError::Ok || code == AdapterError::NoData) << code;
 
     EventLoop loop;
-    TQsUDPS udp(loop);
+    UdpMessenger udp(loop);
     const Lines ips = udp.pcIPs();
     ASSERT_FALSE(ips.empty());
     if (code == AdapterError::NoData) {

@@ -1,4 +1,4 @@
-#include "UdpsFixture.h"
+#include "UdpMessengerFixture.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ TEST_F(Server, QueuedDatagramsLeaveInOrderWhileItRuns)
 TEST_F(Server, AThrowingHandlerIsReportedAndTheServerGoesOn)
 {
     start();
-    udp.OnGetPacketUDP = [](TQsUDPS*, const std::string&, const std::string&, const std::string&,
+    udp.OnGetPacketUDP = [](UdpMessenger*, const std::string&, const std::string&, const std::string&,
                             const std::string&, std::string& answer) {
         answer = "never sent";
         throw std::runtime_error("boom");
@@ -166,12 +166,12 @@ TEST_F(Server, AThrowingHandlerIsReportedAndTheServerGoesOn)
     client.socket.SendString("x");
     ASSERT_TRUE(waitStatuses(2));
     EXPECT_TRUE(statuses[1].active);
-    EXPECT_EQ(statuses[1].error, TQsUDPS::ExceptionError);
+    EXPECT_EQ(statuses[1].error, UdpMessenger::ExceptionError);
     EXPECT_EQ(statuses[1].desc, "OnGetPacketUDP error: boom");
     EXPECT_TRUE(udp.UDPActive());
 
     bool handled = false;
-    udp.OnGetPacketUDP = [&](TQsUDPS*, const std::string& data, const std::string&, const std::string&,
+    udp.OnGetPacketUDP = [&](UdpMessenger*, const std::string& data, const std::string&, const std::string&,
                              const std::string&, std::string& answer) {
         handled = true;
         answer = "echo " + data;

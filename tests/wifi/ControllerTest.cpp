@@ -2,7 +2,7 @@
 // the connect state and the close guard.
 #include "ChildProcess.h"
 #include "EventLoop.h"
-#include "QsBootLoad.h"
+#include "BridgeController.h"
 #include "SelfFreeingThread.h"
 
 #include <gtest/gtest.h>
@@ -40,21 +40,21 @@ class Controller : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        controller = std::make_unique<TQsBootload>(loop, &form, std::make_unique<NoAdapters>());
+        controller = std::make_unique<BridgeController>(loop, &form, std::make_unique<NoAdapters>());
         controller->SetBroadcastAddress("127.255.255.255");
         controller->SetLocalIP("127.0.0.1");
-        controller->OnStatus = [this](TQsBootload*, const std::string& text, int32_t code) {
+        controller->OnStatus = [this](BridgeController*, const std::string& text, int32_t code) {
             events.push_back("status " + text + " " + std::to_string(code));
         };
-        controller->OnGetWiFiList = [this](TQsBootload*, const std::vector<TWIFIitem>& list, int32_t cnt) {
+        controller->OnGetWiFiList = [this](BridgeController*, const std::vector<TWIFIitem>& list, int32_t cnt) {
             modules = list;
             events.push_back("list " + std::to_string(cnt));
         };
-        controller->OnActionEnd = [this](TQsBootload*, TQBaction action, int32_t status) {
+        controller->OnActionEnd = [this](BridgeController*, BridgeAction action, int32_t status) {
             ended = true;
             events.push_back("end " + std::to_string(action) + " " + std::to_string(status));
         };
-        controller->OnWiFiConnect = [this](TQsBootload*, bool up) {
+        controller->OnWiFiConnect = [this](BridgeController*, bool up) {
             connectResult = up;
             events.push_back(std::string("connect ") + (up ? "up" : "down"));
         };
@@ -98,7 +98,7 @@ protected:
 
     EventLoop loop;
     RecordingForm form;
-    std::unique_ptr<TQsBootload> controller;
+    std::unique_ptr<BridgeController> controller;
     std::vector<std::unique_ptr<ChildProcess>> sims;
     std::vector<std::string> events;
     std::vector<TWIFIitem> modules;
@@ -211,7 +211,7 @@ TEST_F(Controller, CloseIsRefusedWhileASearchRunsAndAllowedAfter)
 {
     std::vector<std::string> order;
     controller->SetPreviousCloseQuery([&](bool&) { order.push_back("previous"); });
-    controller->OnWaitThreadEnd = [&](TQsBootload*) { order.push_back("wait"); };
+    controller->OnWaitThreadEnd = [&](BridgeController*) { order.push_back("wait"); };
     controller->GetWiFiModulesList();
     bool canClose = true;
     controller->CloseGuard(canClose);

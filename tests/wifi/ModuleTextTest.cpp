@@ -1,4 +1,4 @@
-#include "CheckWiFiThreadU.h"
+#include "ModuleLinkCheck.h"
 #include "ModuleSearch.h"
 #include "ModuleText.h"
 #include "SplitText.h"

@@ -1,7 +1,7 @@
 // Read-out and write protection: the four commands that set and lift them, and
 // telling a protected chip's refusals from other failures.
 #include "BootFrames.h"
-#include "MyThreadU.h"
+#include "CommandRun.h"
 #include "OptionBytes.h"
 
 namespace {
@@ -16,12 +16,12 @@ const char* commandName(TBootCmd code)
 }
 } // namespace
 
-bool TMyThread::Offered(TBootCmd code) const
+bool CommandRun::Offered(TBootCmd code) const
 {
     return FCommandsOffered.find(static_cast<char>(code)) != std::string::npos;
 }
 
-void TMyThread::CmdProtection(TBootCmd code)
+void CommandRun::CmdProtection(TBootCmd code)
 {
     const std::string name = commandName(code);
     auto fail = [&] {
@@ -88,7 +88,7 @@ void TMyThread::CmdProtection(TBootCmd code)
         FFailed = true;
 }
 
-void TMyThread::CmdOptionBytes()
+void CommandRun::CmdOptionBytes()
 {
     const Chip* chip = IdentifyChip();
     std::string bytes;
@@ -104,7 +104,7 @@ void TMyThread::CmdOptionBytes()
     Raise(OnOptionBytes, chip ? chip->info->optionBytes.start : 0u, std::string(), std::vector<std::string>(), FFailed);
 }
 
-void TMyThread::NoteReadProtection()
+void CommandRun::NoteReadProtection()
 {
     FLastErrorDesc = "the chip is read-protected: it refuses reading, writing and erasing. "
                      "READOUT UNPROTECT (unprotect-read) lifts the protection and erases the whole flash";
@@ -114,7 +114,7 @@ void TMyThread::NoteReadProtection()
     Raise(OnChipProtected, FLastErrorDesc);
 }
 
-void TMyThread::NoteWriteProtection(const std::string& what)
+void CommandRun::NoteWriteProtection(const std::string& what)
 {
     FLastErrorDesc = "the chip refused " + what +
                      ": its pages may be write-protected. WRITE UNPROTECT (unprotect-write) lifts that";

@@ -8,29 +8,29 @@
 #include <string>
 #include <vector>
 
-class UdpsCore;
+class UdpMessengerCore;
 class UdpServerThread;
 
 // Sends short text datagrams on threads of their own and hands the answers to the main
 // thread; can run a UDP server thread; knows the computer's name and addresses.
 // Every event runs on the main thread; use the component from the main thread only.
-class TQsUDPS {
+class UdpMessenger {
 public:
     using TOnGetPacketUDP =
-        std::function<void(TQsUDPS* Sender, const std::string& PacketUDP, const std::string& PacketUDPHex,
+        std::function<void(UdpMessenger* Sender, const std::string& PacketUDP, const std::string& PacketUDPHex,
                            const std::string& PeerIP, const std::string& PeerPort, std::string& Response)>;
-    using TOnUDPStatus = std::function<void(TQsUDPS* Sender, bool Active, int Error, const std::string& ErrorDesc)>;
+    using TOnUDPStatus = std::function<void(UdpMessenger* Sender, bool Active, int Error, const std::string& ErrorDesc)>;
 
     // Error code of OnUDPStatus when OnGetPacketUDP or the server loop threw.
     static constexpr int ExceptionError = -1;
 
     // adapters: where the addresses come from; null means the running system. mainThread
     // must serve the component's threads until ThreadsRunning() is false.
-    explicit TQsUDPS(MainThread& mainThread, std::shared_ptr<AdapterSource> adapters = nullptr);
+    explicit UdpMessenger(MainThread& mainThread, std::shared_ptr<AdapterSource> adapters = nullptr);
     // Asks running threads to end; they do so on their own, and their late events are dropped.
-    virtual ~TQsUDPS();
-    TQsUDPS(const TQsUDPS&) = delete;
-    TQsUDPS& operator=(const TQsUDPS&) = delete;
+    virtual ~UdpMessenger();
+    UdpMessenger(const UdpMessenger&) = delete;
+    UdpMessenger& operator=(const UdpMessenger&) = delete;
 
     // True while the server thread runs; false at once after SetUDPActive(false), and
     // OnUDPStatus(Active false) follows when the thread has ended (within its 10 ms polls).
@@ -92,12 +92,12 @@ protected:
     virtual void DoGetPacketUDP(TUdpPacket& packet);
 
 private:
-    friend class UdpsCore;
+    friend class UdpMessengerCore;
     friend class UdpServerThread;
     void ServerStatus(bool active, int error, const std::string& errorDesc);
     void ServerThreadTerminated(const UdpServerThread* thread, int error, const std::string& errorDesc);
 
-    std::shared_ptr<UdpsCore> FCore;
+    std::shared_ptr<UdpMessengerCore> FCore;
     std::shared_ptr<AdapterSource> FAdapters;
     std::shared_ptr<UdpServerThread> FServerThread;
     bool FUDPActive = false;

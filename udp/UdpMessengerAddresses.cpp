@@ -1,20 +1,20 @@
-#include "QsUDPS.h"
+#include "UdpMessenger.h"
 
 #include "UdpSocket.h"
 
 #include <algorithm>
 
-const std::vector<std::string>& TQsUDPS::pcIPs()
+const std::vector<std::string>& UdpMessenger::pcIPs()
 {
     GetAdaptersList(FpcIPs, true, true, false);
     return FpcIPs;
 }
 
-void TQsUDPS::SetpcIPs(const std::vector<std::string>&) { pcIPs(); }
+void UdpMessenger::SetpcIPs(const std::vector<std::string>&) { pcIPs(); }
 
-void TQsUDPS::SetpcName(const std::string&) { FpcName = UdpSocket::LocalName(); }
+void UdpMessenger::SetpcName(const std::string&) { FpcName = UdpSocket::LocalName(); }
 
-void TQsUDPS::SetpcMAC(const std::string&)
+void UdpMessenger::SetpcMAC(const std::string&)
 {
     std::vector<std::string> list;
     GetAdaptersList(list, false, false, true);
@@ -23,7 +23,7 @@ void TQsUDPS::SetpcMAC(const std::string&)
     FpcMAC.erase(std::remove(FpcMAC.begin(), FpcMAC.end(), '-'), FpcMAC.end());
 }
 
-void TQsUDPS::RefreshPcIP()
+void UdpMessenger::RefreshPcIP()
 {
     std::vector<std::string> list;
     GetAdaptersList(list, false, true, false);
@@ -31,7 +31,7 @@ void TQsUDPS::RefreshPcIP()
         FpcIP = list.front();
 }
 
-void TQsUDPS::GetAdaptersList(std::vector<std::string>& Strings, bool AllAdapters, bool IPOnly, bool MACOnly)
+void UdpMessenger::GetAdaptersList(std::vector<std::string>& Strings, bool AllAdapters, bool IPOnly, bool MACOnly)
 {
     ::GetAdaptersList(*FAdapters, Strings, AllAdapters, IPOnly, MACOnly);
 }

@@ -1,16 +1,16 @@
-#include "QsComPort.h"
+#include "PortList.h"
 
 #include "DeviceFacts.h"
 
-TQsComPort::TQsComPort(DeviceSource& source) : FSource(source) { ReadSerialPorts(); }
+PortList::PortList(DeviceSource& source) : FSource(source) { ReadSerialPorts(); }
 
-const std::vector<std::string>& TQsComPort::AvailableComPorts()
+const std::vector<std::string>& PortList::AvailableComPorts()
 {
     ReadSerialPorts();
     return FAvailableComPorts;
 }
 
-void TQsComPort::ReadSerialPorts()
+void PortList::ReadSerialPorts()
 {
     std::vector<std::string> names;
     for (const auto& port : DeviceFacts::serialPorts(FSource))

@@ -1,7 +1,7 @@
 // Reading the target's memory with READ MEMORY: the chip's flash size, the verify
 // after an upload, and reading memory back into a file.
 #include "BootFrames.h"
-#include "MyThreadU.h"
+#include "CommandRun.h"
 #include "WriteBlocks.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ int32_t percentOf(uint64_t done, uint64_t total)
 }
 } // namespace
 
-const Chip* TMyThread::IdentifyChip()
+const Chip* CommandRun::IdentifyChip()
 {
     if (FChipLookedUpFor == FChipID)
         return FChip ? &*FChip : nullptr;
@@ -56,7 +56,7 @@ const Chip* TMyThread::IdentifyChip()
     return &*FChip;
 }
 
-bool TMyThread::AckedWithin(int ms, const char* step)
+bool CommandRun::AckedWithin(int ms, const char* step)
 {
     const std::string reply = Receive(ms);
     FRefused = reply.size() == 1 && static_cast<unsigned char>(reply[0]) == BootByte::Nack;
@@ -70,16 +70,16 @@ bool TMyThread::AckedWithin(int ms, const char* step)
     return false;
 }
 
-int TMyThread::ReadDataMs(size_t count) const { return FTiming.readDataMs + LineMs(count); }
+int CommandRun::ReadDataMs(size_t count) const { return FTiming.readDataMs + LineMs(count); }
 
-int TMyThread::LineMs(size_t count) const
+int CommandRun::LineMs(size_t count) const
 {
     const size_t baud = std::max(DataLink().LineBitRate(), 1u);
     // Start, 8 data bits, parity and stop: 11 bits a byte.
     return static_cast<int>((count * 11 * 1000 + baud - 1) / baud);
 }
 
-bool TMyThread::ReadMemory(uint32_t address, size_t count, std::string& data, bool refusalMeansProtection)
+bool CommandRun::ReadMemory(uint32_t address, size_t count, std::string& data, bool refusalMeansProtection)
 {
     SendCmd(ReadMemoryCmd);
     if (!AckedWithin(FTiming.readCommandAckMs, "READ MEMORY")) {
@@ -118,7 +118,7 @@ bool TMyThread::ReadMemory(uint32_t address, size_t count, std::string& data, bo
     return true;
 }
 
-bool TMyThread::VerifyBlocks(const std::vector<WriteBlock>& blocks)
+bool CommandRun::VerifyBlocks(const std::vector<WriteBlock>& blocks)
 {
     const auto start = std::chrono::steady_clock::now();
     uint64_t total = 0;
@@ -151,7 +151,7 @@ bool TMyThread::VerifyBlocks(const std::vector<WriteBlock>& blocks)
     return true;
 }
 
-void TMyThread::CmdReadBack()
+void CommandRun::CmdReadBack()
 {
     CmdGetId();
     const Chip* chip = IdentifyChip();

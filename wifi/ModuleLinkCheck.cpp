@@ -1,4 +1,4 @@
-#include "CheckWiFiThreadU.h"
+#include "ModuleLinkCheck.h"
 
 #include "ModuleCommandTexts.h"
 #include "ModuleText.h"
@@ -28,17 +28,17 @@ std::optional<std::vector<std::string>> settingsOf(const std::string& cleaned, s
 
 } // namespace
 
-TCheckWiFi::TCheckWiFi(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing)
+ModuleLinkCheck::ModuleLinkCheck(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing)
     : RemoteIP(std::move(remoteIP)), RemotePort(ModuleCommandTexts::CommandPort), FWifiPassword(std::move(accessWord)),
       FCustomerId(std::move(customerId)), FTiming(timing)
 {
 }
 
-void TCheckWiFi::StartConnectCheck(std::shared_ptr<BootloadMailbox> parent, uint32_t check, std::string remoteIP,
+void ModuleLinkCheck::StartConnectCheck(std::shared_ptr<BootloadMailbox> parent, uint32_t check, std::string remoteIP,
                                    std::string accessWord, std::string customerId, WifiTiming timing)
 {
     parent->post(BootloadMessageKind::LinkState, {}, 3, check);
-    TCheckWiFi checker(std::move(remoteIP), std::move(accessWord), std::move(customerId), timing);
+    ModuleLinkCheck checker(std::move(remoteIP), std::move(accessWord), std::move(customerId), timing);
     SelfFreeingThread::start([checker = std::move(checker), parent, check]() mutable {
         const Outcome outcome = checker.CheckModule(
             [&](int kind) { parent->post(BootloadMessageKind::ModuleKind, {}, kind, check); });
@@ -46,10 +46,10 @@ void TCheckWiFi::StartConnectCheck(std::shared_ptr<BootloadMailbox> parent, uint
     });
 }
 
-void TCheckWiFi::StartListCheck(std::shared_ptr<SearchTable> table, size_t idx, std::string remoteIP,
+void ModuleLinkCheck::StartListCheck(std::shared_ptr<SearchTable> table, size_t idx, std::string remoteIP,
                                 std::string accessWord, std::string customerId, WifiTiming timing)
 {
-    TCheckWiFi check(std::move(remoteIP), std::move(accessWord), std::move(customerId), timing);
+    ModuleLinkCheck check(std::move(remoteIP), std::move(accessWord), std::move(customerId), timing);
     SelfFreeingThread::start([check = std::move(check), table, idx]() mutable {
         table->store(idx, check.CheckModule([](int) {}).info);
     });
@@ -63,7 +63,7 @@ bool ReplyNamesModule(const std::string& reply, const std::string& address)
 }
 
 // Sends one command and waits for its reply; false when none came.
-bool TCheckWiFi::Exchange(UdpSocket& socket, const std::string& command, std::string& reply)
+bool ModuleLinkCheck::Exchange(UdpSocket& socket, const std::string& command, std::string& reply)
 {
     socket.SendString(command);
     if (!socket.CanRead(FTiming.checkReplyMs))
@@ -72,7 +72,7 @@ bool TCheckWiFi::Exchange(UdpSocket& socket, const std::string& command, std::st
     return !reply.empty();
 }
 
-TCheckWiFi::Outcome TCheckWiFi::CheckModule(const std::function<void(int)>& kindKnown)
+ModuleLinkCheck::Outcome ModuleLinkCheck::CheckModule(const std::function<void(int)>& kindKnown)
 {
     Outcome outcome{failed, -1};
     UdpSocket socket;

@@ -27,61 +27,61 @@ struct WriteBlock;
 // from opening the link to closing it. Every step is reported through the events,
 // delivered on the main thread while the worker waits. Make one with Create for
 // each command; it keeps itself alive until its run has ended.
-class TMyThread : public std::enable_shared_from_this<TMyThread> {
+class CommandRun : public std::enable_shared_from_this<CommandRun> {
 public:
-    using TNotifyEvent = std::function<void(TMyThread* Sender)>;
+    using TNotifyEvent = std::function<void(CommandRun* Sender)>;
     // The run has ended: its last event has been raised and its thread is gone.
-    using TOnTerminate = std::function<void(TMyThread* Sender, const RunResult& Result)>;
-    using TOnCmdStatus = std::function<void(TMyThread* Sender, bool Failed)>;
-    using TOnWriteStart = std::function<void(TMyThread* Sender, const std::string& chip_id, bool Failed)>;
-    using TOnEraseTimeEnd = std::function<void(TMyThread* Sender, TTime EraseTime, bool Failed)>;
-    using TOnCmdWriteCmd = std::function<void(TMyThread* Sender, int64_t progress, TTime atime, bool Failed)>;
-    using TOnWriteTimeEnd = std::function<void(TMyThread* Sender, TTime WriteTime, bool Failed)>;
-    using TOnCmdResStr = std::function<void(TMyThread* Sender, const std::string& res, bool Failed)>;
+    using TOnTerminate = std::function<void(CommandRun* Sender, const RunResult& Result)>;
+    using TOnCmdStatus = std::function<void(CommandRun* Sender, bool Failed)>;
+    using TOnWriteStart = std::function<void(CommandRun* Sender, const std::string& chip_id, bool Failed)>;
+    using TOnEraseTimeEnd = std::function<void(CommandRun* Sender, TTime EraseTime, bool Failed)>;
+    using TOnCmdWriteCmd = std::function<void(CommandRun* Sender, int64_t progress, TTime atime, bool Failed)>;
+    using TOnWriteTimeEnd = std::function<void(CommandRun* Sender, TTime WriteTime, bool Failed)>;
+    using TOnCmdResStr = std::function<void(CommandRun* Sender, const std::string& res, bool Failed)>;
     using TOnGet00CmdResStr =
-        std::function<void(TMyThread* Sender, const std::string& res, const std::string& erase_cmd, bool Failed)>;
+        std::function<void(CommandRun* Sender, const std::string& res, const std::string& erase_cmd, bool Failed)>;
     using TOnCmdGetIdResStr =
-        std::function<void(TMyThread* Sender, const std::string& res, const std::string& chip_id, bool Failed)>;
-    using TOnComPortStatus = std::function<void(TMyThread* Sender, const std::string& ComPort, TBootCmd lastCMD,
+        std::function<void(CommandRun* Sender, const std::string& res, const std::string& chip_id, bool Failed)>;
+    using TOnComPortStatus = std::function<void(CommandRun* Sender, const std::string& ComPort, TBootCmd lastCMD,
                                                 int32_t LastError, const std::string& LastErrorDesc)>;
     using TOnComPortDisconnected =
-        std::function<void(TMyThread* Sender, TBootCmd lastCMD, const std::string& LastErrorDesc, bool Failed)>;
-    using TOnFileError = std::function<void(TMyThread* Sender, const std::string& reason)>;
-    using TOnChipDetected = std::function<void(TMyThread* Sender, const std::string& name, uint32_t flashKB)>;
+        std::function<void(CommandRun* Sender, TBootCmd lastCMD, const std::string& LastErrorDesc, bool Failed)>;
+    using TOnFileError = std::function<void(CommandRun* Sender, const std::string& reason)>;
+    using TOnChipDetected = std::function<void(CommandRun* Sender, const std::string& name, uint32_t flashKB)>;
     // address: the first byte that differs or could not be read; meaningful when Failed.
-    using TOnVerifyEnd = std::function<void(TMyThread* Sender, uint32_t address, TTime VerifyTime, bool Failed)>;
+    using TOnVerifyEnd = std::function<void(CommandRun* Sender, uint32_t address, TTime VerifyTime, bool Failed)>;
     // data: what was read from address on; when Failed, the read failed at address + data.size().
-    using TOnReadEnd = std::function<void(TMyThread* Sender, uint32_t address, const std::string& data,
+    using TOnReadEnd = std::function<void(CommandRun* Sender, uint32_t address, const std::string& data,
                                           TTime ReadTime, bool Failed)>;
     // A board control of the run failed, or the link cannot do one that was asked for.
-    using TOnBoardControlFailed = std::function<void(TMyThread* Sender, const std::string& reason)>;
+    using TOnBoardControlFailed = std::function<void(CommandRun* Sender, const std::string& reason)>;
     // A protection command ended (code: which); the chip resets itself after a good one.
-    using TOnProtectionEnd = std::function<void(TMyThread* Sender, TBootCmd code, bool Failed)>;
+    using TOnProtectionEnd = std::function<void(CommandRun* Sender, TBootCmd code, bool Failed)>;
     // The chip refused a command the way a protected chip does; text says which
     // protection and what lifts it.
-    using TOnChipProtected = std::function<void(TMyThread* Sender, const std::string& text)>;
+    using TOnChipProtected = std::function<void(CommandRun* Sender, const std::string& text)>;
     // The option bytes read from address, and what they say; nothing when Failed.
-    using TOnOptionBytes = std::function<void(TMyThread* Sender, uint32_t address, const std::string& bytes,
+    using TOnOptionBytes = std::function<void(CommandRun* Sender, uint32_t address, const std::string& bytes,
                                               const std::vector<std::string>& meaning, bool Failed)>;
 
-    static std::shared_ptr<TMyThread> Create(MainThread& mainThread);
-    ~TMyThread();
-    TMyThread(const TMyThread&) = delete;
-    TMyThread& operator=(const TMyThread&) = delete;
+    static std::shared_ptr<CommandRun> Create(MainThread& mainThread);
+    ~CommandRun();
+    CommandRun(const CommandRun&) = delete;
+    CommandRun& operator=(const CommandRun&) = delete;
 
     // Configuration: set before Start, never during a run.
     // Makes the run's link; the link is opened by the run and closed at its end.
     void SetLinkFactory(LinkFactory f) { FLinkFactory = std::move(f); }
-    void SetWsadRestartAddress(int64_t v) { FWsadRestartAddress = v; }
-    int64_t WsadRestartAddress() const { return FWsadRestartAddress; }
-    void SetWsadPAthName(std::string v) { FWsadPAthName = std::move(v); }
-    const std::string& WsadPAthName() const { return FWsadPAthName; }
+    void SetGoCommandAddress(int64_t v) { FGoCommandAddress = v; }
+    int64_t GoCommandAddress() const { return FGoCommandAddress; }
+    void SetFirmwarePath(std::string v) { FFirmwarePath = std::move(v); }
+    const std::string& FirmwarePath() const { return FFirmwarePath; }
     void SetImageKind(ImageKind v) { FImageKind = v; }
-    void SetWsadAddressStart(int64_t v) { FWsadAddressStart = v; }
+    void SetRawImageAddress(int64_t v) { FRawImageAddress = v; }
     // An image read and accepted already (targets flashed together share it); the
     // file settings above are then not read.
     void SetImage(std::shared_ptr<const FirmwareImage> v) { FImage = std::move(v); }
-    int64_t WsadAddressStart() const { return FWsadAddressStart; }
+    int64_t RawImageAddress() const { return FRawImageAddress; }
     // Start the program with GO after a complete upload; may change during a run.
     void SetAutoStart(bool v) { FAutoStart = v; }
     // Read every written block back after an upload; may change during a run.
@@ -144,7 +144,7 @@ public:
     TOnOptionBytes OnOptionBytes;
 
 private:
-    explicit TMyThread(MainThread& mainThread);
+    explicit CommandRun(MainThread& mainThread);
 
     void Execute();
     void RunCommand();
@@ -232,10 +232,10 @@ private:
     bool FLeaveBootloader = false; // the run put the target into its bootloader
     TBootCmd FCurrentCMD = bcNone;
     std::string FResultString;
-    int64_t FWsadRestartAddress = FlashStart;
-    std::string FWsadPAthName;
+    int64_t FGoCommandAddress = FlashStart;
+    std::string FFirmwarePath;
     ImageKind FImageKind = ImageKind::Bin;
-    int64_t FWsadAddressStart = 0;
+    int64_t FRawImageAddress = 0;
     bool FFailed = false;
     // What ended the run early, for its result.
     bool FFileRefused = false;
@@ -263,10 +263,10 @@ private:
     std::optional<std::string> FChipLookedUpFor;
     std::optional<Chip> FChip;
     std::shared_ptr<const FirmwareImage> FImage;
-    int64_t FWsadLength = 0;
-    int64_t FWsadLengthMax = 0;
-    int64_t FWsadCurrentAddress = 0;
-    int32_t FWsadWriteProgress = 0;
-    TTime FWsadWriteTime = 0;
+    int64_t FBytesLeft = 0;
+    int64_t FBytesTotal = 0;
+    int64_t FWriteAddress = 0;
+    int32_t FWriteProgress = 0;
+    TTime FWriteTime = 0;
     std::chrono::steady_clock::time_point FstartTime;
 };

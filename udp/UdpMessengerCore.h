@@ -7,18 +7,18 @@
 #include <mutex>
 #include <string>
 
-class TQsUDPS;
+class UdpMessenger;
 
 // What the component shares with its send and server threads. The threads keep it alive,
 // read the settings while they run (a change counts from their next read) and reach the
 // component only through Main. Owner is touched only on the main thread and is null once
 // the component is gone, so a late event is dropped there.
-class UdpsCore {
+class UdpMessengerCore {
 public:
-    explicit UdpsCore(MainThread& main) : Main(main) {}
+    explicit UdpMessengerCore(MainThread& main) : Main(main) {}
 
     MainThread& Main;
-    TQsUDPS* Owner = nullptr;
+    UdpMessenger* Owner = nullptr;
     std::atomic<bool> Closing{false};  // the component is gone: send threads end early
     int ThreadsRunning = 0;            // main thread only
     std::atomic<bool> UTF8{false};
@@ -45,16 +45,16 @@ private:
 // its end has reached the main thread. The end is the thread's last use of Main.
 class RunningThread {
 public:
-    explicit RunningThread(std::shared_ptr<UdpsCore> core) : FCore(std::move(core)) { ++FCore->ThreadsRunning; }
+    explicit RunningThread(std::shared_ptr<UdpMessengerCore> core) : FCore(std::move(core)) { ++FCore->ThreadsRunning; }
     ~RunningThread()
     {
         FCore->Main.post([core = FCore] { --core->ThreadsRunning; });
     }
     RunningThread(const RunningThread&) = delete;
     RunningThread& operator=(const RunningThread&) = delete;
-    UdpsCore& core() const { return *FCore; }
-    const std::shared_ptr<UdpsCore>& shared() const { return FCore; }
+    UdpMessengerCore& core() const { return *FCore; }
+    const std::shared_ptr<UdpMessengerCore>& shared() const { return FCore; }
 
 private:
-    std::shared_ptr<UdpsCore> FCore;
+    std::shared_ptr<UdpMessengerCore> FCore;
 };

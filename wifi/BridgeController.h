@@ -22,22 +22,22 @@ public:
 // The Wi-Fi bridge controller: searches the network for bridge modules, connects to
 // one chosen module by a link check, and keeps its owner from closing while its
 // search runs. Lives on the main thread; every event is raised there.
-class TQsBootload {
+class BridgeController {
 public:
-    using TOnStatus = std::function<void(TQsBootload* Sender, const std::string& Description, int32_t Error)>;
+    using TOnStatus = std::function<void(BridgeController* Sender, const std::string& Description, int32_t Error)>;
     using TOnGetWiFiList =
-        std::function<void(TQsBootload* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt)>;
-    using TOnWiFiConnect = std::function<void(TQsBootload* Sender, bool Success)>;
-    using TOnActionEnd = std::function<void(TQsBootload* Sender, TQBaction action, int32_t status)>;
-    using TNotifyEvent = std::function<void(TQsBootload* Sender)>;
+        std::function<void(BridgeController* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt)>;
+    using TOnWiFiConnect = std::function<void(BridgeController* Sender, bool Success)>;
+    using TOnActionEnd = std::function<void(BridgeController* Sender, BridgeAction action, int32_t status)>;
+    using TNotifyEvent = std::function<void(BridgeController* Sender)>;
     using TCloseQuery = std::function<void(bool& CanClose)>;
 
     // owner may be null (no window to disable); adapters serves the directed broadcast.
-    explicit TQsBootload(MainThread& mainThread, TOwnerForm* owner = nullptr,
+    explicit BridgeController(MainThread& mainThread, TOwnerForm* owner = nullptr,
                          std::unique_ptr<AdapterSource> adapters = MakeSystemAdapterSource());
-    ~TQsBootload();
-    TQsBootload(const TQsBootload&) = delete;
-    TQsBootload& operator=(const TQsBootload&) = delete;
+    ~BridgeController();
+    BridgeController(const BridgeController&) = delete;
+    BridgeController& operator=(const BridgeController&) = delete;
 
     const std::string& RemoteIP() const { return FRemoteIP; }
     void SetRemoteIP(const std::string& v);
@@ -95,7 +95,7 @@ private:
     bool FIsESP8266 = false;
     bool FWaitOnClose = false;
     TCloseQuery FOrgOnCloseQuery;
-    TQBaction FAction = _none;
+    BridgeAction FAction = NoAction;
     int32_t FActionStatus = 0;
     std::shared_ptr<std::atomic<bool>> FCanClose = std::make_shared<std::atomic<bool>>(true);
     std::string FAccessWord = ModuleDefaults::AccessWord;

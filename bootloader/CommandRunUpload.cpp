@@ -1,17 +1,17 @@
 // The upload: erase what the image needs, write it block by block with WRITE MEMORY,
 // read it back when asked, start it when asked.
 #include "BootFrames.h"
-#include "MyThreadU.h"
+#include "CommandRun.h"
 #include "WriteBlocks.h"
 
 #include <cmath>
 
-bool TMyThread::LoadImage()
+bool CommandRun::LoadImage()
 {
     if (FImage)
         return true;
-    const auto start = static_cast<uint32_t>(FWsadAddressStart);
-    ImageLoad load = loadImage(FImageKind, FWsadPAthName, start);
+    const auto start = static_cast<uint32_t>(FRawImageAddress);
+    ImageLoad load = loadImage(FImageKind, FFirmwarePath, start);
     if (!load.ok) {
         RefuseFile(load.error);
         return false;
@@ -20,7 +20,7 @@ bool TMyThread::LoadImage()
     return true;
 }
 
-void TMyThread::CmdUpload()
+void CommandRun::CmdUpload()
 {
     if (FUnprotectBeforeUpload) {
         CmdProtection(bcReadoutUnprotect);
@@ -61,7 +61,7 @@ void TMyThread::CmdUpload()
 // (writing over flash that was not erased leaves wrong bytes, and a late erase answer
 // would be taken for the first write's). erasedByte tells what exactly the image's
 // pages now read.
-bool TMyThread::EraseForImage(std::optional<char>& erasedByte)
+bool CommandRun::EraseForImage(std::optional<char>& erasedByte)
 {
     const Chip* chip = IdentifyChip();
     const std::string refusal = chip ? std::string() : outsideFlashArea(*FImage);
@@ -92,18 +92,18 @@ bool TMyThread::EraseForImage(std::optional<char>& erasedByte)
     return true;
 }
 
-bool TMyThread::WriteBlocks(const std::vector<WriteBlock>& blocks)
+bool CommandRun::WriteBlocks(const std::vector<WriteBlock>& blocks)
 {
-    FWsadLengthMax = FWsadLength = 0;
+    FBytesTotal = FBytesLeft = 0;
     for (const WriteBlock& block : blocks)
-        FWsadLengthMax = FWsadLength += static_cast<int64_t>(block.bytes.size());
-    FWsadWriteTime = 0;
+        FBytesTotal = FBytesLeft += static_cast<int64_t>(block.bytes.size());
+    FWriteTime = 0;
     FstartTime = std::chrono::steady_clock::now();
     bool firstBlock = true;
     for (const WriteBlock& block : blocks) {
         if (FStop.isSet())
             return false;
-        FWsadCurrentAddress = block.address;
+        FWriteAddress = block.address;
         SendCmd(bcWriteMemory);
         bool acked = AckedWithin(FTiming.writeCommandAckMs, "WRITE MEMORY");
         if (!acked && FRefused)
@@ -125,32 +125,32 @@ bool TMyThread::WriteBlocks(const std::vector<WriteBlock>& blocks)
         }
         if (!acked) {
             FFailed = true;
-            Raise(OnWriteEnd, FWsadWriteTime, FFailed);
+            Raise(OnWriteEnd, FWriteTime, FFailed);
             return false;
         }
     }
     FFailed = false;
-    Raise(OnWriteEnd, FWsadWriteTime, FFailed);
+    Raise(OnWriteEnd, FWriteTime, FFailed);
     return true;
 }
 
-void TMyThread::SendWriteAddress()
+void CommandRun::SendWriteAddress()
 {
-    SendFrame(BootFrames::address(static_cast<uint32_t>(FWsadCurrentAddress)));
+    SendFrame(BootFrames::address(static_cast<uint32_t>(FWriteAddress)));
 }
 
-void TMyThread::SendWriteBlock(std::string_view block)
+void CommandRun::SendWriteBlock(std::string_view block)
 {
     const auto n = static_cast<int64_t>(block.size());
-    FWsadLength -= n;
-    FWsadCurrentAddress += n;
+    FBytesLeft -= n;
+    FWriteAddress += n;
     // Counts the block about to go; halves round to even.
-    FWsadWriteProgress = static_cast<int32_t>(
-        std::nearbyint(100.0 * static_cast<double>(FWsadLengthMax - FWsadLength) / static_cast<double>(FWsadLengthMax)));
+    FWriteProgress = static_cast<int32_t>(
+        std::nearbyint(100.0 * static_cast<double>(FBytesTotal - FBytesLeft) / static_cast<double>(FBytesTotal)));
     FFailed = false;
-    FWsadWriteTime = toTTime(std::chrono::steady_clock::now() - FstartTime);
-    Raise(OnWriteProgressCmd, static_cast<int64_t>(FWsadWriteProgress), FWsadWriteTime, FFailed);
+    FWriteTime = toTTime(std::chrono::steady_clock::now() - FstartTime);
+    Raise(OnWriteProgressCmd, static_cast<int64_t>(FWriteProgress), FWriteTime, FFailed);
     // The module's display only: a progress it did not take does not harm the upload.
-    DataLink().ShowProgress(static_cast<int>(FWsadWriteProgress));
+    DataLink().ShowProgress(static_cast<int>(FWriteProgress));
     SendFrame(BootFrames::dataBlock(block));
 }

@@ -5,10 +5,10 @@
 #include <vector>
 
 // The serial component as the windows use it: the plain list of serial ports.
-class TQsComPort {
+class PortList {
 public:
     // Lists the ports once when made.
-    explicit TQsComPort(DeviceSource& source);
+    explicit PortList(DeviceSource& source);
 
     // Device nodes of the serial ports ("/dev/ttyS0", "/dev/ttyUSB0"), sorted as text with
     // letter case ignored. Every read lists them again; the reference stays valid.

@@ -1,6 +1,6 @@
-#include "QsBootLoad.h"
+#include "BridgeController.h"
 
-#include "CheckWiFiThreadU.h"
+#include "ModuleLinkCheck.h"
 #include "ModuleSearch.h"
 #include "SplitText.h"
 #include "TrimText.h"
@@ -9,32 +9,32 @@ namespace {
 bool isBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 }
 
-TQsBootload::TQsBootload(MainThread& mainThread, TOwnerForm* owner, std::unique_ptr<AdapterSource> adapters)
+BridgeController::BridgeController(MainThread& mainThread, TOwnerForm* owner, std::unique_ptr<AdapterSource> adapters)
     : FMain(mainThread), FMasterForm(owner), FAdapters(std::move(adapters)),
       FMailbox(std::make_shared<BootloadMailbox>(mainThread, [this](const BootloadMessage& m) { HandleMessage(m); }))
 {
 }
 
-TQsBootload::~TQsBootload()
+BridgeController::~BridgeController()
 {
     // Workers may still be running; what they post from now on reaches nobody.
     FMailbox->detach();
 }
 
-void TQsBootload::SetRemoteIP(const std::string& v)
+void BridgeController::SetRemoteIP(const std::string& v)
 {
     // The address of a module in use does not change under it.
     if (!FWiFiActive || v == FRemoteIP)
         FRemoteIP = v;
 }
 
-void TQsBootload::SetRemotePort(const std::string& v)
+void BridgeController::SetRemotePort(const std::string& v)
 {
     if (!FWiFiActive || v == FRemotePort)
         FRemotePort = v;
 }
 
-void TQsBootload::SetWiFiActive(bool v)
+void BridgeController::SetWiFiActive(bool v)
 {
     if (!v) {
         // A check still running speaks for nobody once the link is set down.
@@ -53,7 +53,7 @@ void TQsBootload::SetWiFiActive(bool v)
         FWifiPassword = FAccessWord;
     FCheckPending = true;
     try {
-        TCheckWiFi::StartConnectCheck(FMailbox, ++FConnectCheck, FRemoteIP, FWifiPassword, FCustomerId, FTiming);
+        ModuleLinkCheck::StartConnectCheck(FMailbox, ++FConnectCheck, FRemoteIP, FWifiPassword, FCustomerId, FTiming);
     } catch (const std::exception& e) {
         // No check could be started: the link stays down and says so, after its "connecting".
         FMailbox->post(BootloadMessageKind::Status, std::string("UDP Thread exception error: ") + e.what(), StatusCode::ThreadFailed,
@@ -62,13 +62,13 @@ void TQsBootload::SetWiFiActive(bool v)
     }
 }
 
-void TQsBootload::GetWiFiModulesList()
+void BridgeController::GetWiFiModulesList()
 {
     if (FWorkerRunning) {
         RaiseStatus("Thread is Active, try again", StatusCode::Busy);
         return;
     }
-    FAction = _wifi_list;
+    FAction = ModuleListAction;
     FWorkerRunning = true;
     SearchRequest request{FLocalIP, SearchAddresses(*FAdapters, FBroadcastAddress, TrimText(FLocalIP)), FAccessWord,
                           FCustomerId, FTiming};
@@ -84,7 +84,7 @@ void TQsBootload::GetWiFiModulesList()
     }
 }
 
-void TQsBootload::CloseGuard(bool& CanClose)
+void BridgeController::CloseGuard(bool& CanClose)
 {
     if (FOrgOnCloseQuery)
         FOrgOnCloseQuery(CanClose);
@@ -101,7 +101,7 @@ void TQsBootload::CloseGuard(bool& CanClose)
     CanClose = false;
 }
 
-void TQsBootload::HandleMessage(const BootloadMessage& message)
+void BridgeController::HandleMessage(const BootloadMessage& message)
 {
     // A check overtaken by a newer one speaks of a module no longer chosen.
     if (message.check != 0 && message.check != FConnectCheck)
@@ -142,7 +142,7 @@ void TQsBootload::HandleMessage(const BootloadMessage& message)
     }
 }
 
-void TQsBootload::FillWiFiList(const std::string& text, int32_t lines)
+void BridgeController::FillWiFiList(const std::string& text, int32_t lines)
 {
     std::vector<std::string> rows;
     SplitText(text, "\r\n", rows);
@@ -159,7 +159,7 @@ void TQsBootload::FillWiFiList(const std::string& text, int32_t lines)
     }
 }
 
-void TQsBootload::RaiseLinkEvents(bool up)
+void BridgeController::RaiseLinkEvents(bool up)
 {
     if (!OnWiFiConnect)
         return;
@@ -170,7 +170,7 @@ void TQsBootload::RaiseLinkEvents(bool up)
         RaiseStatus("WiFi Disconnected", StatusCode::Disconnected);
 }
 
-void TQsBootload::RaiseStatus(const std::string& description, int32_t error)
+void BridgeController::RaiseStatus(const std::string& description, int32_t error)
 {
     if (OnStatus)
         OnStatus(this, description, error);

@@ -1,32 +1,32 @@
-#include "UdpsCore.h"
+#include "UdpMessengerCore.h"
 
-#include "QsUDPS.h"
+#include "UdpMessenger.h"
 
-std::string UdpsCore::UDPLineEndTx() const
+std::string UdpMessengerCore::UDPLineEndTx() const
 {
     std::lock_guard lock(FMutex);
     return FUDPLineEndTx;
 }
 
-std::string UdpsCore::UDPLineEndRx() const
+std::string UdpMessengerCore::UDPLineEndRx() const
 {
     std::lock_guard lock(FMutex);
     return FUDPLineEndRx;
 }
 
-void UdpsCore::SetUDPLineEndTx(std::string v)
+void UdpMessengerCore::SetUDPLineEndTx(std::string v)
 {
     std::lock_guard lock(FMutex);
     FUDPLineEndTx = std::move(v);
 }
 
-void UdpsCore::SetUDPLineEndRx(std::string v)
+void UdpMessengerCore::SetUDPLineEndRx(std::string v)
 {
     std::lock_guard lock(FMutex);
     FUDPLineEndRx = std::move(v);
 }
 
-std::string UdpsCore::HandOver(TUdpPacket packet)
+std::string UdpMessengerCore::HandOver(TUdpPacket packet)
 {
     // Synchronous, so the thread reads the answer only after the handler has returned.
     Main.invoke([this, &packet] {

@@ -1,7 +1,7 @@
 #pragma once
 #include "EventLoop.h"
 #include "FakeAdapterSource.h"
-#include "QsUDPS.h"
+#include "UdpMessenger.h"
 #include "UdpSocket.h"
 
 #include <gtest/gtest.h>
@@ -55,21 +55,21 @@ struct Status {
 struct UdpsTest : ::testing::Test {
     EventLoop loop;
     std::shared_ptr<FakeAdapterSource> adapters = std::make_shared<FakeAdapterSource>();
-    TQsUDPS udp{loop, adapters};
+    UdpMessenger udp{loop, adapters};
     std::vector<Packet> packets;
     std::vector<Status> statuses;
     std::string response; // what the OnGetPacketUDP handler answers
 
     UdpsTest()
     {
-        udp.OnGetPacketUDP = [this](TQsUDPS* sender, const std::string& data, const std::string& hex,
+        udp.OnGetPacketUDP = [this](UdpMessenger* sender, const std::string& data, const std::string& hex,
                                     const std::string& ip, const std::string& port, std::string& answer) {
             EXPECT_EQ(sender, &udp);
             EXPECT_TRUE(answer.empty());
             packets.push_back({data, hex, ip, port});
             answer = response;
         };
-        udp.OnUDPStatus = [this](TQsUDPS* sender, bool active, int error, const std::string& desc) {
+        udp.OnUDPStatus = [this](UdpMessenger* sender, bool active, int error, const std::string& desc) {
             EXPECT_EQ(sender, &udp);
             statuses.push_back({active, error, desc});
         };

@@ -1,4 +1,4 @@
-#include "MyThreadU.h"
+#include "CommandRun.h"
 
 #include "BootFrames.h"
 #include "LinkError.h"
@@ -8,14 +8,14 @@
 #include <exception>
 #include <stdexcept>
 
-std::shared_ptr<TMyThread> TMyThread::Create(MainThread& mainThread)
+std::shared_ptr<CommandRun> CommandRun::Create(MainThread& mainThread)
 {
-    return std::shared_ptr<TMyThread>(new TMyThread(mainThread));
+    return std::shared_ptr<CommandRun>(new CommandRun(mainThread));
 }
 
-TMyThread::TMyThread(MainThread& mainThread) : FMain(mainThread) {}
+CommandRun::CommandRun(MainThread& mainThread) : FMain(mainThread) {}
 
-TMyThread::~TMyThread()
+CommandRun::~CommandRun()
 {
     if (!FThread.joinable())
         return;
@@ -25,7 +25,7 @@ TMyThread::~TMyThread()
         FThread.join();
 }
 
-void TMyThread::SetThreadStop(bool v)
+void CommandRun::SetThreadStop(bool v)
 {
     if (v)
         FStop.set();
@@ -33,12 +33,12 @@ void TMyThread::SetThreadStop(bool v)
         FStop.clear();
 }
 
-void TMyThread::Start()
+void CommandRun::Start()
 {
     FThread = std::thread([self = shared_from_this()] { self->Execute(); });
 }
 
-void TMyThread::Execute()
+void CommandRun::Execute()
 {
     // Bootloader traffic is timing-sensitive.
     raiseThisThreadPriority();
@@ -53,7 +53,7 @@ void TMyThread::Execute()
     });
 }
 
-RunResult TMyThread::EndResult() const
+RunResult CommandRun::EndResult() const
 {
     using Kind = RunResult::Kind;
     if (FFileRefused)
@@ -67,7 +67,7 @@ RunResult TMyThread::EndResult() const
     return {};
 }
 
-void TMyThread::RefuseFile(const std::string& reason)
+void CommandRun::RefuseFile(const std::string& reason)
 {
     FFailed = true;
     FFileRefused = true;
@@ -75,7 +75,7 @@ void TMyThread::RefuseFile(const std::string& reason)
     Raise(OnFileError, reason);
 }
 
-void TMyThread::RunCommand()
+void CommandRun::RunCommand()
 {
     try {
         FStop.clear();
@@ -109,7 +109,7 @@ void TMyThread::RunCommand()
     CloseLink();
 }
 
-void TMyThread::RunOnLink()
+void CommandRun::RunOnLink()
 {
     if (!OpenLink())
         return;
@@ -123,7 +123,7 @@ void TMyThread::RunOnLink()
         Dispatch();
 }
 
-bool TMyThread::OpenLink()
+bool CommandRun::OpenLink()
 {
     if (!FLinkFactory)
         throw std::logic_error("the command run was given no link");
@@ -140,7 +140,7 @@ bool TMyThread::OpenLink()
     return false;
 }
 
-void TMyThread::RunBoardControl()
+void CommandRun::RunBoardControl()
 {
     const ControlResult result =
         FCurrentCMD == bcHardReset ? FLink->PulseReset() : FLink->SetBoot0(FCurrentCMD == bcBoot0High);
@@ -149,7 +149,7 @@ void TMyThread::RunBoardControl()
 
 // asked: the user asked for this control; one the run makes on its own is skipped
 // where the link has no such control (a board put into its bootloader by hand).
-bool TMyThread::BoardControlDone(const ControlResult& result, bool asked)
+bool CommandRun::BoardControlDone(const ControlResult& result, bool asked)
 {
     if (result.ok() || (result.outcome == ControlResult::Outcome::NotSupported && !asked))
         return true;
@@ -159,12 +159,12 @@ bool TMyThread::BoardControlDone(const ControlResult& result, bool asked)
     return false;
 }
 
-bool TMyThread::EnterBootloader()
+bool CommandRun::EnterBootloader()
 {
     return BoardControlDone(FLink->SetBoot0(true), false) && BoardControlDone(FLink->PulseReset(), false);
 }
 
-void TMyThread::LeaveBootloader()
+void CommandRun::LeaveBootloader()
 {
     // Also after a failed synchronisation, a stop or a failure: the target is left
     // running its program, not waiting in its bootloader. A failure here is the
@@ -179,7 +179,7 @@ void TMyThread::LeaveBootloader()
     }
 }
 
-bool TMyThread::Synchronise()
+bool CommandRun::Synchronise()
 {
     const std::string sync(1, static_cast<char>(BootByte::Sync));
     for (int attempt = 1; attempt <= FTiming.syncAttempts; ++attempt) {
@@ -209,14 +209,14 @@ bool TMyThread::Synchronise()
     return false;
 }
 
-void TMyThread::Dispatch()
+void CommandRun::Dispatch()
 {
     switch (FCurrentCMD) {
     case bcGet: CmdGet(); break;
     case bcGetVersion: CmdGetVersion(); break;
     case bcGetId: CmdGetId(); break;
     case bcReadMemory: CmdReadBack(); break;
-    case bcGo: CmdGo(static_cast<uint32_t>(FWsadRestartAddress)); break;
+    case bcGo: CmdGo(static_cast<uint32_t>(FGoCommandAddress)); break;
     case bcWriteMemory: CmdUpload(); break;
     case bcExtendedErase: CmdErase(); break;
     case bcReadoutProtect:
@@ -234,7 +234,7 @@ void TMyThread::Dispatch()
     }
 }
 
-void TMyThread::CloseLink()
+void CommandRun::CloseLink()
 {
     if (!FLink)
         return;
@@ -242,18 +242,18 @@ void TMyThread::CloseLink()
     FLink.reset();
 }
 
-void TMyThread::SendCmd(unsigned char code) { SendFrame(BootFrames::command(code)); }
+void CommandRun::SendCmd(unsigned char code) { SendFrame(BootFrames::command(code)); }
 
 // The target sends only what a frame asks for, so whatever waits before the next frame
 // is stale: a reply that came twice (a bridge module may repeat a datagram), or a line
 // that is not a bootloader at all. A byte stream never has any.
-void TMyThread::SendFrame(const std::string& frame)
+void CommandRun::SendFrame(const std::string& frame)
 {
     CheckNothingUnasked();
     DataLink().SendString(frame);
 }
 
-void TMyThread::CheckNothingUnasked()
+void CommandRun::CheckNothingUnasked()
 {
     const size_t stale = DataLink().DiscardInput();
     if (stale == 0 || DataLink().Capabilities().datagrams || !FProtocolError.empty())
@@ -263,7 +263,7 @@ void TMyThread::CheckNothingUnasked()
     FLastErrorDesc = FProtocolError;
 }
 
-std::string TMyThread::Receive(int ms)
+std::string CommandRun::Receive(int ms)
 {
     if (!FProtocolError.empty())
         return {};

@@ -11,7 +11,7 @@ class UdpSocket;
 // One link check with one bridge module on its command port: does it answer as a
 // module, which kind is it, and what are its bridge's settings. Runs on a thread of
 // its own and always reports exactly one result.
-class TCheckWiFi {
+class ModuleLinkCheck {
 public:
     // Connect mode: the result goes to the controller as messages marked with check.
     static void StartConnectCheck(std::shared_ptr<BootloadMailbox> parent, uint32_t check, std::string remoteIP,
@@ -27,7 +27,7 @@ public:
     };
 
 private:
-    TCheckWiFi(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing);
+    ModuleLinkCheck(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing);
     // kindKnown is called as soon as the kind of module is known.
     Outcome CheckModule(const std::function<void(int)>& kindKnown);
     bool Exchange(UdpSocket& socket, const std::string& command, std::string& reply);

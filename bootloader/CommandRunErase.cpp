@@ -1,11 +1,11 @@
 // Erasing: the fixed lists for a chip the device table does not know, and erase
 // plans (only what is needed, in lists the bootloader takes) for one it knows.
 #include "BootFrames.h"
-#include "MyThreadU.h"
+#include "CommandRun.h"
 
 #include <algorithm>
 
-std::optional<TBootCmd> TMyThread::EraseCommandOffered()
+std::optional<TBootCmd> CommandRun::EraseCommandOffered()
 {
     if (FLastEraseCmd == bcErase || FLastEraseCmd == bcExtendedErase)
         return FLastEraseCmd;
@@ -15,7 +15,7 @@ std::optional<TBootCmd> TMyThread::EraseCommandOffered()
     return std::nullopt;
 }
 
-void TMyThread::CmdErase()
+void CommandRun::CmdErase()
 {
     const auto code = EraseCommandOffered();
     if (!code)
@@ -42,7 +42,7 @@ void TMyThread::CmdErase()
     RunErase(*code, plan.steps);
 }
 
-bool TMyThread::CmdEraseFixed(TBootCmd code)
+bool CommandRun::CmdEraseFixed(TBootCmd code)
 {
     auto stopped = [this] { return FStop.isSet(); };
     EraseStep step;
@@ -50,7 +50,7 @@ bool TMyThread::CmdEraseFixed(TBootCmd code)
     return RunErase(code, {step});
 }
 
-bool TMyThread::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
+bool CommandRun::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
 {
     const auto start = std::chrono::steady_clock::now();
     FFailed = false;
@@ -92,7 +92,7 @@ bool TMyThread::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
     return true;
 }
 
-TMyThread::EraseWait TMyThread::AwaitErase(std::chrono::milliseconds longest)
+CommandRun::EraseWait CommandRun::AwaitErase(std::chrono::milliseconds longest)
 {
     // Large chips take seconds to erase: wait for what the datasheet allows, with a
     // margin, and never less than the fixed wait.

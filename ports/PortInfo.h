@@ -4,7 +4,7 @@
 #include <vector>
 
 // One serial port with the facts of the device behind it.
-struct TQsComInfo {
+struct PortInfo {
     std::string sPort;    // device node, "/dev/ttyUSB0"
     int iPort = -1;       // the number the node name ends in; -1 when it ends in none
     std::string PortType; // the device's model text, or "Bluetooth"
@@ -14,14 +14,14 @@ struct TQsComInfo {
     std::string Manufacturer;
     std::string Chip;     // "FT232R", "FT231X" for the recognised FTDI chips, else empty
 
-    bool operator==(const TQsComInfo&) const = default;
+    bool operator==(const PortInfo&) const = default;
 };
 
 // The FTDI chips seen so far carry the same fields.
-using TFT232RLIST = TQsComInfo;
+using Ft232rRecord = PortInfo;
 
 // One mounted or mountable volume of a removable disk.
-struct TQsVolInfo {
+struct VolumeInfo {
     std::string DeviceID;   // device node, "/dev/sdb1"
     int64_t FreeSpace = -1; // bytes; -1 when not mounted
     std::string FileSystem; // "vfat"
@@ -31,13 +31,13 @@ struct TQsVolInfo {
     std::string FulName;    // the disk's vendor and model
     std::string PNPDeviceID; // the USB instance the look-up was made for
 
-    bool operator==(const TQsVolInfo&) const = default;
+    bool operator==(const VolumeInfo&) const = default;
 };
 
 // One line of the detector's port listing, with its port number attached.
-struct TComPortLine {
+struct PortLine {
     std::string Text;
     int Port = -1;
 
-    bool operator==(const TComPortLine&) const = default;
+    bool operator==(const PortLine&) const = default;
 };

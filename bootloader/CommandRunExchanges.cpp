@@ -1,6 +1,6 @@
 // The exchanges a command run performs after synchronisation.
 #include "BootFrames.h"
-#include "MyThreadU.h"
+#include "CommandRun.h"
 
 #include "LinkError.h"
 
@@ -30,7 +30,7 @@ size_t expectedReplyLength(TBootCmd command, const std::string& reply)
 
 } // namespace
 
-std::string TMyThread::CollectReply(TBootCmd command)
+std::string CommandRun::CollectReply(TBootCmd command)
 {
     // A bridge module packs the target's bytes into datagrams by time and size, so a
     // reply may come in pieces on either kind of link.
@@ -55,7 +55,7 @@ std::string TMyThread::CollectReply(TBootCmd command)
 
 // Exactly the reply's own length, ending in ACK: a reply with bytes missing or extra
 // (a repeated datagram, a chattering line) is not taken for an answer.
-bool TMyThread::ReplyIsGood(TBootCmd command, const std::string& reply)
+bool CommandRun::ReplyIsGood(TBootCmd command, const std::string& reply)
 {
     const size_t expected = expectedReplyLength(command, reply);
     if (FLastError == 0 && expected != 0 && reply.size() == expected &&
@@ -70,7 +70,7 @@ bool TMyThread::ReplyIsGood(TBootCmd command, const std::string& reply)
     return false;
 }
 
-void TMyThread::NoteFailure(const std::string& step, const std::string& reply)
+void CommandRun::NoteFailure(const std::string& step, const std::string& reply)
 {
     const bool linkFailed =
         FLastError != 0 && FLastError != LinkError::SerialTimeout && FLastError != LinkError::UdpTimeout;
@@ -85,7 +85,7 @@ void TMyThread::NoteFailure(const std::string& step, const std::string& reply)
                          BootFrames::hex2(static_cast<unsigned char>(reply[0])) + "...)";
 }
 
-void TMyThread::CmdGet()
+void CommandRun::CmdGet()
 {
     SendCmd(bcGet);
     const std::string reply = CollectReply(bcGet);
@@ -115,7 +115,7 @@ void TMyThread::CmdGet()
         Raise(OnGetCmd, FResultString, FLastEraseCmdHex, FFailed);
 }
 
-void TMyThread::CmdGetVersion()
+void CommandRun::CmdGetVersion()
 {
     SendCmd(bcGetVersion);
     const std::string reply = CollectReply(bcGetVersion);
@@ -124,7 +124,7 @@ void TMyThread::CmdGetVersion()
     Raise(OnGetVerCmd, FResultString, FFailed);
 }
 
-void TMyThread::CmdGetId()
+void CommandRun::CmdGetId()
 {
     SendCmd(bcGetId);
     const std::string reply = CollectReply(bcGetId);
@@ -154,7 +154,7 @@ void TMyThread::CmdGetId()
         Raise(OnChipDetected, std::string(chip->info->name), chip->flashKb());
 }
 
-void TMyThread::CmdGo(uint32_t address)
+void CommandRun::CmdGo(uint32_t address)
 {
     SendCmd(bcGo);
     if (!AckedWithin(FTiming.goAckMs, "GO")) {

@@ -1,4 +1,4 @@
-#include "qs_usb_detector.h"
+#include "PortDetector.h"
 
 #include "DeviceFacts.h"
 
@@ -25,16 +25,16 @@ int inoutOf(const DeviceRecord& device)
 
 } // namespace
 
-TQsUsbDetector::TQsUsbDetector(MainThread& mainThread, DeviceSource& source, std::unique_ptr<DeviceMonitor> monitor)
-    : FMain(mainThread), FSource(source), FMonitor(std::move(monitor)), FSelf(std::make_shared<TQsUsbDetector*>(this))
+PortDetector::PortDetector(MainThread& mainThread, DeviceSource& source, std::unique_ptr<DeviceMonitor> monitor)
+    : FMain(mainThread), FSource(source), FMonitor(std::move(monitor)), FSelf(std::make_shared<PortDetector*>(this))
 {
 }
 
-TQsUsbDetector::~TQsUsbDetector() = default;
+PortDetector::~PortDetector() = default;
 
-int TQsUsbDetector::MonitorFd() const { return FMonitor ? FMonitor->fd() : -1; }
+int PortDetector::MonitorFd() const { return FMonitor ? FMonitor->fd() : -1; }
 
-void TQsUsbDetector::HandleMonitorEvents()
+void PortDetector::HandleMonitorEvents()
 {
     if (!FMonitor)
         return;
@@ -46,7 +46,7 @@ void TQsUsbDetector::HandleMonitorEvents()
     }
 }
 
-void TQsUsbDetector::DeviceChange(const DeviceRecord& device)
+void PortDetector::DeviceChange(const DeviceRecord& device)
 {
     const int inout = inoutOf(device);
     if (inout < 0)
@@ -59,12 +59,12 @@ void TQsUsbDetector::DeviceChange(const DeviceRecord& device)
         UsbChange(device, inout);
 }
 
-void TQsUsbDetector::PortChange(const DeviceRecord& device, int inout)
+void PortDetector::PortChange(const DeviceRecord& device, int inout)
 {
     FComPort = device.devNode;
     // A port that comes or goes may be a different chip next time: its entry is stale either way.
     const auto stale = std::find_if(Ft232RList.begin(), Ft232RList.end(),
-                                    [&](const TFT232RLIST& entry) { return entry.sPort == FComPort; });
+                                    [&](const Ft232rRecord& entry) { return entry.sPort == FComPort; });
     if (stale != Ft232RList.end()) {
         *stale = Ft232RList.back();
         Ft232RList.pop_back();
@@ -74,10 +74,10 @@ void TQsUsbDetector::PortChange(const DeviceRecord& device, int inout)
     // Details are only looked for when a USB device arrived before: a port without one
     // (a native UART, a Bluetooth pairing) has nothing more to tell.
     if (inout == 1 && !FLastArrivalAName.empty())
-        PostDetectorInfo([port = FComPort](TQsUsbDetector& self) { self.GetNewComInfo(port); });
+        PostDetectorInfo([port = FComPort](PortDetector& self) { self.GetNewComInfo(port); });
 }
 
-void TQsUsbDetector::VolumeChange(const DeviceRecord& device, int inout)
+void PortDetector::VolumeChange(const DeviceRecord& device, int inout)
 {
     if (OnVolumeDetect)
         OnVolumeDetect(this, device.devNode, inout);
@@ -85,10 +85,10 @@ void TQsUsbDetector::VolumeChange(const DeviceRecord& device, int inout)
     // whichever device happened to arrive first.
     const std::string name = usbInstance(device);
     if (!name.empty() && IsArrivalName(name))
-        PostDetectorInfo([name](TQsUsbDetector& self) { self.GetNewVolInfo(name); });
+        PostDetectorInfo([name](PortDetector& self) { self.GetNewVolInfo(name); });
 }
 
-void TQsUsbDetector::UsbChange(const DeviceRecord& device, int inout)
+void PortDetector::UsbChange(const DeviceRecord& device, int inout)
 {
     const std::string vid = usbVid(device);
     const std::string pid = usbPid(device);
@@ -106,7 +106,7 @@ void TQsUsbDetector::UsbChange(const DeviceRecord& device, int inout)
         OnUsbDetect(this, instance, vid, pid, inout);
 }
 
-void TQsUsbDetector::GetNewComInfo(const std::string& port)
+void PortDetector::GetNewComInfo(const std::string& port)
 {
     for (const auto& device : serialPorts(FSource)) {
         if (device.devNode != port)
@@ -114,7 +114,7 @@ void TQsUsbDetector::GetNewComInfo(const std::string& port)
         const std::string instance = usbInstance(device);
         if (instance.empty() || !IsArrivalName(instance))
             return;
-        TQsComInfo info = comInfo(device);
+        PortInfo info = comInfo(device);
         AddFt232R(info);
         if (OnNewComInfo)
             OnNewComInfo(this, {info}, 1);
@@ -122,7 +122,7 @@ void TQsUsbDetector::GetNewComInfo(const std::string& port)
     }
 }
 
-void TQsUsbDetector::GetNewVolInfo(const std::string& name)
+void PortDetector::GetNewVolInfo(const std::string& name)
 {
     const auto onDevice = [&](const DeviceRecord& device) {
         return isRemovableDisk(device) && equalIgnoringCase(usbInstance(device), name);
@@ -132,31 +132,31 @@ void TQsUsbDetector::GetNewVolInfo(const std::string& name)
         return;
     CollectVolumes(onDevice, name);
     if (OnNewVolInfo)
-        OnNewVolInfo(this, QsVolInfo, static_cast<int>(QsVolInfo.size()));
+        OnNewVolInfo(this, VolumeInfos, static_cast<int>(VolumeInfos.size()));
 }
 
-int TQsUsbDetector::GetAvailableVolumens()
+int PortDetector::GetAvailableVolumens()
 {
     CollectVolumes(isRemovableDisk, {});
-    return static_cast<int>(QsVolInfo.size());
+    return static_cast<int>(VolumeInfos.size());
 }
 
-void TQsUsbDetector::CollectVolumes(const std::function<bool(const DeviceRecord&)>& wanted, const std::string& name)
+void PortDetector::CollectVolumes(const std::function<bool(const DeviceRecord&)>& wanted, const std::string& name)
 {
-    QsVolInfo.clear();
+    VolumeInfos.clear();
     for (const auto& device : FSource.devices("block")) {
         if (!isVolume(device) || !wanted(device))
             continue;
-        TQsVolInfo info = volInfo(device, FSource.freeSpace(device.devNode));
+        VolumeInfo info = volInfo(device, FSource.freeSpace(device.devNode));
         if (!name.empty())
             info.PNPDeviceID = name;
-        QsVolInfo.push_back(std::move(info));
+        VolumeInfos.push_back(std::move(info));
     }
 }
 
-void TQsUsbDetector::GetAvailableComPorts(std::vector<TComPortLine>& Ports, bool WithNames)
+void PortDetector::GetAvailableComPorts(std::vector<PortLine>& Ports, bool WithNames)
 {
-    std::vector<TComPortLine> lines;
+    std::vector<PortLine> lines;
     for (const auto& device : serialPorts(FSource)) {
         const int number = portNumber(device.devNode);
         if (number < 0)
@@ -168,21 +168,21 @@ void TQsUsbDetector::GetAvailableComPorts(std::vector<TComPortLine>& Ports, bool
         lines.push_back({std::move(text), number});
     }
     std::stable_sort(lines.begin(), lines.end(),
-                     [](const TComPortLine& a, const TComPortLine& b) { return lessIgnoringCase(a.Text, b.Text); });
+                     [](const PortLine& a, const PortLine& b) { return lessIgnoringCase(a.Text, b.Text); });
     Ports = std::move(lines);
 }
 
-int TQsUsbDetector::GetAvailableComPortsEx()
+int PortDetector::GetAvailableComPortsEx()
 {
-    QsComInfo.clear();
+    PortInfos.clear();
     for (const auto& device : serialPorts(FSource)) {
-        QsComInfo.push_back(comInfo(device));
-        AddFt232R(QsComInfo.back());
+        PortInfos.push_back(comInfo(device));
+        AddFt232R(PortInfos.back());
     }
-    return static_cast<int>(QsComInfo.size());
+    return static_cast<int>(PortInfos.size());
 }
 
-void TQsUsbDetector::CheckUSBasp()
+void PortDetector::CheckUSBasp()
 {
     bool found = false;
     bool makers = false;
@@ -197,32 +197,32 @@ void TQsUsbDetector::CheckUSBasp()
         OnUsbDetect(this, makers ? "QLB-USBASP" : "USBasp clone", "VID_16C0", "PID_05DC", 1);
 }
 
-void TQsUsbDetector::AddFt232R(const TQsComInfo& info)
+void PortDetector::AddFt232R(const PortInfo& info)
 {
     if (info.Chip.empty())
         return;
     const bool known = std::any_of(Ft232RList.begin(), Ft232RList.end(),
-                                   [&](const TFT232RLIST& entry) { return entry.Serial == info.Serial; });
+                                   [&](const Ft232rRecord& entry) { return entry.Serial == info.Serial; });
     if (!known)
         Ft232RList.push_back(info);
 }
 
-std::string TQsUsbDetector::UsbAspName(const std::string& vid, const std::string& pid, const std::string& instance) const
+std::string PortDetector::UsbAspName(const std::string& vid, const std::string& pid, const std::string& instance) const
 {
     if (vid != "VID_16C0" || pid != "PID_05DC")
         return {};
     return !MakerWebAddress.empty() && equalIgnoringCase(instance, MakerWebAddress) ? "QLB-USBASP" : "USBasp clone";
 }
 
-bool TQsUsbDetector::IsArrivalName(const std::string& name) const
+bool PortDetector::IsArrivalName(const std::string& name) const
 {
     return std::any_of(FLastArrivalAName.begin(), FLastArrivalAName.end(),
                        [&](const std::string& arrived) { return equalIgnoringCase(arrived, name); });
 }
 
-void TQsUsbDetector::PostDetectorInfo(std::function<void(TQsUsbDetector&)> fn)
+void PortDetector::PostDetectorInfo(std::function<void(PortDetector&)> fn)
 {
-    FMain.post([self = std::weak_ptr<TQsUsbDetector*>(FSelf), fn = std::move(fn)] {
+    FMain.post([self = std::weak_ptr<PortDetector*>(FSelf), fn = std::move(fn)] {
         if (const auto alive = self.lock())
             fn(**alive);
     });
