@@ -2,6 +2,7 @@
 
 #include "BootFrames.h"
 #include "LinkError.h"
+#include "SelfFreeingThread.h"
 #include "ThreadPriority.h"
 
 #include <chrono>
@@ -15,16 +16,6 @@ std::shared_ptr<CommandRun> CommandRun::Create(MainThread& mainThread)
 
 CommandRun::CommandRun(MainThread& mainThread) : FMain(mainThread) {}
 
-CommandRun::~CommandRun()
-{
-    if (!FThread.joinable())
-        return;
-    if (FThread.get_id() == std::this_thread::get_id())
-        FThread.detach();
-    else
-        FThread.join();
-}
-
 void CommandRun::SetThreadStop(bool v)
 {
     if (v)
@@ -35,7 +26,9 @@ void CommandRun::SetThreadStop(bool v)
 
 void CommandRun::Start()
 {
-    FThread = std::thread([self = shared_from_this()] { self->Execute(); });
+    // The thread holds the run until it ends; whoever must wait for every worker (a
+    // program that ends) waits on SelfFreeingThread.
+    SelfFreeingThread::start([self = shared_from_this()] { self->Execute(); });
 }
 
 void CommandRun::Execute()
@@ -43,11 +36,8 @@ void CommandRun::Execute()
     // Bootloader traffic is timing-sensitive.
     raiseThisThreadPriority();
     RunCommand();
-    // The main thread joins the worker before the termination notification, so the
-    // instance is never freed while its thread still runs.
+    // The run's last use of the main thread.
     FMain.post([self = shared_from_this(), result = EndResult()] {
-        if (self->FThread.joinable())
-            self->FThread.join();
         if (self->OnTerminate)
             self->OnTerminate(self.get(), result);
     });

@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct WriteBlock;
@@ -65,7 +64,6 @@ public:
                                               const std::vector<std::string>& meaning, bool Failed)>;
 
     static std::shared_ptr<CommandRun> Create(MainThread& mainThread);
-    ~CommandRun();
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
 
@@ -222,7 +220,6 @@ private:
     }
 
     MainThread& FMain;
-    std::thread FThread;
     BootTiming FTiming;
     LinkFactory FLinkFactory;
     std::unique_ptr<BoardLink> FLink;

@@ -1,5 +1,6 @@
 // Command-line front end: picks the group of commands the first word names.
 #include "CommandGroups.h"
+#include "SelfFreeingThread.h"
 
 #include <functional>
 #include <iostream>
@@ -20,8 +21,10 @@ int main(int argc, char** argv)
         {"watch", portsMain},
         {"addresses", addressesMain},
     };
-    if (!args.empty())
-        if (const auto found = groups.find(args.front()); found != groups.end())
-            return found->second(args);
-    return runMain(args);
+    const auto found = args.empty() ? groups.end() : groups.find(args.front());
+    const int code = found != groups.end() ? found->second(args) : runMain(args);
+    // A worker may still be taking its last steps after its end was reported; the
+    // program's statics must outlive them.
+    SelfFreeingThread::waitAllEnded(std::chrono::seconds(15));
+    return code;
 }

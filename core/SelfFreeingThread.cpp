@@ -7,21 +7,32 @@
 namespace SelfFreeingThread {
 
 namespace {
-std::mutex running;
-std::condition_variable ended;
-int count = 0;
+struct Running {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+// Never destroyed: a thread that has reported its end may still be leaving when the
+// program's statics go.
+Running& running()
+{
+    static Running* const state = new Running;
+    return *state;
+}
 } // namespace
 
 void start(std::function<void()> body)
 {
     {
-        std::lock_guard lock(running);
-        ++count;
+        std::lock_guard lock(running().mutex);
+        ++running().count;
     }
     auto end = [] {
-        std::lock_guard lock(running);
-        --count;
-        ended.notify_all();
+        Running& state = running();
+        std::lock_guard lock(state.mutex);
+        --state.count;
+        state.ended.notify_all();
     };
     try {
         std::thread([body = std::move(body), end]() mutable {
@@ -41,8 +52,9 @@ void start(std::function<void()> body)
 
 bool waitAllEnded(std::chrono::milliseconds limit)
 {
-    std::unique_lock lock(running);
-    return ended.wait_for(lock, limit, [] { return count == 0; });
+    Running& state = running();
+    std::unique_lock lock(state.mutex);
+    return state.ended.wait_for(lock, limit, [&state] { return state.count == 0; });
 }
 
 } // namespace SelfFreeingThread

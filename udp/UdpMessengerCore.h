@@ -41,8 +41,9 @@ private:
     std::string FUDPLineEndRx;
 };
 
-// Counts a thread of the component as running, from its start on the main thread until
-// its end has reached the main thread. The end is the thread's last use of Main.
+// The component's own count of its threads, for its state: from a thread's start on the
+// main thread until its end has reached the main thread (its last use of Main). The
+// threads' lifetime is SelfFreeingThread's, as every worker's.
 class RunningThread {
 public:
     explicit RunningThread(std::shared_ptr<UdpMessengerCore> core) : FCore(std::move(core)) { ++FCore->ThreadsRunning; }

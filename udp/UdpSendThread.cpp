@@ -1,10 +1,10 @@
 #include "UdpSendThread.h"
 
 #include "CodePage.h"
+#include "SelfFreeingThread.h"
 #include "UdpText.h"
 #include "UdpTextReader.h"
 
-#include <thread>
 
 namespace {
 
@@ -38,13 +38,13 @@ void UdpSendThread::Start(std::shared_ptr<UdpMessengerCore> core, std::string ip
 {
     std::shared_ptr<UdpSendThread> thread(new UdpSendThread(std::move(ip), std::move(port), std::move(data)));
     auto running = std::make_shared<RunningThread>(std::move(core));
-    std::thread([thread, running] {
+    SelfFreeingThread::start([thread, running] {
         try {
             thread->Execute(running->core());
         } catch (const std::exception&) {
             // The send thread reports nothing; a failure only ends it.
         }
-    }).detach();
+    });
 }
 
 void UdpSendThread::Execute(UdpMessengerCore& core)

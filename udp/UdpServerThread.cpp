@@ -1,6 +1,7 @@
 #include "UdpServerThread.h"
 
 #include "CodePage.h"
+#include "SelfFreeingThread.h"
 #include "UdpMessenger.h"
 #include "UdpText.h"
 #include "UdpTextReader.h"
@@ -26,7 +27,7 @@ std::shared_ptr<UdpServerThread> UdpServerThread::Start(std::shared_ptr<UdpMesse
 {
     std::shared_ptr<UdpServerThread> thread(new UdpServerThread(std::move(localIP), std::move(localPort)));
     auto running = std::make_shared<RunningThread>(std::move(core));
-    std::thread([thread, running] { thread->Execute(running->shared()); }).detach();
+    SelfFreeingThread::start([thread, running] { thread->Execute(running->shared()); });
     return thread;
 }
 
