@@ -52,7 +52,7 @@ MainWindow::MainWindow(MainWindowServices services)
       placement(*this), settingsStore(placement, services.ProgramPath), portList(services.Devices),
       portDetector(services.Main, services.Devices, std::move(services.Monitor)),
       udpMessages(services.Main, services.Adapters()),
-      moduleBridge(services.Main, static_cast<TOwnerForm*>(this), services.Adapters()), mainThread(services.Main),
+      moduleBridge(services.Main, static_cast<CloseGuardWindow*>(this), services.Adapters()), mainThread(services.Main),
       downloadFolder(services.DownloadFolder)
 {
     InitPictures();

@@ -42,7 +42,7 @@ class QTimer;
 // The main window: link choice, firmware, command buttons, the Terminal log and the
 // status bar. It owns the components the program runs on for its whole life. Its controls
 // are its own: code outside finds them by their objectName.
-class MainWindow : public QWidget, private TOwnerForm {
+class MainWindow : public QWidget, private CloseGuardWindow {
     Q_OBJECT
 public:
     explicit MainWindow(MainWindowServices services);
@@ -90,7 +90,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // TOwnerForm: how the bridge controller holds the window while it refuses a close.
+    // CloseGuardWindow: how the bridge controller holds the window while it refuses a close.
     void SetEnabled(bool enabled) override;
     void SetAlphaBlend(bool on, int value) override;
     void ShowWaitMessage(const std::string& text) override;
@@ -140,7 +140,7 @@ private:
     void linkButtonClick();
     // The link is set up once the button's "czekaj" has been seen for a moment.
     void startModuleLink();
-    void moduleListReceived(BridgeController* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt);
+    void moduleListReceived(BridgeController* Sender, const std::vector<ModuleListItem>& WiFiList, int32_t cnt);
     void bridgeActionEnded(BridgeController* Sender, BridgeAction action, int32_t status);
     void bridgeStatus(BridgeController* Sender, const std::string& Description, int32_t Error);
     void moduleLinkChanged(BridgeController* Sender, bool Success);

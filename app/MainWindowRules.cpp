@@ -50,7 +50,7 @@ void MainWindow::connectHandlers()
     });
     connect(searchButton, &QPushButton::clicked, this, [this] { searchButtonClick(); });
     connect(linkButton, &QPushButton::clicked, this, [this] { linkButtonClick(); });
-    moduleBridge.OnGetWiFiList = [this](BridgeController* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt) {
+    moduleBridge.OnGetWiFiList = [this](BridgeController* Sender, const std::vector<ModuleListItem>& WiFiList, int32_t cnt) {
         moduleListReceived(Sender, WiFiList, cnt);
     };
     moduleBridge.OnActionEnd = [this](BridgeController* Sender, BridgeAction action, int32_t status) {

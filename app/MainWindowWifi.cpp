@@ -40,7 +40,7 @@ void MainWindow::searchButtonClick()
     moduleBridge.GetWiFiModulesList();
 }
 
-void MainWindow::moduleListReceived(BridgeController*, const std::vector<TWIFIitem>& WiFiList, int32_t cnt)
+void MainWindow::moduleListReceived(BridgeController*, const std::vector<ModuleListItem>& WiFiList, int32_t cnt)
 {
     if (moduleList) {
         const auto rows = std::min<size_t>(WiFiList.size(), static_cast<size_t>(std::max(cnt, 0)));

@@ -184,12 +184,12 @@ void ModuleListWindow::showSearching()
     raise();
 }
 
-void ModuleListWindow::showModules(const std::vector<TWIFIitem>& modules, size_t count,
+void ModuleListWindow::showModules(const std::vector<ModuleListItem>& modules, size_t count,
                                    const std::optional<std::string>& linkedIp)
 {
     moduleTable->clear();
     for (size_t i = 0; i < count && i < modules.size(); ++i) {
-        const TWIFIitem& item = modules[i];
+        const ModuleListItem& item = modules[i];
         auto* row = new QTreeWidgetItem(moduleTable,
                                         {"", QString::fromStdString(item.IP), QString::fromStdString(item.Port),
                                          QString::fromStdString(item.Name), QString::fromStdString(item.Baudrate)});

@@ -24,7 +24,7 @@ public:
     // A search has started: the window comes up saying so, its list hidden.
     void showSearching();
     // The first count modules found, the one at linkedIp (when a link is up) marked.
-    void showModules(const std::vector<TWIFIitem>& modules, size_t count, const std::optional<std::string>& linkedIp);
+    void showModules(const std::vector<ModuleListItem>& modules, size_t count, const std::optional<std::string>& linkedIp);
     void showNotFound();
     // The search gave up waiting.
     void stopSearchBusy();

@@ -104,7 +104,7 @@ void configure(BridgeController& controller, const WifiOptions& o)
     controller.SetLocalIP(o.localIP);
 }
 
-void printModules(const std::vector<TWIFIitem>& modules)
+void printModules(const std::vector<ModuleListItem>& modules)
 {
     std::printf("%-15s %-5s %-8s %-8s %-8s %-11s %s\n", "address", "port", "protocol", "role", "baud", "kind", "name");
     for (const auto& m : modules)
@@ -122,7 +122,7 @@ int search(EventLoop& loop, BridgeController& controller)
     controller.OnStatus = [&](BridgeController*, const std::string& text, int32_t code) {
         statuses.push_back(text + " (" + std::to_string(code) + ")");
     };
-    controller.OnGetWiFiList = [&](BridgeController*, const std::vector<TWIFIitem>& list, int32_t cnt) {
+    controller.OnGetWiFiList = [&](BridgeController*, const std::vector<ModuleListItem>& list, int32_t cnt) {
         reported = true;
         listed = cnt;
         printModules(list);

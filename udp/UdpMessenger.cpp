@@ -91,7 +91,7 @@ void UdpMessenger::DoUDPStatus()
         OnUDPStatus(this, FUDPActive, FUDPError, FUDPErrorDesc);
 }
 
-void UdpMessenger::DoGetPacketUDP(TUdpPacket& packet)
+void UdpMessenger::DoGetPacketUDP(UdpPacket& packet)
 {
     if (!OnGetPacketUDP)
         return;

@@ -89,7 +89,7 @@ public:
 
 protected:
     virtual void DoUDPStatus();
-    virtual void DoGetPacketUDP(TUdpPacket& packet);
+    virtual void DoGetPacketUDP(UdpPacket& packet);
 
 private:
     friend class UdpMessengerCore;

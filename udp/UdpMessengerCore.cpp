@@ -26,7 +26,7 @@ void UdpMessengerCore::SetUDPLineEndRx(std::string v)
     FUDPLineEndRx = std::move(v);
 }
 
-std::string UdpMessengerCore::HandOver(TUdpPacket packet)
+std::string UdpMessengerCore::HandOver(UdpPacket packet)
 {
     // Synchronous, so the thread reads the answer only after the handler has returned.
     Main.invoke([this, &packet] {

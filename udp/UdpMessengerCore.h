@@ -33,7 +33,7 @@ public:
     void SetUDPLineEndRx(std::string v);
 
     // Raises OnGetPacketUDP on the main thread and waits for it; returns the handler's answer.
-    std::string HandOver(TUdpPacket packet);
+    std::string HandOver(UdpPacket packet);
 
 private:
     mutable std::mutex FMutex;

@@ -3,7 +3,7 @@
 
 // One received message on its way from a UDP thread to the main thread. UdpResponse
 // carries the handler's answer back to the thread.
-struct TUdpPacket {
+struct UdpPacket {
     std::string Data;
     std::string DataHEX;
     std::string PeerIP;
@@ -12,9 +12,9 @@ struct TUdpPacket {
 };
 
 // One datagram waiting in the server's send queue.
-class TmyData {
+class QueuedDatagram {
 public:
-    TmyData(std::string ip, std::string data, std::string port)
+    QueuedDatagram(std::string ip, std::string data, std::string port)
         : Mstr(std::move(data)), Mip(std::move(ip)), mPort(std::move(port))
     {
     }

@@ -63,7 +63,7 @@ void UdpSendThread::Execute(UdpMessengerCore& core)
         std::string answer = ReadAnswer(core, reader);
         if (answer.empty())
             continue;
-        TUdpPacket packet;
+        UdpPacket packet;
         packet.Data = core.UTF8 ? ConvertUTF8toWin1250(answer) : answer;
         packet.PeerIP = socket.GetRemoteSinIP();
         packet.PeerPort = std::to_string(socket.GetRemoteSinPort());

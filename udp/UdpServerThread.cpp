@@ -135,7 +135,7 @@ void UdpServerThread::Receive(UdpMessengerCore& core, UdpTextReader& reader)
 
 void UdpServerThread::Deliver(UdpMessengerCore& core, const std::string& bytes)
 {
-    TUdpPacket packet;
+    UdpPacket packet;
     if (core.GetDataAsHex)
         packet.DataHEX = PacketHexText(bytes);
     packet.Data = core.UTF8 ? ConvertUTF8toWin1250(bytes) : bytes;
@@ -152,7 +152,7 @@ void UdpServerThread::Deliver(UdpMessengerCore& core, const std::string& bytes)
 
 void UdpServerThread::SendQueued(UdpMessengerCore& core)
 {
-    std::optional<TmyData> entry;
+    std::optional<QueuedDatagram> entry;
     {
         std::lock_guard lock(csCriticalSection);
         if (FUDPSendList.empty())

@@ -41,5 +41,5 @@ private:
     std::string FUDPLocalPort;
     std::atomic<bool> F_STOP{false};
     std::mutex csCriticalSection; // guards the send queue
-    std::deque<TmyData> FUDPSendList;
+    std::deque<QueuedDatagram> FUDPSendList;
 };

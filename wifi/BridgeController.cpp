@@ -9,7 +9,7 @@ namespace {
 bool isBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 }
 
-BridgeController::BridgeController(MainThread& mainThread, TOwnerForm* owner, std::unique_ptr<AdapterSource> adapters)
+BridgeController::BridgeController(MainThread& mainThread, CloseGuardWindow* owner, std::unique_ptr<AdapterSource> adapters)
     : FMain(mainThread), FMasterForm(owner), FAdapters(std::move(adapters)),
       FMailbox(std::make_shared<BootloadMailbox>(mainThread, [this](const BootloadMessage& m) { HandleMessage(m); }))
 {

@@ -11,9 +11,9 @@
 #include <vector>
 
 // What the controller asks of the window that owns it while a close is refused.
-class TOwnerForm {
+class CloseGuardWindow {
 public:
-    virtual ~TOwnerForm() = default;
+    virtual ~CloseGuardWindow() = default;
     virtual void SetEnabled(bool enabled) = 0;
     virtual void SetAlphaBlend(bool on, int value) = 0;
     virtual void ShowWaitMessage(const std::string& text) = 0;
@@ -26,14 +26,14 @@ class BridgeController {
 public:
     using TOnStatus = std::function<void(BridgeController* Sender, const std::string& Description, int32_t Error)>;
     using TOnGetWiFiList =
-        std::function<void(BridgeController* Sender, const std::vector<TWIFIitem>& WiFiList, int32_t cnt)>;
+        std::function<void(BridgeController* Sender, const std::vector<ModuleListItem>& WiFiList, int32_t cnt)>;
     using TOnWiFiConnect = std::function<void(BridgeController* Sender, bool Success)>;
     using TOnActionEnd = std::function<void(BridgeController* Sender, BridgeAction action, int32_t status)>;
     using TNotifyEvent = std::function<void(BridgeController* Sender)>;
     using TCloseQuery = std::function<void(bool& CanClose)>;
 
     // owner may be null (no window to disable); adapters serves the directed broadcast.
-    explicit BridgeController(MainThread& mainThread, TOwnerForm* owner = nullptr,
+    explicit BridgeController(MainThread& mainThread, CloseGuardWindow* owner = nullptr,
                          std::unique_ptr<AdapterSource> adapters = MakeSystemAdapterSource());
     ~BridgeController();
     BridgeController(const BridgeController&) = delete;
@@ -80,7 +80,7 @@ private:
     void RaiseStatus(const std::string& description, int32_t error);
 
     MainThread& FMain;
-    TOwnerForm* FMasterForm;
+    CloseGuardWindow* FMasterForm;
     std::unique_ptr<AdapterSource> FAdapters;
     std::shared_ptr<BootloadMailbox> FMailbox;
     bool FWorkerRunning = false;
@@ -91,7 +91,7 @@ private:
     std::string FRemoteIP;
     std::string FRemotePort;
     std::string FLocalIP;
-    std::vector<TWIFIitem> FWiFiList;
+    std::vector<ModuleListItem> FWiFiList;
     bool FIsESP8266 = false;
     bool FWaitOnClose = false;
     TCloseQuery FOrgOnCloseQuery;

@@ -3,7 +3,7 @@
 #include <string>
 
 // One module found by a search; texts as the module reported them.
-struct TWIFIitem {
+struct ModuleListItem {
     std::string IP;
     std::string Port;
     std::string UDP_TCP;

@@ -21,7 +21,7 @@ public:
     }
 };
 
-class RecordingForm : public TOwnerForm {
+class RecordingForm : public CloseGuardWindow {
 public:
     std::vector<std::string> calls;
     void SetEnabled(bool enabled) override { calls.push_back(enabled ? "enabled" : "disabled"); }
@@ -46,7 +46,7 @@ protected:
         controller->OnStatus = [this](BridgeController*, const std::string& text, int32_t code) {
             events.push_back("status " + text + " " + std::to_string(code));
         };
-        controller->OnGetWiFiList = [this](BridgeController*, const std::vector<TWIFIitem>& list, int32_t cnt) {
+        controller->OnGetWiFiList = [this](BridgeController*, const std::vector<ModuleListItem>& list, int32_t cnt) {
             modules = list;
             events.push_back("list " + std::to_string(cnt));
         };
@@ -101,7 +101,7 @@ protected:
     std::unique_ptr<BridgeController> controller;
     std::vector<std::unique_ptr<ChildProcess>> sims;
     std::vector<std::string> events;
-    std::vector<TWIFIitem> modules;
+    std::vector<ModuleListItem> modules;
     std::optional<bool> connectResult;
     bool ended = false;
 };
@@ -115,7 +115,7 @@ TEST_F(Controller, SearchListsCheckedModulesSortedAsText)
     EXPECT_EQ(modules[0].IP, "127.0.0.10");
     EXPECT_EQ(modules[1].IP, "127.0.0.21");
     EXPECT_EQ(modules[2].IP, "127.0.0.9");
-    const TWIFIitem& at = modules[0];
+    const ModuleListItem& at = modules[0];
     EXPECT_EQ(at.Port, "9000");
     EXPECT_EQ(at.UDP_TCP, "UDP");
     EXPECT_EQ(at.cln_srv, "Server");
