@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace sockets {
@@ -33,6 +34,19 @@ inline constexpr int TimedOut = ETIMEDOUT;
 inline constexpr int Refused = ECONNREFUSED;
 inline constexpr int Reset = ECONNRESET;
 #endif
+
+// The socket a class keeps in a system-free std::intptr_t member.
+inline Handle handleOf(std::intptr_t stored) { return static_cast<Handle>(stored); }
+
+// An IPv4 address and port, both in host order, as the socket calls take them.
+inline sockaddr_in ipv4SocketAddress(uint32_t address, uint16_t port)
+{
+    sockaddr_in out{};
+    out.sin_family = AF_INET;
+    out.sin_addr.s_addr = htonl(address);
+    out.sin_port = htons(port);
+    return out;
+}
 
 // Starts the system's socket library once per process; false when sockets cannot be used.
 bool startUp();

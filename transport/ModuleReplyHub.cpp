@@ -7,17 +7,6 @@
 #include <cstdlib>
 
 namespace {
-sockets::Handle systemHandle(std::intptr_t handle) { return static_cast<sockets::Handle>(handle); }
-
-sockaddr_in socketAddress(uint32_t address, uint16_t port)
-{
-    sockaddr_in out{};
-    out.sin_family = AF_INET;
-    out.sin_addr.s_addr = htonl(address);
-    out.sin_port = htons(port);
-    return out;
-}
-
 // How often the receiver looks at the stop request while no datagram comes.
 constexpr int stopCheckMs = 50;
 }
@@ -53,7 +42,7 @@ ModuleReplyHub::~ModuleReplyHub()
     FStopping = true;
     if (FReceiver.joinable())
         FReceiver.join();
-    sockets::close(systemHandle(FHandle));
+    sockets::close(sockets::handleOf(FHandle));
 }
 
 bool ModuleReplyHub::keyOf(const std::string& ip, const std::string& port, Key& key)
@@ -73,7 +62,7 @@ bool ModuleReplyHub::Open(const std::string& localIp, uint16_t port, std::string
     const auto address = parseIpv4(ip);
     const sockets::Handle handle = sockets::open(AF_INET, SOCK_DGRAM, 0);
     FHandle = static_cast<std::intptr_t>(handle);
-    const sockaddr_in local = socketAddress(address.value_or(0), port);
+    const sockaddr_in local = sockets::ipv4SocketAddress(address.value_or(0), port);
     if (handle == sockets::Invalid || !address ||
         ::bind(handle, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         error = "cannot bind " + ip + ":" + std::to_string(port) + " for the modules' replies: " +
@@ -88,7 +77,7 @@ uint16_t ModuleReplyHub::Port() const
 {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    ::getsockname(systemHandle(FHandle), reinterpret_cast<sockaddr*>(&address), &length);
+    ::getsockname(sockets::handleOf(FHandle), reinterpret_cast<sockaddr*>(&address), &length);
     return ntohs(address.sin_port);
 }
 
@@ -117,8 +106,8 @@ int ModuleReplyHub::SendTo(const std::string& ip, const std::string& port, const
     Key key;
     if (!keyOf(ip, port, key))
         return EINVAL;
-    const long sent = sockets::sendBytesTo(systemHandle(FHandle), bytes.data(), bytes.size(),
-                                           socketAddress(key.first, key.second));
+    const long sent = sockets::sendBytesTo(sockets::handleOf(FHandle), bytes.data(), bytes.size(),
+                                           sockets::ipv4SocketAddress(key.first, key.second));
     return sent == static_cast<long>(bytes.size()) ? 0 : sockets::lastError();
 }
 
@@ -126,13 +115,13 @@ void ModuleReplyHub::receive()
 {
     char buffer[65536];
     while (!FStopping) {
-        const int ready = sockets::waitFor(systemHandle(FHandle), POLLIN, stopCheckMs);
+        const int ready = sockets::waitFor(sockets::handleOf(FHandle), POLLIN, stopCheckMs);
         if (ready < 0)
             return;
         if (ready == 0)
             continue;
         sockaddr_in from{};
-        const long n = sockets::receiveBytes(systemHandle(FHandle), buffer, sizeof buffer, &from);
+        const long n = sockets::receiveBytes(sockets::handleOf(FHandle), buffer, sizeof buffer, &from);
         if (n <= 0)
             continue;
         std::shared_ptr<Mailbox> mailbox;

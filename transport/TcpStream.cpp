@@ -6,8 +6,6 @@
 #include <cerrno>
 
 namespace {
-sockets::Handle systemHandle(std::intptr_t handle) { return static_cast<sockets::Handle>(handle); }
-
 // A non-blocking connect bounded by timeoutMs; the socket, or Invalid with the error in error.
 sockets::Handle connectBounded(const addrinfo& a, int timeoutMs, int& error)
 {
@@ -79,7 +77,7 @@ bool TcpStream::Connect(const std::string& name, const std::string& host, const 
 void TcpStream::Close()
 {
     if (FHandle != -1)
-        sockets::close(systemHandle(FHandle));
+        sockets::close(sockets::handleOf(FHandle));
     FHandle = -1;
 }
 
@@ -91,7 +89,7 @@ bool TcpStream::SendAll(const std::string& bytes, int timeoutMs)
     }
     size_t sent = 0;
     while (sent < bytes.size()) {
-        const long n = sockets::sendBytes(systemHandle(FHandle), bytes.data() + sent, bytes.size() - sent);
+        const long n = sockets::sendBytes(sockets::handleOf(FHandle), bytes.data() + sent, bytes.size() - sent);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
@@ -103,7 +101,7 @@ bool TcpStream::SendAll(const std::string& bytes, int timeoutMs)
             setError(err, "Write failed on " + FName + ": " + sockets::errorText(err));
             return false;
         }
-        if (sockets::waitFor(systemHandle(FHandle), POLLOUT, timeoutMs) <= 0) {
+        if (sockets::waitFor(sockets::handleOf(FHandle), POLLOUT, timeoutMs) <= 0) {
             setError(LinkError::SerialTimeout, "Timeout during operation");
             return false;
         }
@@ -116,7 +114,7 @@ bool TcpStream::WaitReadable(int ms)
 {
     if (FHandle == -1 || FClosed)
         return FClosed;
-    return sockets::waitFor(systemHandle(FHandle), POLLIN, ms) > 0;
+    return sockets::waitFor(sockets::handleOf(FHandle), POLLIN, ms) > 0;
 }
 
 std::string TcpStream::ReadAvailable(size_t maxBytes)
@@ -124,7 +122,7 @@ std::string TcpStream::ReadAvailable(size_t maxBytes)
     std::string bytes;
     char buffer[4096];
     while (FHandle != -1 && !FClosed && bytes.size() < maxBytes) {
-        const long n = sockets::receiveBytes(systemHandle(FHandle), buffer, sizeof buffer, nullptr);
+        const long n = sockets::receiveBytes(sockets::handleOf(FHandle), buffer, sizeof buffer, nullptr);
         if (n > 0) {
             bytes.append(buffer, static_cast<size_t>(n));
             continue;
@@ -135,7 +133,7 @@ std::string TcpStream::ReadAvailable(size_t maxBytes)
         if (n < 0 && sockets::wouldBlock(err)) {
             // Linux leaves quick acknowledgement after each read: set it again.
             if (!bytes.empty())
-                sockets::acknowledgeAtOnce(systemHandle(FHandle));
+                sockets::acknowledgeAtOnce(sockets::handleOf(FHandle));
             break;
         }
         FClosed = true;

@@ -8,19 +8,6 @@
 #include <chrono>
 #include <cstring>
 
-namespace {
-sockets::Handle systemHandle(std::intptr_t handle) { return static_cast<sockets::Handle>(handle); }
-
-sockaddr_in socketAddress(uint32_t address, uint16_t port)
-{
-    sockaddr_in out{};
-    out.sin_family = AF_INET;
-    out.sin_addr.s_addr = htonl(address);
-    out.sin_port = htons(port);
-    return out;
-}
-}
-
 UdpSocket::~UdpSocket() { CloseSocket(); }
 
 void UdpSocket::setOk()
@@ -86,8 +73,8 @@ void UdpSocket::Bind(const std::string& address, const std::string& port)
     Endpoint local;
     if (!resolve(address, port, local))
         return;
-    const sockaddr_in bound = socketAddress(local.address, local.port);
-    if (::bind(systemHandle(FHandle), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0) {
+    const sockaddr_in bound = sockets::ipv4SocketAddress(local.address, local.port);
+    if (::bind(sockets::handleOf(FHandle), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0) {
         setErrno(sockets::lastError(), "Cannot bind UDP " + address + ":" + port);
         return;
     }
@@ -105,7 +92,7 @@ void UdpSocket::SetMulticastTTL(int ttl)
     if (!ensureSocket())
         return;
     const unsigned char value = static_cast<unsigned char>(ttl);
-    if (::setsockopt(systemHandle(FHandle), IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char*>(&value),
+    if (::setsockopt(sockets::handleOf(FHandle), IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char*>(&value),
                      sizeof value) != 0) {
         setErrno(sockets::lastError(), "Cannot set the multicast TTL");
         return;
@@ -117,7 +104,7 @@ void UdpSocket::EnableBroadcast(bool on)
 {
     if (!ensureSocket())
         return;
-    if (!sockets::setFlag(systemHandle(FHandle), SOL_SOCKET, SO_BROADCAST, on)) {
+    if (!sockets::setFlag(sockets::handleOf(FHandle), SOL_SOCKET, SO_BROADCAST, on)) {
         setErrno(sockets::lastError(), "Cannot set broadcast");
         return;
     }
@@ -126,7 +113,7 @@ void UdpSocket::EnableBroadcast(bool on)
 
 bool UdpSocket::BroadcastEnabled() const
 {
-    return FHandle != -1 && sockets::flagSet(systemHandle(FHandle), SOL_SOCKET, SO_BROADCAST);
+    return FHandle != -1 && sockets::flagSet(sockets::handleOf(FHandle), SOL_SOCKET, SO_BROADCAST);
 }
 
 void UdpSocket::Connect(const std::string& address, const std::string& port)
@@ -152,12 +139,12 @@ void UdpSocket::SendString(const std::string& bytes)
         setError(EDESTADDRREQ, "No peer to send to");
         return;
     }
-    if (sockets::waitFor(systemHandle(FHandle), POLLOUT, FSendTimeout) <= 0) {
+    if (sockets::waitFor(sockets::handleOf(FHandle), POLLOUT, FSendTimeout) <= 0) {
         setError(LinkError::UdpTimeout, "Connection timed out");
         return;
     }
-    if (sockets::sendBytesTo(systemHandle(FHandle), bytes.data(), bytes.size(),
-                             socketAddress(FPeer.address, FPeer.port)) < 0) {
+    if (sockets::sendBytesTo(sockets::handleOf(FHandle), bytes.data(), bytes.size(),
+                             sockets::ipv4SocketAddress(FPeer.address, FPeer.port)) < 0) {
         setErrno(sockets::lastError(), "Cannot send to " + GetRemoteSinIP());
         return;
     }
@@ -179,10 +166,10 @@ bool UdpSocket::droppedForeignDatagram()
     if (!FAcceptOnly)
         return false;
     sockaddr_in from{};
-    if (!sockets::peekSender(systemHandle(FHandle), from) ||
+    if (!sockets::peekSender(sockets::handleOf(FHandle), from) ||
         Endpoint{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)} == *FAcceptOnly)
         return false;
-    sockets::dropDatagram(systemHandle(FHandle));
+    sockets::dropDatagram(sockets::handleOf(FHandle));
     return true;
 }
 
@@ -193,7 +180,7 @@ bool UdpSocket::CanRead(int ms)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (sockets::waitFor(systemHandle(FHandle), POLLIN, static_cast<int>(std::max<int64_t>(left.count(), 0))) <= 0)
+        if (sockets::waitFor(sockets::handleOf(FHandle), POLLIN, static_cast<int>(std::max<int64_t>(left.count(), 0))) <= 0)
             return false;
         if (!droppedForeignDatagram())
             return true;
@@ -210,7 +197,7 @@ std::string UdpSocket::RecvPacket(int ms)
     }
     char buffer[65536];
     sockaddr_in from{};
-    const long n = sockets::receiveBytes(systemHandle(FHandle), buffer, sizeof buffer, &from);
+    const long n = sockets::receiveBytes(sockets::handleOf(FHandle), buffer, sizeof buffer, &from);
     if (n < 0) {
         const int err = sockets::lastError();
         if (sockets::wouldBlock(err))
@@ -228,7 +215,7 @@ std::string UdpSocket::RecvPacket(int ms)
 void UdpSocket::CloseSocket()
 {
     if (FHandle != -1)
-        sockets::close(systemHandle(FHandle));
+        sockets::close(sockets::handleOf(FHandle));
     FHandle = -1;
 }
 
@@ -240,7 +227,7 @@ int UdpSocket::GetLocalSinPort() const
 {
     sockaddr_in local{};
     socklen_t length = sizeof local;
-    if (FHandle == -1 || ::getsockname(systemHandle(FHandle), reinterpret_cast<sockaddr*>(&local), &length) != 0)
+    if (FHandle == -1 || ::getsockname(sockets::handleOf(FHandle), reinterpret_cast<sockaddr*>(&local), &length) != 0)
         return 0;
     return ntohs(local.sin_port);
 }
