@@ -15,24 +15,6 @@ namespace {
 int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 }
 
-SerialPort::~SerialPort()
-{
-    if (FHandle != -1)
-        CloseSocket();
-}
-
-void SerialPort::setOk()
-{
-    FLastError = 0;
-    FLastErrorDesc.clear();
-}
-
-void SerialPort::setError(int code, std::string text)
-{
-    FLastError = code;
-    FLastErrorDesc = std::move(text);
-}
-
 void SerialPort::setErrno(int err, const std::string& what)
 {
     setError(err, what + " " + FPortName + ": " + std::strerror(err));
@@ -183,13 +165,6 @@ size_t SerialPort::DiscardInput()
     while (FHandle != -1 && (n = ::read(descriptor(FHandle), buffer, sizeof buffer)) > 0)
         dropped += static_cast<size_t>(n);
     return dropped;
-}
-
-bool SerialPort::CanRead(int ms)
-{
-    if (FHandle == -1)
-        return false;
-    return waitReadable(ms);
 }
 
 int SerialPort::SetModemLine(ModemLine line, bool asserted)

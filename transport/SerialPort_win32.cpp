@@ -34,24 +34,6 @@ bool setReadWait(HANDLE handle, DWORD waitMs)
 }
 }
 
-SerialPort::~SerialPort()
-{
-    if (FHandle != -1)
-        CloseSocket();
-}
-
-void SerialPort::setOk()
-{
-    FLastError = 0;
-    FLastErrorDesc.clear();
-}
-
-void SerialPort::setError(int code, std::string text)
-{
-    FLastError = code;
-    FLastErrorDesc = std::move(text);
-}
-
 void SerialPort::setErrno(int err, const std::string& what)
 {
     setError(err, what + " " + FPortName + ": " + systemErrorText(static_cast<DWORD>(err)));
@@ -246,13 +228,6 @@ size_t SerialPort::DiscardInput()
     while (::ReadFile(systemHandle(FHandle), buffer, sizeof buffer, &got, nullptr) && got > 0)
         dropped += got;
     return dropped;
-}
-
-bool SerialPort::CanRead(int ms)
-{
-    if (FHandle == -1)
-        return false;
-    return waitReadable(ms);
 }
 
 int SerialPort::SetModemLine(ModemLine line, bool asserted)
