@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "FolderLock.h"
 
 #include <cerrno>
 #include <chrono>
@@ -121,12 +122,8 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::string& d
     return true;
 }
 
-bool rewriteFile(const std::filesystem::path& path,
-                 const std::function<std::optional<std::string>(const FileContents&)>& change)
+std::shared_ptr<void> lockFolder(const std::filesystem::path& folder)
 {
-    const FolderLock lock(path.parent_path());
-    if (!lock.held())
-        return false;
-    const auto contents = change(readWholeFile(path));
-    return contents && writeFileAtomically(path, *contents);
+    auto lock = std::make_shared<FolderLock>(folder);
+    return lock->held() ? lock : nullptr;
 }
