@@ -1,6 +1,9 @@
 #include "UdpMessengerCore.h"
 
+#include "CodePage.h"
 #include "UdpMessenger.h"
+#include "UdpSocket.h"
+#include "UdpText.h"
 
 std::string UdpMessengerCore::UDPLineEndTx() const
 {
@@ -34,4 +37,21 @@ std::string UdpMessengerCore::HandOver(UdpPacket packet)
             Owner->DoGetPacketUDP(packet);
     });
     return packet.UdpResponse;
+}
+
+void UdpMessengerCore::AnswerMessage(UdpSocket& socket, const std::string& bytes, bool withHex,
+                                     const std::string& lineEndSetting)
+{
+    UdpPacket packet;
+    if (withHex)
+        packet.DataHEX = PacketHexText(bytes);
+    packet.Data = UTF8 ? ConvertUTF8toWin1250(bytes) : bytes;
+    packet.PeerIP = socket.GetRemoteSinIP();
+    packet.PeerPort = std::to_string(socket.GetRemoteSinPort());
+    std::string answer = HandOver(std::move(packet));
+    if (answer.empty())
+        return;
+    if (UTF8)
+        answer = ConvertWin1250toUTF8(answer);
+    socket.SendString(answer + TxLineEnd(lineEndSetting));
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 class UdpMessenger;
+class UdpSocket;
 
 // What the component shares with its send and server threads. The threads keep it alive,
 // read the settings while they run (a change counts from their next read) and reach the
@@ -34,6 +35,10 @@ public:
 
     // Raises OnGetPacketUDP on the main thread and waits for it; returns the handler's answer.
     std::string HandOver(UdpPacket packet);
+    // Hands bytes just received on socket (whose peer is their sender) over with the
+    // code-page rule, and sends the handler's answer, if any, back to the sender ending in
+    // the line end that lineEndSetting names. withHex adds the bytes as hex text.
+    void AnswerMessage(UdpSocket& socket, const std::string& bytes, bool withHex, const std::string& lineEndSetting);
 
 private:
     mutable std::mutex FMutex;

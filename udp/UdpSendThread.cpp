@@ -60,20 +60,10 @@ void UdpSendThread::Execute(UdpMessengerCore& core)
         return;
     UdpTextReader reader(socket, core.Closing);
     while (reader.CanReadEx(core.AnswerWaitMs)) {
-        std::string answer = ReadAnswer(core, reader);
-        if (answer.empty())
-            continue;
-        UdpPacket packet;
-        packet.Data = core.UTF8 ? ConvertUTF8toWin1250(answer) : answer;
-        packet.PeerIP = socket.GetRemoteSinIP();
-        packet.PeerPort = std::to_string(socket.GetRemoteSinPort());
-        std::string response = core.HandOver(std::move(packet));
-        if (response.empty())
-            continue;
-        // Goes back to the sender of the answer, which the receive made the peer.
-        if (core.UTF8)
-            response = ConvertWin1250toUTF8(response);
-        socket.SendString(response + TxLineEnd(core.UDPLineEndTx()));
+        const std::string answer = ReadAnswer(core, reader);
+        // A response goes back to the sender of the answer, which the receive made the peer.
+        if (!answer.empty())
+            core.AnswerMessage(socket, answer, false, core.UDPLineEndTx());
     }
 }
 

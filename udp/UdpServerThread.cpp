@@ -1,13 +1,11 @@
 #include "UdpServerThread.h"
 
-#include "CodePage.h"
 #include "SelfFreeingThread.h"
 #include "UdpMessenger.h"
 #include "UdpText.h"
 #include "UdpTextReader.h"
 
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -135,19 +133,8 @@ void UdpServerThread::Receive(UdpMessengerCore& core, UdpTextReader& reader)
 
 void UdpServerThread::Deliver(UdpMessengerCore& core, const std::string& bytes)
 {
-    UdpPacket packet;
-    if (core.GetDataAsHex)
-        packet.DataHEX = PacketHexText(bytes);
-    packet.Data = core.UTF8 ? ConvertUTF8toWin1250(bytes) : bytes;
-    packet.PeerIP = FUDPSrvSock.GetRemoteSinIP();
-    packet.PeerPort = std::to_string(FUDPSrvSock.GetRemoteSinPort());
-    std::string answer = core.HandOver(std::move(packet));
-    if (answer.empty())
-        return;
     // The socket's peer is still the sender of this message.
-    if (core.UTF8)
-        answer = ConvertWin1250toUTF8(answer);
-    FUDPSrvSock.SendString(answer + TxLineEnd(core.UDPLineEndRx()));
+    core.AnswerMessage(FUDPSrvSock, bytes, core.GetDataAsHex, core.UDPLineEndRx());
 }
 
 void UdpServerThread::SendQueued(UdpMessengerCore& core)
