@@ -144,12 +144,7 @@ void SerialPort::SendString(const std::string& bytes)
         setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
         return;
     }
-    COMMTIMEOUTS timeouts{};
-    if (::GetCommTimeouts(systemHandle(FHandle), &timeouts)) {
-        timeouts.WriteTotalTimeoutMultiplier = 0;
-        timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(FDeadlockTimeout < 0 ? 0 : FDeadlockTimeout);
-        ::SetCommTimeouts(systemHandle(FHandle), &timeouts);
-    }
+    // Config set the write time-out; the read waits change only the read fields.
     size_t sent = 0;
     while (sent < bytes.size()) {
         DWORD written = 0;
