@@ -1,13 +1,13 @@
 #pragma once
+#include "BridgeController.h"
+#include "CommandRun.h"
 #include "LinkSettings.h"
 #include "MainWindowServices.h"
-#include "CommandRun.h"
-#include "BridgeController.h"
+#include "PortDetector.h"
 #include "PortList.h"
-#include "UdpMessenger.h"
 #include "QtFormWindow.h"
 #include "SettingsStore.h"
-#include "PortDetector.h"
+#include "UdpMessenger.h"
 
 #include <QWidget>
 

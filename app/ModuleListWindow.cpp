@@ -1,9 +1,9 @@
 #include "ModuleListWindow.h"
 
+#include "BridgeController.h"
 #include "BusyIndicator.h"
 #include "MainWindow.h"
 #include "ProgramSettings.h"
-#include "BridgeController.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

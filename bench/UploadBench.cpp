@@ -1,10 +1,10 @@
 // Upload throughput against the simulated target, next to the wire limit and to the
 // Debian stm32flash client on the same simulator, with the chip's datasheet erase times.
 #include "ChildProcess.h"
+#include "CommandRun.h"
 #include "EventLoop.h"
 #include "LinkSettings.h"
 #include "LoopbackTcp.h"
-#include "CommandRun.h"
 #include "RunSetup.h"
 
 #include <chrono>

@@ -1,11 +1,11 @@
 #pragma once
+#include "BoardLink.h"
 #include "BootCmd.h"
 #include "BootTiming.h"
 #include "Chip.h"
 #include "ErasePlan.h"
 #include "FirmwareImage.h"
 #include "ImageKind.h"
-#include "BoardLink.h"
 #include "MainThread.h"
 #include "RunResult.h"
 #include "StopFlag.h"

@@ -2,8 +2,8 @@
 // What one target's command run needs from the command line, shared by the single run
 // and the batch.
 #include "CliOptions.h"
-#include "LinkSettings.h"
 #include "CommandRun.h"
+#include "LinkSettings.h"
 #include "RunSetup.h"
 
 #include <memory>

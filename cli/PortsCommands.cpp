@@ -2,10 +2,10 @@
 #include "CliOptions.h"
 #include "CommandGroups.h"
 #include "EventLoop.h"
-#include "PortsWatch.h"
-#include "PortList.h"
-#include "SystemDevices.h"
 #include "PortDetector.h"
+#include "PortList.h"
+#include "PortsWatch.h"
+#include "SystemDevices.h"
 #include "UsageError.h"
 
 #include <iostream>

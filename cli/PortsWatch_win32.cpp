@@ -3,8 +3,8 @@
 #include "CliOptions.h"
 #include "Console.h"
 #include "EventLoop.h"
-#include "SystemDevices.h"
 #include "PortDetector.h"
+#include "SystemDevices.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,9 +1,9 @@
 // Commands that talk to bridge modules on their command port: search and connect.
+#include "BridgeController.h"
 #include "CliOptions.h"
 #include "CommandGroups.h"
 #include "EventLoop.h"
 #include "Ipv4Text.h"
-#include "BridgeController.h"
 #include "SelfFreeingThread.h"
 #include "UsageError.h"
 

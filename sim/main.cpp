@@ -1,5 +1,5 @@
-#include "Fleet.h"
 #include "FlashFile.h"
+#include "Fleet.h"
 #include "Options.h"
 #include "PtyFront.h"
 #include "Rfc2217Front.h"

@@ -1,9 +1,9 @@
 #include "UdpMessenger.h"
 
 #include "CodePage.h"
+#include "UdpMessengerCore.h"
 #include "UdpSendThread.h"
 #include "UdpServerThread.h"
-#include "UdpMessengerCore.h"
 
 UdpMessenger::UdpMessenger(MainThread& mainThread, std::shared_ptr<AdapterSource> adapters)
     : FCore(std::make_shared<UdpMessengerCore>(mainThread)),

@@ -1,6 +1,6 @@
 #pragma once
-#include "UdpSocket.h"
 #include "UdpMessengerCore.h"
+#include "UdpSocket.h"
 
 #include <memory>
 #include <string>

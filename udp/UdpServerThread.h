@@ -1,7 +1,7 @@
 #pragma once
+#include "UdpMessengerCore.h"
 #include "UdpPacket.h"
 #include "UdpSocket.h"
-#include "UdpMessengerCore.h"
 
 #include <atomic>
 #include <deque>

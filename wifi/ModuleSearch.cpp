@@ -1,13 +1,13 @@
 #include "ModuleSearch.h"
 
-#include "ModuleLinkCheck.h"
+#include "Ipv4Text.h"
 #include "LocalAddresses.h"
 #include "ModuleCommandTexts.h"
+#include "ModuleLinkCheck.h"
 #include "SearchTable.h"
 #include "SelfFreeingThread.h"
 #include "SplitText.h"
 #include "TrimText.h"
-#include "Ipv4Text.h"
 #include "UdpSocket.h"
 #include "VisibleText.h"
 

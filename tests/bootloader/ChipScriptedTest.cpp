@@ -1,8 +1,8 @@
 // Chip-aware command runs against the scripted far end: erase waits and lists from
 // the device table, blocks of 0xFF left out, images too large, verify, read back.
 #include "BootFrames.h"
-#include "TempPath.h"
 #include "ScriptedRun.h"
+#include "TempPath.h"
 
 #include <algorithm>
 #include <fstream>

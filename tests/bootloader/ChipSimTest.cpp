@@ -1,10 +1,10 @@
 // Uploads into simulated chips of each kind of flash: only the pages the image
 // touches are erased, everything else stays as it was, and verify reads it back.
 #include "ChildProcess.h"
-#include "TempPath.h"
 #include "DeviceTable.h"
 #include "HexWriter.h"
 #include "RunRecorder.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // loopback UDP through a simulated bridge module.
 #include "ChildProcess.h"
 #include "LinkSettings.h"
-#include "TempPath.h"
 #include "RunRecorder.h"
 #include "SerialPort.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 

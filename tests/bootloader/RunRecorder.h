@@ -1,6 +1,6 @@
 #pragma once
-#include "EventLoop.h"
 #include "CommandRun.h"
+#include "EventLoop.h"
 
 #include <string>
 #include <vector>

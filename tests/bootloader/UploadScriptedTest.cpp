@@ -1,7 +1,7 @@
 // Uploads against the scripted far end: blocks, addresses, progress and failures.
 #include "BootFrames.h"
-#include "TempPath.h"
 #include "ScriptedRun.h"
+#include "TempPath.h"
 
 #include <fstream>
 

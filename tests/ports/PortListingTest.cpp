@@ -2,8 +2,8 @@
 #include "DeviceFacts.h"
 #include "EventLoop.h"
 #include "FakeDevices.h"
-#include "PortList.h"
 #include "PortDetector.h"
+#include "PortList.h"
 
 #include <gtest/gtest.h>
 

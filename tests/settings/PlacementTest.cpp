@@ -1,6 +1,6 @@
 // Window position, size and maximized state: restored when shown, saved when destroyed.
-#include "SettingsStore.h"
 #include "SettingsFixture.h"
+#include "SettingsStore.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // Names taken from the program file, and start at log-on.
 #include "ProgramNames.h"
-#include "SettingsStore.h"
 #include "SettingsFixture.h"
+#include "SettingsStore.h"
 #include "XdgAutostart.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Named settings in the per-user JSON file: defaults, kinds, failures, and the file itself.
-#include "SettingsStore.h"
 #include "SettingsFixture.h"
+#include "SettingsStore.h"
 
 #include <nlohmann/json.hpp>
 

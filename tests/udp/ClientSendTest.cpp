@@ -1,5 +1,5 @@
-#include "UdpSendThread.h"
 #include "UdpMessengerFixture.h"
+#include "UdpSendThread.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "EventLoop.h"
 #include "FakeAdapterSource.h"
 #include "Ipv4Text.h"
-#include "UdpMessenger.h"
 #include "RouteTable.h"
+#include "UdpMessenger.h"
 
 #include <gtest/gtest.h>
 

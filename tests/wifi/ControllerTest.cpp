@@ -1,8 +1,8 @@
 // The bridge controller with simulated modules on loopback: searches, link checks,
 // the connect state and the close guard.
+#include "BridgeController.h"
 #include "ChildProcess.h"
 #include "EventLoop.h"
-#include "BridgeController.h"
 #include "SelfFreeingThread.h"
 
 #include <gtest/gtest.h>
