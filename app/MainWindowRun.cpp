@@ -209,7 +209,7 @@ void MainWindow::connectRunHandlers(CommandRun& run)
         }
         SetBackground(portBox, ErrorBackground);
         portBox->lineEdit()->end(false);
-        // The error line (if any) and "[ DISCONNECTED ]".
+        // The error line, if any; the run's end says "[ DISCONNECTED ]".
         log(RunLogLines::comPortStatus(ComPort, LastError));
         if (LastError == LinkError::InvalidHandle)
             statusBar->setPanelText(1,
@@ -263,6 +263,7 @@ void MainWindow::connectRunHandlers(CommandRun& run)
         log(RunLogLines::protectionEnd(code, Failed));
     };
     run.OnChipResetItself = [log](CommandRun*) { log(RunLogLines::chipResetItself()); };
+    run.OnDebugNote = [log](CommandRun*, const std::string& text) { log(RunLogLines::debugNote(text)); };
     run.OnChipProtected = [log](CommandRun*, const std::string& text) { log(RunLogLines::chipProtected(text)); };
     run.OnOptionBytes = [log](CommandRun*, uint32_t address, const std::string& bytes,
                               const std::vector<std::string>& meaning,

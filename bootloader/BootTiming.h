@@ -13,6 +13,8 @@ struct BootTiming {
     int replyReadMs = 100;          // each further read of a serial reply
     int replySilenceMs = 10;        // ends a serial reply whose length is unknown
     int wifiReplyMs = 500;
+    // After a datagram link's last reply: how long a repeat of it may still come.
+    int datagramTailMs = 100;
     int eraseCommandAckMs = 1000;
     int eraseReceiveMs = 1000;      // each wait for the erase to complete
     int eraseReceives = 30;

@@ -5,6 +5,7 @@
 #include "SelfFreeingThread.h"
 #include "ThreadPriority.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <stdexcept>
@@ -219,8 +220,9 @@ void CommandRun::Dispatch()
     // A started program may talk; a bootloader that finished its answer says nothing more.
     const bool started = FCurrentCMD == bcGo || (FCurrentCMD == bcWriteMemory && FAutoStart);
     if (!started && !FFailed) {
+        FFailed = !CheckRepliesInStep();
         CheckNothingUnasked();
-        FFailed = !FProtocolError.empty();
+        FFailed = FFailed || !FProtocolError.empty();
     }
 }
 
@@ -240,17 +242,84 @@ void CommandRun::SendCmd(unsigned char code) { SendFrame(BootFrames::command(cod
 void CommandRun::SendFrame(const std::string& frame)
 {
     CheckNothingUnasked();
+    FRepliesChecked = false;
     DataLink().SendString(frame);
 }
 
 void CommandRun::CheckNothingUnasked()
 {
     const size_t stale = DataLink().DiscardInput();
-    if (stale == 0 || DataLink().Capabilities().datagrams || !FProtocolError.empty())
+    if (stale == 0 || !FProtocolError.empty())
         return;
+    if (DataLink().Capabilities().datagrams) {
+        // A datagram that comes late or twice is the network's doing, not the target's.
+        NoteDropped(std::to_string(stale) + " bytes that came while no command was waiting");
+        return;
+    }
     FProtocolError = "the target sent " + std::to_string(stale) +
                      " bytes that no command asked for: this is not a bootloader answering its commands";
     FLastErrorDesc = FProtocolError;
+}
+
+// On a datagram link a reply that came twice looks like any other: where it came late
+// enough to be taken for a later command's reply, every later reply was taken one step
+// early, and the target's last real reply is still on its way. So once the last reply is
+// in, whatever else comes must repeat a datagram the run has had; anything else (a
+// refusal the run never saw) means it read the target's replies out of step and its
+// outcome cannot be trusted.
+void CommandRun::NoteDropped(const std::string& what)
+{
+    ++FRepliesDropped;
+    Raise(OnDebugNote, "dropped " + what);
+}
+
+// Bytes read on a link that repeats replies may be an earlier block's that came again,
+// taken for this one's where the two cannot be told apart (blank blocks are all alike):
+// whatever was read then cannot be trusted.
+bool CommandRun::ReadBytesTrustworthy()
+{
+    if (!CheckRepliesInStep())
+        return false;
+    if (FRepliesDropped == 0)
+        return true;
+    FFailed = true;
+    FLastErrorDesc = "replies came twice on the way (" + std::to_string(FRepliesDropped) +
+                     " dropped): bytes read through this link cannot be trusted";
+    return false;
+}
+
+bool CommandRun::NothingMoreAfterReply()
+{
+    if (DataLink().Capabilities().datagrams)
+        return CheckRepliesInStep();
+    DataLink().CanRead(FTiming.replySilenceMs);
+    CheckNothingUnasked();
+    return FProtocolError.empty();
+}
+
+bool CommandRun::CheckRepliesInStep()
+{
+    if (!DataLink().Capabilities().datagrams || !FProtocolError.empty() || FRepliesChecked)
+        return true;
+    FRepliesChecked = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTiming.datagramTailMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !DataLink().CanRead(static_cast<int>(left.count())))
+            return true;
+        const std::string late = DataLink().RecvPacket(0);
+        if (late.empty())
+            return true;
+        if (RepeatsAnEarlierDatagram(late)) {
+            Raise(OnDebugNote, "dropped a reply that came twice (" + std::to_string(late.size()) + " bytes)");
+            continue;
+        }
+        FFailed = true;
+        FLastErrorDesc = "the module sent " + std::to_string(late.size()) +
+                         " bytes after the target's last reply: a reply came twice and was taken for another's, "
+                         "so the target's answers were read out of step";
+        return false;
+    }
 }
 
 std::string CommandRun::Receive(int ms)
@@ -259,8 +328,54 @@ std::string CommandRun::Receive(int ms)
         return {};
     std::string reply = DataLink().RecvPacket(ms);
     FLastError = DataLink().LastError();
+    if (!reply.empty() && DataLink().Capabilities().datagrams) {
+        if (FDatagramsSeen.size() == datagramsRemembered)
+            FDatagramsSeen.pop_front();
+        FDatagramsSeen.push_back(reply);
+    }
     // A link that failed (a port unplugged, a network gone) says so; a time-out is the log's to report.
-    if (FLastError != 0 && FLastError != LinkError::SerialTimeout && FLastError != LinkError::UdpTimeout)
+    if (LinkBroke())
         FLastErrorDesc = DataLink().LastErrorDesc();
     return reply;
+}
+
+bool CommandRun::RepeatsAnEarlierDatagram(const std::string& datagram) const
+{
+    return std::find(FDatagramsSeen.begin(), FDatagramsSeen.end(), datagram) != FDatagramsSeen.end();
+}
+
+// Says where a reply that does not fit is a repeat of an earlier one.
+std::string CommandRun::RepeatNote(const std::string& reply) const
+{
+    // The reply itself is the last one seen.
+    const auto earlier = FDatagramsSeen.empty() ? FDatagramsSeen.end() : FDatagramsSeen.end() - 1;
+    if (std::find(FDatagramsSeen.begin(), earlier, reply) == earlier)
+        return {};
+    return " (it repeats an earlier reply: the module or the network sends datagrams twice)";
+}
+
+void CommandRun::AddReplyPiece(std::string& reply, const std::string& piece, std::vector<size_t>& repeats) const
+{
+    size_t repeated = 0;
+    for (const size_t size : repeats)
+        repeated += size;
+    if (repeated == reply.size() && !piece.empty() && !RepeatNote(piece).empty())
+        repeats.push_back(piece.size());
+    reply += piece;
+}
+
+bool CommandRun::DropRepeatAhead(std::string& reply, std::vector<size_t>& repeats)
+{
+    if (repeats.empty() || reply.size() <= repeats.front() ||
+        static_cast<unsigned char>(reply[repeats.front()]) != BootByte::Ack)
+        return false;
+    Raise(OnDebugNote, "dropped a reply that came twice (" + std::to_string(repeats.front()) + " bytes)");
+    reply.erase(0, repeats.front());
+    repeats.erase(repeats.begin());
+    return true;
+}
+
+bool CommandRun::LinkBroke() const
+{
+    return FLastError != 0 && FLastError != LinkError::SerialTimeout && FLastError != LinkError::UdpTimeout;
 }

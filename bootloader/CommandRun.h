@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +63,10 @@ public:
     // The option bytes read from address, and what they say; nothing when Failed.
     using TOnOptionBytes = std::function<void(CommandRun* Sender, uint32_t address, const std::string& bytes,
                                               const std::vector<std::string>& meaning, bool Failed)>;
+
+    // Something the run passed over that a user chasing a fault may want to know: a
+    // reply that came twice, bytes no command asked for.
+    using TOnDebugNote = std::function<void(CommandRun* Sender, const std::string& text)>;
 
     static std::shared_ptr<CommandRun> Create(MainThread& mainThread);
     CommandRun(const CommandRun&) = delete;
@@ -140,6 +145,7 @@ public:
     TNotifyEvent OnChipResetItself;
     TOnChipProtected OnChipProtected;
     TOnOptionBytes OnOptionBytes;
+    TOnDebugNote OnDebugNote;
 
 private:
     explicit CommandRun(MainThread& mainThread);
@@ -164,9 +170,28 @@ private:
     void SendCmd(unsigned char code);
     void SendFrame(const std::string& frame);
     std::string Receive(int ms);
+    // The last receive failed for another reason than a time-out: the link's text is the run's.
+    bool LinkBroke() const;
+    bool RepeatsAnEarlierDatagram(const std::string& datagram) const;
+    std::string RepeatNote(const std::string& reply) const;
+    // Collecting a reply on a datagram link: pieces at its front that repeat earlier
+    // replies are noted in repeats, and dropped once the bytes after them begin with the
+    // ACK of a reply of their own.
+    void AddReplyPiece(std::string& reply, const std::string& piece, std::vector<size_t>& repeats) const;
+    bool DropRepeatAhead(std::string& reply, std::vector<size_t>& repeats);
     std::string CollectReply(TBootCmd command);
     bool ReplyIsGood(TBootCmd command, const std::string& reply);
+    std::string ShapeFault(TBootCmd command, const std::string& body);
     void CheckNothingUnasked();
+    // False (and the run's error text) when a datagram link's replies were read out of step.
+    bool CheckRepliesInStep();
+    // After a reply that must be the last before the chip resets: nothing more came (a
+    // byte stream waits a moment for it); false with the run's error text otherwise.
+    bool NothingMoreAfterReply();
+    // CheckRepliesInStep, and no reply came twice during the run.
+    bool ReadBytesTrustworthy();
+    // A debug line for something the run passed over, which it counts.
+    void NoteDropped(const std::string& what);
     void NoteFailure(const std::string& step, const std::string& reply);
     void Delay(int ms) { FStop.waitFor(ms); }
 
@@ -226,6 +251,11 @@ private:
     // Bytes the target sent that no exchange asked for, on a byte stream: the line is
     // not a bootloader that answers its commands. Every later wait fails at once.
     std::string FProtocolError;
+    // The last datagrams a datagram link received, to tell a repeat from a reply.
+    static constexpr size_t datagramsRemembered = 64;
+    std::deque<std::string> FDatagramsSeen;
+    int FRepliesDropped = 0;
+    bool FRepliesChecked = false; // CheckRepliesInStep found them in step, and nothing was sent since
     bool FLeaveBootloader = false; // the run put the target into its bootloader
     TBootCmd FCurrentCMD = bcNone;
     std::string FResultString;
@@ -244,6 +274,7 @@ private:
     TBootCmd FLastEraseCmd = bcNone;
     std::string FLastEraseCmdHex;
     std::string FCommandsOffered; // the command codes of the last good GET reply
+    std::optional<unsigned char> FBootloaderVersion; // as the last good GET reply said
     std::vector<uint16_t> FProtectSectors;
     std::vector<uint32_t> FErasePages;
     std::optional<uint32_t> FGoAddress;

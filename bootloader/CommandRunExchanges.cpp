@@ -4,8 +4,6 @@
 
 #include "LinkError.h"
 
-#include <algorithm>
-
 namespace {
 
 // ACK, N, N + 1 bytes with N at most 255, ACK.
@@ -34,7 +32,10 @@ std::string CommandRun::CollectReply(TBootCmd command)
 {
     // A bridge module packs the target's bytes into datagrams by time and size, so a
     // reply may come in pieces on either kind of link.
-    std::string reply = Receive(DataLink().Capabilities().datagrams ? FTiming.wifiReplyMs : FTiming.replyFirstByteMs);
+    std::string reply;
+    std::vector<size_t> repeats;
+    AddReplyPiece(reply, Receive(DataLink().Capabilities().datagrams ? FTiming.wifiReplyMs : FTiming.replyFirstByteMs),
+                  repeats);
     while (!reply.empty()) {
         const size_t expected = expectedReplyLength(command, reply);
         if (expected != 0 && reply.size() >= expected)
@@ -48,33 +49,67 @@ std::string CommandRun::CollectReply(TBootCmd command)
         const std::string more = Receive(FTiming.replyReadMs);
         if (more.empty())
             break;
-        reply += more;
+        AddReplyPiece(reply, more, repeats);
+        while (DropRepeatAhead(reply, repeats)) {
+        }
     }
     return reply;
 }
 
-// Exactly the reply's own length, ending in ACK: a reply with bytes missing or extra
-// (a repeated datagram, a chattering line) is not taken for an answer.
+// Exactly the reply's own length, ending in ACK, with the inner shape of its own command:
+// a reply with bytes missing or extra (a repeated datagram, a chattering line), or one
+// that is another command's reply (a GET ID reply is as long as a GET VERSION reply),
+// is refused, never reinterpreted.
 bool CommandRun::ReplyIsGood(TBootCmd command, const std::string& reply)
 {
     const size_t expected = expectedReplyLength(command, reply);
-    if (FLastError == 0 && expected != 0 && reply.size() == expected &&
-        static_cast<unsigned char>(reply.back()) == BootByte::Ack)
-        return true;
     const char* step = command == bcGet ? "GET" : command == bcGetVersion ? "GET VERSION" : "GET ID";
-    if (expected != 0 && reply.size() != expected && FProtocolError.empty())
+    if (FLastError == 0 && expected != 0 && reply.size() == expected &&
+        static_cast<unsigned char>(reply.back()) == BootByte::Ack) {
+        const std::string fault = ShapeFault(command, reply.substr(1, reply.size() - 2));
+        if (fault.empty())
+            return true;
+        if (FProtocolError.empty())
+            FLastErrorDesc = std::string("the target's reply to ") + step + " is not one: " + fault + RepeatNote(reply);
+        return false;
+    }
+    if (expected != 0 && reply.size() != expected && FProtocolError.empty() && !LinkBroke())
         FLastErrorDesc = std::string("the target's reply to ") + step + " is " +
-                         (reply.size() > expected ? "longer" : "shorter") + " than it says";
+                         (reply.size() > expected ? "longer" : "shorter") + " than it says" + RepeatNote(reply);
     else
         NoteFailure(step, reply);
     return false;
 }
 
+// What is wrong with the bytes between a reply's two ACKs; empty when they have the shape
+// of command's reply. A bootloader's version is major.minor in two nibbles, from 1.0 on.
+std::string CommandRun::ShapeFault(TBootCmd command, const std::string& body)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(body[i]); };
+    if (command == bcGetId)
+        return byte(0) == 1 ? "" : "its count is " + BootFrames::hex2(byte(0)) + " where a product id has two bytes";
+    const unsigned char version = byte(command == bcGet ? 1 : 0);
+    if (version < 0x10)
+        return BootFrames::hex2(version) + " is no bootloader version";
+    if (command == bcGetVersion) {
+        if (FBootloaderVersion && *FBootloaderVersion != version)
+            return "version " + BootFrames::hex2(version) + " where GET said " + BootFrames::hex2(*FBootloaderVersion);
+        return "";
+    }
+    // GET: every bootloader lists GET, GET VERSION and GET ID; each command once.
+    const std::string commands = body.substr(2);
+    for (const unsigned char required : {bcGet, bcGetVersion, bcGetId})
+        if (commands.find(static_cast<char>(required)) == std::string::npos)
+            return "its command list lacks " + BootFrames::hex2(required);
+    for (size_t i = 0; i < commands.size(); ++i)
+        if (commands.find(commands[i], i + 1) != std::string::npos)
+            return "its command list names " + BootFrames::hex2(static_cast<unsigned char>(commands[i])) + " twice";
+    return "";
+}
+
 void CommandRun::NoteFailure(const std::string& step, const std::string& reply)
 {
-    const bool linkFailed =
-        FLastError != 0 && FLastError != LinkError::SerialTimeout && FLastError != LinkError::UdpTimeout;
-    if (!FProtocolError.empty() || linkFailed)
+    if (!FProtocolError.empty() || LinkBroke())
         return; // the reason is already the run's
     if (reply.empty())
         FLastErrorDesc = "no answer from the target to " + step;
@@ -97,6 +132,7 @@ void CommandRun::CmdGet()
     }
     FLastEraseCmd = bcNone;
     FLastEraseCmdHex.clear();
+    FBootloaderVersion = static_cast<unsigned char>(reply[2]);
     // ACK, N, the version, N commands, ACK: only the commands name an erase.
     FCommandsOffered = reply.substr(3, reply.size() - 4);
     for (const char c : FCommandsOffered) {
@@ -134,17 +170,11 @@ void CommandRun::CmdGetId()
         Raise(OnGetIdCmd, FResultString, FChipID, FFailed);
         return;
     }
-    // The id is the count byte's N+1 bytes before the closing ACK; an id byte may be 0x79 itself.
-    const size_t idEnd = std::min(reply.size() - 1, size_t{2} + static_cast<unsigned char>(reply[1]) + 1);
-    auto idPart = [&](size_t index) {
-        if (index >= idEnd)
-            return std::string();
-        return BootFrames::hex2(static_cast<unsigned char>(reply[index]));
-    };
-    std::string high = idPart(2);
-    if (!high.empty() && high[0] == '0')
+    // ACK, 1, the product id's two bytes, ACK: shown as 0x413, not 0x0413.
+    std::string high = BootFrames::hex2(static_cast<unsigned char>(reply[2]));
+    if (high[0] == '0')
         high.erase(0, 1);
-    FChipID = high + idPart(3);
+    FChipID = high + BootFrames::hex2(static_cast<unsigned char>(reply[3]));
     FResultString = BootFrames::replyText(reply);
     FFailed = false;
     if (FBlockEventOnStart)

@@ -75,6 +75,10 @@ void CommandRun::CmdProtection(TBootCmd code)
             return fail();
         }
     }
+    // A bootloader says nothing after its last ACK: a line that goes on is no bootloader,
+    // and no protection may be reported as applied on its word.
+    if (!NothingMoreAfterReply())
+        return fail();
     FFailed = false;
     Raise(OnProtectionEnd, code, FFailed);
     // The chip resets itself to load its new option bytes; what it said before is gone.

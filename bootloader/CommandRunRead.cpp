@@ -58,13 +58,20 @@ const Chip* CommandRun::IdentifyChip()
 
 bool CommandRun::AckedWithin(int ms, const char* step)
 {
-    const std::string reply = Receive(ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string reply = Receive(ms);
+    // On a datagram link, an earlier reply that came again cannot be this one-byte answer.
+    while (reply.size() > 1 && !RepeatNote(reply).empty()) {
+        Raise(OnDebugNote, "dropped a reply that came twice (" + std::to_string(reply.size()) + " bytes)");
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        reply = left.count() > 0 ? Receive(static_cast<int>(left.count())) : std::string();
+    }
     FRefused = reply.size() == 1 && static_cast<unsigned char>(reply[0]) == BootByte::Nack;
     if (reply.size() == 1 && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLastError == 0)
         return true;
     if (reply.size() > 1 && FProtocolError.empty())
         FLastErrorDesc = std::string("the target answered ") + step + " with " + std::to_string(reply.size()) +
-                         " bytes where one was due";
+                         " bytes where one was due" + RepeatNote(reply);
     else
         NoteFailure(step, reply);
     return false;
@@ -95,6 +102,7 @@ bool CommandRun::ReadMemory(uint32_t address, size_t count, std::string& data, b
     // The ACK and the bytes may come in any number of pieces.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadDataMs(count + 1));
     std::string reply;
+    std::vector<size_t> repeats;
     while (reply.size() < count + 1) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || FStop.isSet())
@@ -104,7 +112,9 @@ bool CommandRun::ReadMemory(uint32_t address, size_t count, std::string& data, b
             NoteFailure("the READ MEMORY count", reply);
             return false;
         }
-        reply += piece;
+        AddReplyPiece(reply, piece, repeats);
+        while (reply.size() > count + 1 && DropRepeatAhead(reply, repeats)) {
+        }
         if (static_cast<unsigned char>(reply[0]) != BootByte::Ack) {
             NoteFailure("the READ MEMORY count", reply);
             return false;
@@ -139,12 +149,20 @@ bool CommandRun::VerifyBlocks(const std::vector<WriteBlock>& blocks)
         }
         if (bad) {
             FFailed = true;
+            if (FRepliesDropped != 0)
+                ReadBytesTrustworthy(); // the reason: what was read cannot be trusted
+            else if (FLastErrorDesc.empty())
+                FLastErrorDesc = "the flash reads back other bytes than were written, from " + BootFrames::hex8(*bad);
             Raise(OnVerifyEnd, *bad, toTTime(std::chrono::steady_clock::now() - start), FFailed);
             return false;
         }
         done += block.bytes.size();
         Raise(OnReadProgress, static_cast<int64_t>(percentOf(done, total)),
               toTTime(std::chrono::steady_clock::now() - start), false);
+    }
+    if (!ReadBytesTrustworthy()) {
+        Raise(OnVerifyEnd, blocks.empty() ? uint32_t{0} : blocks.front().address, toTTime(std::chrono::steady_clock::now() - start), FFailed);
+        return false;
     }
     FFailed = false;
     Raise(OnVerifyEnd, uint32_t{0}, toTTime(std::chrono::steady_clock::now() - start), FFailed);
@@ -190,6 +208,10 @@ void CommandRun::CmdReadBack()
         data += piece;
         Raise(OnReadProgress, static_cast<int64_t>(percentOf(data.size(), length)),
               toTTime(std::chrono::steady_clock::now() - start), false);
+    }
+    if (!ReadBytesTrustworthy()) {
+        Raise(OnReadEnd, address, std::string(), toTTime(std::chrono::steady_clock::now() - start), FFailed);
+        return;
     }
     FFailed = false;
     Raise(OnReadEnd, address, data, toTTime(std::chrono::steady_clock::now() - start), FFailed);

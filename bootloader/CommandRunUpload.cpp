@@ -129,6 +129,11 @@ bool CommandRun::WriteBlocks(const std::vector<WriteBlock>& blocks)
             return false;
         }
     }
+    // The last block's answer is the one a reply out of step would hide.
+    if (!CheckRepliesInStep()) {
+        Raise(OnWriteEnd, FWriteTime, FFailed);
+        return false;
+    }
     FFailed = false;
     Raise(OnWriteEnd, FWriteTime, FFailed);
     return true;

@@ -23,16 +23,13 @@ Lines fileError(const std::string& reason) { return {"[ FILE ERROR: " + reason +
 
 Lines connecting() { return {"[ connecting... ]"}; }
 
+// The run's end says "[ DISCONNECTED ]" once, also after a link that did not open.
 Lines comPortStatus(const std::string& ComPort, int32_t LastError)
 {
-    if (LastError <= 0)
+    if (LastError != LinkError::InvalidHandle)
         return {};
-    Lines lines;
-    if (LastError == LinkError::InvalidHandle)
-        lines.push_back("[ COM PORT ERROR: #" + std::to_string(LastError) + " : " + upper(ComPort) +
-                        " - already opened or not exist ]");
-    lines.push_back("[ DISCONNECTED ]");
-    return lines;
+    return {"[ COM PORT ERROR: #" + std::to_string(LastError) + " : " + upper(ComPort) +
+            " - already opened or not exist ]"};
 }
 
 Lines connected() { return {"[ CONNECTED ]"}; }
@@ -158,6 +155,8 @@ Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<
     return lines;
 }
 
+Lines debugNote(const std::string& text) { return {"[ debug: " + text + " ]"}; }
+
 namespace {
 
 // Chains a log step after whatever handler the event already has.
@@ -207,6 +206,7 @@ void attach(CommandRun& run, std::function<void(const std::string&)> sink)
     chain(run.OnProtectionEnd, sink, [](TBootCmd code, bool Failed) { return protectionEnd(code, Failed); });
     chain(run.OnChipResetItself, sink, [] { return chipResetItself(); });
     chain(run.OnChipProtected, sink, [](const std::string& text) { return chipProtected(text); });
+    chain(run.OnDebugNote, sink, [](const std::string& text) { return debugNote(text); });
     chain(run.OnOptionBytes, sink,
           [](uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Failed) {
               return optionBytes(address, bytes, meaning, Failed);

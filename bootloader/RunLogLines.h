@@ -32,6 +32,7 @@ Lines boardControlFailed(const std::string& reason);
 Lines protectionEnd(TBootCmd code, bool Failed);
 Lines chipResetItself();
 Lines chipProtected(const std::string& text);
+Lines debugNote(const std::string& text);
 Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Failed);
 
 // Connects every event of the run to sink, one call per log line, keeping any

@@ -14,6 +14,15 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+uint64_t numberIn(const std::string& option, const std::string& text, uint64_t min, uint64_t max)
+{
+    const auto value = parseNumber(text, max);
+    if (!value || *value < min)
+        throw UsageError(option + ": '" + text + "' is not a number from " + std::to_string(min) + " to " +
+                         std::to_string(max));
+    return *value;
+}
+
 class ArgReader {
 public:
     explicit ArgReader(const std::vector<std::string>& args) : FArgs(args) {}
@@ -27,12 +36,7 @@ public:
     }
     uint64_t numberOf(const std::string& option, uint64_t min, uint64_t max)
     {
-        const std::string& text = valueOf(option);
-        const auto value = parseNumber(text, max);
-        if (!value || *value < min)
-            throw UsageError(option + ": '" + text + "' is not a number from " + std::to_string(min) + " to " +
-                             std::to_string(max));
-        return *value;
+        return numberIn(option, valueOf(option), min, max);
     }
 
 private:
@@ -105,6 +109,14 @@ const std::map<std::string, Handler>& moduleOptions()
         {"--access-word", [](SimOptions& o, ArgReader& r, const std::string& n) { o.module.accessWord = r.valueOf(n); }},
         {"--customer-id", [](SimOptions& o, ArgReader& r, const std::string& n) { o.module.customerId = r.valueOf(n); }},
         {"--trace", [](SimOptions& o, ArgReader&, const std::string&) { o.module.trace = true; }},
+        {"--repeat-replies", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             // MS or MS/N
+             const std::string value = r.valueOf(n);
+             const size_t slash = value.find('/');
+             o.module.repeatRepliesMs = static_cast<unsigned>(numberIn(n, value.substr(0, slash), 1, 10000));
+             if (slash != std::string::npos)
+                 o.module.repeatEvery = static_cast<unsigned>(numberIn(n, value.substr(slash + 1), 1, 1000));
+         }},
         {"--module-fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
              static const std::map<std::string, ModuleFault> faults = {{"fail-check", ModuleFault::FailCheck},
                                                                        {"reply-twice", ModuleFault::ReplyTwice},
@@ -270,6 +282,9 @@ Module options:
   --access-word W      search word (default QW-K74PLUMBORANGE)
   --customer-id C      AT+CID answer (default QSMOD)
   --trace              print "TRACE cmd|data <hex>" for every datagram received
+  --repeat-replies MS[/N]  sends every (every Nth, counted from each reset) target
+                       reply datagram again MS ms later, as a module or network
+                       that repeats datagrams
   --module-fault F     fail-check (answers a search, not the access word sent to it
                        alone), reply-twice, short-reply (search reply of two fields),
                        silent-check (answers the access word, then ignores the AT

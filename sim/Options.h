@@ -20,6 +20,10 @@ struct ModuleOptions {
     std::string customerId = "QSMOD";
     bool trace = false;
     ModuleFault fault = ModuleFault::None;
+    // Each data reply is sent again this late (a module or network that repeats
+    // datagrams); 0: never. repeatEvery: only every Nth reply.
+    unsigned repeatRepliesMs = 0;
+    unsigned repeatEvery = 1;
 };
 
 struct SimOptions {

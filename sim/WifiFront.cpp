@@ -3,6 +3,7 @@
 #include "PollUntil.h"
 #include "StdoutLine.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -111,7 +112,20 @@ void WifiFront::handle(const Datagram& d, Port port)
     Reply reply{answer.back().due, d.from, {}};
     for (const auto& b : answer)
         reply.payload.push_back(b.value);
-    FReplies.push_back(std::move(reply));
+    if (FOptions.repeatRepliesMs != 0 && ++FRepliesSent % FOptions.repeatEvery == 0) {
+        Reply repeat = reply;
+        repeat.due += std::chrono::milliseconds(FOptions.repeatRepliesMs);
+        queueReply(std::move(repeat));
+    }
+    queueReply(std::move(reply));
+}
+
+// Replies leave in the order they fall due.
+void WifiFront::queueReply(Reply reply)
+{
+    const auto later = std::upper_bound(FReplies.begin(), FReplies.end(), reply.due,
+                                        [](auto due, const Reply& queued) { return due < queued.due; });
+    FReplies.insert(later, std::move(reply));
 }
 
 void WifiFront::handleCommand(const Datagram& d, Port port)
@@ -126,6 +140,7 @@ void WifiFront::handleCommand(const Datagram& d, Port port)
     case ModuleCommands::Action::Reset:
         FWire.reset(FBoot0, Wire::Clock::now());
         FReplies.clear();
+        FRepliesSent = 0; // --repeat-replies counts from each reset, so each run sees the same
         break;
     case ModuleCommands::Action::None:
         break;

@@ -32,6 +32,7 @@ private:
     void handle(const Datagram& d, Port port);
     void handleCommand(const Datagram& d, Port port);
     void sendDue();
+    void queueReply(Reply reply);
 
     ModuleOptions FOptions;
     Wire& FWire;
@@ -41,4 +42,5 @@ private:
     std::deque<Reply> FReplies;
     std::deque<Reply> FCommandReplies; // spaced copies of a command port reply
     bool FBoot0 = false;
+    unsigned FRepliesSent = 0;
 };

@@ -87,6 +87,12 @@ bool TcpStream::SendAll(const std::string& bytes, int timeoutMs)
         setError(LinkError::InvalidHandle, FName + " is not open");
         return false;
     }
+    // A send into a connection the server has closed may still succeed once; the
+    // close must stay the link's error, not give way to that success.
+    if (FClosed) {
+        setError(FClosedError, FName + " was closed by the server");
+        return false;
+    }
     size_t sent = 0;
     while (sent < bytes.size()) {
         const long n = sockets::sendBytes(sockets::handleOf(FHandle), bytes.data() + sent, bytes.size() - sent);
@@ -137,7 +143,8 @@ std::string TcpStream::ReadAvailable(size_t maxBytes)
             break;
         }
         FClosed = true;
-        setError(n == 0 ? sockets::Reset : err, FName + " was closed by the server");
+        FClosedError = n == 0 ? sockets::Reset : err;
+        setError(FClosedError, FName + " was closed by the server");
     }
     return bytes;
 }

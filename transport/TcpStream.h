@@ -32,6 +32,7 @@ private:
     std::string FName;
     std::intptr_t FHandle = -1; // the system's socket
     bool FClosed = false;
+    int FClosedError = 0; // why the server's side ended, once FClosed
     int FLastError = 0;
     std::string FLastErrorDesc;
 };

@@ -128,7 +128,7 @@ TEST_F(WindowRun, APortThatCannotBeOpenedIsReportedTwiceDisconnected)
         ASSERT_TRUE(RunEnded(form));
         EXPECT_EQ(LogLines(), QStringList({"[ connecting... ]",
                                            "[ COM PORT ERROR: #6 : COM7 - already opened or not exist ]",
-                                           "[ DISCONNECTED ]", "[ DISCONNECTED ]"}));
+                                           "[ DISCONNECTED ]"}));
         EXPECT_EQ(Background(control<QComboBox>("cbComPort")), MainWindow::ErrorBackground);
         EXPECT_TRUE(
             control<StatusBarPanels>("StatusBar1")->panelText(1).contains("<B>COM7</B> - already opened or not exist"));

@@ -2,6 +2,7 @@
 // loopback UDP through a simulated bridge module.
 #include "ChildProcess.h"
 #include "LinkSettings.h"
+#include "LoopbackTcp.h"
 #include "RunRecorder.h"
 #include "SerialPort.h"
 #include "TempPath.h"
@@ -10,6 +11,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +161,34 @@ TEST_F(EngineSim, BusyOrMissingPortIsError6)
         const std::vector<std::string> expected = {"Connecting", "ComPortStatus 6", "Disconnected timeout"};
         EXPECT_EQ(recorder.events, expected);
     }
+}
+
+// A network serial server that answers the synchronisation and the first bytes of GET,
+// then closes: the run says the server closed the connection, not that the target was silent.
+TEST_F(EngineSim, AServerThatClosesMidReplyIsNamedAsTheReason)
+{
+    int port = 0;
+    const int listener = listenOnLoopback(port);
+    ASSERT_GE(listener, 0);
+    std::thread server([listener] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        char frame[2];
+        if (peer >= 0 && ::recv(peer, frame, 1, MSG_WAITALL) == 1 && ::send(peer, "\x79", 1, 0) == 1 &&
+            ::recv(peer, frame, 2, MSG_WAITALL) == 2)
+            ::send(peer, "\x79\x0B\x31", 3, 0);
+        ::close(peer);
+    });
+    auto run = CommandRun::Create(loop);
+    LinkSettings link;
+    link.port = "tcp://127.0.0.1:" + std::to_string(port);
+    run->SetLinkFactory(makeLinkFactory(link));
+    run->SetCurrentCMD(bcGetId);
+    recorder.attach(*run);
+    runToEnd(*run);
+    server.join();
+    ::close(listener);
+    EXPECT_EQ(recorder.result.kind, RunResult::Kind::TargetFailed);
+    EXPECT_EQ(recorder.result.text, link.port + " was closed by the server");
 }
 
 TEST_F(EngineSim, WifiGetRunFramesTheCommandWithBoot0AndReset)

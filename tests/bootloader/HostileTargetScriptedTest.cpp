@@ -163,4 +163,146 @@ TEST_F(HostileTarget, ARefusalIsToldFromSilence)
     }
 }
 
+// A reply of another command's shape is refused, never read as this command's answer.
+TEST_F(HostileTarget, AReplyOfAnotherCommandsShapeIsRefused)
+{
+    const std::string versionReply("\x79\x31\x00\x00\x79", 5);
+    struct Case {
+        const char* name;
+        TBootCmd command;
+        std::function<void(FakeTarget&)> answer;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"GetAnsweredByGetId", bcGet, [](FakeTarget& t) { t.getAnswer = idReply; },
+         "the target's reply to GET is not one: 04 is no bootloader version"},
+        {"GetListWithoutGetId", bcGet,
+         [](FakeTarget& t) { t.getAnswer = std::string("\x79\x03\x31\x00\x01\x11\x79", 7); },
+         "the target's reply to GET is not one: its command list lacks 02"},
+        {"GetListNamingACommandTwice", bcGet,
+         [](FakeTarget& t) { t.getAnswer = std::string("\x79\x04\x31\x00\x01\x02\x02\x79", 8); },
+         "the target's reply to GET is not one: its command list names 02 twice"},
+        {"VersionAnsweredByGetId", bcGetVersion, [](FakeTarget& t) { t.versionAnswer = idReply; },
+         "the target's reply to GET VERSION is not one: 01 is no bootloader version"},
+        {"VersionOtherThanGetSaid", bcGetVersion,
+         [](FakeTarget& t) { t.versionAnswer = std::string("\x79\x22\x00\x00\x79", 5); },
+         "the target's reply to GET VERSION is not one: version 22 where GET said 31"},
+        {"IdAnsweredByGet", bcGetId, [](FakeTarget& t) { t.idAnswer = getReply44; },
+         "the target's reply to GET ID is not one: its count is 0B where a product id has two bytes"},
+        {"IdAnsweredByVersion", bcGetId, [versionReply](FakeTarget& t) { t.idAnswer = versionReply; },
+         "the target's reply to GET ID is shorter than it says"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wire = std::make_shared<ScriptedWire>();
+        recorder = RunRecorder{};
+        FakeTarget target;
+        c.answer(target);
+        auto run = makeRun(c.command, byteStream, [](const std::string& r) { return std::vector<std::string>{r}; },
+                           target);
+        runToEnd(*run);
+        EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
+TEST_F(HostileTarget, CommandsTheEngineDoesNotKnowAreNoReasonToRefuseAGetReply)
+{
+    FakeTarget target;
+    // GET CHECKSUM (0xA1) and a command of a newer bootloader (0x50), option bytes set.
+    target.getAnswer = std::string("\x79\x0D\x31\x00\x01\x02\x11\x21\x31\x44\x63\x73\x82\x92\xA1\x50\x79", 17);
+    target.versionAnswer = std::string("\x79\x31\x01\x02\x79", 5);
+    for (const TBootCmd command : {bcGet, bcGetVersion}) {
+        wire = std::make_shared<ScriptedWire>();
+        recorder = RunRecorder{};
+        auto run = makeRun(command, byteStream, [](const std::string& r) { return std::vector<std::string>{r}; },
+                           target);
+        runToEnd(*run);
+        EXPECT_EQ(recorder.events.back(), "Disconnected ok") << reason;
+    }
+}
+
+// A module that sends some replies again, late: the repeat arrives after the next frame
+// has gone out, ahead of that frame's own reply.
+TEST_F(HostileTarget, ALateRepeatNeverYieldsAWrongAnswer)
+{
+    const std::string path = ::testing::TempDir() + "/hostile_late.bin";
+    std::ofstream(path, std::ios::binary) << std::string(1024, '\x5A');
+    struct Case {
+        const char* name;
+        TBootCmd command;
+        std::vector<int> repeated; // which replies (from 1) come again after the next frame
+        int nackBlock;             // WRITE MEMORY data block refused (from 1), 0: none
+        const char* rightAnswer;   // the event a success must show
+    };
+    const Case cases[] = {
+        // Sync, GET, GET ID answer the start-up; the command's own exchange comes next.
+        {"GetTakesTheIdReply", bcGet, {3}, 0, "GetCmd ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] "},
+        {"VersionTakesTheIdReply", bcGetVersion, {3}, 0, "GetVerCmd ok [ACK] 31 00 00 [ACK] "},
+        {"IdTakesItsOwnRepeat", bcGetId, {3}, 0, "GetIdCmd ok 413 [ACK] 01 04 13 [ACK] "},
+        {"EveryReplyRepeated", bcGetId, {1, 2, 3, 4, 5, 6}, 0, "GetIdCmd ok 413 [ACK] 01 04 13 [ACK] "},
+        // The start-up (3 replies), the upload's own GET and GET ID (2), the flash size read
+        // (3) and the erase (2) come before the first block's three; the repeated address
+        // ACK shifts every later one a step, and the last block's refusal comes last.
+        {"LastBlockRefusedBehindAShiftedAck", bcWriteMemory, {12}, 4, "WriteEnd ok"},
+        {"ShiftedAcksOfGoodBlocks", bcWriteMemory, {12}, 0, "WriteEnd ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wire = std::make_shared<ScriptedWire>();
+        wire->capabilities = datagrams;
+        recorder = RunRecorder{};
+        FakeTarget target;
+        target.nackBlock = c.nackBlock;
+        target.read = [](uint32_t address, size_t count) -> std::optional<std::string> {
+            if (address == 0x1FFF7A22) // the F4's flash size register: 512 KB
+                return std::string("\x00\x02", count);
+            return std::string(count, '\x5A');
+        };
+        auto run = EngineScripted::makeRun(c.command, target);
+        run->SetFirmwarePath(path);
+        run->SetRawImageAddress(FlashStart);
+        run->SetVerify(false);
+        std::vector<std::string> log;
+        RunLogLines::attach(*run, [&](const std::string& line) { log.push_back(line); });
+        wire->onSend = [target, c, replies = 0, last = std::string()](ScriptedWire& w, const std::string& frame) mutable {
+            if (!last.empty() && std::count(c.repeated.begin(), c.repeated.end(), replies) != 0)
+                w.replies.push_back(last);
+            const size_t before = w.replies.size();
+            target(w, frame);
+            if (w.replies.size() > before) {
+                last = w.replies.back();
+                ++replies;
+            }
+        };
+        runToEnd(*run);
+        if (recorder.events.back() == "Disconnected ok") {
+            EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), c.rightAnswer), recorder.events.end())
+                << "a success without the right answer: " << ::testing::PrintToString(recorder.events);
+        }
+        if (c.nackBlock != 0) {
+            EXPECT_EQ(recorder.events.back(), "Disconnected timeout") << "a refused block passed";
+        }
+    }
+}
+
+TEST_F(HostileTarget, ALineThatGoesOnAfterAProtectionCommandsAcksGetsNoProtectionLines)
+{
+    FakeTarget target;
+    target.otherAnswers["\x73\x8C"] = "\x79\x79";
+    const auto goesOn = [](const std::string& reply) {
+        if (reply == "\x79\x79")
+            return std::vector<std::string>{reply, std::string(40, '\x79')};
+        return std::vector<std::string>{reply};
+    };
+    auto run = makeRun(bcWriteUnprotect, byteStream, goesOn, target);
+    std::vector<std::string> log;
+    RunLogLines::attach(*run, [&](const std::string& line) { log.push_back(line); });
+    runToEnd(*run);
+    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+    EXPECT_NE(reason.find("not a bootloader"), std::string::npos) << reason;
+    EXPECT_EQ(std::find(log.begin(), log.end(), "[ CHIP RESET - it applies its new protection ]"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "[ Error: WRITE UNPROTECT 0x73 - TIMEOUT! ]"), log.end());
+}
+
 } // namespace

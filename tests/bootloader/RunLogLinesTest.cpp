@@ -22,8 +22,8 @@ INSTANTIATE_TEST_SUITE_P(
     Events, RunLogLinesText,
     ::testing::Values(
         LogCase{"PortMissing", RunLogLines::comPortStatus("com7", 6),
-                {"[ COM PORT ERROR: #6 : COM7 - already opened or not exist ]", "[ DISCONNECTED ]"}},
-        LogCase{"PortOtherError", RunLogLines::comPortStatus("/dev/ttyUSB0", 13), {"[ DISCONNECTED ]"}},
+                {"[ COM PORT ERROR: #6 : COM7 - already opened or not exist ]"}},
+        LogCase{"PortOtherError", RunLogLines::comPortStatus("/dev/ttyUSB0", 13), {}},
         LogCase{"PortOpened", RunLogLines::comPortStatus("COM7", 0), {}},
         LogCase{"Get", RunLogLines::getCmd("[ACK] 0B [ACK] ", "44", false),
                 {"[ACK] 0B [ACK] ", "[ ERASE COMMAND DETECTED = 0x44 ]"}},

@@ -25,6 +25,7 @@ struct FakeTarget {
     std::string syncAnswer = ACK;
     std::string getAnswer = getReply44;
     std::string idAnswer = idReply;
+    std::string versionAnswer = std::string("\x79\x31\x00\x00\x79", 5);
     std::vector<std::string> eraseListAnswers{ACK}; // replies queued after the erase list
     bool goAnswers = true;
     bool goAddressAnswers = true;
@@ -94,7 +95,7 @@ struct FakeTarget {
             if (!idAnswer.empty())
                 w.replies.push_back(idAnswer);
         } else if (frame == "\x01\xFE") {
-            w.replies.push_back(std::string("\x79\x31\x00\x00\x79", 5));
+            w.replies.push_back(versionAnswer);
         } else if (frame == "\x43\xBC" || frame == "\x44\xBB") {
             w.replies.push_back(ACK);
             expect = Expect::EraseList;

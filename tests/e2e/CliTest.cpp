@@ -81,7 +81,7 @@ TEST(Cli, MissingPortIsALinkFailure)
     const CliResult r = runCli({"--port", "/dev/ttyNOPE", "id"});
     const Lines expected = {"[ connecting... ]",
                             "[ COM PORT ERROR: #6 : /DEV/TTYNOPE - already opened or not exist ]",
-                            "[ DISCONNECTED ]", "[ DISCONNECTED ]"};
+                            "[ DISCONNECTED ]"};
     EXPECT_EQ(r.lines, expected);
     EXPECT_EQ(r.exitCode, 3);
 }
