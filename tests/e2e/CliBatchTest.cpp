@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +101,29 @@ TEST_F(CliBatch, ARefusedFileStopsTheBatchBeforeAnyTargetIsTouched)
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_FALSE(hasPrefix(r.lines, ptys[0] + ": [ connecting")) << testing::PrintToString(r.lines);
     EXPECT_TRUE(hasPrefix(r.lines, "[ FILE ERROR: "));
+}
+
+// A bench's list may hold anything: an escape sequence, a bell, NUL and bytes that are
+// not UTF-8 in a name reach the terminal as \xHH, in the log lines and in the table. The
+// name is the whole line: the part before the NUL (a real board) is not opened.
+TEST_F(CliBatch, TargetNamesReachTheTerminalEscaped)
+{
+    const auto ptys = startFleet({simPath(), "serial"}, 1, "PTY ");
+    ASSERT_EQ(ptys.size(), 1u);
+    const std::string hostile = ptys[0] + '\0' + "\x1b[2J" + "\x07" + "\xff";
+    const std::string shown = ptys[0] + "\\x00\\x1B[2J\\x07\\xFF";
+    const std::string list = tempPath("targets.txt");
+    std::ofstream(list, std::ios::binary) << ptys[0] << "\n" << hostile << "\n";
+    const CliResult r = runCliWithErrors({"--targets", list, "get"});
+    EXPECT_EQ(r.exitCode, 3) << testing::PrintToString(r.lines);
+    for (const std::string& line : r.lines)
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(),
+                                 [](unsigned char c) { return c < 0x20 || c == 0x7F || c >= 0x80; }))
+            << testing::PrintToString(line);
+    EXPECT_TRUE(hasPrefix(r.lines, shown + ": [ connecting... ]")) << testing::PrintToString(r.lines);
+    EXPECT_NE(rowOf(r.lines, shown).find("FAILED: Port " + shown + " does not exist"), std::string::npos)
+        << testing::PrintToString(r.lines);
+    EXPECT_NE(rowOf(r.lines, ptys[0]).find("  ok"), std::string::npos);
 }
 
 } // namespace
