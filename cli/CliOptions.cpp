@@ -2,8 +2,10 @@
 
 #include "Ipv4Text.h"
 #include "NetworkPortName.h"
+#include "VisibleText.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -353,6 +355,12 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
         error = "choose a link: --port DEV or --wifi IP:PORT (several, or --targets FILE, for a batch)";
         return std::nullopt;
     }
+    // A server's scheme with a malformed host or port is a mistake, not a device to look for.
+    for (const TargetLink& t : options.targets)
+        if (const auto fault = t.isUart ? networkPortNameFault(t.port) : std::nullopt) {
+            error = VisibleText(t.port) + ": " + *fault;
+            return std::nullopt;
+        }
     for (auto t = options.targets.begin(); t != options.targets.end(); ++t)
         if (std::find(options.targets.begin(), t, *t) != t) {
             error = t->name() + " is given twice";
@@ -449,6 +457,16 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     if ((options.command == bcReadoutUnprotect || options.unprotectFirst) && !options.yes) {
         error = "unprotect-read erases the whole flash of the chip (read-out protection is lifted no other way): "
                 "add --yes to go ahead";
+        return std::nullopt;
+    }
+    // The bootloader's addresses end at 0xFFFFFFFF: a range past it is refused before any link opens.
+    if (read && options.readLength != 0 &&
+        uint64_t{options.address.value_or(FlashStart)} + options.readLength > 0x100000000ull) {
+        char range[96];
+        std::snprintf(range, sizeof range, "--length 0x%X from 0x%08X runs past the last address, 0xFFFFFFFF",
+                      static_cast<unsigned>(options.readLength),
+                      static_cast<unsigned>(options.address.value_or(FlashStart)));
+        error = range;
         return std::nullopt;
     }
     if (read)
