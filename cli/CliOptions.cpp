@@ -205,9 +205,10 @@ bool readTargets(const std::string& path, std::vector<TargetLink>& targets, std:
     return true;
 }
 
-// What stays the same however a target is spelled: a module's or a server's address and
-// port as numbers (127.0.0.2:08899 is 127.0.0.2:8899; tcp:// and rfc2217:// to one port
-// reach one board), a serial device as the system knows it (a link, another path).
+// What stays the same however a target is spelled: a module's or a server's port as a
+// number and an IPv4 address as one (127.0.0.2:08899 is 127.0.0.2:8899; tcp:// and
+// rfc2217:// to one port reach one board; a name or an IPv6 address in small letters),
+// a serial device as the system knows it (a link to it, another path).
 std::string identityOf(const TargetLink& target)
 {
     const auto port = [](const std::string& digits) { return std::to_string(std::stoul(digits)); };
