@@ -7,6 +7,7 @@
 #include "ImageKind.h"
 #include "ModuleCommandTexts.h"
 #include "RunLogLines.h"
+#include "VisibleText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct TargetState {
-    std::string name;
+    std::string name; // as shown, escaped
     std::shared_ptr<CommandRun> run;
     Outcome outcome;
     std::string phase = "waiting";
@@ -147,7 +148,8 @@ int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
     ProgressBlock block(targets, standardErrorIsTerminal());
     for (size_t i = 0; i < targets.size(); ++i) {
         TargetState& t = targets[i];
-        t.name = options.targets[i].name();
+        // A bench's list may hold anything: no control character of a name reaches the terminal.
+        t.name = VisibleText(options.targets[i].name());
         t.run = CommandRun::Create(loop);
         RunSetup setup = setupOf(options, options.targets[i], hub);
         setup.image = image;

@@ -1,9 +1,13 @@
 #include "CliOptions.h"
 
+#include "DeviceIdentity.h"
 #include "Ipv4Text.h"
 #include "NetworkPortName.h"
+#include "VisibleText.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -201,6 +205,44 @@ bool readTargets(const std::string& path, std::vector<TargetLink>& targets, std:
     return true;
 }
 
+// What stays the same however a target is spelled: a module's or a server's port as a
+// number and an IPv4 address as one (127.0.0.2:08899 is 127.0.0.2:8899; tcp:// and
+// rfc2217:// to one port reach one board; a name or an IPv6 address in small letters),
+// a serial device as the system knows it (a link to it, another path).
+std::string identityOf(const TargetLink& target)
+{
+    const auto port = [](const std::string& digits) { return std::to_string(std::stoul(digits)); };
+    if (!target.isUart)
+        return "module " + std::to_string(*parseIpv4(target.remoteIP)) + ":" + port(target.remotePort);
+    if (const auto network = parseNetworkPortName(target.port)) {
+        std::string host = network->host;
+        if (const auto address = parseIpv4(host))
+            host = std::to_string(*address);
+        std::transform(host.begin(), host.end(), host.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return "server " + host + " " + port(network->port);
+    }
+    return "device " + deviceIdentity(target.port);
+}
+
+// Why the targets cannot run as given: one board twice would be erased and written twice
+// (the second run waiting for the first one's lock), and counted twice.
+std::optional<std::string> sameTargetTwice(const std::vector<TargetLink>& targets)
+{
+    std::map<std::string, size_t> seen;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const auto [first, isNew] = seen.emplace(identityOf(targets[i]), i);
+        if (isNew)
+            continue;
+        const std::string earlier = VisibleText(targets[first->second].name());
+        const std::string later = VisibleText(targets[i].name());
+        if (earlier == later)
+            return earlier + " is given twice";
+        return earlier + " and " + later + " are one target under two names: give it once";
+    }
+    return std::nullopt;
+}
+
 // Commands a batch of targets runs, each on every target.
 bool runsOnMany(TBootCmd command)
 {
@@ -353,11 +395,16 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
         error = "choose a link: --port DEV or --wifi IP:PORT (several, or --targets FILE, for a batch)";
         return std::nullopt;
     }
-    for (auto t = options.targets.begin(); t != options.targets.end(); ++t)
-        if (std::find(options.targets.begin(), t, *t) != t) {
-            error = t->name() + " is given twice";
+    // A server's scheme with a malformed host or port is a mistake, not a device to look for.
+    for (const TargetLink& t : options.targets)
+        if (const auto fault = t.isUart ? networkPortNameFault(t.port) : std::nullopt) {
+            error = VisibleText(t.port) + ": " + *fault;
             return std::nullopt;
         }
+    if (const auto twice = sameTargetTwice(options.targets)) {
+        error = *twice;
+        return std::nullopt;
+    }
     if (!haveWifi && haveLocal) {
         error = "--local-ip applies to --wifi only";
         return std::nullopt;
@@ -449,6 +496,16 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& args, 
     if ((options.command == bcReadoutUnprotect || options.unprotectFirst) && !options.yes) {
         error = "unprotect-read erases the whole flash of the chip (read-out protection is lifted no other way): "
                 "add --yes to go ahead";
+        return std::nullopt;
+    }
+    // The bootloader's addresses end at 0xFFFFFFFF: a range past it is refused before any link opens.
+    if (read && options.readLength != 0 &&
+        uint64_t{options.address.value_or(FlashStart)} + options.readLength > 0x100000000ull) {
+        char range[96];
+        std::snprintf(range, sizeof range, "--length 0x%X from 0x%08X runs past the last address, 0xFFFFFFFF",
+                      static_cast<unsigned>(options.readLength),
+                      static_cast<unsigned>(options.address.value_or(FlashStart)));
+        error = range;
         return std::nullopt;
     }
     if (read)

@@ -27,8 +27,8 @@ std::string folderOf(const std::string& path)
 }
 
 // A path that already names something other than a regular file (a link, a device, a
-// pipe, a folder) is never replaced by one.
-std::optional<std::string> notARegularFile(const std::string& path)
+// pipe, a folder) is never replaced by one. existing: the file that stands there, if any.
+std::optional<std::string> notARegularFile(const std::string& path, std::optional<struct stat>* existing = nullptr)
 {
     struct stat info{};
     if (::lstat(path.c_str(), &info) != 0)
@@ -37,7 +37,19 @@ std::optional<std::string> notARegularFile(const std::string& path)
         return path + " is a folder";
     if (!S_ISREG(info.st_mode))
         return path + " is not a regular file (a link, device or pipe): it is not replaced";
+    if (existing)
+        *existing = info;
     return std::nullopt;
+}
+
+// Only root may give a file away: then the group alone is kept where the user is in it,
+// else the file stays the user's, as a new one would be.
+void takeOwner(int fd, const struct stat& old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0 || errno != EPERM)
+        return;
+    const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)groupOnly;
 }
 
 } // namespace
@@ -56,21 +68,34 @@ std::optional<std::string> refusal(const std::string& path)
 
 std::optional<std::string> write(const std::string& path, const std::string& contents)
 {
-    if (const auto refusal = notARegularFile(path))
+    std::optional<struct stat> existing;
+    if (const auto refusal = notARegularFile(path, &existing))
         return refusal;
+    const bool replacing = existing.has_value();
     // A name of its own beside the file, created here and nowhere else: an existing
-    // file or a planted link is never written through.
+    // file or a planted link is never written through. A file that replaces another is
+    // private until it takes the old one's owner and permissions; a new one takes the umask.
     std::random_device random;
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = folderOf(path) + "/." + nameOf(path) + "." + std::to_string(random()) + ".part";
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             return "cannot write into " + folderOf(path) + ": " + std::strerror(errno);
     }
     if (fd < 0)
         return "cannot find a free temporary name beside " + path;
+    // Owner first: changing it clears the set-id bits the mode then puts back.
+    if (replacing) {
+        takeOwner(fd, *existing);
+        if (::fchmod(fd, existing->st_mode & 07777) != 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return "cannot keep the permissions of " + path + ": " + reason;
+        }
+    }
     size_t written = 0;
     while (written < contents.size()) {
         const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);

@@ -108,11 +108,24 @@ std::optional<std::string> write(const std::string& path, const std::string& con
         ::DeleteFileW(temporary.c_str());
         return "cannot write " + path + ": " + reason;
     }
-    if (!::MoveFileExW(temporary.c_str(), wideFromUtf8(path).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const std::string moveReason = lastErrorText();
+    // A file that replaces another keeps its security (the ACLs), attributes and creation
+    // time, which ReplaceFileW carries over; a new file gets its folder's, as before.
+    const std::wstring target = wideFromUtf8(path);
+    bool moved = false;
+    DWORD failure = ERROR_FILE_NOT_FOUND;
+    if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        moved = ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                               nullptr);
+        failure = moved ? ERROR_SUCCESS : ::GetLastError();
+    }
+    // Nothing there, or gone meanwhile: a plain move.
+    if (!moved && failure == ERROR_FILE_NOT_FOUND) {
+        moved = ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        failure = moved ? ERROR_SUCCESS : ::GetLastError();
+    }
+    if (!moved) {
         ::DeleteFileW(temporary.c_str());
-        return "cannot write " + path + ": " + moveReason;
+        return "cannot write " + path + ": " + systemErrorText(failure);
     }
     return std::nullopt;
 }

@@ -27,7 +27,7 @@ bool SerialBoardLink::Open()
 ControlResult SerialBoardLink::SetModemLine(ModemLine line, bool asserted)
 {
     if (const int err = FPort.SetModemLine(line, asserted))
-        return ControlResult::failed("cannot set " + std::string(modemLineName(line)) + " on " + FPortName + ": " +
+        return ControlResult::failed("cannot set " + std::string(modemLineName(line)) + " on " + Name() + ": " +
                                      std::strerror(err) + " (a port without modem lines cannot drive BOOT0/reset)");
     return ControlResult::done();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "ModemLineBoardLink.h"
 #include "SerialPort.h"
+#include "VisibleText.h"
 
 // Waits of a serial link, in milliseconds.
 struct SerialLinkTiming : BootLineTiming {
@@ -18,7 +19,7 @@ public:
 
     bool Open() override;
     void Close() override { FPort.CloseSocket(); }
-    std::string Name() const override { return FPortName; }
+    std::string Name() const override { return VisibleText(FPortName); }
     unsigned LineBitRate() const override { return FBaud; }
     void SendString(const std::string& bytes) override { FPort.SendString(bytes); }
     std::string RecvPacket(int ms) override { return FPort.RecvPacket(ms); }

@@ -49,7 +49,7 @@ private:
     std::intptr_t FHandle = -1; // the system's descriptor or handle
     // Windows cannot wait for input without reading it: the byte read while waiting.
     std::string FReadAhead;
-    std::string FPortName;
+    std::string FShownName; // the port's name in messages, control characters escaped
     int FDeadlockTimeout = 1000;
     bool FLinesDriveBoard = false;
     std::shared_ptr<ModemLineDriver> FLineDriver;

@@ -1,5 +1,7 @@
 #include "SerialPort.h"
 
+#include "VisibleText.h"
+
 #include "Termios2.h"
 
 #include <cerrno>
@@ -17,37 +19,39 @@ int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
 void SerialPort::setErrno(int err, const std::string& what)
 {
-    setError(err, what + " " + FPortName + ": " + std::strerror(err));
+    setError(err, what + " " + FShownName + ": " + std::strerror(err));
 }
 
 void SerialPort::Connect(const std::string& portName)
 {
     if (FHandle != -1)
         CloseSocket();
-    FPortName = portName;
-    const int fd = ::open(portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    FShownName = VisibleText(portName);
+    // A NUL would cut the name short: another device than the one named would open.
+    const bool whole = portName.find('\0') == std::string::npos;
+    const int fd = whole ? ::open(portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
     if (fd < 0) {
-        const int err = errno;
+        const int err = whole ? errno : ENOENT;
         if (err == EACCES || err == EPERM)
-            setError(err, "Permission denied on " + portName +
+            setError(err, "Permission denied on " + FShownName +
                               ": add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again");
         else if (err == EBUSY)
-            setError(LinkError::InvalidHandle, "Port " + portName + " is in use by another program");
+            setError(LinkError::InvalidHandle, "Port " + FShownName + " is in use by another program");
         else
-            setError(LinkError::InvalidHandle, "Port " + portName + " does not exist (" + std::strerror(err) + ")");
+            setError(LinkError::InvalidHandle, "Port " + FShownName + " does not exist (" + std::strerror(err) + ")");
         return;
     }
     // The terminal's exclusive mode does not stop root; the advisory lock is what
     // other serial programs honour.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        setError(LinkError::InvalidHandle, "Port " + portName + " is in use by another program");
+        setError(LinkError::InvalidHandle, "Port " + FShownName + " is in use by another program");
         return;
     }
     ::ioctl(fd, TIOCEXCL);
     if (!::isatty(fd)) {
         ::close(fd);
-        setError(LinkError::InvalidHandle, portName + " is not a serial port");
+        setError(LinkError::InvalidHandle, FShownName + " is not a serial port");
         return;
     }
     FHandle = fd;
@@ -65,11 +69,11 @@ void SerialPort::Config(int baud, int bits, char parity, int stop, bool softFlow
     if (FHandle == -1) {
         // Keep the reason Connect gave (permission, busy, missing).
         if (FLastError == 0)
-            setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
+            setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
         return;
     }
     if (baud <= 0) {
-        setError(EINVAL, "Invalid bit rate " + std::to_string(baud) + " for " + FPortName);
+        setError(EINVAL, "Invalid bit rate " + std::to_string(baud) + " for " + FShownName);
         return;
     }
     // A port whose parity does not read back (a pseudo-terminal) is still used.
@@ -83,7 +87,7 @@ void SerialPort::Config(int baud, int bits, char parity, int stop, bool softFlow
 void SerialPort::SendString(const std::string& bytes)
 {
     if (FHandle == -1) {
-        setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
+        setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
         return;
     }
     size_t sent = 0;
@@ -121,7 +125,7 @@ bool SerialPort::waitReadable(int ms)
 std::string SerialPort::RecvPacket(int ms)
 {
     if (FHandle == -1) {
-        setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
+        setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
         return {};
     }
     if (!waitReadable(ms)) {
@@ -144,7 +148,7 @@ std::string SerialPort::RecvPacket(int ms)
             break;
         // Readable yet nothing to read: the device has gone (adapter unplugged, pty closed).
         if (data.empty()) {
-            setError(n == 0 ? EIO : errno, "Port " + FPortName + " has gone away");
+            setError(n == 0 ? EIO : errno, "Port " + FShownName + " has gone away");
             return {};
         }
         break;

@@ -1,5 +1,7 @@
 #include "SerialPort.h"
 
+#include "VisibleText.h"
+
 #include "SystemErrorText.h"
 #include "WideText.h"
 
@@ -36,14 +38,14 @@ bool setReadWait(HANDLE handle, DWORD waitMs)
 
 void SerialPort::setErrno(int err, const std::string& what)
 {
-    setError(err, what + " " + FPortName + ": " + systemErrorText(static_cast<DWORD>(err)));
+    setError(err, what + " " + FShownName + ": " + systemErrorText(static_cast<DWORD>(err)));
 }
 
 void SerialPort::Connect(const std::string& portName)
 {
     if (FHandle != -1)
         CloseSocket();
-    FPortName = portName;
+    FShownName = VisibleText(portName);
     FReadAhead.clear();
     // No sharing: Windows refuses a port another program holds.
     const HANDLE handle = ::CreateFileW(wideFromUtf8(devicePath(portName)).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
@@ -51,16 +53,16 @@ void SerialPort::Connect(const std::string& portName)
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD err = ::GetLastError();
         if (err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION)
-            setError(LinkError::InvalidHandle, "Port " + portName + " is in use by another program");
+            setError(LinkError::InvalidHandle, "Port " + FShownName + " is in use by another program");
         else
-            setError(LinkError::InvalidHandle, "Port " + portName + " does not exist (" + systemErrorText(err) + ")");
+            setError(LinkError::InvalidHandle, "Port " + FShownName + " does not exist (" + systemErrorText(err) + ")");
         return;
     }
     DCB state{};
     state.DCBlength = sizeof state;
     if (!::GetCommState(handle, &state)) {
         ::CloseHandle(handle);
-        setError(LinkError::InvalidHandle, portName + " is not a serial port");
+        setError(LinkError::InvalidHandle, FShownName + " is not a serial port");
         return;
     }
     FHandle = reinterpret_cast<std::intptr_t>(handle);
@@ -78,11 +80,11 @@ void SerialPort::Config(int baud, int bits, char parity, int stop, bool softFlow
     if (FHandle == -1) {
         // Keep the reason Connect gave (busy, missing).
         if (FLastError == 0)
-            setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
+            setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
         return;
     }
     if (baud <= 0) {
-        setError(ERROR_INVALID_PARAMETER, "Invalid bit rate " + std::to_string(baud) + " for " + FPortName);
+        setError(ERROR_INVALID_PARAMETER, "Invalid bit rate " + std::to_string(baud) + " for " + FShownName);
         return;
     }
     const HANDLE handle = systemHandle(FHandle);
@@ -141,7 +143,7 @@ void SerialPort::Config(int baud, int bits, char parity, int stop, bool softFlow
 void SerialPort::SendString(const std::string& bytes)
 {
     if (FHandle == -1) {
-        setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
+        setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
         return;
     }
     // Config set the write time-out; the read waits change only the read fields.
@@ -189,7 +191,7 @@ bool SerialPort::waitReadable(int ms)
 std::string SerialPort::RecvPacket(int ms)
 {
     if (FHandle == -1) {
-        setError(LinkError::InvalidHandle, "Port " + FPortName + " is not open");
+        setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
         return {};
     }
     if (!waitReadable(ms)) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +101,63 @@ TEST_F(CliBatch, ARefusedFileStopsTheBatchBeforeAnyTargetIsTouched)
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_FALSE(hasPrefix(r.lines, ptys[0] + ": [ connecting")) << testing::PrintToString(r.lines);
     EXPECT_TRUE(hasPrefix(r.lines, "[ FILE ERROR: "));
+}
+
+// One board under two names would be erased and written twice (the second run waiting
+// for the first one's lock) and counted twice: such a batch is refused before any link
+// opens, naming both spellings.
+TEST_F(CliBatch, OneTargetUnderTwoNamesIsAUsageError)
+{
+    const auto ptys = startFleet({simPath(), "serial"}, 1, "PTY ");
+    ASSERT_EQ(ptys.size(), 1u);
+    const std::string link = tempPath("board");
+    std::filesystem::remove(link);
+    ASSERT_EQ(::symlink(ptys[0].c_str(), link.c_str()), 0);
+    const std::string otherPath = "/dev/../" + ptys[0].substr(1);
+    const std::string list = tempPath("targets.txt");
+    std::ofstream(list) << "127.0.0.141:08899\n";
+    struct Case {
+        std::vector<std::string> links;
+        std::string first, second;
+    };
+    for (const Case& c : {Case{{"--port", ptys[0], "--port", link}, ptys[0], link},
+                          Case{{"--port", link, "--port", otherPath}, link, otherPath},
+                          Case{{"--wifi", "127.0.0.141:8899", "--targets", list}, "127.0.0.141:8899", "127.0.0.141:08899"},
+                          Case{{"--port", "tcp://127.0.0.1:2000", "--port", "rfc2217://127.0.0.1:02000"},
+                               "tcp://127.0.0.1:2000", "rfc2217://127.0.0.1:02000"},
+                          Case{{"--port", "tcp://LocalHost:2000", "--port", "tcp://localhost:2000"},
+                               "tcp://LocalHost:2000", "tcp://localhost:2000"}}) {
+        std::vector<std::string> args = c.links;
+        args.push_back("get");
+        SCOPED_TRACE(testing::PrintToString(args));
+        const CliResult r = runCliWithErrors(args);
+        EXPECT_EQ(r.exitCode, 2);
+        ASSERT_EQ(r.lines.size(), 2u) << testing::PrintToString(r.lines);
+        EXPECT_NE(r.lines[0].find(c.first + " and " + c.second + " are one target"), std::string::npos) << r.lines[0];
+    }
+}
+
+// A bench's list may hold anything: an escape sequence, a bell, NUL and bytes that are
+// not UTF-8 in a name reach the terminal as \xHH, in the log lines and in the table. The
+// name is the whole line: the part before the NUL (a real board) is not opened.
+TEST_F(CliBatch, TargetNamesReachTheTerminalEscaped)
+{
+    const auto ptys = startFleet({simPath(), "serial"}, 1, "PTY ");
+    ASSERT_EQ(ptys.size(), 1u);
+    const std::string hostile = ptys[0] + '\0' + "\x1b[2J" + "\x07" + "\xff";
+    const std::string shown = ptys[0] + "\\x00\\x1B[2J\\x07\\xFF";
+    const std::string list = tempPath("targets.txt");
+    std::ofstream(list, std::ios::binary) << ptys[0] << "\n" << hostile << "\n";
+    const CliResult r = runCliWithErrors({"--targets", list, "get"});
+    EXPECT_EQ(r.exitCode, 3) << testing::PrintToString(r.lines);
+    for (const std::string& line : r.lines)
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(),
+                                 [](unsigned char c) { return c < 0x20 || c == 0x7F || c >= 0x80; }))
+            << testing::PrintToString(line);
+    EXPECT_TRUE(hasPrefix(r.lines, shown + ": [ connecting... ]")) << testing::PrintToString(r.lines);
+    EXPECT_NE(rowOf(r.lines, shown).find("FAILED: Port " + shown + " does not exist"), std::string::npos)
+        << testing::PrintToString(r.lines);
+    EXPECT_NE(rowOf(r.lines, ptys[0]).find("  ok"), std::string::npos);
 }
 
 } // namespace

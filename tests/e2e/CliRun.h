@@ -26,6 +26,19 @@ inline CliResult runCli(std::vector<std::string> args)
     return result;
 }
 
+// Runs the command-line program with its stderr joined to stdout (usage errors go there).
+inline CliResult runCliWithErrors(const std::vector<std::string>& args)
+{
+    std::vector<std::string> shell = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", cliPath()};
+    shell.insert(shell.end(), args.begin(), args.end());
+    ChildProcess cli(shell);
+    CliResult result;
+    while (auto line = cli.readLine(std::chrono::seconds(30)))
+        result.lines.push_back(*line);
+    result.exitCode = cli.waitExit(std::chrono::seconds(30)).value_or(-1);
+    return result;
+}
+
 // Starts `stm32-sim serial` with the options; its pseudo-terminal, or "" when it did not start.
 inline std::string startSerialSim(std::unique_ptr<ChildProcess>& sim, std::vector<std::string> options = {})
 {

@@ -234,17 +234,42 @@ class CliUsage : public ::testing::TestWithParam<std::vector<std::string>> {};
 TEST_P(CliUsage, IsRefusedWithExitCode2)
 {
     EXPECT_TRUE(runCli(GetParam()).lines.empty());
-    std::vector<std::string> args = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", cliPath()};
-    args.insert(args.end(), GetParam().begin(), GetParam().end());
-    ChildProcess cli(args);
-    Lines lines;
-    while (auto line = cli.readLine(std::chrono::seconds(30)))
-        lines.push_back(*line);
-    EXPECT_EQ(cli.waitExit(std::chrono::seconds(30)), 2);
+    const auto [lines, exitCode] = runCliWithErrors(GetParam());
+    EXPECT_EQ(exitCode, 2);
     ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0].rfind("RoZevuvivuzuVEZ32-cli: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("Try 'RoZevuvivuzuVEZ32-cli ", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find("--help' for more information."), std::string::npos) << lines[1];
+}
+
+// Mistakes in the arguments are found before any link opens, and said: a server's port
+// name that is no host and port, a read past the last address.
+TEST(CliUsageMessage, SaysWhatIsWrongBeforeAnyLinkOpens)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    for (const Case& c :
+         {Case{{"--port", "rfc2217://127.0.0.1:0", "get"}, "rfc2217://127.0.0.1:0: port 0 is out of range (1-65535)"},
+          Case{{"--port", "rfc2217://127.0.0.1:99999", "get"}, "port 99999 is out of range (1-65535)"},
+          Case{{"--port", "rfc2217://127.0.0.1:-1", "get"}, "the port is not a decimal number"},
+          Case{{"--port", "rfc2217://::1:4000", "get"}, "an IPv6 address needs brackets"},
+          Case{{"--port", "tcp://127.0.0.1", "get"}, "no port after the host"},
+          Case{{"--port", "/dev/ttyNOPE", "read", "a.bin", "--length", "0xFFFFFFFF"},
+               "--length 0xFFFFFFFF from 0x08000000 runs past the last address"},
+          Case{{"--port", "/dev/ttyNOPE", "read", "a.bin", "--address", "0xFFFFFF00", "--length", "0x200"},
+               "--length 0x200 from 0xFFFFFF00 runs past the last address"}}) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliResult r = runCliWithErrors(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        ASSERT_EQ(r.lines.size(), 2u) << testing::PrintToString(r.lines);
+        EXPECT_NE(r.lines[0].find(c.says), std::string::npos) << r.lines[0];
+    }
+    // A range that ends on the last address is no mistake: the link is tried.
+    const CliResult last = runCli({"--port", "/dev/ttyNOPE", "read", tempPath("top.bin"), "--address", "0xFFFFFF00",
+                                   "--length", "0x100"});
+    EXPECT_EQ(last.exitCode, 3) << testing::PrintToString(last.lines);
 }
 
 TEST(CliVersion, IsTheBuildsOwn)

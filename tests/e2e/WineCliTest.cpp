@@ -95,6 +95,8 @@ TEST_F(WineCli, GetUploadAndReadOverThePseudoTerminal)
 
     const std::string readBack = tempPath("read.bin");
     const std::string expected = readFile(std::string(SAMPLES_DIR) + "/blink.bin");
+    // Over an older, longer file: it is replaced whole.
+    std::ofstream(readBack) << std::string(expected.size() + 100, 'x');
     const CliResult read = run({"--port", port, "read", windowsPath(readBack), "--address", "0x08000000", "--length",
                                 std::to_string(expected.size())});
     EXPECT_EQ(read.exitCode, 0);
@@ -134,6 +136,14 @@ TEST_F(WineCli, ComPortNamesReachThePort)
     const CliResult missing = run({"--port", "COM9", "get"});
     EXPECT_EQ(missing.exitCode, 3);
     EXPECT_EQ(missing.lines.back(), "[ DISCONNECTED ]");
+}
+
+// \\.\COM5 is COM5: the batch would open one port twice and count it twice.
+TEST_F(WineCli, OnePortUnderTwoNamesIsAUsageError)
+{
+    const CliResult r = run({"--port", "COM5", "--port", "\\\\.\\com5", "get"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.lines.empty()) << testing::PrintToString(r.lines);
 }
 
 TEST_F(WineCli, SearchAndUploadThroughAModule)

@@ -21,17 +21,51 @@ TEST(NetworkPortName, IsReadOrRefused)
     for (const Case& c : {Case{"tcp://127.0.0.1:2000", P::RawTcp, "127.0.0.1", "2000"},
                           Case{"socket://board.lab:7000", P::RawTcp, "board.lab", "7000"},
                           Case{"rfc2217://[::1]:3001", P::Rfc2217, "::1", "3001"},
-                          Case{"rfc2217://10.0.0.5:65535", P::Rfc2217, "10.0.0.5", "65535"}}) {
+                          Case{"rfc2217://10.0.0.5:65535", P::Rfc2217, "10.0.0.5", "65535"},
+                          Case{"tcp://127.0.0.1:02000", P::RawTcp, "127.0.0.1", "02000"}}) {
         const auto name = parseNetworkPortName(c.text);
         ASSERT_TRUE(name) << c.text;
         EXPECT_EQ(name->protocol, c.protocol) << c.text;
         EXPECT_EQ(name->host, c.host);
         EXPECT_EQ(name->port, c.port);
+        EXPECT_EQ(networkPortNameFault(c.text), std::nullopt) << c.text;
     }
-    for (const char* bad : {"/dev/ttyUSB0", "tcp://", "tcp://host", "tcp://host:", "tcp://host:0", "tcp://host:70000",
-                            "tcp://:2000", "tcp://host:20x0", "udp://host:2000", "rfc2217://::1:2000",
-                            "rfc2217://[::1]2000", "tcp://a b:2000", "tcp://user@host:2000", "telnet://host:23"})
-        EXPECT_FALSE(parseNetworkPortName(bad)) << bad;
+    // Without a server's scheme a text is a device's name; with one, a malformed host or
+    // port is a mistake said as such, never a device to look for.
+    struct Refused {
+        const char* text;
+        const char* fault; // a part of the fault; nullptr: no network port name at all
+    };
+    for (const Refused& r : {Refused{"/dev/ttyUSB0", nullptr},
+                             {"udp://host:2000", nullptr},
+                             {"telnet://host:23", nullptr},
+                             {"tcp://", "no port after the host"},
+                             {"tcp://host", "no port after the host"},
+                             {"tcp://host:", "no port after the host"},
+                             {"tcp://host:0", "port 0 is out of range (1-65535)"},
+                             {"tcp://host:70000", "port 70000 is out of range"},
+                             {"rfc2217://127.0.0.1:99999", "port 99999 is out of range"},
+                             {"rfc2217://127.0.0.1:000000", "out of range"},
+                             {"rfc2217://127.0.0.1:-1", "the port is not a decimal number"},
+                             {"tcp://host:20x0", "the port is not a decimal number"},
+                             {"tcp://:2000", "no host before the port"},
+                             {"rfc2217://::1:2000", "an IPv6 address needs brackets"},
+                             {"rfc2217://[::1]2000", "no :PORT after the bracketed address"},
+                             {"rfc2217://[::1:2000", "no closing ']'"},
+                             {"tcp://a b:2000", "no space"},
+                             {"tcp://user@host:2000", "'@'"},
+                             {"tcp://bench\x1b]0;pwned\x07:2000", "control character"},
+                             {"tcp://b\xC3\xA9nch:2000", "outside ASCII"}}) {
+        SCOPED_TRACE(r.text);
+        EXPECT_FALSE(parseNetworkPortName(r.text));
+        const auto fault = networkPortNameFault(r.text);
+        if (!r.fault) {
+            EXPECT_EQ(fault, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(fault);
+        EXPECT_NE(fault->find(r.fault), std::string::npos) << *fault;
+    }
 }
 
 TEST(TelnetFraming, DataIsEscapedAndCommandsAreTakenOutWhereverTheyAreCut)
