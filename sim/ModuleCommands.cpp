@@ -51,7 +51,7 @@ ModuleCommands::Effect ModuleCommands::handle(std::string_view text, Via via)
 
 std::string ModuleCommands::searchReply() const
 {
-    return FId.ip + "," + FId.mac + "," + FId.name;
+    return (FId.searchAddress.empty() ? FId.ip : FId.searchAddress) + "," + FId.mac + "," + FId.name;
 }
 
 std::string moduleMac(const std::string& ip)

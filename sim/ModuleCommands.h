@@ -31,6 +31,7 @@ public:
         uint16_t dataPort = 0;
         unsigned baud = 115200;
         ModuleFault fault = ModuleFault::None;
+        std::string searchAddress{}; // the address its search reply names; empty: ip
     };
     enum class Via { Broadcast, Unicast };
     enum class Action { None, Boot0High, Boot0Low, Reset };

@@ -105,6 +105,13 @@ const std::map<std::string, Handler>& moduleOptions()
         {"--access-word", [](SimOptions& o, ArgReader& r, const std::string& n) { o.module.accessWord = r.valueOf(n); }},
         {"--customer-id", [](SimOptions& o, ArgReader& r, const std::string& n) { o.module.customerId = r.valueOf(n); }},
         {"--trace", [](SimOptions& o, ArgReader&, const std::string&) { o.module.trace = true; }},
+        {"--search-address", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             const std::string value = r.valueOf(n);
+             in_addr parsed{};
+             if (::inet_pton(AF_INET, value.c_str(), &parsed) != 1)
+                 throw UsageError(n + " needs an IPv4 address, not '" + value + "'");
+             o.module.searchAddress = value;
+         }},
         {"--module-fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
              static const std::map<std::string, ModuleFault> faults = {{"fail-check", ModuleFault::FailCheck},
                                                                        {"reply-twice", ModuleFault::ReplyTwice},
@@ -274,6 +281,8 @@ Module options:
                        alone), reply-twice, short-reply (search reply of two fields),
                        silent-check (answers the access word, then ignores the AT
                        dialogue), flood (answers a search every 25 ms for 30 s)
+  --search-address IP  the address its search reply names (default its own), as a
+                       host that points a search elsewhere would
 
 Target options:
   --chip ID            product id for GET ID (default 0x413). A chip the device

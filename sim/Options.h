@@ -20,6 +20,7 @@ struct ModuleOptions {
     std::string customerId = "QSMOD";
     bool trace = false;
     ModuleFault fault = ModuleFault::None;
+    std::string searchAddress; // what its search reply names; empty: ip
 };
 
 struct SimOptions {

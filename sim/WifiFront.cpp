@@ -16,7 +16,7 @@ constexpr uint16_t CommandPort = 48899;
 ModuleCommands::Identity identityOf(const ModuleOptions& o, unsigned baud)
 {
     return {o.ip,   moduleMac(o.ip), o.name, o.accessWord, o.customerId, o.kind, o.dataPort, baud ? baud : 115200,
-            o.fault};
+            o.fault, o.searchAddress};
 }
 
 std::string hexOf(const std::string& bytes)

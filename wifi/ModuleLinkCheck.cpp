@@ -84,6 +84,10 @@ ModuleLinkCheck::Outcome ModuleLinkCheck::CheckModule(const std::function<void(i
     socket.Connect(RemoteIP, RemotePort);
     if (socket.LastError() != 0)
         return outcome;
+    // Only the module answers for itself; another host's datagram would become the peer.
+    socket.AcceptOnlyFrom(RemoteIP, RemotePort);
+    if (socket.LastError() != 0)
+        return outcome;
 
     std::string reply;
     if (!Exchange(socket, FWifiPassword, reply))

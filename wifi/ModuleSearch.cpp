@@ -136,17 +136,27 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
         }
         quiet = 0;
         const std::string reply = socket.RecvPacket(timing.searchReceiveMs);
+        if (socket.LastError() != 0)
+            continue;
+        const std::string sender = socket.GetRemoteSinIP();
         std::vector<std::string> fields;
         SplitText(reply, ",", fields);
         // A reply that ends in a line break must not split the list a line further on.
         const std::string address = TrimText(fields[0]);
         // Anything but a module's answer (address, MAC, name) is passed over; so is a
         // module's second answer.
-        if (fields.size() < 3 || !parseIpv4(address) ||
-            std::find(addresses.begin(), addresses.end(), address) != addresses.end())
+        const auto named = parseIpv4(address);
+        if (fields.size() < 3 || !named || std::find(addresses.begin(), addresses.end(), sender) != addresses.end())
             continue;
-        FModsList.push_back(address + "," + VisibleText(TrimText(fields[2])));
-        addresses.push_back(address);
+        // A module is checked and listed where its reply came from: any host that hears
+        // the broadcast could otherwise send the access word wherever it names.
+        if (*named != parseIpv4(sender)) {
+            Post(BootloadMessageKind::Debug,
+                 "Module search: the reply from " + sender + " names " + VisibleText(address) + "; passed over", 0);
+            continue;
+        }
+        FModsList.push_back(sender + "," + VisibleText(TrimText(fields[2])));
+        addresses.push_back(sender);
     }
 
     auto table = std::make_shared<SearchTable>(addresses.size());
