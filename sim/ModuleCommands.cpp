@@ -5,6 +5,14 @@
 
 ModuleCommands::Effect ModuleCommands::handle(std::string_view text, Via via)
 {
+    Effect effect = answer(text, via);
+    if (via == Via::Unicast && FId.fault == ModuleFault::SlowCheck && !effect.reply.empty())
+        effect.delay = std::chrono::milliseconds(1500);
+    return effect;
+}
+
+ModuleCommands::Effect ModuleCommands::answer(std::string_view text, Via via)
+{
     if (text == "AT+BOOT0_HI?\r")
         return {"", Action::Boot0High, ""};
     if (text == "AT+BOOT0_LO?\r")

@@ -136,10 +136,10 @@ void WifiFront::handleCommand(const Datagram& d, Port port)
         return;
     const auto now = Wire::Clock::now();
     for (int copy = 0; copy < effect.copies; ++copy) {
-        if (effect.spacing.count() == 0)
+        if (effect.spacing.count() == 0 && effect.delay.count() == 0)
             FSockets[CommandUnicast]->send(d.from, effect.reply);
         else
-            FCommandReplies.push_back({now + copy * effect.spacing, d.from, effect.reply});
+            FCommandReplies.push_back({now + effect.delay + copy * effect.spacing, d.from, effect.reply});
     }
 }
 

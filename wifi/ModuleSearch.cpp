@@ -172,8 +172,10 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
         std::this_thread::sleep_for(std::chrono::milliseconds(timing.checkPollPauseMs));
     }
 
-    // The modules that passed their check; a check still running is dropped (its late
-    // result goes into the table nobody reads), and hides no module that passed.
+    // The modules that passed their check; a check still running is dropped (it stops
+    // at its next wait, and its late result goes into the table nobody reads), and hides
+    // no module that passed.
+    table->abandon();
     std::vector<std::string> lines;
     for (size_t k = 0; k < FModsList.size(); ++k) {
         const std::optional<std::string> info = table->entry(k);
