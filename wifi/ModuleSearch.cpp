@@ -126,6 +126,7 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
     }
 
     std::vector<std::string> addresses;
+    std::vector<std::string> passedOver; // hosts whose reply named another: one log line each
     // A module that keeps sending must not hold the search open.
     const auto listenEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(timing.searchListenLimitMs);
     for (int quiet = 0; std::chrono::steady_clock::now() < listenEnd;) {
@@ -151,8 +152,11 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
         // A module is checked and listed where its reply came from: any host that hears
         // the broadcast could otherwise send the access word wherever it names.
         if (*named != parseIpv4(sender)) {
-            Post(BootloadMessageKind::Debug,
-                 "Module search: the reply from " + sender + " names " + VisibleText(address) + "; passed over", 0);
+            if (std::find(passedOver.begin(), passedOver.end(), sender) == passedOver.end()) {
+                passedOver.push_back(sender);
+                Post(BootloadMessageKind::Debug,
+                     "Module search: the reply from " + sender + " names " + VisibleText(address) + "; passed over", 0);
+            }
             continue;
         }
         FModsList.push_back(sender + "," + VisibleText(TrimText(fields[2])));

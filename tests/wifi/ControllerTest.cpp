@@ -194,7 +194,8 @@ TEST_F(Controller, AReplyNamingAnotherHostSendsNothingThere)
 {
     // The host at .144 takes another access word, so it stays silent in the search and
     // traces only what reaches it: the broadcast, and whatever the tool sends it alone.
-    start({{"127.0.0.141", "at", "", "", {"--search-address", "127.0.0.144"}},
+    // The one at .141 says it twice, and is logged once.
+    start({{"127.0.0.141", "at", "reply-twice", "", {"--search-address", "127.0.0.144"}},
            {"127.0.0.144", "at", "", "", {"--access-word", "ANOTHER-WORD", "--trace"}}});
     search();
     runWhatTheWorkersLeft();
