@@ -59,6 +59,7 @@ void MainWindow::connectHandlers()
     moduleBridge.OnStatus = [this](BridgeController* Sender, const std::string& Description, int32_t Error) {
         bridgeStatus(Sender, Description, Error);
     };
+    moduleBridge.OnDebug = [this](BridgeController*, const std::string& line) { appendLog("[ DEBUG: " + line + " ]"); };
     moduleBridge.OnWiFiConnect = [this](BridgeController* Sender, bool Success) { moduleLinkChanged(Sender, Success); };
     connect(statusBar, &StatusBarPanels::PanelClick, this, [this](int index) { statusPanelClick(index); });
     portDetector.OnComDetect = [this](PortDetector* Sender, const std::string& ComPort, int inout) {

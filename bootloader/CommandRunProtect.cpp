@@ -100,8 +100,22 @@ void CommandRun::CmdOptionBytes()
         FLastErrorDesc = "the device table does not know this chip (id 0x" + FChipID +
                          "): where its option bytes are is unknown";
     } else if (ReadMemory(chip->info->optionBytes.start, chip->info->optionBytes.size(), bytes)) {
-        FFailed = false;
-        Raise(OnOptionBytes, chip->info->optionBytes.start, bytes, describeOptionBytes(*chip->info, bytes), FFailed);
+        // A byte that does not match its complement is not what the chip runs with:
+        // decoding it would tell the user a protection the chip does not have.
+        const std::vector<std::string> mismatched = inconsistentOptionBytes(*chip->info, bytes);
+        std::vector<std::string> meaning;
+        std::string names;
+        for (const std::string& pair : mismatched) {
+            meaning.push_back("inconsistent option byte: " + pair);
+            names += (names.empty() ? "" : ", ") + pair.substr(0, pair.find(' '));
+        }
+        if (mismatched.empty())
+            meaning = describeOptionBytes(*chip->info, bytes);
+        Raise(OnOptionBytes, chip->info->optionBytes.start, bytes, meaning, false);
+        FFailed = !mismatched.empty();
+        if (FFailed)
+            FLastErrorDesc = "the option bytes are inconsistent, a byte and its stored complement differ: " + names +
+                             " (the chip takes such a byte as 0xFF)";
         return;
     }
     FFailed = true;

@@ -86,10 +86,15 @@ ImageLoad ParseElfBytes(const std::string& bytes, uint32_t lowestAddress)
         const uint32_t offset = read32(bytes, at + 4);
         const uint64_t address = read32(bytes, at + 12); // physical: where the bytes are loaded
         const uint64_t fileSize = read32(bytes, at + 16);
+        const uint64_t memorySize = read32(bytes, at + 20);
         // .bss and other segments without file bytes put nothing into flash.
         if (type != loadSegment || fileSize == 0)
             continue;
         const std::string label = "segment " + std::to_string(i);
+        // A segment never takes less memory than its file bytes: the header is damaged.
+        if (memorySize < fileSize)
+            return refused(label + " has " + std::to_string(fileSize) + " file bytes but only " +
+                           std::to_string(memorySize) + " in memory: the file is damaged");
         if (!within(bytes, offset, fileSize))
             return refused(label + " runs past the end of the file (truncated?)");
         if (address + fileSize > (uint64_t{1} << 32))

@@ -119,11 +119,11 @@ ImageLoad ParseHexText(const std::string& text, uint32_t lowestAddress)
             continue;
         line.erase(0, line.find_first_not_of(" \t\v\f"));
         if (ended) {
-            // Text after the end is ignored, but not records: joined files would be flashed in part.
-            if (line[0] != ':')
-                continue;
+            // Only blank lines may follow the end: joined files would be flashed in part,
+            // and anything else (NUL padding, a cut-off copy) is a damaged file.
             ImageLoad refusedLoad;
-            refusedLoad.error = label + ": a record after the end-of-file record";
+            refusedLoad.error = label + (line[0] == ':' ? ": a record after the end-of-file record"
+                                                        : ": text after the end-of-file record");
             return refusedLoad;
         }
         const HexRecord record = ParseHexLine(line);

@@ -1,6 +1,7 @@
 #include "OptionBytes.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -98,4 +99,22 @@ std::vector<std::string> describeOptionBytes(const Devices::DeviceInfo& chip, co
     if (start == 0x1FF80000 && bytes.size() >= 16)
         return l0l1Style(bytes);
     return {"this family's option bytes are shown raw only"};
+}
+
+std::vector<std::string> inconsistentOptionBytes(const Devices::DeviceInfo& chip, const std::string& bytes)
+{
+    std::vector<std::string> mismatched;
+    if (chip.optionBytes.start != 0x1FFFF800 || bytes.size() < 16)
+        return mismatched;
+    static const char* const names[] = {"RDP", "USER", "Data0", "Data1", "WRP0", "WRP1", "WRP2", "WRP3"};
+    for (size_t i = 0; i < 8; ++i) {
+        const uint8_t value = byteAt(bytes, 2 * i);
+        const uint8_t complement = byteAt(bytes, 2 * i + 1);
+        if (complement == static_cast<uint8_t>(~value) || (value == 0xFF && complement == 0xFF))
+            continue;
+        char text[48];
+        std::snprintf(text, sizeof text, "%s 0x%02X, complement 0x%02X", names[i], value, complement);
+        mismatched.push_back(text);
+    }
+    return mismatched;
 }

@@ -128,6 +128,7 @@ int search(EventLoop& loop, BridgeController& controller)
         printModules(list);
     };
     controller.OnActionEnd = [&](BridgeController*, BridgeAction, int32_t) { ended = true; };
+    controller.OnDebug = [](BridgeController*, const std::string& line) { std::cerr << line << std::endl; };
     controller.GetWiFiModulesList();
     loop.runUntil([&] { return ended; }, std::chrono::minutes(1));
     if (!reported)
@@ -173,8 +174,8 @@ int wifiMain(const std::vector<std::string>& args)
         configure(controller, *options);
         code = options->command == "search" ? search(loop, controller) : connect(loop, controller, options->ip);
         loop.close();
-        // Link checks of a search that gave up may still be waiting on a module;
-        // they end within their own time-outs.
+        // Link checks of a search that gave up stop at their next wait; a connect
+        // check has reported already.
         SelfFreeingThread::waitAllEnded(std::chrono::seconds(15));
     }
     return code;

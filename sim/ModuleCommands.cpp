@@ -5,6 +5,14 @@
 
 ModuleCommands::Effect ModuleCommands::handle(std::string_view text, Via via)
 {
+    Effect effect = answer(text, via);
+    if (via == Via::Unicast && FId.fault == ModuleFault::SlowCheck && !effect.reply.empty())
+        effect.delay = std::chrono::milliseconds(1500);
+    return effect;
+}
+
+ModuleCommands::Effect ModuleCommands::answer(std::string_view text, Via via)
+{
     if (text == "AT+BOOT0_HI?\r")
         return {"", Action::Boot0High, ""};
     if (text == "AT+BOOT0_LO?\r")
@@ -51,7 +59,7 @@ ModuleCommands::Effect ModuleCommands::handle(std::string_view text, Via via)
 
 std::string ModuleCommands::searchReply() const
 {
-    return FId.ip + "," + FId.mac + "," + FId.name;
+    return (FId.searchAddress.empty() ? FId.ip : FId.searchAddress) + "," + FId.mac + "," + FId.name;
 }
 
 std::string moduleMac(const std::string& ip)

@@ -14,6 +14,7 @@ enum class ModuleFault {
     ShortReply, // answers a search with two fields only
     SilentCheck, // answers the access word, then ignores the AT dialogue of a link check
     Flood,      // answers a search again and again, for seconds
+    SlowCheck,  // answers the access word sent to it alone, and each AT command, 1.5 s late
 };
 
 // The text commands a Wi-Fi bridge module takes on UDP port 48899: BOOT0 and
@@ -31,6 +32,7 @@ public:
         uint16_t dataPort = 0;
         unsigned baud = 115200;
         ModuleFault fault = ModuleFault::None;
+        std::string searchAddress{}; // the address its search reply names; empty: ip
     };
     enum class Via { Broadcast, Unicast };
     enum class Action { None, Boot0High, Boot0Low, Reset };
@@ -40,6 +42,7 @@ public:
         std::string display{}; // a line for the module's display, empty if none
         int copies = 1;        // how many times the reply is sent
         std::chrono::milliseconds spacing{0}; // between the copies
+        std::chrono::milliseconds delay{0};   // before the first copy
     };
 
     explicit ModuleCommands(Identity identity) : FId(std::move(identity)) {}
@@ -47,6 +50,7 @@ public:
     Effect handle(std::string_view text, Via via);
 
 private:
+    Effect answer(std::string_view text, Via via);
     std::string searchReply() const;
 
     Identity FId;

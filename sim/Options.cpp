@@ -117,17 +117,25 @@ const std::map<std::string, Handler>& moduleOptions()
              if (slash != std::string::npos)
                  o.module.repeatEvery = static_cast<unsigned>(numberIn(n, value.substr(slash + 1), 1, 1000));
          }},
+        {"--search-address", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             const std::string value = r.valueOf(n);
+             in_addr parsed{};
+             if (::inet_pton(AF_INET, value.c_str(), &parsed) != 1)
+                 throw UsageError(n + " needs an IPv4 address, not '" + value + "'");
+             o.module.searchAddress = value;
+         }},
         {"--module-fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
              static const std::map<std::string, ModuleFault> faults = {{"fail-check", ModuleFault::FailCheck},
                                                                        {"reply-twice", ModuleFault::ReplyTwice},
                                                                        {"short-reply", ModuleFault::ShortReply},
                                                                        {"silent-check", ModuleFault::SilentCheck},
-                                                                       {"flood", ModuleFault::Flood}};
+                                                                       {"flood", ModuleFault::Flood},
+                                                                       {"slow-check", ModuleFault::SlowCheck}};
              const std::string value = r.valueOf(n);
              const auto found = faults.find(value);
              if (found == faults.end())
-                 throw UsageError(n + " must be fail-check, reply-twice, short-reply, silent-check or flood, not '" +
-                                  value + "'");
+                 throw UsageError(n + " must be fail-check, reply-twice, short-reply, silent-check, flood or slow-check, "
+                                      "not '" + value + "'");
              o.module.fault = found->second;
          }},
     };
@@ -288,7 +296,11 @@ Module options:
   --module-fault F     fail-check (answers a search, not the access word sent to it
                        alone), reply-twice, short-reply (search reply of two fields),
                        silent-check (answers the access word, then ignores the AT
-                       dialogue), flood (answers a search every 25 ms for 30 s)
+                       dialogue), flood (answers a search every 25 ms for 30 s),
+                       slow-check (answers the access word sent to it alone and each
+                       AT command 1.5 s late)
+  --search-address IP  the address its search reply names (default its own), as a
+                       host that points a search elsewhere would
 
 Target options:
   --chip ID            product id for GET ID (default 0x413). A chip the device

@@ -24,6 +24,7 @@ struct ModuleOptions {
     // datagrams); 0: never. repeatEvery: only every Nth reply.
     unsigned repeatRepliesMs = 0;
     unsigned repeatEvery = 1;
+    std::string searchAddress; // what its search reply names; empty: ip
 };
 
 struct SimOptions {

@@ -17,7 +17,7 @@ constexpr uint16_t CommandPort = 48899;
 ModuleCommands::Identity identityOf(const ModuleOptions& o, unsigned baud)
 {
     return {o.ip,   moduleMac(o.ip), o.name, o.accessWord, o.customerId, o.kind, o.dataPort, baud ? baud : 115200,
-            o.fault};
+            o.fault, o.searchAddress};
 }
 
 std::string hexOf(const std::string& bytes)
@@ -151,10 +151,10 @@ void WifiFront::handleCommand(const Datagram& d, Port port)
         return;
     const auto now = Wire::Clock::now();
     for (int copy = 0; copy < effect.copies; ++copy) {
-        if (effect.spacing.count() == 0)
+        if (effect.spacing.count() == 0 && effect.delay.count() == 0)
             FSockets[CommandUnicast]->send(d.from, effect.reply);
         else
-            FCommandReplies.push_back({now + copy * effect.spacing, d.from, effect.reply});
+            FCommandReplies.push_back({now + effect.delay + copy * effect.spacing, d.from, effect.reply});
     }
 }
 

@@ -11,13 +11,23 @@ SerialBoardLink::SerialBoardLink(std::string port, unsigned baud, BootLineWiring
     FPort.SetModemLineDriver(std::move(lineDriver));
 }
 
+LineFormat SerialBoardLink::LineFormatAt(unsigned baud)
+{
+    LineFormat format;
+    format.baud = static_cast<int>(baud);
+    format.dataBits = 8;
+    format.parity = 'E';
+    format.stopBits = 1;
+    return format;
+}
+
 bool SerialBoardLink::Open()
 {
     for (int attempt = 1; attempt <= FTiming.openAttempts; ++attempt) {
         if (attempt > 1 && !Pause(FTiming.openRetryMs))
             break;
         FPort.Connect(FPortName);
-        FPort.Config(static_cast<int>(FBaud), 8, 'E', 0, false, false);
+        FPort.Config(LineFormatAt(FBaud));
         if (FPort.LastError() == 0)
             return true;
     }

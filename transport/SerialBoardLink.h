@@ -17,6 +17,9 @@ public:
     SerialBoardLink(std::string port, unsigned baud, BootLineWiring wiring,
                     std::shared_ptr<ModemLineDriver> lineDriver = nullptr, SerialLinkTiming timing = {});
 
+    // The bootloader's UART frame: 8 data bits, even parity, one stop bit.
+    static LineFormat LineFormatAt(unsigned baud);
+
     bool Open() override;
     void Close() override { FPort.CloseSocket(); }
     std::string Name() const override { return VisibleText(FPortName); }

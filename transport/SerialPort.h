@@ -1,4 +1,5 @@
 #pragma once
+#include "LineFormat.h"
 #include "LinkError.h"
 #include "ModemLineDriver.h"
 
@@ -25,8 +26,8 @@ public:
     // Opens the port exclusively and discards pending data; asserts RTS and DTR
     // unless they drive a board.
     void Connect(const std::string& portName);
-    // bits: data bits; parity: 'N', 'E' or 'O'; stop: 0 = one stop bit, 2 = two.
-    void Config(int baud, int bits, char parity, int stop, bool softFlow, bool hardFlow);
+    // Raw mode in that format; a pseudo-terminal keeps no parity, and is used all the same.
+    void Config(const LineFormat& format);
     void SendString(const std::string& bytes);
     std::string RecvPacket(int ms);
     bool CanRead(int ms);

@@ -64,7 +64,7 @@ void SerialPort::Connect(const std::string& portName)
     setOk();
 }
 
-void SerialPort::Config(int baud, int bits, char parity, int stop, bool softFlow, bool hardFlow)
+void SerialPort::Config(const LineFormat& format)
 {
     if (FHandle == -1) {
         // Keep the reason Connect gave (permission, busy, missing).
@@ -72,13 +72,13 @@ void SerialPort::Config(int baud, int bits, char parity, int stop, bool softFlow
             setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
         return;
     }
-    if (baud <= 0) {
-        setError(EINVAL, "Invalid bit rate " + std::to_string(baud) + " for " + FShownName);
+    if (format.baud <= 0) {
+        setError(EINVAL, "Invalid bit rate " + std::to_string(format.baud) + " for " + FShownName);
         return;
     }
     // A port whose parity does not read back (a pseudo-terminal) is still used.
-    if (const int err = rawserial::configure(descriptor(FHandle), baud, bits, parity, stop, softFlow, hardFlow)) {
-        setErrno(err, "Cannot set " + std::to_string(baud) + " bit/s on");
+    if (const int err = rawserial::configure(descriptor(FHandle), format)) {
+        setErrno(err, "Cannot set " + std::to_string(format.baud) + " bit/s on");
         return;
     }
     setOk();

@@ -1,8 +1,8 @@
 #include "SerialPort.h"
 
-#include "VisibleText.h"
-
+#include "CommState_win32.h"
 #include "SystemErrorText.h"
+#include "VisibleText.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -75,8 +75,35 @@ void SerialPort::Connect(const std::string& portName)
     setOk();
 }
 
-void SerialPort::Config(int baud, int bits, char parity, int stop, bool softFlow, bool hardFlow)
+void fillCommState(DCB& state, const LineFormat& format, bool linesDriveBoard)
 {
+    const int bits = format.dataBits;
+    state.BaudRate = static_cast<DWORD>(format.baud);
+    state.ByteSize = static_cast<BYTE>(bits >= 5 && bits <= 8 ? bits : 8);
+    state.Parity = format.parity == 'E' ? EVENPARITY : format.parity == 'O' ? ODDPARITY : NOPARITY;
+    state.StopBits = format.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    state.fBinary = TRUE;
+    state.fParity = state.Parity != NOPARITY;
+    state.fOutxCtsFlow = format.hardFlow;
+    state.fOutxDsrFlow = FALSE;
+    state.fDsrSensitivity = FALSE;
+    state.fOutX = format.softFlow;
+    state.fInX = format.softFlow;
+    state.fErrorChar = FALSE;
+    state.fNull = FALSE;
+    state.fAbortOnError = FALSE;
+    // Lines that drive a board keep their state; otherwise both stay asserted.
+    if (!linesDriveBoard) {
+        state.fDtrControl = DTR_CONTROL_ENABLE;
+        state.fRtsControl = format.hardFlow ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+    } else if (state.fRtsControl == RTS_CONTROL_HANDSHAKE || state.fRtsControl == RTS_CONTROL_TOGGLE) {
+        state.fRtsControl = RTS_CONTROL_ENABLE;
+    }
+}
+
+void SerialPort::Config(const LineFormat& format)
+{
+    const int baud = format.baud;
     if (FHandle == -1) {
         // Keep the reason Connect gave (busy, missing).
         if (FLastError == 0)
@@ -94,27 +121,7 @@ void SerialPort::Config(int baud, int bits, char parity, int stop, bool softFlow
         setErrno(static_cast<int>(::GetLastError()), "Cannot read the settings of");
         return;
     }
-    state.BaudRate = static_cast<DWORD>(baud);
-    state.ByteSize = static_cast<BYTE>(bits >= 5 && bits <= 8 ? bits : 8);
-    state.Parity = parity == 'E' ? EVENPARITY : parity == 'O' ? ODDPARITY : NOPARITY;
-    state.StopBits = stop == 2 ? TWOSTOPBITS : ONESTOPBIT;
-    state.fBinary = TRUE;
-    state.fParity = state.Parity != NOPARITY;
-    state.fOutxCtsFlow = hardFlow;
-    state.fOutxDsrFlow = FALSE;
-    state.fDsrSensitivity = FALSE;
-    state.fOutX = softFlow;
-    state.fInX = softFlow;
-    state.fErrorChar = FALSE;
-    state.fNull = FALSE;
-    state.fAbortOnError = FALSE;
-    // Lines that drive a board keep their state; otherwise both stay asserted.
-    if (!FLinesDriveBoard) {
-        state.fDtrControl = DTR_CONTROL_ENABLE;
-        state.fRtsControl = hardFlow ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
-    } else if (state.fRtsControl == RTS_CONTROL_HANDSHAKE || state.fRtsControl == RTS_CONTROL_TOGGLE) {
-        state.fRtsControl = RTS_CONTROL_ENABLE;
-    }
+    fillCommState(state, format, FLinesDriveBoard);
     if (!::SetCommState(handle, &state)) {
         const DWORD err = ::GetLastError();
         // A port whose parity does not read back (a pseudo-terminal under Wine) is

@@ -129,6 +129,10 @@ void BridgeController::HandleMessage(const BootloadMessage& message)
     case BootloadMessageKind::ActionStatus:
         FActionStatus = message.value;
         break;
+    case BootloadMessageKind::Debug:
+        if (OnDebug)
+            OnDebug(this, message.text);
+        break;
     case BootloadMessageKind::ModuleKind:
         FIsESP8266 = message.value == 1;
         break;

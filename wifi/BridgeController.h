@@ -31,6 +31,7 @@ public:
     using TOnActionEnd = std::function<void(BridgeController* Sender, BridgeAction action, int32_t status)>;
     using TNotifyEvent = std::function<void(BridgeController* Sender)>;
     using TCloseQuery = std::function<void(bool& CanClose)>;
+    using TOnDebug = std::function<void(BridgeController* Sender, const std::string& Line)>;
 
     // owner may be null (no window to disable); adapters serves the directed broadcast.
     explicit BridgeController(MainThread& mainThread, CloseGuardWindow* owner = nullptr,
@@ -72,6 +73,7 @@ public:
     TOnGetWiFiList OnGetWiFiList;
     TOnWiFiConnect OnWiFiConnect;
     TOnActionEnd OnActionEnd;
+    TOnDebug OnDebug;
 
 private:
     void HandleMessage(const BootloadMessage& message);

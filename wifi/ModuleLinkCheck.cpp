@@ -7,6 +7,9 @@
 #include "TrimText.h"
 #include "UdpSocket.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 constexpr const char* failed = "error";
@@ -28,9 +31,10 @@ std::optional<std::vector<std::string>> settingsOf(const std::string& cleaned, s
 
 } // namespace
 
-ModuleLinkCheck::ModuleLinkCheck(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing)
+ModuleLinkCheck::ModuleLinkCheck(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing,
+                                 std::function<bool()> abandoned)
     : RemoteIP(std::move(remoteIP)), RemotePort(ModuleCommandTexts::CommandPort), FWifiPassword(std::move(accessWord)),
-      FCustomerId(std::move(customerId)), FTiming(timing)
+      FCustomerId(std::move(customerId)), FTiming(timing), FAbandoned(std::move(abandoned))
 {
 }
 
@@ -49,7 +53,10 @@ void ModuleLinkCheck::StartConnectCheck(std::shared_ptr<BootloadMailbox> parent,
 void ModuleLinkCheck::StartListCheck(std::shared_ptr<SearchTable> table, size_t idx, std::string remoteIP,
                                 std::string accessWord, std::string customerId, WifiTiming timing)
 {
-    ModuleLinkCheck check(std::move(remoteIP), std::move(accessWord), std::move(customerId), timing);
+    // A check its search no longer waits for ends at its next wait instead of keeping a
+    // program that has given its answer from ending.
+    ModuleLinkCheck check(std::move(remoteIP), std::move(accessWord), std::move(customerId), timing,
+                          [table] { return table->abandoned(); });
     SelfFreeingThread::start([check = std::move(check), table, idx]() mutable {
         table->store(idx, check.CheckModule([](int) {}).info);
     });
@@ -62,11 +69,26 @@ bool ReplyNamesModule(const std::string& reply, const std::string& address)
     return !address.empty() && TrimText(fields[0]) == address;
 }
 
+bool ModuleLinkCheck::WaitForReply(UdpSocket& socket)
+{
+    // In short slices, so that an abandoned check lets go soon.
+    constexpr auto slice = std::chrono::milliseconds(50);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTiming.checkReplyMs);
+    while (!FAbandoned()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        if (socket.CanRead(static_cast<int>(std::min(left, slice).count())))
+            return true;
+    }
+    return false;
+}
+
 // Sends one command and waits for its reply; false when none came.
 bool ModuleLinkCheck::Exchange(UdpSocket& socket, const std::string& command, std::string& reply)
 {
     socket.SendString(command);
-    if (!socket.CanRead(FTiming.checkReplyMs))
+    if (!WaitForReply(socket))
         return false;
     reply = socket.RecvPacket(FTiming.checkReplyMs);
     return !reply.empty();
@@ -82,6 +104,10 @@ ModuleLinkCheck::Outcome ModuleLinkCheck::CheckModule(const std::function<void(i
     socket.SetMulticastTTL(64);
     socket.EnableBroadcast(true);
     socket.Connect(RemoteIP, RemotePort);
+    if (socket.LastError() != 0)
+        return outcome;
+    // Only the module answers for itself; another host's datagram would become the peer.
+    socket.AcceptOnlyFrom(RemoteIP, RemotePort);
     if (socket.LastError() != 0)
         return outcome;
 
@@ -111,8 +137,8 @@ ModuleLinkCheck::Outcome ModuleLinkCheck::CheckModule(const std::function<void(i
     const auto network = settingsOf(RemoveWhiteSpace(reply), 3);
     if (!network)
         return outcome;
-    socket.SendString("AT+UART\r");
-    reply = socket.RecvPacket(FTiming.checkReplyMs);
+    if (!Exchange(socket, "AT+UART\r", reply))
+        return outcome;
     const auto uart = settingsOf(RemoveWhiteSpace(reply), 1);
     if (!uart)
         return outcome;

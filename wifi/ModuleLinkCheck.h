@@ -3,6 +3,7 @@
 #include "SearchTable.h"
 #include "WifiTiming.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,16 +28,20 @@ public:
     };
 
 private:
-    ModuleLinkCheck(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing);
+    ModuleLinkCheck(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing,
+                    std::function<bool()> abandoned = [] { return false; });
     // kindKnown is called as soon as the kind of module is known.
     Outcome CheckModule(const std::function<void(int)>& kindKnown);
     bool Exchange(UdpSocket& socket, const std::string& command, std::string& reply);
+    // Whether a reply arrived within the reply wait; false at once when the check was abandoned.
+    bool WaitForReply(UdpSocket& socket);
 
     std::string RemoteIP;
     std::string RemotePort;
     std::string FWifiPassword;
     std::string FCustomerId;
     WifiTiming FTiming;
+    std::function<bool()> FAbandoned; // nobody wants the result any more
 };
 
 // Whether an AT-command module's answer to the access word names the module at address

@@ -126,6 +126,7 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
     }
 
     std::vector<std::string> addresses;
+    std::vector<std::string> passedOver; // hosts whose reply named another: one log line each
     // A module that keeps sending must not hold the search open.
     const auto listenEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(timing.searchListenLimitMs);
     for (int quiet = 0; std::chrono::steady_clock::now() < listenEnd;) {
@@ -136,17 +137,30 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
         }
         quiet = 0;
         const std::string reply = socket.RecvPacket(timing.searchReceiveMs);
+        if (socket.LastError() != 0)
+            continue;
+        const std::string sender = socket.GetRemoteSinIP();
         std::vector<std::string> fields;
         SplitText(reply, ",", fields);
         // A reply that ends in a line break must not split the list a line further on.
         const std::string address = TrimText(fields[0]);
         // Anything but a module's answer (address, MAC, name) is passed over; so is a
         // module's second answer.
-        if (fields.size() < 3 || !parseIpv4(address) ||
-            std::find(addresses.begin(), addresses.end(), address) != addresses.end())
+        const auto named = parseIpv4(address);
+        if (fields.size() < 3 || !named || std::find(addresses.begin(), addresses.end(), sender) != addresses.end())
             continue;
-        FModsList.push_back(address + "," + VisibleText(TrimText(fields[2])));
-        addresses.push_back(address);
+        // A module is checked and listed where its reply came from: any host that hears
+        // the broadcast could otherwise send the access word wherever it names.
+        if (*named != parseIpv4(sender)) {
+            if (std::find(passedOver.begin(), passedOver.end(), sender) == passedOver.end()) {
+                passedOver.push_back(sender);
+                Post(BootloadMessageKind::Debug,
+                     "Module search: the reply from " + sender + " names " + VisibleText(address) + "; passed over", 0);
+            }
+            continue;
+        }
+        FModsList.push_back(sender + "," + VisibleText(TrimText(fields[2])));
+        addresses.push_back(sender);
     }
 
     auto table = std::make_shared<SearchTable>(addresses.size());
@@ -162,8 +176,10 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
         std::this_thread::sleep_for(std::chrono::milliseconds(timing.checkPollPauseMs));
     }
 
-    // The modules that passed their check; a check still running is dropped (its late
-    // result goes into the table nobody reads), and hides no module that passed.
+    // The modules that passed their check; a check still running is dropped (it stops
+    // at its next wait, and its late result goes into the table nobody reads), and hides
+    // no module that passed.
+    table->abandon();
     std::vector<std::string> lines;
     for (size_t k = 0; k < FModsList.size(); ++k) {
         const std::optional<std::string> info = table->entry(k);

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -6,7 +7,8 @@
 
 // The link checks' results of one search, one entry per reply. Shared with the
 // checks, so a check that finishes after its search gave up writes into a table
-// nobody reads any more instead of into freed memory.
+// nobody reads any more instead of into freed memory. Once the search has given up
+// on its checks, those still running stop waiting for their module.
 class SearchTable {
 public:
     explicit SearchTable(size_t entries) : FInfo(entries) {}
@@ -23,8 +25,12 @@ public:
         return FInfo.at(index);
     }
     size_t size() const { return FInfo.size(); }
+    // The search's answer is given: nobody reads a result from now on.
+    void abandon() { FAbandoned = true; }
+    bool abandoned() const { return FAbandoned; }
 
 private:
     std::mutex FLock;
     std::vector<std::optional<std::string>> FInfo;
+    std::atomic<bool> FAbandoned{false};
 };

@@ -24,6 +24,7 @@ enum class BootloadMessageKind {
     ActionStatus, // the search's end
     ModuleKind,   // what kind of module a link check found
     WorkerEnded,  // the search worker's work is over (its end handler runs)
+    Debug,        // a note for the log on something the worker passed over (OnDebug)
 };
 
 // The codes the controller reports with its status texts.

@@ -79,6 +79,7 @@ size_t programHeaderField(const std::string& bytes, size_t index, size_t field)
 
 constexpr size_t pPaddr = 12;
 constexpr size_t pFilesz = 16;
+constexpr size_t pMemsz = 20;
 
 class BrokenElf : public ::testing::TestWithParam<ElfCase> {};
 
@@ -119,6 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                     setWord32(b, programHeaderField(b, 1, pFilesz), 0);
                 },
                 "no loadable bytes"},
+        ElfCase{"LessMemoryThanFileBytes",
+                [](std::string& b) {
+                    const uint32_t fileBytes = word32(b, programHeaderField(b, 0, pFilesz));
+                    setWord32(b, programHeaderField(b, 0, pMemsz), fileBytes - 1);
+                },
+                "the file is damaged"},
         ElfCase{"SegmentPastTheAddressSpace",
                 [](std::string& b) { setWord32(b, programHeaderField(b, 1, pPaddr), 0xFFFFFFF8); },
                 "32-bit address space"}),

@@ -143,4 +143,72 @@ TEST_F(Protection, AProtectedChipsRefusalsAreNamedWithWhatLiftsThem)
     EXPECT_NE(reason.find("unprotect-write"), std::string::npos) << reason;
 }
 
+// F0/F1/F3 option bytes, each byte followed by its complement: RDP 0xA5 (off), USER,
+// Data0 and Data1 left erased (0xFF, 0xFF: no mismatch, as the chips take it), no WRP.
+std::string f1OptionBytes()
+{
+    return std::string("\xA5\x5A" "\xFF\x00" "\xFF\xFF" "\xFF\xFF" "\xFF\x00" "\xFF\x00" "\xFF\x00" "\xFF\x00", 16);
+}
+
+TEST_F(Protection, OptionBytesWhoseComplementsDoNotMatchAreSaidInconsistentAndFailTheRun)
+{
+    struct Case {
+        const char* name;
+        std::string idAnswer;
+        std::function<void(std::string&)> change;
+        std::string error;             // empty: the run succeeds
+        std::vector<std::string> says; // among the lines that tell what the bytes mean
+    };
+    const std::string f1Id("\x79\x01\x04\x10\x79", 5);
+    const std::string level0 = "read-out protection: level 0 (off)";
+    for (const Case& c : std::vector<Case>{
+             {"F1 matching", f1Id, [](std::string&) {}, "", {level0}},
+             {"F1 RDP", f1Id, [](std::string& b) { b[1] = 0x00; }, "differ: RDP (",
+              {"inconsistent option byte: RDP 0xA5, complement 0x00"}},
+             {"F1 USER and WRP3", f1Id,
+              [](std::string& b) {
+                  b[2] = static_cast<char>(0xFE);
+                  b[14] = 0x00;
+              },
+              "differ: USER, WRP3 (",
+              {"inconsistent option byte: USER 0xFE, complement 0x00",
+               "inconsistent option byte: WRP3 0x00, complement 0x00"}},
+             // F4 keeps no complements beside its option bytes: nothing to compare.
+             {"F4", idReply, [](std::string& b) { b = std::string("\xEC\xAA", 2) + std::string(14, '\xFF'); }, "",
+              {level0}},
+         }) {
+        SCOPED_TRACE(c.name);
+        wire = std::make_shared<ScriptedWire>();
+        recorder = RunRecorder{};
+        std::string image = f1OptionBytes();
+        c.change(image);
+        FakeTarget target;
+        target.idAnswer = c.idAnswer;
+        target.read = [image](uint32_t, size_t count) {
+            std::string bytes = image;
+            bytes.resize(count, '\xFF');
+            return std::optional<std::string>(bytes);
+        };
+        auto run = makeRun(bcReadOptionBytes, target);
+        std::vector<std::string> meaning;
+        run->OnOptionBytes = [&](CommandRun*, uint32_t, const std::string&, const std::vector<std::string>& lines, bool) {
+            meaning = lines;
+        };
+        runToEnd(*run);
+        if (c.error.empty()) {
+            EXPECT_TRUE(recorder.result.ok()) << recorder.result.text;
+        } else {
+            EXPECT_EQ(recorder.result.kind, RunResult::Kind::TargetFailed);
+            EXPECT_NE(recorder.result.text.find(c.error), std::string::npos) << recorder.result.text;
+            EXPECT_EQ(std::count_if(meaning.begin(), meaning.end(),
+                                    [](const std::string& l) { return l.find("read-out protection") == 0; }),
+                      0)
+                << "no decoding of bytes the chip does not run with";
+        }
+        for (const std::string& line : c.says)
+            EXPECT_NE(std::find(meaning.begin(), meaning.end(), line), meaning.end())
+                << line << "\n" << ::testing::PrintToString(meaning);
+    }
+}
+
 } // namespace

@@ -221,6 +221,23 @@ TEST(Cli, SearchListsTheGoodModuleBesideOneThatGoesSilentAndShowsNamesSafely)
     EXPECT_EQ(r.exitCode, 0);
 }
 
+TEST(Cli, SearchEndsOnceItHasAnsweredThoughACheckStillWaitsOnASlowModule)
+{
+    // Each step of its check takes 1.5 s: the search gives up on it after about 3 s, and
+    // the check would go on for 6 s more.
+    ChildProcess slow({simPath(), "wifi", "--ip", "127.0.0.35", "--data-port", "8899", "--kind", "at", "--module-fault",
+                       "slow-check"});
+    ASSERT_TRUE(slow.waitForLine("MODULE"));
+    ChildProcess cli({cliPath(), "search", "--local-ip", "127.0.0.1", "--broadcast", "127.255.255.255"});
+    const auto answer = cli.readLine(std::chrono::seconds(20));
+    const auto answered = std::chrono::steady_clock::now();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "Get WiFi modules list - Timeout (-200)");
+    const auto code = cli.waitExit(std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - answered, std::chrono::seconds(2));
+    EXPECT_EQ(code, 1);
+}
+
 TEST(Cli, SearchWithoutModulesPrintsItsStatus)
 {
     const CliResult r = runCli({"search", "--broadcast", "127.255.255.255"});

@@ -32,7 +32,7 @@ TEST(SerialPort, OpensAnyBitRateAndCarriesBytesBothWays)
     port.Connect(pty.slavePath);
     ASSERT_EQ(port.LastError(), 0) << port.LastErrorDesc();
     for (const int rate : {76800, 28800, 115200}) {
-        port.Config(rate, 8, 'E', 0, false, false);
+        port.Config({.baud = rate, .parity = 'E'});
         EXPECT_EQ(port.LastError(), 0) << port.LastErrorDesc();
         EXPECT_EQ(pty.slaveSpeed(), rate);
     }
@@ -54,7 +54,7 @@ TEST(SerialPort, ReceiveTimeOutIsEmptyWith9997)
     PtyPair pty;
     SerialPort port;
     port.Connect(pty.slavePath);
-    port.Config(115200, 8, 'E', 0, false, false);
+    port.Config({.baud = 115200, .parity = 'E'});
     EXPECT_FALSE(port.CanRead(10));
     EXPECT_EQ(port.RecvPacket(20), "");
     EXPECT_EQ(port.LastError(), 9997);
@@ -70,7 +70,7 @@ TEST(SerialPort, SecondOpenerIsRefusedUntilTheFirstCloses)
 
     SerialPort second;
     second.Connect(pty.slavePath);
-    second.Config(115200, 8, 'E', 0, false, false);
+    second.Config({.baud = 115200, .parity = 'E'});
     EXPECT_EQ(second.LastError(), 6);
     EXPECT_NE(second.LastErrorDesc().find("in use"), std::string::npos) << second.LastErrorDesc();
 
@@ -92,7 +92,7 @@ TEST_P(SerialPortBadPath, GivesError6WithAClearText)
 {
     SerialPort port;
     port.Connect(GetParam().path);
-    port.Config(115200, 8, 'E', 0, false, false);
+    port.Config({.baud = 115200, .parity = 'E'});
     EXPECT_EQ(port.LastError(), 6);
     EXPECT_NE(port.LastErrorDesc().find(GetParam().text), std::string::npos) << port.LastErrorDesc();
     port.SendString("x");

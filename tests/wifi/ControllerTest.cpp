@@ -34,6 +34,7 @@ struct Module {
     std::string kind;
     std::string fault; // --module-fault value, or empty
     std::string name{}; // --name value, or empty for the simulator's own
+    std::vector<std::string> more{}; // further simulator options
 };
 
 class Controller : public ::testing::Test {
@@ -54,6 +55,7 @@ protected:
             ended = true;
             events.push_back("end " + std::to_string(action) + " " + std::to_string(status));
         };
+        controller->OnDebug = [this](BridgeController*, const std::string& line) { events.push_back("debug " + line); };
         controller->OnWiFiConnect = [this](BridgeController*, bool up) {
             connectResult = up;
             events.push_back(std::string("connect ") + (up ? "up" : "down"));
@@ -73,6 +75,7 @@ protected:
                 args.insert(args.end(), {"--module-fault", m.fault});
             if (!m.name.empty())
                 args.insert(args.end(), {"--name", m.name});
+            args.insert(args.end(), m.more.begin(), m.more.end());
             sims.push_back(std::make_unique<ChildProcess>(args));
             ASSERT_TRUE(sims.back()->waitForLine("MODULE"));
         }
@@ -185,6 +188,25 @@ TEST_F(Controller, ANameEndingInALineBreakHidesNoOtherModule)
     ASSERT_EQ(modules.size(), 2u);
     EXPECT_EQ(modules[0].Name, "SIM-A");
     EXPECT_EQ(modules[1].IP, "127.0.0.12");
+}
+
+TEST_F(Controller, AReplyNamingAnotherHostSendsNothingThere)
+{
+    // The host at .144 takes another access word, so it stays silent in the search and
+    // traces only what reaches it: the broadcast, and whatever the tool sends it alone.
+    // The one at .141 says it twice, and is logged once.
+    start({{"127.0.0.141", "at", "reply-twice", "", {"--search-address", "127.0.0.144"}},
+           {"127.0.0.144", "at", "", "", {"--access-word", "ANOTHER-WORD", "--trace"}}});
+    search();
+    runWhatTheWorkersLeft();
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "debug Module search: the reply from 127.0.0.141 names 127.0.0.144; passed over",
+                          "status Get WiFi modules list - Timeout -200", "end 3 0"}));
+    sims.back()->stop();
+    int heard = 0;
+    while (const auto line = sims.back()->readLine(1s))
+        heard += line->rfind("TRACE cmd", 0) == 0;
+    EXPECT_EQ(heard, 1) << "the broadcast only";
 }
 
 TEST_F(Controller, CheckThatEndsAfterItsSearchGaveUpChangesNothing)
