@@ -11,13 +11,21 @@
 
 namespace {
 
-// A module's data socket on a loopback address of its own.
+// A module's data socket on a loopback address of its own. Under Wine a datagram socket
+// bound to one address sends from the machine's first (127.0.0.1): there the modules
+// differ by their ports only, which the hub tells apart as well.
 struct FakeModule {
-    explicit FakeModule(const char* ip) : ip(ip)
+    explicit FakeModule(const char* ownIp)
+#ifdef _WIN32
+        : ip("127.0.0.1")
+#else
+        : ip(ownIp)
+#endif
     {
         sockets::startUp();
         handle = sockets::open(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in address = sockets::ipv4SocketAddress(parseIpv4(ip).value_or(0), 0);
+        (void)ownIp;
         ::bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address);
         socklen_t length = sizeof address;
         ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
