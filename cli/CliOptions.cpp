@@ -192,13 +192,14 @@ bool readTargets(const std::string& path, std::vector<TargetLink>& targets, std:
     }
     std::string line;
     while (std::getline(in, line)) {
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        // Counted as targets are added: comments and blank lines after the last are no target.
         if (targets.size() >= mostTargets) {
             error = "--targets: more than " + std::to_string(mostTargets) + " targets";
             return false;
         }
-        const auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#')
-            continue;
         const std::string text = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
         targets.push_back(moduleLink(text).value_or(TargetLink{true, text, "", ""}));
     }

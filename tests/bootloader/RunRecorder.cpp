@@ -60,6 +60,8 @@ void RunRecorder::attach(CommandRun& run)
     };
     run.OnChipResetItself = [this](CommandRun*) { events.push_back("ChipResetItself"); };
     run.OnChipProtected = [this](CommandRun*, const std::string& text) { events.push_back("ChipProtected " + text); };
+    // Not kept as events (one per block), but each shows the run is still going.
+    run.OnReadProgress = [this](CommandRun*, int64_t, TTime, bool) { ++notices; };
     run.OnTerminate = [this](CommandRun*, const RunResult& result) {
         terminated = true;
         this->result = result;
@@ -81,10 +83,16 @@ void RunRecorder::attachAll(CommandRun& run)
     };
 }
 
-bool RunRecorder::runToEnd(EventLoop& loop, CommandRun& run, std::chrono::milliseconds limit)
+bool RunRecorder::runToEnd(EventLoop& loop, CommandRun& run, std::chrono::milliseconds quietLimit)
 {
     run.Start();
-    return loop.runUntil([this] { return terminated; }, limit);
+    for (;;) {
+        const size_t seen = notices + events.size();
+        if (!loop.runUntil([&] { return terminated || notices + events.size() != seen; }, quietLimit))
+            return false;
+        if (terminated)
+            return true;
+    }
 }
 
 std::shared_ptr<CommandRun> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command,

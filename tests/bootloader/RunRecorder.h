@@ -22,6 +22,10 @@ struct RunRecorder {
     // "ReadEnd ok|timeout 0x<address> <bytes>" (the bytes in readData).
     void attachAll(CommandRun& run);
     std::string readData;
-    // Starts the run and pumps the loop until its termination notification.
-    bool runToEnd(EventLoop& loop, CommandRun& run, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Every event delivered so far, also the progress ones not kept in events.
+    size_t notices = 0;
+    // Starts the run and pumps the loop until its termination notification. A run that
+    // keeps going may take as long as it needs (a loaded machine slows every step); one
+    // that delivers no event for quietLimit has stalled: false.
+    bool runToEnd(EventLoop& loop, CommandRun& run, std::chrono::milliseconds quietLimit = std::chrono::seconds(20));
 };

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -159,5 +161,56 @@ TEST_F(CliBatch, TargetNamesReachTheTerminalEscaped)
         << testing::PrintToString(r.lines);
     EXPECT_NE(rowOf(r.lines, ptys[0]).find("  ok"), std::string::npos);
 }
+
+// A list of targets is a small regular file: what is not one is refused before it is
+// read (a FIFO would keep the program waiting for a writer), and so is a list too long.
+struct TargetsCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    int exitCode; // 2: the list refused; 4: the list accepted, then the image refused
+    friend void PrintTo(const TargetsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+void writeList(const std::string& path, size_t targets, const std::string& tail = {})
+{
+    std::ofstream out(path);
+    for (size_t i = 0; i < targets; ++i)
+        out << "/dev/ttyBENCH" << i << "\n";
+    out << tail;
+}
+
+// One target, padded with a comment to exactly size bytes.
+void writeListOfSize(const std::string& path, size_t size)
+{
+    const std::string target = "/dev/ttyBENCH0\n";
+    std::ofstream(path) << target << "#" << std::string(size - target.size() - 2, '-') << "\n";
+}
+
+class CliTargetsList : public ::testing::TestWithParam<TargetsCase> {};
+
+TEST_P(CliTargetsList, IsRefusedUnlessASmallRegularFileOfAtMost1024Targets)
+{
+    const std::string list = tempPath("targets");
+    GetParam().make(list);
+    const std::string bad = tempPath("bad.hex");
+    std::ofstream(bad) << ":10000000ZZ\n";
+    const auto started = std::chrono::steady_clock::now();
+    const CliResult r = runCli({"--targets", list, "upload", bad});
+    EXPECT_EQ(r.exitCode, GetParam().exitCode) << testing::PrintToString(r.lines);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    std::filesystem::remove_all(list);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CliTargetsList,
+    ::testing::Values(
+        TargetsCase{"Fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, 2},
+        TargetsCase{"Folder", [](const std::string& p) { std::filesystem::create_directory(p); }, 2},
+        TargetsCase{"OneMebibyte", [](const std::string& p) { writeListOfSize(p, 1 << 20); }, 4},
+        TargetsCase{"OverOneMebibyte", [](const std::string& p) { writeListOfSize(p, (1 << 20) + 1); }, 2},
+        TargetsCase{"Targets1024", [](const std::string& p) { writeList(p, 1024); }, 4},
+        TargetsCase{"Targets1024AndClosingComment", [](const std::string& p) { writeList(p, 1024, "\n# end\n"); }, 4},
+        TargetsCase{"Targets1025", [](const std::string& p) { writeList(p, 1025); }, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-ChildProcess::ChildProcess(std::vector<std::string> argv)
+ChildProcess::ChildProcess(std::vector<std::string> argv, int standardError)
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -27,6 +27,8 @@ ChildProcess::ChildProcess(std::vector<std::string> argv)
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
             ::_exit(127);
         ::dup2(pipeFds[1], STDOUT_FILENO);
+        if (standardError >= 0)
+            ::dup2(standardError, STDERR_FILENO);
         ::execv(args[0], args.data());
         ::_exit(127);
     }

@@ -8,7 +8,9 @@
 // thread that started it ends, so start it on the test's own thread.
 class ChildProcess {
 public:
-    explicit ChildProcess(std::vector<std::string> argv);
+    // standardError: a descriptor for the program's stderr (a pseudo-terminal, a pipe);
+    // -1 leaves it the test's.
+    explicit ChildProcess(std::vector<std::string> argv, int standardError = -1);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -1,59 +1,57 @@
 #include "FakeComPortServer.h"
 
-#include "LoopbackTcp.h"
-
-#include <poll.h>
-#include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "LoopbackServerSocket.h"
+#include "SocketSystem.h"
 
 namespace {
 constexpr char IAC = '\xFF', SB = '\xFA', SE = '\xF0', WILL = '\xFB', DO = '\xFD', DONT = '\xFE';
 enum State { Data, Iac, Verb, Sub, SubIac };
+// How often the server looks at the stop request while nothing comes.
+constexpr int stopCheckMs = 20;
 }
 
 FakeComPortServer::FakeComPortServer(Policy policy, std::optional<bool> acceptComPort)
     : FPolicy(std::move(policy)), FAcceptComPort(acceptComPort)
 {
-    FListener = listenOnLoopback(FPort);
-    if (::pipe(FWake) != 0)
-        throw std::runtime_error("pipe");
+    FListener = listenOnLoopbackPort(FPort);
     FThread = std::thread([this] { serve(); });
 }
 
 FakeComPortServer::~FakeComPortServer()
 {
-    ::write(FWake[1], "x", 1);
+    FStopping = true;
     FThread.join();
-    for (const int fd : {FListener, FClient, FWake[0], FWake[1]})
-        if (fd >= 0)
-            ::close(fd);
+    for (const std::intptr_t handle : {FListener, FClient})
+        if (handle != -1)
+            sockets::close(sockets::handleOf(handle));
 }
 
 void FakeComPortServer::serve()
 {
-    for (;;) {
-        int client;
+    while (!FStopping) {
+        std::intptr_t client;
         {
             std::lock_guard lock(FMutex);
             client = FClient;
         }
-        pollfd fds[2] = {{FWake[0], POLLIN, 0}, {client >= 0 ? client : FListener, POLLIN, 0}};
-        ::poll(fds, 2, -1);
-        if (fds[0].revents)
-            return;
-        if (client < 0) {
+        const sockets::Handle waited = sockets::handleOf(client != -1 ? client : FListener);
+        if (sockets::waitFor(waited, POLLIN, stopCheckMs) != 1)
+            continue;
+        if (client == -1) {
+            const std::intptr_t accepted = acceptWithoutBlocking(FListener);
             std::lock_guard lock(FMutex);
-            FClient = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+            FClient = accepted;
             continue;
         }
         char buffer[1024];
-        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        const long n = sockets::receiveBytes(waited, buffer, sizeof buffer, nullptr);
+        if (n < 0 && (sockets::wouldBlock(sockets::lastError()) || sockets::interrupted(sockets::lastError())))
+            continue;
         if (n <= 0)
             return;
         std::lock_guard lock(FMutex);
         FRaw.append(buffer, static_cast<size_t>(n));
-        for (ssize_t i = 0; i < n; ++i)
+        for (long i = 0; i < n; ++i)
             take(buffer[i]);
     }
 }
@@ -78,8 +76,7 @@ void FakeComPortServer::take(char c)
     case Verb:
         FState = Data;
         if (FSub[0] == WILL && c == 44 && FAcceptComPort) {
-            const std::string answer{IAC, *FAcceptComPort ? DO : DONT, 44};
-            ::send(FClient, answer.data(), answer.size(), MSG_NOSIGNAL);
+            sendAll({IAC, *FAcceptComPort ? DO : DONT, 44});
         }
         return;
     case Sub:
@@ -99,6 +96,8 @@ void FakeComPortServer::take(char c)
         if (FSub.size() < 3 || FSub[1] != 44)
             return;
         FRequests.push_back(FSub.substr(2));
+        if (const auto before = FBeforeAnswer.find(FSub.substr(2)); before != FBeforeAnswer.end())
+            sendAll(before->second);
         if (const auto value = FPolicy(static_cast<uint8_t>(FSub[2]), FSub.substr(3))) {
             std::string answer{IAC, SB, 44, static_cast<char>(FSub[2] + 100)};
             for (const char v : *value) {
@@ -107,7 +106,7 @@ void FakeComPortServer::take(char c)
                     answer.push_back(v);
             }
             answer += {IAC, SE};
-            ::send(FClient, answer.data(), answer.size(), MSG_NOSIGNAL);
+            sendAll(answer);
         }
         return;
     }
@@ -116,7 +115,30 @@ void FakeComPortServer::take(char c)
 void FakeComPortServer::send(const std::string& raw)
 {
     std::lock_guard lock(FMutex);
-    ::send(FClient, raw.data(), raw.size(), MSG_NOSIGNAL);
+    sendAll(raw);
+}
+
+void FakeComPortServer::sendBeforeAnswer(const std::string& request, std::string raw)
+{
+    std::lock_guard lock(FMutex);
+    FBeforeAnswer[request] = std::move(raw);
+}
+
+// Called with the mutex held; waits while the client does not take the bytes.
+void FakeComPortServer::sendAll(const std::string& raw)
+{
+    const sockets::Handle client = sockets::handleOf(FClient);
+    for (size_t sent = 0; sent < raw.size() && !FStopping;) {
+        const long n = sockets::sendBytes(client, raw.data() + sent, raw.size() - sent);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        const int error = sockets::lastError();
+        if (n < 0 && !sockets::wouldBlock(error) && !sockets::interrupted(error))
+            return;
+        sockets::waitFor(client, POLLOUT, stopCheckMs);
+    }
 }
 
 std::vector<std::string> FakeComPortServer::requests() const

@@ -2,7 +2,10 @@
 // A telnet server with the COM-PORT option on 127.0.0.1 for one client, whose
 // answers a test chooses: it records what the client sent and answers each
 // option as its policy says.
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +26,9 @@ public:
 
     // Sends raw bytes to the client (telnet escaping is the caller's).
     void send(const std::string& raw);
+    // Sends raw bytes to the client before the answer to the COM-PORT request
+    // "<command byte><value>" (a flood the client must take in while it waits).
+    void sendBeforeAnswer(const std::string& request, std::string raw);
     // Every COM-PORT request so far, as "<command byte><value>", undoubled.
     std::vector<std::string> requests() const;
     // Data bytes received so far, undoubled; and everything as it came on the wire.
@@ -34,15 +40,17 @@ public:
 private:
     void serve();
     void take(char c);
+    void sendAll(const std::string& raw);
 
     Policy FPolicy;
     std::optional<bool> FAcceptComPort;
-    int FListener = -1;
-    int FClient = -1;
+    std::intptr_t FListener = -1; // the system's sockets
+    std::intptr_t FClient = -1;
     int FPort = 0;
-    int FWake[2] = {-1, -1};
+    std::atomic<bool> FStopping{false};
     mutable std::mutex FMutex;
     std::vector<std::string> FRequests;
+    std::map<std::string, std::string> FBeforeAnswer;
     std::string FData, FRaw, FSub;
     int FState = 0;
     std::thread FThread;

@@ -1,46 +1,50 @@
 // One socket for the replies of several modules: each datagram goes to the mailbox of
 // the module that sent it, and a stranger's is dropped.
+#include "Ipv4Text.h"
 #include "ModuleReplyHub.h"
+#include "SocketSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-// A module's data socket on a loopback address of its own.
+// A module's data socket on a loopback address of its own. Under Wine a datagram socket
+// bound to one address sends from the machine's first (127.0.0.1): there the modules
+// differ by their ports only, which the hub tells apart as well.
 struct FakeModule {
-    explicit FakeModule(const char* ip)
+    explicit FakeModule(const char* ownIp)
+#ifdef _WIN32
+        : ip("127.0.0.1")
+#else
+        : ip(ownIp)
+#endif
     {
-        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        ::inet_pton(AF_INET, ip, &address.sin_addr);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        sockets::startUp();
+        handle = sockets::open(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address = sockets::ipv4SocketAddress(parseIpv4(ip).value_or(0), 0);
+        (void)ownIp;
+        ::bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address);
         socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
         port = std::to_string(ntohs(address.sin_port));
-        this->ip = ip;
     }
-    ~FakeModule() { ::close(fd); }
+    ~FakeModule() { sockets::close(handle); }
     void sendTo(uint16_t hubPort, const std::string& payload) const
     {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(hubPort);
-        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        ::sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        sockets::sendBytesTo(handle, payload.data(), payload.size(), sockets::ipv4SocketAddress(0x7F000001, hubPort));
     }
     std::string receive() const
     {
         char buffer[64];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (sockets::waitFor(handle, POLLIN, 5000) != 1)
+            return {};
+        const long n = sockets::receiveBytes(handle, buffer, sizeof buffer, nullptr);
         return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
     }
-    int fd = -1;
+    sockets::Handle handle = sockets::Invalid;
     std::string ip;
     std::string port;
 };
@@ -83,6 +87,33 @@ TEST(ModuleReplyHub, EachModulesDatagramsReachItsOwnMailboxOnly)
     second.sendTo(hub.Port(), "next");
     EXPECT_EQ(secondBox->take(5000), "next");
     EXPECT_FALSE(firstBox->waitForOne(50)) << "an unregistered module's datagram is dropped";
+}
+
+TEST(ModuleReplyHub, AFloodingModuleKeepsOnlyItsNewestDatagramsAndAQuietOneIsServedBeside)
+{
+    ModuleReplyHub hub;
+    std::string error;
+    ASSERT_TRUE(hub.Open("127.0.0.1", 0, error)) << error;
+    const FakeModule flooder("127.0.0.2"), quiet("127.0.0.3");
+    const auto floodBox = hub.Register(flooder.ip, flooder.port);
+    const auto quietBox = hub.Register(quiet.ip, quiet.port);
+    ASSERT_TRUE(floodBox && quietBox);
+
+    // Nobody takes the flooder's datagrams. It sends in bursts the receive buffer holds;
+    // the quiet module's answer after each burst shows the hub has taken the burst in.
+    constexpr int bursts = 30, burst = 100, mostWaiting = 1024;
+    for (int b = 0; b < bursts; ++b) {
+        for (int i = 0; i < burst; ++i)
+            flooder.sendTo(hub.Port(), "F" + std::to_string(b * burst + i));
+        quiet.sendTo(hub.Port(), "Q" + std::to_string(b));
+        ASSERT_EQ(quietBox->take(5000), "Q" + std::to_string(b));
+    }
+    std::vector<std::string> waiting;
+    while (floodBox->waitForOne(0))
+        waiting.push_back(floodBox->take(0));
+    ASSERT_EQ(waiting.size(), static_cast<size_t>(mostWaiting)) << "the backlog is not bounded";
+    EXPECT_EQ(waiting.front(), "F" + std::to_string(bursts * burst - mostWaiting)) << "not the newest kept";
+    EXPECT_EQ(waiting.back(), "F" + std::to_string(bursts * burst - 1));
 }
 
 } // namespace

@@ -1,11 +1,17 @@
 // Links to network serial servers: port names, the telnet framing, and the RFC 2217
 // link against a server whose answers each test chooses.
 #include "FakeComPortServer.h"
+#include "FloodingTcpServer.h"
 #include "NetworkPortName.h"
 #include "Rfc2217BoardLink.h"
+#include "TcpBoardLink.h"
+#include "TcpStream.h"
 #include "Telnet.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -88,6 +94,90 @@ TEST(TelnetFraming, DataIsEscapedAndCommandsAreTakenOutWhereverTheyAreCut)
         ASSERT_EQ(out.subnegotiations.size(), 1u);
         EXPECT_EQ(out.subnegotiations[0].payload, "\x6B\xFF");
     }
+}
+
+TEST(TelnetFraming, AnEndlessSubnegotiationKeepsItsFirstBytesOnlyAndTheStreamGoesOn)
+{
+    // A broken peer's subnegotiation of a mebibyte, then data and a normal answer.
+    const std::string stream = std::string("\xFF\xFA\x2C\x65", 4) + std::string(1 << 20, '\x11') +
+                               std::string("\xFF\xF0" "ok" "\xFF\xFA\x2C\x6B\x08\xFF\xF0", 11);
+    telnet::Decoder decoder;
+    telnet::Decoder::Output out;
+    decoder.feed(stream, out);
+    ASSERT_EQ(out.subnegotiations.size(), 2u);
+    ASSERT_EQ(out.subnegotiations[0].payload.size(), telnet::maxSubnegotiationBytes) << "the payload grew past its bound";
+    EXPECT_EQ(out.subnegotiations[0].payload, std::string("\x65") + std::string(telnet::maxSubnegotiationBytes - 1, '\x11'));
+    EXPECT_EQ(out.subnegotiations[1].payload, "\x6B\x08");
+    EXPECT_EQ(out.data, "ok");
+}
+
+// Waits until pred holds, up to the limit.
+bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string floodBytes(size_t offset, size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = FloodingTcpServer::byteAt(offset + i);
+    return bytes;
+}
+
+TEST(TcpStreamFlood, AReadTakesNoMoreThanAskedAndTheRestComesNextInOrder)
+{
+    constexpr size_t total = 48 * 1024, asked = 8192, piece = 4096; // a read takes the socket in pieces
+    FloodingTcpServer server(total);
+    TcpStream stream;
+    ASSERT_TRUE(stream.Connect("tcp://flood", "127.0.0.1", std::to_string(server.port()), 5000))
+        << stream.LastErrorDesc();
+    // Sent in full through a small send buffer: nearly all of it waits at this end now.
+    ASSERT_TRUE(waitUntil([&] { return server.finished(); }));
+    ASSERT_TRUE(stream.WaitReadable(5000));
+    std::string got = stream.ReadAvailable(asked);
+    EXPECT_GE(got.size(), asked);
+    EXPECT_LT(got.size(), asked + piece) << "one read took more than it was asked for";
+    EXPECT_TRUE(waitUntil([&] {
+        if (stream.WaitReadable(0))
+            got += stream.ReadAvailable(asked);
+        return got.size() >= total || stream.Closed();
+    }));
+    EXPECT_TRUE(got == floodBytes(0, total)) << "bytes lost or out of order";
+}
+
+TEST(TcpLinkFlood, DiscardingInputEndsWhileTheServerFloodsAndTheLinkStillWorks)
+{
+    // A large send buffer: the link's side never runs dry while the discard reads.
+    FloodingTcpServer flood(FloodingTcpServer::Endless, 8 << 20);
+    TcpBoardLink link("tcp://flood", "127.0.0.1", std::to_string(flood.port()), 5000);
+    ASSERT_TRUE(link.Open()) << link.LastErrorDesc();
+    ASSERT_TRUE(waitUntil([&] { return flood.sent() >= (4u << 20); }));
+    // 16 rounds of one read of at most 64 KiB, each overshooting by less than a 4 KiB piece.
+    constexpr size_t mostDropped = 16 * (65536 + 4096);
+    const size_t dropped = link.DiscardInput();
+    EXPECT_GT(dropped, 0u);
+    EXPECT_LE(dropped, mostDropped) << "the discard read on while the server kept sending";
+    EXPECT_TRUE(link.CanRead(1000)) << "the flood goes on and can still be read";
+    EXPECT_FALSE(link.RecvPacket(1000).empty());
+    EXPECT_EQ(link.LastError(), 0) << link.LastErrorDesc();
+
+    // A well-behaved server beside the flooding one is served as usual.
+    FloodingTcpServer good(3);
+    TcpBoardLink goodLink("tcp://good", "127.0.0.1", std::to_string(good.port()), 5000);
+    ASSERT_TRUE(goodLink.Open()) << goodLink.LastErrorDesc();
+    std::string reply;
+    EXPECT_TRUE(waitUntil([&] {
+        reply += goodLink.RecvPacket(100);
+        return reply.size() >= 3;
+    }));
+    EXPECT_EQ(reply, floodBytes(0, 3));
 }
 
 Rfc2217Timing quickAnswers()
@@ -197,6 +287,29 @@ TEST(Rfc2217Link, BootLinesAreDrivenThroughTheServerAndItsSilenceFailsTheControl
     const ControlResult result = deafLink->SetBoot0(true);
     EXPECT_EQ(result.outcome, ControlResult::Outcome::Failed);
     EXPECT_NE(result.text.find("did not confirm rts on"), std::string::npos) << result.text;
+}
+
+TEST(Rfc2217Link, DataFloodedWhileALineChangeWaitsKeepsOnlyTheNewestMebibyteAndTheLinkGoesOn)
+{
+    std::string error;
+    const BootLineWiring wiring = *parseBootLines("rts=boot0,dtr=!reset", error);
+    FakeComPortServer server;
+    // Three mebibytes of target data before the server confirms "RTS on".
+    const std::string flood = floodBytes(0, 3 << 20);
+    server.sendBeforeAnswer("\x05\x0B", flood);
+    Rfc2217Timing timing = quickAnswers();
+    timing.answerMs = 10000; // the flood comes first
+    auto link = std::make_unique<Rfc2217BoardLink>("rfc2217://flood", "127.0.0.1", std::to_string(server.port()), 115200,
+                                                   wiring, timing);
+    ASSERT_TRUE(link->Open()) << link->LastErrorDesc();
+    ASSERT_TRUE(link->SetBoot0(true).ok()) << link->LastErrorDesc();
+    const std::string kept = link->RecvPacket(0);
+    EXPECT_EQ(kept.size(), size_t{1} << 20) << "the input buffer grew past its bound";
+    EXPECT_TRUE(kept == flood.substr(flood.size() - kept.size())) << "not the newest bytes";
+
+    server.send("\x79");
+    EXPECT_EQ(link->RecvPacket(1000), "\x79");
+    EXPECT_TRUE(link->PulseReset().ok());
 }
 
 } // namespace
