@@ -155,7 +155,7 @@ Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<
     return lines;
 }
 
-Lines debugNote(const std::string& text) { return {"[ debug: " + text + " ]"}; }
+Lines debugNote(const std::string& text) { return {"[ DEBUG: " + text + " ]"}; }
 
 namespace {
 
