@@ -128,7 +128,9 @@ int search(EventLoop& loop, BridgeController& controller)
         printModules(list);
     };
     controller.OnActionEnd = [&](BridgeController*, BridgeAction, int32_t) { ended = true; };
-    controller.OnDebug = [](BridgeController*, const std::string& line) { std::cerr << "[ DEBUG: " << line << " ]" << std::endl; };
+    controller.OnDebug = [](BridgeController*, const std::string& line) {
+        std::cerr << "[ DEBUG: " << line << " ]" << std::endl;
+    };
     controller.GetWiFiModulesList();
     loop.runUntil([&] { return ended; }, std::chrono::minutes(1));
     if (!reported)
