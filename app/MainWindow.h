@@ -147,7 +147,9 @@ private:
 
     // The link of the next run as the controls say; nothing (with a message) when they say nonsense.
     std::optional<LinkSettings> runLinkSettings();
-    void connectRunHandlers(CommandRun& run);
+    // How a run's steps show in the window: the pictures, the status bar, the gauge, the
+    // erase panel (MainWindowRun.cpp); the log lines come from RunLogLines::Writer.
+    class RunView;
     void prepareLineCommand();
     // The thumb and result label at a run's end, for the commands that have them.
     void showResultMarks(TBootCmd lastCMD, bool failed);

@@ -70,6 +70,114 @@ void setBarColour(QProgressBar* bar, const QColor& colour)
 
 } // namespace
 
+class MainWindow::RunView : public RunObserver {
+public:
+    explicit RunView(MainWindow& shown) : window(shown) {}
+
+    // The run is over once this has been delivered: its result decides the marks, and the
+    // next command may start.
+    void ended(const RunResult& result) override
+    {
+        window.showResultMarks(window.commandRun->CurrentCMD(), !result.ok());
+        window.commandRun.reset();
+    }
+    void connecting() override
+    {
+        window.statusBar->setPanelText(0, "connecting...");
+        window.portOffPicture->hide();
+        window.portConnectingPicture->show();
+        window.connectedPicture->hide();
+        window.connectingPicture->show();
+    }
+    void connected() override
+    {
+        window.connectedPicture->show();
+        window.connectingPicture->hide();
+        window.statusBar->setPanelText(0, "Connected");
+        window.portOffPicture->hide();
+        window.portConnectingPicture->hide();
+        window.serialBackground->setVisible(window.linkPages->currentIndex() == 0);
+        // The link settings of a run cannot change while it runs.
+        window.linkPages->hide();
+    }
+    void disconnected(const std::string&, bool) override
+    {
+        window.showRunEnd();
+        window.portOffPicture->show();
+        window.linkPages->show();
+    }
+    void writeStarted(const std::string& chipId, bool failed) override
+    {
+        if (failed)
+            return;
+        window.uploadGauge->show();
+        window.uploadTimeLabel->show();
+        window.chipIdLabel->setText(QString::fromStdString("Chip ID: 0x" + chipId));
+        window.chipIdLabel->show();
+    }
+    void writeEnded(TTime, bool failed) override
+    {
+        if (failed) {
+            window.successThumb->hide();
+            setBarColour(window.uploadGauge, Qt::red);
+        }
+        // Success shows once the whole run has succeeded: the verify and GO still follow.
+    }
+    void blockWritten(int64_t percent, TTime elapsed, bool failed) override
+    {
+        if (failed) {
+            setBarColour(window.uploadGauge, Qt::red);
+            return;
+        }
+        window.uploadTimeLabel->show();
+        window.uploadGauge->setValue(static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
+        window.uploadTimeLabel->setText(QString::fromStdString(formatHhNnSsZzz(elapsed)));
+    }
+    void linkOpened(const std::string& port, int error, const std::string& reason) override
+    {
+        if (error <= 0) {
+            if (window.linkPages->currentIndex() == 0)
+                window.statusBar->setPanelText(1, QString::fromStdString("Comport " + port + " - OK"));
+            SetBackground(window.portBox, NormalBackground);
+            return;
+        }
+        SetBackground(window.portBox, ErrorBackground);
+        window.portBox->lineEdit()->end(false);
+        if (error == LinkError::InvalidHandle)
+            window.statusBar->setPanelText(1, QString::fromStdString("<FONT Size=9 FONT color=\"#FF0000\"><B>" + upper(port) +
+                                                                "</B> - already opened or not exist</font>"));
+        else
+            window.statusBar->setPanelText(1, QString::fromStdString(upper(port) + reason));
+        window.showRunEnd();
+    }
+    void eraseStarted(bool failed) override
+    {
+        if (failed) {
+            // Refused after it was announced: the clock stops where it is.
+            if (window.eraseClock->isActive() && window.eraseClock->interval() == EraseTickMs)
+                window.eraseClock->start(EraseShownAfterMs);
+            window.eraseBusy->stop();
+            return;
+        }
+        window.eraseBusy->show();
+        window.eraseBusy->start();
+        window.eraseLabel->show();
+        window.eraseTimeLabel->show();
+        window.eraseStart = std::chrono::steady_clock::now();
+        window.erasePanel->move(window.mainPages->currentIndex() == 1 ? EraseStartOnTerminalPage : EraseOnBootloaderPage);
+        window.erasePanel->show();
+        window.eraseClock->start(EraseTickMs);
+    }
+    void eraseEnded(TTime, bool) override
+    {
+        window.eraseClock->start(EraseShownAfterMs);
+        window.eraseBusy->stop();
+    }
+
+private:
+    MainWindow& window;
+};
+
 void MainWindow::startCommandRun(TBootCmd code)
 {
     if (commandRun) {
@@ -92,10 +200,10 @@ void MainWindow::startCommandRun(TBootCmd code)
     setup.verify = verifyBox->isChecked();
     setup.protectSectors = protectSectors;
     commandRun = CommandRun::Create(mainThread);
-    CommandRun& run = *commandRun;
-    applySetup(run, setup);
-    connectRunHandlers(run);
-    run.Start();
+    applySetup(*commandRun, setup);
+    commandRun->AddObserver(std::make_shared<RunLogLines::Writer>([this](const std::string& line) { appendLog(line); }));
+    commandRun->AddObserver(std::make_shared<RunView>(*this));
+    commandRun->Start();
 }
 
 std::optional<LinkSettings> MainWindow::runLinkSettings()
@@ -127,147 +235,6 @@ std::optional<LinkSettings> MainWindow::runLinkSettings()
         link.bootLines = *wiring;
     }
     return link;
-}
-
-void MainWindow::connectRunHandlers(CommandRun& run)
-{
-    const auto log = [this](const RunLogLines::Lines& lines) {
-        for (const auto& line : lines)
-            appendLog(line);
-    };
-    // The run is over once this has been delivered: its result decides the marks, and the
-    // next command may start.
-    run.OnTerminate = [this](CommandRun* Sender, const RunResult& Result) {
-        showResultMarks(Sender->CurrentCMD(), !Result.ok());
-        commandRun.reset();
-    };
-    run.OnConnecting = [this, log](CommandRun*) {
-        log(RunLogLines::connecting());
-        statusBar->setPanelText(0, "connecting...");
-        portOffPicture->hide();
-        portConnectingPicture->show();
-        connectedPicture->hide();
-        connectingPicture->show();
-    };
-    run.OnConnected = [this, log](CommandRun*) {
-        log(RunLogLines::connected());
-        connectedPicture->show();
-        connectingPicture->hide();
-        statusBar->setPanelText(0, "Connected");
-        portOffPicture->hide();
-        portConnectingPicture->hide();
-        serialBackground->setVisible(linkPages->currentIndex() == 0);
-        // The link settings of a run cannot change while it runs.
-        linkPages->hide();
-    };
-    run.OnConnectTimeout = [log](CommandRun*, TBootCmd, const std::string&, bool) {
-        log(RunLogLines::connectTimeout());
-    };
-    run.OnDisconnected = [this, log](CommandRun*, TBootCmd, const std::string&, bool) {
-        log(RunLogLines::disconnected());
-        showRunEnd();
-        portOffPicture->show();
-        linkPages->show();
-    };
-    run.OnBoardControlFailed = [log](CommandRun*, const std::string& reason) {
-        log(RunLogLines::boardControlFailed(reason));
-    };
-    run.OnWriteStart = [this, log](CommandRun*, const std::string& chip_id, bool Failed) {
-        log(RunLogLines::writeStart(Failed));
-        if (Failed)
-            return;
-        uploadGauge->show();
-        uploadTimeLabel->show();
-        chipIdLabel->setText(QString::fromStdString("Chip ID: 0x" + chip_id));
-        chipIdLabel->show();
-    };
-    run.OnWriteEnd = [this, log](CommandRun*, TTime WriteTime, bool Failed) {
-        log(RunLogLines::writeEnd(WriteTime, Failed));
-        if (Failed) {
-            successThumb->hide();
-            setBarColour(uploadGauge, Qt::red);
-        }
-        // Success shows once the whole run has succeeded: the verify and GO still follow.
-    };
-    run.OnWriteProgressCmd = [this, log](CommandRun*, int64_t progress, TTime atime, bool Failed) {
-        log(RunLogLines::writeProgress(Failed));
-        if (Failed) {
-            setBarColour(uploadGauge, Qt::red);
-            return;
-        }
-        uploadTimeLabel->show();
-        uploadGauge->setValue(static_cast<int>(std::clamp<int64_t>(progress, 0, 100)));
-        uploadTimeLabel->setText(QString::fromStdString(formatHhNnSsZzz(atime)));
-    };
-    run.OnComPortStatus = [this, log](CommandRun*, const std::string& ComPort, TBootCmd, int32_t LastError,
-                                      const std::string& LastErrorDesc) {
-        if (LastError <= 0) {
-            if (linkPages->currentIndex() == 0)
-                statusBar->setPanelText(1, QString::fromStdString("Comport " + ComPort + " - OK"));
-            SetBackground(portBox, NormalBackground);
-            return;
-        }
-        SetBackground(portBox, ErrorBackground);
-        portBox->lineEdit()->end(false);
-        // The error line, if any; the run's end says "[ DISCONNECTED ]".
-        log(RunLogLines::comPortStatus(ComPort, LastError));
-        if (LastError == LinkError::InvalidHandle)
-            statusBar->setPanelText(1,
-                                    QString::fromStdString("<FONT Size=9 FONT color=\"#FF0000\"><B>" + upper(ComPort) +
-                                                           "</B> - already opened or not exist</font>"));
-        else
-            statusBar->setPanelText(1, QString::fromStdString(upper(ComPort) + LastErrorDesc));
-        showRunEnd();
-    };
-    run.OnGetCmd = [log](CommandRun*, const std::string& res, const std::string& erase_cmd, bool Failed) {
-        log(RunLogLines::getCmd(res, erase_cmd, Failed));
-    };
-    run.OnGetVerCmd = [log](CommandRun*, const std::string& res, bool Failed) {
-        log(RunLogLines::getVerCmd(res, Failed));
-    };
-    run.OnGetIdCmd = [log](CommandRun*, const std::string& res, const std::string& chip_id, bool Failed) {
-        log(RunLogLines::getIdCmd(res, chip_id, Failed));
-    };
-    run.OnEraseStart = [this, log](CommandRun*, bool Failed) {
-        log(RunLogLines::eraseStart(Failed));
-        if (Failed) {
-            // Refused after it was announced: the clock stops where it is.
-            if (eraseClock->isActive() && eraseClock->interval() == EraseTickMs)
-                eraseClock->start(EraseShownAfterMs);
-            eraseBusy->stop();
-            return;
-        }
-        eraseBusy->show();
-        eraseBusy->start();
-        eraseLabel->show();
-        eraseTimeLabel->show();
-        eraseStart = std::chrono::steady_clock::now();
-        erasePanel->move(mainPages->currentIndex() == 1 ? EraseStartOnTerminalPage : EraseOnBootloaderPage);
-        erasePanel->show();
-        eraseClock->start(EraseTickMs);
-    };
-    run.OnEraseTimeEnd = [this, log](CommandRun*, TTime EraseTime, bool Failed) {
-        log(RunLogLines::eraseTimeEnd(EraseTime, Failed));
-        eraseClock->start(EraseShownAfterMs);
-        eraseBusy->stop();
-    };
-    run.OnGoJumpEnd = [log](CommandRun*, bool Failed) { log(RunLogLines::goJumpEnd(Failed)); };
-    run.OnFileError = [log](CommandRun*, const std::string& reason) { log(RunLogLines::fileError(reason)); };
-    run.OnChipDetected = [log](CommandRun*, const std::string& name, uint32_t flashKB) {
-        log(RunLogLines::chipDetected(name, flashKB));
-    };
-    run.OnVerifyEnd = [log](CommandRun*, uint32_t address, TTime, bool Failed) {
-        log(RunLogLines::verifyEnd(address, Failed));
-    };
-    run.OnProtectionEnd = [log](CommandRun*, TBootCmd code, bool Failed) {
-        log(RunLogLines::protectionEnd(code, Failed));
-    };
-    run.OnChipResetItself = [log](CommandRun*) { log(RunLogLines::chipResetItself()); };
-    run.OnDebugNote = [log](CommandRun*, const std::string& text) { log(RunLogLines::debugNote(text)); };
-    run.OnChipProtected = [log](CommandRun*, const std::string& text) { log(RunLogLines::chipProtected(text)); };
-    run.OnOptionBytes = [log](CommandRun*, uint32_t address, const std::string& bytes,
-                              const std::vector<std::string>& meaning,
-                              bool Failed) { log(RunLogLines::optionBytes(address, bytes, meaning, Failed)); };
 }
 
 // The result label of the commands that have one: what each is called in it, and

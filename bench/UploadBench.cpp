@@ -136,21 +136,29 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
     setup.firmwareKind = ImageKind::Bin;
     setup.verify = verify;
     applySetup(*run, setup);
-    Measurement m;
-    bool done = false;
-    run->OnEraseTimeEnd = [&](CommandRun*, TTime time, bool) { m.erase = time * secondsPerDay; };
-    run->OnWriteEnd = [&](CommandRun*, TTime time, bool timeout) {
-        m.write = time * secondsPerDay;
-        m.ok = !timeout;
+    // The upload's own times, from its steps.
+    struct Timing : RunObserver {
+        Measurement m;
+        bool done = false;
+        void eraseEnded(TTime took, bool) override { m.erase = took * secondsPerDay; }
+        void writeEnded(TTime took, bool failed) override
+        {
+            m.write = took * secondsPerDay;
+            m.ok = !failed;
+        }
+        void verified(uint32_t, TTime took, bool failed) override
+        {
+            m.verify = took * secondsPerDay;
+            m.ok = m.ok && !failed;
+        }
+        void ended(const RunResult&) override { done = true; }
     };
-    run->OnVerifyEnd = [&](CommandRun*, uint32_t, TTime time, bool timeout) {
-        m.verify = time * secondsPerDay;
-        m.ok = m.ok && !timeout;
-    };
-    run->OnTerminate = [&](CommandRun*, const RunResult&) { done = true; };
+    const auto timing = std::make_shared<Timing>();
+    run->AddObserver(timing);
+    Measurement& m = timing->m;
     const auto start = Clock::now();
     run->Start();
-    loop.runUntil([&] { return done; }, std::chrono::minutes(10));
+    loop.runUntil([&] { return timing->done; }, std::chrono::minutes(10));
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (server)
         server->stop();

@@ -39,8 +39,8 @@ void CommandRun::Execute()
     RunCommand();
     // The run's last use of the main thread.
     FMain.post([self = shared_from_this(), result = EndResult()] {
-        if (self->OnTerminate)
-            self->OnTerminate(self.get(), result);
+        for (const auto& observer : self->FObservers)
+            observer->ended(result);
     });
 }
 
@@ -63,7 +63,7 @@ void CommandRun::RefuseFile(const std::string& reason)
     FFailed = true;
     FFileRefused = true;
     FLastErrorDesc = reason;
-    Raise(OnFileError, reason);
+    Tell(&RunObserver::fileRefused, reason);
 }
 
 void CommandRun::RunCommand()
@@ -74,7 +74,7 @@ void CommandRun::RunCommand()
         if (FCurrentCMD == bcWriteMemory && !LoadImage()) {
             FFailed = true;
         } else {
-            Raise(OnConnecting);
+            Tell(&RunObserver::connecting);
             RunOnLink();
         }
     } catch (const std::exception& e) {
@@ -93,7 +93,7 @@ void CommandRun::RunCommand()
         FFailed = true;
     }
     try {
-        Raise(OnDisconnected, FCurrentCMD, FLastErrorDesc, FFailed);
+        Tell(&RunObserver::disconnected, FLastErrorDesc, FFailed);
     } catch (...) {
         // The owner's handler failed; the link must still be closed.
     }
@@ -108,7 +108,7 @@ void CommandRun::RunOnLink()
         RunBoardControl();
         return;
     }
-    Raise(OnComPortStatus, FLink->Name(), FCurrentCMD, FLastError, FLastErrorDesc);
+    Tell(&RunObserver::linkOpened, FLink->Name(), FLastError, FLastErrorDesc);
     FLeaveBootloader = true;
     if (EnterBootloader() && Synchronise())
         Dispatch();
@@ -127,7 +127,7 @@ bool CommandRun::OpenLink()
         return true;
     FFailed = true;
     FLinkFailed = true;
-    Raise(OnComPortStatus, FLink->Name(), FCurrentCMD, FLastError, FLastErrorDesc);
+    Tell(&RunObserver::linkOpened, FLink->Name(), FLastError, FLastErrorDesc);
     return false;
 }
 
@@ -146,7 +146,7 @@ bool CommandRun::BoardControlDone(const ControlResult& result, bool asked)
         return true;
     FFailed = true;
     FLastErrorDesc = result.text;
-    Raise(OnBoardControlFailed, result.text);
+    Tell(&RunObserver::boardControlFailed, result.text);
     return false;
 }
 
@@ -179,7 +179,7 @@ bool CommandRun::Synchronise()
         if (!reply.empty() && FLastError == 0 &&
             (static_cast<unsigned char>(reply[0]) == BootByte::Ack ||
              static_cast<unsigned char>(reply[0]) == BootByte::Nack)) {
-            Raise(OnConnected);
+            Tell(&RunObserver::connected);
             FBlockEventOnStart = true;
             CmdGet();
             const bool listed = !FFailed;
@@ -196,7 +196,7 @@ bool CommandRun::Synchronise()
     FFailed = true;
     if (FLastErrorDesc.empty())
         FLastErrorDesc = "no answer to the synchronisation (is it in its bootloader?)";
-    Raise(OnConnectTimeout, FCurrentCMD, FLastErrorDesc, FFailed);
+    Tell(&RunObserver::connectTimedOut, FLastErrorDesc);
     return false;
 }
 
@@ -270,7 +270,7 @@ void CommandRun::CheckNothingUnasked()
 void CommandRun::NoteDropped(const std::string& what)
 {
     ++FRepliesDropped;
-    Raise(OnDebugNote, "dropped " + what);
+    Tell(&RunObserver::debugNote, "dropped " + what);
 }
 
 // Bytes read on a link that repeats replies may be an earlier block's that came again,
@@ -311,7 +311,7 @@ bool CommandRun::CheckRepliesInStep()
         if (late.empty())
             return true;
         if (RepeatsAnEarlierDatagram(late)) {
-            Raise(OnDebugNote, "dropped a reply that came twice (" + std::to_string(late.size()) + " bytes)");
+            NoteDropped("a reply that came twice (" + std::to_string(late.size()) + " bytes)");
             continue;
         }
         FFailed = true;
@@ -369,7 +369,7 @@ bool CommandRun::DropRepeatAhead(std::string& reply, std::vector<size_t>& repeat
     if (repeats.empty() || reply.size() <= repeats.front() ||
         static_cast<unsigned char>(reply[repeats.front()]) != BootByte::Ack)
         return false;
-    Raise(OnDebugNote, "dropped a reply that came twice (" + std::to_string(repeats.front()) + " bytes)");
+    NoteDropped("a reply that came twice (" + std::to_string(repeats.front()) + " bytes)");
     reply.erase(0, repeats.front());
     repeats.erase(repeats.begin());
     return true;

@@ -7,6 +7,7 @@
 #include "FirmwareImage.h"
 #include "ImageKind.h"
 #include "MainThread.h"
+#include "RunObserver.h"
 #include "RunResult.h"
 #include "StopFlag.h"
 #include "TimeFormat.h"
@@ -24,50 +25,11 @@
 struct WriteBlock;
 
 // One bootloader command against an STM32 target, on a worker thread of its own,
-// from opening the link to closing it. Every step is reported through the events,
-// delivered on the main thread while the worker waits. Make one with Create for
+// from opening the link to closing it. Every step is reported to the run's observers,
+// on the main thread while the worker waits. Make one with Create for
 // each command; it keeps itself alive until its run has ended.
 class CommandRun : public std::enable_shared_from_this<CommandRun> {
 public:
-    using TNotifyEvent = std::function<void(CommandRun* Sender)>;
-    // The run has ended: its last event has been raised and its thread is gone.
-    using TOnTerminate = std::function<void(CommandRun* Sender, const RunResult& Result)>;
-    using TOnCmdStatus = std::function<void(CommandRun* Sender, bool Failed)>;
-    using TOnWriteStart = std::function<void(CommandRun* Sender, const std::string& chip_id, bool Failed)>;
-    using TOnEraseTimeEnd = std::function<void(CommandRun* Sender, TTime EraseTime, bool Failed)>;
-    using TOnCmdWriteCmd = std::function<void(CommandRun* Sender, int64_t progress, TTime atime, bool Failed)>;
-    using TOnWriteTimeEnd = std::function<void(CommandRun* Sender, TTime WriteTime, bool Failed)>;
-    using TOnCmdResStr = std::function<void(CommandRun* Sender, const std::string& res, bool Failed)>;
-    using TOnGet00CmdResStr =
-        std::function<void(CommandRun* Sender, const std::string& res, const std::string& erase_cmd, bool Failed)>;
-    using TOnCmdGetIdResStr =
-        std::function<void(CommandRun* Sender, const std::string& res, const std::string& chip_id, bool Failed)>;
-    using TOnComPortStatus = std::function<void(CommandRun* Sender, const std::string& ComPort, TBootCmd lastCMD,
-                                                int32_t LastError, const std::string& LastErrorDesc)>;
-    using TOnComPortDisconnected =
-        std::function<void(CommandRun* Sender, TBootCmd lastCMD, const std::string& LastErrorDesc, bool Failed)>;
-    using TOnFileError = std::function<void(CommandRun* Sender, const std::string& reason)>;
-    using TOnChipDetected = std::function<void(CommandRun* Sender, const std::string& name, uint32_t flashKB)>;
-    // address: the first byte that differs or could not be read; meaningful when Failed.
-    using TOnVerifyEnd = std::function<void(CommandRun* Sender, uint32_t address, TTime VerifyTime, bool Failed)>;
-    // data: what was read from address on; when Failed, the read failed at address + data.size().
-    using TOnReadEnd = std::function<void(CommandRun* Sender, uint32_t address, const std::string& data,
-                                          TTime ReadTime, bool Failed)>;
-    // A board control of the run failed, or the link cannot do one that was asked for.
-    using TOnBoardControlFailed = std::function<void(CommandRun* Sender, const std::string& reason)>;
-    // A protection command ended (code: which); the chip resets itself after a good one.
-    using TOnProtectionEnd = std::function<void(CommandRun* Sender, TBootCmd code, bool Failed)>;
-    // The chip refused a command the way a protected chip does; text says which
-    // protection and what lifts it.
-    using TOnChipProtected = std::function<void(CommandRun* Sender, const std::string& text)>;
-    // The option bytes read from address, and what they say; nothing when Failed.
-    using TOnOptionBytes = std::function<void(CommandRun* Sender, uint32_t address, const std::string& bytes,
-                                              const std::vector<std::string>& meaning, bool Failed)>;
-
-    // Something the run passed over that a user chasing a fault may want to know: a
-    // reply that came twice, bytes no command asked for.
-    using TOnDebugNote = std::function<void(CommandRun* Sender, const std::string& text)>;
-
     static std::shared_ptr<CommandRun> Create(MainThread& mainThread);
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
@@ -111,41 +73,12 @@ public:
     void SetThreadStop(bool v);
     bool ThreadStop() const { return FStop.isSet(); }
 
-    // Starts the run. OnTerminate follows on the main thread after the run's last event.
+    // Starts the run. The observers' ended follows on the main thread after its last step.
     void Start();
 
-    TOnTerminate OnTerminate;
-    TOnGet00CmdResStr OnGetCmd;
-    TOnCmdResStr OnGetVerCmd;
-    TOnCmdGetIdResStr OnGetIdCmd;
-    TOnCmdStatus OnGoJumpEnd;
-    TOnCmdStatus OnEraseStart;
-    TOnEraseTimeEnd OnEraseTimeEnd;
-    TNotifyEvent OnConnecting;
-    TNotifyEvent OnConnected;
-    TOnComPortDisconnected OnConnectTimeout;
-    TOnComPortDisconnected OnDisconnected;
-    TOnCmdWriteCmd OnWriteProgressCmd;
-    TOnWriteStart OnWriteStart;
-    TOnWriteTimeEnd OnWriteEnd;
-    TOnComPortStatus OnComPortStatus;
-    // The firmware file was missing or refused; nothing was sent to the target. Also
-    // an image that does not fit the chip's flash, found before anything is erased.
-    TOnFileError OnFileError;
-    // After a good GET ID of a chip the device table knows.
-    TOnChipDetected OnChipDetected;
-    TOnVerifyEnd OnVerifyEnd;
-    // Verify and read back: percent of their bytes read so far.
-    TOnCmdWriteCmd OnReadProgress;
-    TOnReadEnd OnReadEnd;
-    TOnBoardControlFailed OnBoardControlFailed;
-    TOnProtectionEnd OnProtectionEnd;
-    // After a protection command, where the link cannot reset the board into its
-    // bootloader: the user has to, before the next command.
-    TNotifyEvent OnChipResetItself;
-    TOnChipProtected OnChipProtected;
-    TOnOptionBytes OnOptionBytes;
-    TOnDebugNote OnDebugNote;
+    // Each observer hears every step, in the order added; add them before Start. The run
+    // keeps them until it has ended.
+    void AddObserver(std::shared_ptr<RunObserver> observer) { FObservers.push_back(std::move(observer)); }
 
 private:
     explicit CommandRun(MainThread& mainThread);
@@ -237,14 +170,18 @@ private:
     void SendWriteAddress();
     void SendWriteBlock(std::string_view block);
 
-    template <class Handler, class... Args>
-    void Raise(const Handler& handler, const Args&... args)
+    // Reports a step to every observer on the main thread, and waits until they have seen it.
+    template <class... Params, class... Args>
+    void Tell(void (RunObserver::*step)(Params...), const Args&... args)
     {
-        if (handler)
-            FMain.invoke([&] { handler(this, args...); });
+        FMain.invoke([&] {
+            for (const auto& observer : FObservers)
+                ((*observer).*step)(args...);
+        });
     }
 
     MainThread& FMain;
+    std::vector<std::shared_ptr<RunObserver>> FObservers;
     BootTiming FTiming;
     LinkFactory FLinkFactory;
     std::unique_ptr<BoardLink> FLink;

@@ -11,7 +11,7 @@ std::optional<TBootCmd> CommandRun::EraseCommandOffered()
         return FLastEraseCmd;
     FFailed = true;
     FLastErrorDesc = "the bootloader offers no erase command (0x43 or 0x44)";
-    Raise(OnEraseStart, FFailed);
+    Tell(&RunObserver::eraseStarted, FFailed);
     return std::nullopt;
 }
 
@@ -25,7 +25,7 @@ void CommandRun::CmdErase()
         FFailed = true;
         FLastErrorDesc = "erasing chosen pages needs a chip the device table knows (this one's id: 0x" + FChipID +
                          "); nothing was erased";
-        Raise(OnEraseStart, FFailed);
+        Tell(&RunObserver::eraseStarted, FFailed);
         return;
     }
     if (!chip) {
@@ -36,7 +36,7 @@ void CommandRun::CmdErase()
     if (!plan.refusal.empty()) {
         FFailed = true;
         FLastErrorDesc = plan.refusal;
-        Raise(OnEraseStart, FFailed);
+        Tell(&RunObserver::eraseStarted, FFailed);
         return;
     }
     RunErase(*code, plan.steps);
@@ -54,7 +54,7 @@ bool CommandRun::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
 {
     const auto start = std::chrono::steady_clock::now();
     FFailed = false;
-    Raise(OnEraseStart, FFailed);
+    Tell(&RunObserver::eraseStarted, FFailed);
     for (const EraseStep& step : steps) {
         if (&step != &steps.front() && FStop.isSet())
             return false;
@@ -63,7 +63,7 @@ bool CommandRun::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
             if (FRefused)
                 NoteReadProtection();
             FFailed = true;
-            Raise(OnEraseStart, FFailed);
+            Tell(&RunObserver::eraseStarted, FFailed);
             return false;
         }
         FFailed = false;
@@ -82,13 +82,13 @@ bool CommandRun::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
                                                              " pages from page " + std::to_string(step.pages.front()));
             FFailed = true;
             FEraseTime = 0;
-            Raise(OnEraseTimeEnd, FEraseTime, FFailed);
+            Tell(&RunObserver::eraseEnded, FEraseTime, FFailed);
             return false;
         }
     }
     FEraseTime = toTTime(std::chrono::steady_clock::now() - start);
     FFailed = false;
-    Raise(OnEraseTimeEnd, FEraseTime, FFailed);
+    Tell(&RunObserver::eraseEnded, FEraseTime, FFailed);
     return true;
 }
 

@@ -127,7 +127,7 @@ void CommandRun::CmdGet()
     if (!ReplyIsGood(bcGet, reply)) {
         FResultString.clear();
         FFailed = true;
-        Raise(OnGetCmd, FResultString, FLastEraseCmdHex, FFailed);
+        Tell(&RunObserver::commandList, FResultString, FLastEraseCmdHex, FFailed);
         return;
     }
     FLastEraseCmd = bcNone;
@@ -148,7 +148,7 @@ void CommandRun::CmdGet()
     FResultString = BootFrames::replyText(reply);
     FFailed = false;
     if (!FBlockEventOnStart)
-        Raise(OnGetCmd, FResultString, FLastEraseCmdHex, FFailed);
+        Tell(&RunObserver::commandList, FResultString, FLastEraseCmdHex, FFailed);
 }
 
 void CommandRun::CmdGetVersion()
@@ -157,7 +157,7 @@ void CommandRun::CmdGetVersion()
     const std::string reply = CollectReply(bcGetVersion);
     FFailed = !ReplyIsGood(bcGetVersion, reply);
     FResultString = FFailed ? std::string() : BootFrames::replyText(reply);
-    Raise(OnGetVerCmd, FResultString, FFailed);
+    Tell(&RunObserver::bootloaderVersion, FResultString, FFailed);
 }
 
 void CommandRun::CmdGetId()
@@ -167,7 +167,7 @@ void CommandRun::CmdGetId()
     if (!ReplyIsGood(bcGetId, reply)) {
         FResultString.clear();
         FFailed = true;
-        Raise(OnGetIdCmd, FResultString, FChipID, FFailed);
+        Tell(&RunObserver::chipId, FResultString, FChipID, FFailed);
         return;
     }
     // ACK, 1, the product id's two bytes, ACK: shown as 0x413, not 0x0413.
@@ -179,9 +179,9 @@ void CommandRun::CmdGetId()
     FFailed = false;
     if (FBlockEventOnStart)
         return;
-    Raise(OnGetIdCmd, FResultString, FChipID, FFailed);
+    Tell(&RunObserver::chipId, FResultString, FChipID, FFailed);
     if (const Chip* chip = IdentifyChip())
-        Raise(OnChipDetected, std::string(chip->info->name), chip->flashKb());
+        Tell(&RunObserver::chipIdentified, std::string(chip->info->name), chip->flashKb());
 }
 
 void CommandRun::CmdGo(uint32_t address)
@@ -189,10 +189,10 @@ void CommandRun::CmdGo(uint32_t address)
     SendCmd(bcGo);
     if (!AckedWithin(FTiming.goAckMs, "GO")) {
         FFailed = true;
-        Raise(OnGoJumpEnd, FFailed);
+        Tell(&RunObserver::goEnded, FFailed);
         return;
     }
     SendFrame(BootFrames::address(address));
     FFailed = !AckedWithin(FTiming.goAckMs, "the GO address");
-    Raise(OnGoJumpEnd, FFailed);
+    Tell(&RunObserver::goEnded, FFailed);
 }

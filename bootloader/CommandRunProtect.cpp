@@ -26,7 +26,7 @@ void CommandRun::CmdProtection(TBootCmd code)
     const std::string name = commandName(code);
     auto fail = [&] {
         FFailed = true;
-        Raise(OnProtectionEnd, code, FFailed);
+        Tell(&RunObserver::protectionChanged, code, FFailed);
     };
     if (!Offered(code)) {
         FLastErrorDesc = "the bootloader does not offer " + name + " (" + BootFrames::hex2(code) + ")";
@@ -80,12 +80,12 @@ void CommandRun::CmdProtection(TBootCmd code)
     if (!NothingMoreAfterReply())
         return fail();
     FFailed = false;
-    Raise(OnProtectionEnd, code, FFailed);
+    Tell(&RunObserver::protectionChanged, code, FFailed);
     // The chip resets itself to load its new option bytes; what it said before is gone.
     FChipLookedUpFor.reset();
     Delay(FTiming.chipRestartMs);
     if (!DataLink().Capabilities().boardLines) {
-        Raise(OnChipResetItself);
+        Tell(&RunObserver::chipResetItself);
         return;
     }
     if (!EnterBootloader() || !Synchronise())
@@ -111,7 +111,7 @@ void CommandRun::CmdOptionBytes()
         }
         if (mismatched.empty())
             meaning = describeOptionBytes(*chip->info, bytes);
-        Raise(OnOptionBytes, chip->info->optionBytes.start, bytes, meaning, false);
+        Tell(&RunObserver::optionBytesRead, chip->info->optionBytes.start, bytes, meaning, false);
         FFailed = !mismatched.empty();
         if (FFailed)
             FLastErrorDesc = "the option bytes are inconsistent, a byte and its stored complement differ: " + names +
@@ -119,7 +119,7 @@ void CommandRun::CmdOptionBytes()
         return;
     }
     FFailed = true;
-    Raise(OnOptionBytes, chip ? chip->info->optionBytes.start : 0u, std::string(), std::vector<std::string>(), FFailed);
+    Tell(&RunObserver::optionBytesRead, chip ? chip->info->optionBytes.start : 0u, std::string(), std::vector<std::string>(), FFailed);
 }
 
 void CommandRun::NoteReadProtection()
@@ -129,7 +129,7 @@ void CommandRun::NoteReadProtection()
     if (FProtectionNoted)
         return;
     FProtectionNoted = true;
-    Raise(OnChipProtected, FLastErrorDesc);
+    Tell(&RunObserver::chipProtected, FLastErrorDesc);
 }
 
 void CommandRun::NoteWriteProtection(const std::string& what)
@@ -139,5 +139,5 @@ void CommandRun::NoteWriteProtection(const std::string& what)
     if (FProtectionNoted)
         return;
     FProtectionNoted = true;
-    Raise(OnChipProtected, FLastErrorDesc);
+    Tell(&RunObserver::chipProtected, FLastErrorDesc);
 }

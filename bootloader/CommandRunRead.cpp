@@ -62,7 +62,7 @@ bool CommandRun::AckedWithin(int ms, const char* step)
     std::string reply = Receive(ms);
     // On a datagram link, an earlier reply that came again cannot be this one-byte answer.
     while (reply.size() > 1 && !RepeatNote(reply).empty()) {
-        Raise(OnDebugNote, "dropped a reply that came twice (" + std::to_string(reply.size()) + " bytes)");
+        NoteDropped("a reply that came twice (" + std::to_string(reply.size()) + " bytes)");
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         reply = left.count() > 0 ? Receive(static_cast<int>(left.count())) : std::string();
     }
@@ -153,19 +153,19 @@ bool CommandRun::VerifyBlocks(const std::vector<WriteBlock>& blocks)
                 ReadBytesTrustworthy(); // the reason: what was read cannot be trusted
             else if (FLastErrorDesc.empty())
                 FLastErrorDesc = "the flash reads back other bytes than were written, from " + BootFrames::hex8(*bad);
-            Raise(OnVerifyEnd, *bad, toTTime(std::chrono::steady_clock::now() - start), FFailed);
+            Tell(&RunObserver::verified, *bad, toTTime(std::chrono::steady_clock::now() - start), FFailed);
             return false;
         }
         done += block.bytes.size();
-        Raise(OnReadProgress, static_cast<int64_t>(percentOf(done, total)),
-              toTTime(std::chrono::steady_clock::now() - start), false);
+        Tell(&RunObserver::readProgress, static_cast<int64_t>(percentOf(done, total)),
+             toTTime(std::chrono::steady_clock::now() - start));
     }
     if (!ReadBytesTrustworthy()) {
-        Raise(OnVerifyEnd, blocks.empty() ? uint32_t{0} : blocks.front().address, toTTime(std::chrono::steady_clock::now() - start), FFailed);
+        Tell(&RunObserver::verified, blocks.empty() ? uint32_t{0} : blocks.front().address, toTTime(std::chrono::steady_clock::now() - start), FFailed);
         return false;
     }
     FFailed = false;
-    Raise(OnVerifyEnd, uint32_t{0}, toTTime(std::chrono::steady_clock::now() - start), FFailed);
+    Tell(&RunObserver::verified, uint32_t{0}, toTTime(std::chrono::steady_clock::now() - start), FFailed);
     return true;
 }
 
@@ -190,7 +190,7 @@ void CommandRun::CmdReadBack()
     if (!refusal.empty()) {
         FLastErrorDesc = refusal;
         FFailed = true;
-        Raise(OnReadEnd, address, std::string(), TTime(0), FFailed);
+        Tell(&RunObserver::readEnded, address, std::string(), TTime(0), FFailed);
         return;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -202,17 +202,17 @@ void CommandRun::CmdReadBack()
         std::string piece;
         if (!ReadMemory(address + static_cast<uint32_t>(data.size()), count, piece)) {
             FFailed = true;
-            Raise(OnReadEnd, address, data, toTTime(std::chrono::steady_clock::now() - start), FFailed);
+            Tell(&RunObserver::readEnded, address, data, toTTime(std::chrono::steady_clock::now() - start), FFailed);
             return;
         }
         data += piece;
-        Raise(OnReadProgress, static_cast<int64_t>(percentOf(data.size(), length)),
-              toTTime(std::chrono::steady_clock::now() - start), false);
+        Tell(&RunObserver::readProgress, static_cast<int64_t>(percentOf(data.size(), length)),
+             toTTime(std::chrono::steady_clock::now() - start));
     }
     if (!ReadBytesTrustworthy()) {
-        Raise(OnReadEnd, address, std::string(), toTTime(std::chrono::steady_clock::now() - start), FFailed);
+        Tell(&RunObserver::readEnded, address, std::string(), toTTime(std::chrono::steady_clock::now() - start), FFailed);
         return;
     }
     FFailed = false;
-    Raise(OnReadEnd, address, data, toTTime(std::chrono::steady_clock::now() - start), FFailed);
+    Tell(&RunObserver::readEnded, address, data, toTTime(std::chrono::steady_clock::now() - start), FFailed);
 }

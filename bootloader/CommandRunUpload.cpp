@@ -111,7 +111,7 @@ bool CommandRun::WriteBlocks(const std::vector<WriteBlock>& blocks)
         if (acked) {
             FFailed = false;
             if (firstBlock)
-                Raise(OnWriteStart, FChipID, FFailed);
+                Tell(&RunObserver::writeStarted, FChipID, FFailed);
             firstBlock = false;
             SendWriteAddress();
             acked = AckedWithin(FTiming.writeAddressAckMs, "the WRITE MEMORY address");
@@ -125,17 +125,17 @@ bool CommandRun::WriteBlocks(const std::vector<WriteBlock>& blocks)
         }
         if (!acked) {
             FFailed = true;
-            Raise(OnWriteEnd, FWriteTime, FFailed);
+            Tell(&RunObserver::writeEnded, FWriteTime, FFailed);
             return false;
         }
     }
     // The last block's answer is the one a reply out of step would hide.
     if (!CheckRepliesInStep()) {
-        Raise(OnWriteEnd, FWriteTime, FFailed);
+        Tell(&RunObserver::writeEnded, FWriteTime, FFailed);
         return false;
     }
     FFailed = false;
-    Raise(OnWriteEnd, FWriteTime, FFailed);
+    Tell(&RunObserver::writeEnded, FWriteTime, FFailed);
     return true;
 }
 
@@ -154,7 +154,7 @@ void CommandRun::SendWriteBlock(std::string_view block)
         std::nearbyint(100.0 * static_cast<double>(FBytesTotal - FBytesLeft) / static_cast<double>(FBytesTotal)));
     FFailed = false;
     FWriteTime = toTTime(std::chrono::steady_clock::now() - FstartTime);
-    Raise(OnWriteProgressCmd, static_cast<int64_t>(FWriteProgress), FWriteTime, FFailed);
+    Tell(&RunObserver::blockWritten, static_cast<int64_t>(FWriteProgress), FWriteTime, FFailed);
     // The module's display only: a progress it did not take does not harm the upload.
     DataLink().ShowProgress(static_cast<int>(FWriteProgress));
     SendFrame(BootFrames::dataBlock(block));

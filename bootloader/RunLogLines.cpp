@@ -157,60 +157,45 @@ Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<
 
 Lines debugNote(const std::string& text) { return {"[ DEBUG: " + text + " ]"}; }
 
-namespace {
-
-// Chains a log step after whatever handler the event already has.
-template <class Handler, class Make> void chain(Handler& handler, const std::function<void(const std::string&)>& sink, Make make)
+void Writer::put(const Lines& lines)
 {
-    handler = [previous = handler, sink, make](CommandRun* Sender, auto... args) {
-        if (previous)
-            previous(Sender, args...);
-        for (const auto& line : make(args...))
-            sink(line);
-    };
+    for (const auto& line : lines)
+        FSink(line);
 }
 
-} // namespace
-
-void attach(CommandRun& run, std::function<void(const std::string&)> sink)
+void Writer::connecting() { put(RunLogLines::connecting()); }
+void Writer::linkOpened(const std::string& port, int error, const std::string&) { put(comPortStatus(port, error)); }
+void Writer::connected() { put(RunLogLines::connected()); }
+void Writer::connectTimedOut(const std::string&) { put(connectTimeout()); }
+void Writer::commandList(const std::string& reply, const std::string& eraseCommand, bool failed)
 {
-    chain(run.OnFileError, sink, [](const std::string& reason) { return fileError(reason); });
-    chain(run.OnConnecting, sink, [] { return connecting(); });
-    chain(run.OnComPortStatus, sink,
-          [](const std::string& ComPort, TBootCmd, int32_t LastError, const std::string&) {
-              return comPortStatus(ComPort, LastError);
-          });
-    chain(run.OnConnected, sink, [] { return connected(); });
-    chain(run.OnConnectTimeout, sink, [](TBootCmd, const std::string&, bool) { return connectTimeout(); });
-    chain(run.OnDisconnected, sink, [](TBootCmd, const std::string&, bool) { return disconnected(); });
-    chain(run.OnGetCmd, sink, [](const std::string& res, const std::string& erase_cmd, bool Failed) {
-        return getCmd(res, erase_cmd, Failed);
-    });
-    chain(run.OnGetVerCmd, sink, [](const std::string& res, bool Failed) { return getVerCmd(res, Failed); });
-    chain(run.OnGetIdCmd, sink, [](const std::string& res, const std::string& chip_id, bool Failed) {
-        return getIdCmd(res, chip_id, Failed);
-    });
-    chain(run.OnEraseStart, sink, [](bool Failed) { return eraseStart(Failed); });
-    chain(run.OnEraseTimeEnd, sink, [](TTime EraseTime, bool Failed) { return eraseTimeEnd(EraseTime, Failed); });
-    chain(run.OnWriteStart, sink, [](const std::string&, bool Failed) { return writeStart(Failed); });
-    chain(run.OnWriteProgressCmd, sink, [](int64_t, TTime, bool Failed) { return writeProgress(Failed); });
-    chain(run.OnWriteEnd, sink, [](TTime WriteTime, bool Failed) { return writeEnd(WriteTime, Failed); });
-    chain(run.OnGoJumpEnd, sink, [](bool Failed) { return goJumpEnd(Failed); });
-    chain(run.OnChipDetected, sink,
-          [](const std::string& name, uint32_t flashKB) { return chipDetected(name, flashKB); });
-    chain(run.OnVerifyEnd, sink, [](uint32_t address, TTime, bool Failed) { return verifyEnd(address, Failed); });
-    chain(run.OnReadEnd, sink, [](uint32_t address, const std::string& data, TTime ReadTime, bool Failed) {
-        return readEnd(address, data.size(), ReadTime, Failed);
-    });
-    chain(run.OnBoardControlFailed, sink, [](const std::string& reason) { return boardControlFailed(reason); });
-    chain(run.OnProtectionEnd, sink, [](TBootCmd code, bool Failed) { return protectionEnd(code, Failed); });
-    chain(run.OnChipResetItself, sink, [] { return chipResetItself(); });
-    chain(run.OnChipProtected, sink, [](const std::string& text) { return chipProtected(text); });
-    chain(run.OnDebugNote, sink, [](const std::string& text) { return debugNote(text); });
-    chain(run.OnOptionBytes, sink,
-          [](uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Failed) {
-              return optionBytes(address, bytes, meaning, Failed);
-          });
+    put(getCmd(reply, eraseCommand, failed));
 }
+void Writer::bootloaderVersion(const std::string& reply, bool failed) { put(getVerCmd(reply, failed)); }
+void Writer::chipId(const std::string& reply, const std::string& id, bool failed) { put(getIdCmd(reply, id, failed)); }
+void Writer::chipIdentified(const std::string& name, uint32_t flashKb) { put(chipDetected(name, flashKb)); }
+void Writer::eraseStarted(bool failed) { put(eraseStart(failed)); }
+void Writer::eraseEnded(TTime took, bool failed) { put(eraseTimeEnd(took, failed)); }
+void Writer::writeStarted(const std::string&, bool failed) { put(writeStart(failed)); }
+void Writer::blockWritten(int64_t, TTime, bool failed) { put(writeProgress(failed)); }
+void Writer::writeEnded(TTime took, bool failed) { put(writeEnd(took, failed)); }
+void Writer::verified(uint32_t firstBad, TTime, bool failed) { put(verifyEnd(firstBad, failed)); }
+void Writer::readEnded(uint32_t address, const std::string& data, TTime took, bool failed)
+{
+    put(readEnd(address, data.size(), took, failed));
+}
+void Writer::goEnded(bool failed) { put(goJumpEnd(failed)); }
+void Writer::boardControlFailed(const std::string& reason) { put(RunLogLines::boardControlFailed(reason)); }
+void Writer::protectionChanged(TBootCmd command, bool failed) { put(protectionEnd(command, failed)); }
+void Writer::chipResetItself() { put(RunLogLines::chipResetItself()); }
+void Writer::chipProtected(const std::string& text) { put(RunLogLines::chipProtected(text)); }
+void Writer::optionBytesRead(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning,
+                             bool failed)
+{
+    put(optionBytes(address, bytes, meaning, failed));
+}
+void Writer::fileRefused(const std::string& reason) { put(fileError(reason)); }
+void Writer::debugNote(const std::string& text) { put(RunLogLines::debugNote(text)); }
+void Writer::disconnected(const std::string&, bool) { put(RunLogLines::disconnected()); }
 
 } // namespace RunLogLines

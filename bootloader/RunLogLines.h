@@ -1,5 +1,8 @@
 #pragma once
-#include "CommandRun.h"
+#include "BootCmd.h"
+#include "RunObserver.h"
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -35,8 +38,41 @@ Lines chipProtected(const std::string& text);
 Lines debugNote(const std::string& text);
 Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Failed);
 
-// Connects every event of the run to sink, one call per log line, keeping any
-// handler already assigned (it runs first).
-void attach(CommandRun& run, std::function<void(const std::string&)> sink);
+// The log lines of every step of a run, each handed to the sink: what the window's
+// Terminal page and the command line print.
+class Writer : public RunObserver {
+public:
+    explicit Writer(std::function<void(const std::string&)> sink) : FSink(std::move(sink)) {}
+
+    void connecting() override;
+    void linkOpened(const std::string& port, int error, const std::string& reason) override;
+    void connected() override;
+    void connectTimedOut(const std::string& reason) override;
+    void commandList(const std::string& reply, const std::string& eraseCommand, bool failed) override;
+    void bootloaderVersion(const std::string& reply, bool failed) override;
+    void chipId(const std::string& reply, const std::string& id, bool failed) override;
+    void chipIdentified(const std::string& name, uint32_t flashKb) override;
+    void eraseStarted(bool failed) override;
+    void eraseEnded(TTime took, bool failed) override;
+    void writeStarted(const std::string& chipId, bool failed) override;
+    void blockWritten(int64_t percent, TTime elapsed, bool failed) override;
+    void writeEnded(TTime took, bool failed) override;
+    void verified(uint32_t firstBad, TTime took, bool failed) override;
+    void readEnded(uint32_t address, const std::string& data, TTime took, bool failed) override;
+    void goEnded(bool failed) override;
+    void boardControlFailed(const std::string& reason) override;
+    void protectionChanged(TBootCmd command, bool failed) override;
+    void chipResetItself() override;
+    void chipProtected(const std::string& text) override;
+    void optionBytesRead(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning,
+                         bool failed) override;
+    void fileRefused(const std::string& reason) override;
+    void debugNote(const std::string& text) override;
+    void disconnected(const std::string& reason, bool failed) override;
+
+private:
+    void put(const Lines& lines);
+    std::function<void(const std::string&)> FSink;
+};
 
 } // namespace RunLogLines

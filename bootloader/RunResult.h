@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-// How a command run ended, delivered with its end (OnTerminate): the one value the
+// How a command run ended, delivered with its end (RunObserver::ended): the one value the
 // front ends read for their exit code and result marks.
 struct RunResult {
     enum class Kind {

@@ -70,33 +70,39 @@ private:
     bool FDrawn = false;
 };
 
-void watch(CommandRun& run, TargetState& t, ProgressBlock& block)
-{
-    const auto phase = [&t, &block](const char* name, int percent = -1) {
-        t.phase = name;
-        t.percent = percent;
-        block.erase();
-        block.draw();
-    };
-    run.OnConnecting = [phase](CommandRun*) { phase("linking"); };
-    run.OnConnected = [phase](CommandRun*) { phase("connected"); };
-    run.OnGetIdCmd = [&t](CommandRun*, const std::string&, const std::string& chipId, bool Failed) {
-        if (!Failed)
-            t.chipId = "0x" + chipId;
-    };
-    run.OnEraseStart = [phase](CommandRun*, bool) { phase("erasing"); };
-    run.OnWriteProgressCmd = [phase](CommandRun*, int64_t progress, TTime, bool) {
-        phase("writing", static_cast<int>(progress));
-    };
-    run.OnReadProgress = [phase](CommandRun*, int64_t progress, TTime, bool) {
-        phase("verifying", static_cast<int>(progress));
-    };
-    run.OnDisconnected = [&t, phase](CommandRun*, TBootCmd, const std::string&, bool Failed) {
-        t.seconds = std::chrono::duration<double>(Clock::now() - t.started).count();
-        phase(Failed ? "failed" : "done");
-    };
-    run.OnTerminate = [&t](CommandRun*, const RunResult& result) { t.outcome.result = result; };
-}
+// A target's phase and percent in the block, its chip id and time for the table.
+class TargetWatch : public RunObserver {
+public:
+    TargetWatch(TargetState& target, ProgressBlock& block) : FTarget(target), FBlock(block) {}
+
+    void connecting() override { phase("linking"); }
+    void connected() override { phase("connected"); }
+    void chipId(const std::string&, const std::string& id, bool failed) override
+    {
+        if (!failed)
+            FTarget.chipId = "0x" + id;
+    }
+    void eraseStarted(bool) override { phase("erasing"); }
+    void blockWritten(int64_t percent, TTime, bool) override { phase("writing", static_cast<int>(percent)); }
+    void readProgress(int64_t percent, TTime) override { phase("verifying", static_cast<int>(percent)); }
+    void disconnected(const std::string&, bool failed) override
+    {
+        FTarget.seconds = std::chrono::duration<double>(Clock::now() - FTarget.started).count();
+        phase(failed ? "failed" : "done");
+    }
+    void ended(const RunResult& result) override { FTarget.outcome.result = result; }
+
+private:
+    void phase(const char* name, int percent = -1)
+    {
+        FTarget.phase = name;
+        FTarget.percent = percent;
+        FBlock.erase();
+        FBlock.draw();
+    }
+    TargetState& FTarget;
+    ProgressBlock& FBlock;
+};
 
 void printTable(const std::vector<TargetState>& targets)
 {
@@ -154,8 +160,9 @@ int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
         RunSetup setup = setupOf(options, options.targets[i], hub);
         setup.image = image;
         applySetup(*t.run, setup);
-        watch(*t.run, t, block);
-        RunLogLines::attach(*t.run, [&block, name = t.name](const std::string& line) { block.logLine(name + ": " + line); });
+        t.run->AddObserver(std::make_shared<TargetWatch>(t, block));
+        t.run->AddObserver(std::make_shared<RunLogLines::Writer>(
+            [&block, name = t.name](const std::string& line) { block.logLine(name + ": " + line); }));
     }
     for (TargetState& t : targets) {
         t.started = Clock::now();

@@ -21,48 +21,57 @@ std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) { interrupted = true; }
 
-void watch(CommandRun& run, const CliOptions& options, Outcome& outcome, ProgressBar* bar)
-{
-    run.OnWriteProgressCmd = [bar](CommandRun*, int64_t progress, TTime atime, bool Failed) {
-        if (bar && !Failed)
-            bar->show(progress, atime);
-    };
-    run.OnWriteEnd = [bar](CommandRun*, TTime, bool) {
-        if (bar)
-            bar->finish();
-    };
-    run.OnReadProgress = [bar](CommandRun*, int64_t progress, TTime atime, bool) {
-        if (bar)
-            bar->show(progress, atime);
-    };
-    run.OnVerifyEnd = [bar](CommandRun*, uint32_t, TTime, bool) {
-        if (bar)
-            bar->finish();
-    };
-    run.OnReadEnd = [&outcome, &options, bar](CommandRun*, uint32_t address, const std::string& data, TTime,
-                                               bool Failed) {
-        if (bar)
-            bar->finish();
-        if (Failed)
+// The progress bar on a terminal (bar may be null), the read-back file, the outcome.
+class SingleRunWatch : public RunObserver {
+public:
+    SingleRunWatch(const CliOptions& options, Outcome& outcome, ProgressBar* bar)
+        : FOptions(options), FOutcome(outcome), FBar(bar)
+    {
+    }
+
+    void blockWritten(int64_t percent, TTime elapsed, bool failed) override
+    {
+        if (FBar && !failed)
+            FBar->show(percent, elapsed);
+    }
+    void writeEnded(TTime, bool) override { finishBar(); }
+    void readProgress(int64_t percent, TTime elapsed) override
+    {
+        if (FBar)
+            FBar->show(percent, elapsed);
+    }
+    void verified(uint32_t, TTime, bool) override { finishBar(); }
+    void readEnded(uint32_t address, const std::string& data, TTime, bool failed) override
+    {
+        finishBar();
+        if (failed)
             return;
-        if (const auto error = ReadBackFile::save(options.readPath, address, data)) {
-            outcome.saveFailed = true;
+        if (const auto error = ReadBackFile::save(FOptions.readPath, address, data)) {
+            FOutcome.saveFailed = true;
             std::cerr << *error << std::endl;
             return;
         }
-        outcome.readSaved = true;
-    };
-    run.OnDisconnected = [bar](CommandRun*, TBootCmd, const std::string&, bool) {
-        if (bar)
-            bar->finish();
-    };
-    run.OnTerminate = [&outcome](CommandRun*, const RunResult& result) {
+        FOutcome.readSaved = true;
+    }
+    void disconnected(const std::string&, bool) override { finishBar(); }
+    void ended(const RunResult& result) override
+    {
         // The log already shows a refused file; a link or target failure gets its reason.
         if (result.kind == RunResult::Kind::LinkFailed || result.kind == RunResult::Kind::TargetFailed)
             std::cerr << result.text << std::endl;
-        outcome.result = result;
-    };
-}
+        FOutcome.result = result;
+    }
+
+private:
+    void finishBar()
+    {
+        if (FBar)
+            FBar->finish();
+    }
+    const CliOptions& FOptions;
+    Outcome& FOutcome;
+    ProgressBar* FBar;
+};
 
 int runCommand(const CliOptions& options)
 {
@@ -71,9 +80,10 @@ int runCommand(const CliOptions& options)
     applySetup(*run, setupOf(options, options.targets.front()));
     Outcome outcome;
     ProgressBar bar(stderr);
-    watch(*run, options, outcome, standardErrorIsTerminal() ? &bar : nullptr);
-    // Log lines go after the handlers above, so a bar line is ended before them.
-    RunLogLines::attach(*run, [](const std::string& line) { std::cout << line << std::endl; });
+    run->AddObserver(std::make_shared<SingleRunWatch>(options, outcome, standardErrorIsTerminal() ? &bar : nullptr));
+    // Log lines go after the watch above, so a bar line is ended before them.
+    run->AddObserver(
+        std::make_shared<RunLogLines::Writer>([](const std::string& line) { std::cout << line << std::endl; }));
 
     run->Start();
     bool stopAsked = false;

@@ -85,20 +85,14 @@ TEST_P(LineCommand, DrivesItsLineOrFailsSayingWhy)
     const LineCommandCase& c = GetParam();
     wire->controlAnswer = c.answer;
     auto run = makeRun(c.command, c.capabilities);
-    std::string reason;
-    run->OnDisconnected = [&](CommandRun*, TBootCmd, const std::string& desc, bool failed) {
-        reason = desc;
-        recorder.lastTimeout = failed;
-        recorder.events.push_back("Disconnected");
-    };
     runToEnd(*run);
     EXPECT_TRUE(wire->sent.empty());
     EXPECT_EQ(wire->controls, c.controls);
     EXPECT_EQ(recorder.lastTimeout, !c.failure.empty());
-    std::vector<std::string> expected = {"Connecting", "Disconnected"};
+    std::vector<std::string> expected = {"Connecting", c.failure.empty() ? "Disconnected ok" : "Disconnected timeout"};
     if (!c.failure.empty()) {
         expected.insert(expected.begin() + 1, "BoardControlFailed " + c.failure);
-        EXPECT_EQ(reason, c.failure);
+        EXPECT_EQ(recorder.reason, c.failure);
     }
     EXPECT_EQ(recorder.events, expected);
 }

@@ -222,10 +222,8 @@ TEST_F(EngineScripted, ALinkThatFailsAfterOpeningEndsTheRunWithItsReason)
         if (frame == std::string("\x00\xFF", 2))
             w.receiveError = 5; // the adapter was unplugged
     };
-    std::string reason;
-    run->OnDisconnected = [&](CommandRun*, TBootCmd, const std::string& LastErrorDesc, bool) { reason = LastErrorDesc; };
     runToEnd(*run);
-    EXPECT_EQ(reason, "scripted error");
+    EXPECT_EQ(recorder.reason, "scripted error");
 }
 
 TEST_F(EngineScripted, StopDuringSynchronisationEndsTheRunAfterTheAttempt)
@@ -270,15 +268,13 @@ TEST_F(EngineScripted, UnknownCommandCodeStillSynchronises)
 TEST_F(EngineScripted, FailureInsideTheRunEndsItAsFailed)
 {
     auto run = makeRun(bcGet);
-    run->OnConnected = [](CommandRun*) { throw std::runtime_error("handler broke"); };
-    std::string reported;
-    run->OnDisconnected = [&](CommandRun*, TBootCmd, const std::string& desc, bool t) {
-        reported = desc;
-        recorder.lastTimeout = t;
+    struct Breaking : RunObserver {
+        void connected() override { throw std::runtime_error("handler broke"); }
     };
+    run->AddObserver(std::make_shared<Breaking>());
     runToEnd(*run);
     EXPECT_TRUE(recorder.lastTimeout);
-    EXPECT_EQ(reported, "handler broke");
+    EXPECT_EQ(recorder.reason, "handler broke");
 }
 
 } // namespace

@@ -28,14 +28,9 @@ protected:
                 for (const std::string& piece : reshape(reply))
                     w.replies.push_back(piece);
         };
-        run->OnDisconnected = [this](CommandRun*, TBootCmd, const std::string& desc, bool failed) {
-            reason = desc;
-            recorder.lastTimeout = failed;
-            recorder.events.push_back(failed ? "Disconnected timeout" : "Disconnected ok");
-        };
         return run;
     }
-    std::string reason;
+    const std::string& reason = recorder.reason;
 };
 
 std::vector<std::string> twice(const std::string& reply) { return {reply, reply}; }
@@ -122,7 +117,7 @@ TEST_F(HostileTarget, NoEraseCommandOfferedIsSaidAndNothingIsErased)
                            target);
         run->SetFirmwarePath(path);
         std::vector<std::string> log;
-        RunLogLines::attach(*run, [&](const std::string& line) { log.push_back(line); });
+        run->AddObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
         runToEnd(*run);
         EXPECT_EQ(count("\x44\xBB") + count("\x43\xBC"), 0);
         if (command == bcGet) {
@@ -264,7 +259,7 @@ TEST_F(HostileTarget, ALateRepeatNeverYieldsAWrongAnswer)
         run->SetRawImageAddress(FlashStart);
         run->SetVerify(false);
         std::vector<std::string> log;
-        RunLogLines::attach(*run, [&](const std::string& line) { log.push_back(line); });
+        run->AddObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
         wire->onSend = [target, c, replies = 0, last = std::string()](ScriptedWire& w, const std::string& frame) mutable {
             if (!last.empty() && std::count(c.repeated.begin(), c.repeated.end(), replies) != 0)
                 w.replies.push_back(last);
@@ -297,7 +292,7 @@ TEST_F(HostileTarget, ALineThatGoesOnAfterAProtectionCommandsAcksGetsNoProtectio
     };
     auto run = makeRun(bcWriteUnprotect, byteStream, goesOn, target);
     std::vector<std::string> log;
-    RunLogLines::attach(*run, [&](const std::string& line) { log.push_back(line); });
+    run->AddObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
     EXPECT_NE(reason.find("not a bootloader"), std::string::npos) << reason;

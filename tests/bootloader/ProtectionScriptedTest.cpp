@@ -98,13 +98,11 @@ TEST_F(Protection, RefusalsAndWrongAnswersFailTheCommandSayingWhy)
             target.otherAnswers[c.frame] = c.answer;
         if (!c.offered) // GET without 0x82
             target.getAnswer = std::string("\x79\x0A\x31\x00\x01\x02\x11\x21\x31\x44\x63\x73\x92\x79", 14);
-        std::string reason;
         auto run = makeRun(c.command, target);
-        run->OnDisconnected = [&](CommandRun*, TBootCmd, const std::string& text, bool) { reason = text; };
         runToEnd(*run);
         EXPECT_TRUE(saw("ProtectionEnd " + std::to_string(c.command) + " timeout"))
             << ::testing::PrintToString(recorder.events);
-        EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+        EXPECT_NE(recorder.reason.find(c.says), std::string::npos) << recorder.reason;
         EXPECT_EQ(count(c.frame), c.offered ? 1 : 0);
     }
 }
@@ -124,8 +122,8 @@ TEST_F(Protection, AProtectedChipsRefusalsAreNamedWithWhatLiftsThem)
             }
             readProtected(w, frame);
         };
-        run->OnDisconnected = [&](CommandRun*, TBootCmd, const std::string& text, bool) { reason = text; };
         runToEnd(*run);
+        reason = recorder.reason;
     }
     EXPECT_TRUE(saw("ChipProtected the chip is read-protected")) << ::testing::PrintToString(recorder.events);
     EXPECT_NE(reason.find("unprotect-read"), std::string::npos) << reason;
@@ -136,8 +134,8 @@ TEST_F(Protection, AProtectedChipsRefusalsAreNamedWithWhatLiftsThem)
     writeProtected.eraseListAnswers = {NACK};
     auto run = makeRun(bcExtendedErase, writeProtected);
     run->SetErasePages({0});
-    run->OnDisconnected = [&](CommandRun*, TBootCmd, const std::string& text, bool) { reason = text; };
     runToEnd(*run);
+    reason = recorder.reason;
     EXPECT_TRUE(saw("ChipProtected the chip refused the erase of 1 pages from page 0"))
         << ::testing::PrintToString(recorder.events);
     EXPECT_NE(reason.find("unprotect-write"), std::string::npos) << reason;
@@ -190,10 +188,16 @@ TEST_F(Protection, OptionBytesWhoseComplementsDoNotMatchAreSaidInconsistentAndFa
             return std::optional<std::string>(bytes);
         };
         auto run = makeRun(bcReadOptionBytes, target);
-        std::vector<std::string> meaning;
-        run->OnOptionBytes = [&](CommandRun*, uint32_t, const std::string&, const std::vector<std::string>& lines, bool) {
-            meaning = lines;
+        struct Meaning : RunObserver {
+            std::vector<std::string> lines;
+            void optionBytesRead(uint32_t, const std::string&, const std::vector<std::string>& said, bool) override
+            {
+                lines = said;
+            }
         };
+        const auto said = std::make_shared<Meaning>();
+        run->AddObserver(said);
+        const std::vector<std::string>& meaning = said->lines;
         runToEnd(*run);
         if (c.error.empty()) {
             EXPECT_TRUE(recorder.result.ok()) << recorder.result.text;

@@ -15,72 +15,109 @@ std::string hex8(uint32_t value)
 }
 }
 
+namespace {
+
+// Each step as a short text into the recorder; the chip-aware ones only when all is set.
+class RecordingObserver : public RunObserver {
+public:
+    explicit RecordingObserver(RunRecorder& recorder) : r(recorder) {}
+
+    void connecting() override { r.events.push_back("Connecting"); }
+    void connected() override { r.events.push_back("Connected"); }
+    void linkOpened(const std::string&, int error, const std::string&) override
+    {
+        r.events.push_back("ComPortStatus " + std::to_string(error));
+    }
+    void connectTimedOut(const std::string&) override { r.events.push_back("ConnectTimeout timeout"); }
+    void disconnected(const std::string& reason, bool failed) override
+    {
+        r.lastTimeout = failed;
+        r.reason = reason;
+        r.events.push_back(std::string("Disconnected ") + flag(failed));
+    }
+    void commandList(const std::string& reply, const std::string& erase, bool failed) override
+    {
+        r.events.push_back(std::string("GetCmd ") + flag(failed) + " " + erase + " " + reply);
+    }
+    void bootloaderVersion(const std::string& reply, bool failed) override
+    {
+        r.events.push_back(std::string("GetVerCmd ") + flag(failed) + " " + reply);
+    }
+    void chipId(const std::string& reply, const std::string& id, bool failed) override
+    {
+        r.events.push_back(std::string("GetIdCmd ") + flag(failed) + " " + id + " " + reply);
+    }
+    void eraseStarted(bool failed) override { r.events.push_back(std::string("EraseStart ") + flag(failed)); }
+    void eraseEnded(TTime took, bool failed) override
+    {
+        r.lastEraseTime = took;
+        r.events.push_back(std::string("EraseTimeEnd ") + flag(failed));
+    }
+    void goEnded(bool failed) override { r.events.push_back(std::string("GoJumpEnd ") + flag(failed)); }
+    void writeStarted(const std::string& id, bool failed) override
+    {
+        r.events.push_back(std::string("WriteStart ") + flag(failed) + " " + id);
+    }
+    void blockWritten(int64_t percent, TTime, bool failed) override
+    {
+        r.events.push_back(std::string("WriteProgress ") + flag(failed) + " " + std::to_string(percent));
+    }
+    void writeEnded(TTime, bool failed) override { r.events.push_back(std::string("WriteEnd ") + flag(failed)); }
+    void fileRefused(const std::string& reason) override { r.events.push_back("FileError " + reason); }
+    void boardControlFailed(const std::string& reason) override
+    {
+        r.events.push_back("BoardControlFailed " + reason);
+    }
+    void protectionChanged(TBootCmd code, bool failed) override
+    {
+        r.events.push_back("ProtectionEnd " + std::to_string(code) + " " + flag(failed));
+    }
+    void chipResetItself() override { r.events.push_back("ChipResetItself"); }
+    void chipProtected(const std::string& text) override { r.events.push_back("ChipProtected " + text); }
+    // Not kept as events (one per block), but each shows the run is still going.
+    void readProgress(int64_t, TTime) override { ++r.notices; }
+    void ended(const RunResult& result) override
+    {
+        r.terminated = true;
+        r.result = result;
+    }
+    void chipIdentified(const std::string& name, uint32_t kb) override
+    {
+        if (r.recordAll)
+            r.events.push_back("ChipDetected " + name + " " + std::to_string(kb));
+    }
+    void verified(uint32_t address, TTime, bool failed) override
+    {
+        if (r.recordAll)
+            r.events.push_back(std::string("VerifyEnd ") + flag(failed) + " " + hex8(address));
+    }
+    void readEnded(uint32_t address, const std::string& data, TTime, bool failed) override
+    {
+        if (!r.recordAll)
+            return;
+        r.readData = data;
+        r.events.push_back(std::string("ReadEnd ") + flag(failed) + " " + hex8(address) + " " +
+                           std::to_string(data.size()));
+    }
+
+private:
+    RunRecorder& r;
+};
+
+} // namespace
+
 void RunRecorder::attach(CommandRun& run)
 {
-    run.OnConnecting = [this](CommandRun*) { events.push_back("Connecting"); };
-    run.OnConnected = [this](CommandRun*) { events.push_back("Connected"); };
-    run.OnComPortStatus = [this](CommandRun*, const std::string&, TBootCmd, int32_t e, const std::string&) {
-        events.push_back("ComPortStatus " + std::to_string(e));
-    };
-    run.OnConnectTimeout = [this](CommandRun*, TBootCmd, const std::string&, bool t) {
-        events.push_back(std::string("ConnectTimeout ") + flag(t));
-    };
-    run.OnDisconnected = [this](CommandRun*, TBootCmd, const std::string&, bool t) {
-        lastTimeout = t;
-        events.push_back(std::string("Disconnected ") + flag(t));
-    };
-    run.OnGetCmd = [this](CommandRun*, const std::string& res, const std::string& erase, bool t) {
-        events.push_back(std::string("GetCmd ") + flag(t) + " " + erase + " " + res);
-    };
-    run.OnGetVerCmd = [this](CommandRun*, const std::string& res, bool t) {
-        events.push_back(std::string("GetVerCmd ") + flag(t) + " " + res);
-    };
-    run.OnGetIdCmd = [this](CommandRun*, const std::string& res, const std::string& id, bool t) {
-        events.push_back(std::string("GetIdCmd ") + flag(t) + " " + id + " " + res);
-    };
-    run.OnEraseStart = [this](CommandRun*, bool t) { events.push_back(std::string("EraseStart ") + flag(t)); };
-    run.OnEraseTimeEnd = [this](CommandRun*, TTime time, bool t) {
-        lastEraseTime = time;
-        events.push_back(std::string("EraseTimeEnd ") + flag(t));
-    };
-    run.OnGoJumpEnd = [this](CommandRun*, bool t) { events.push_back(std::string("GoJumpEnd ") + flag(t)); };
-    run.OnWriteStart = [this](CommandRun*, const std::string& id, bool t) {
-        events.push_back(std::string("WriteStart ") + flag(t) + " " + id);
-    };
-    run.OnWriteProgressCmd = [this](CommandRun*, int64_t progress, TTime, bool t) {
-        events.push_back(std::string("WriteProgress ") + flag(t) + " " + std::to_string(progress));
-    };
-    run.OnWriteEnd = [this](CommandRun*, TTime, bool t) { events.push_back(std::string("WriteEnd ") + flag(t)); };
-    run.OnFileError = [this](CommandRun*, const std::string& reason) { events.push_back("FileError " + reason); };
-    run.OnBoardControlFailed = [this](CommandRun*, const std::string& reason) {
-        events.push_back("BoardControlFailed " + reason);
-    };
-    run.OnProtectionEnd = [this](CommandRun*, TBootCmd code, bool t) {
-        events.push_back("ProtectionEnd " + std::to_string(code) + " " + flag(t));
-    };
-    run.OnChipResetItself = [this](CommandRun*) { events.push_back("ChipResetItself"); };
-    run.OnChipProtected = [this](CommandRun*, const std::string& text) { events.push_back("ChipProtected " + text); };
-    // Not kept as events (one per block), but each shows the run is still going.
-    run.OnReadProgress = [this](CommandRun*, int64_t, TTime, bool) { ++notices; };
-    run.OnTerminate = [this](CommandRun*, const RunResult& result) {
-        terminated = true;
-        this->result = result;
-    };
+    if (attachedTo == &run)
+        return;
+    attachedTo = &run;
+    run.AddObserver(std::make_shared<RecordingObserver>(*this));
 }
 
 void RunRecorder::attachAll(CommandRun& run)
 {
+    recordAll = true;
     attach(run);
-    run.OnChipDetected = [this](CommandRun*, const std::string& name, uint32_t kb) {
-        events.push_back("ChipDetected " + name + " " + std::to_string(kb));
-    };
-    run.OnVerifyEnd = [this](CommandRun*, uint32_t address, TTime, bool t) {
-        events.push_back(std::string("VerifyEnd ") + flag(t) + " " + hex8(address));
-    };
-    run.OnReadEnd = [this](CommandRun*, uint32_t address, const std::string& data, TTime, bool t) {
-        readData = data;
-        events.push_back(std::string("ReadEnd ") + flag(t) + " " + hex8(address) + " " + std::to_string(data.size()));
-    };
 }
 
 bool RunRecorder::runToEnd(EventLoop& loop, CommandRun& run, std::chrono::milliseconds quietLimit)

@@ -15,12 +15,15 @@ struct RunRecorder {
     bool terminated = false;
     RunResult result; // delivered with the end
     bool lastTimeout = false;
+    std::string reason; // the run's error text as its last step on the link gave it
     TTime lastEraseTime = -1;
 
     void attach(CommandRun& run);
     // Also the chip-aware steps: "ChipDetected <name> <KB>", "VerifyEnd ok|timeout 0x<address>",
     // "ReadEnd ok|timeout 0x<address> <bytes>" (the bytes in readData).
     void attachAll(CommandRun& run);
+    bool recordAll = false;
+    const CommandRun* attachedTo = nullptr; // a run heard once, however often attached
     std::string readData;
     // Every event delivered so far, also the progress ones not kept in events.
     size_t notices = 0;

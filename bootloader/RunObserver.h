@@ -1,0 +1,69 @@
+#pragma once
+#include "BootCmd.h"
+#include "RunResult.h"
+#include "TimeFormat.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a command run reports, step by step, each call on the owner's main thread while
+// the run's worker waits. Every step does nothing unless a front end overrides it: a front
+// end shows what it shows, and a new step is declared here once.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+
+    // Opening the link, and what came of it (error 0: open; otherwise the link's code and text).
+    virtual void connecting() {}
+    virtual void linkOpened(const std::string& /*port*/, int /*error*/, const std::string& /*reason*/) {}
+    // The target answered the synchronisation, or never did.
+    virtual void connected() {}
+    virtual void connectTimedOut(const std::string& /*reason*/) {}
+
+    // The start-up exchanges and their commands: the reply as text, and what it says.
+    virtual void commandList(const std::string& /*reply*/, const std::string& /*eraseCommand*/, bool /*failed*/) {}
+    virtual void bootloaderVersion(const std::string& /*reply*/, bool /*failed*/) {}
+    virtual void chipId(const std::string& /*reply*/, const std::string& /*id*/, bool /*failed*/) {}
+    // After a good GET ID of a chip the device table knows.
+    virtual void chipIdentified(const std::string& /*name*/, uint32_t /*flashKb*/) {}
+
+    virtual void eraseStarted(bool /*failed*/) {}
+    virtual void eraseEnded(TTime /*took*/, bool /*failed*/) {}
+    virtual void writeStarted(const std::string& /*chipId*/, bool /*failed*/) {}
+    // Percent of the image's bytes written so far.
+    virtual void blockWritten(int64_t /*percent*/, TTime /*elapsed*/, bool /*failed*/) {}
+    virtual void writeEnded(TTime /*took*/, bool /*failed*/) {}
+    // Verify and read back: percent of their bytes read so far.
+    virtual void readProgress(int64_t /*percent*/, TTime /*elapsed*/) {}
+    // firstBad: the first byte that differs or could not be read; meaningful when failed.
+    virtual void verified(uint32_t /*firstBad*/, TTime /*took*/, bool /*failed*/) {}
+    // data: what was read from address on; when failed, the read failed at address + data.size().
+    virtual void readEnded(uint32_t /*address*/, const std::string& /*data*/, TTime /*took*/, bool /*failed*/) {}
+    virtual void goEnded(bool /*failed*/) {}
+
+    // A board control of the run failed, or the link cannot do one that was asked for.
+    virtual void boardControlFailed(const std::string& /*reason*/) {}
+    // A protection command ended; the chip resets itself after a good one.
+    virtual void protectionChanged(TBootCmd /*command*/, bool /*failed*/) {}
+    // After a protection command, where the link cannot reset the board into its
+    // bootloader: the user has to, before the next command.
+    virtual void chipResetItself() {}
+    // The chip refused a command the way a protected chip does; text says which
+    // protection and what lifts it.
+    virtual void chipProtected(const std::string& /*text*/) {}
+    // The option bytes read from address, and what they say; nothing when failed.
+    virtual void optionBytesRead(uint32_t /*address*/, const std::string& /*bytes*/,
+                                 const std::vector<std::string>& /*meaning*/, bool /*failed*/) {}
+
+    // The firmware file was missing or refused (or does not fit the chip's flash);
+    // nothing was written to the target.
+    virtual void fileRefused(const std::string& /*reason*/) {}
+    // Something the run passed over that a user chasing a fault may want to know: a
+    // reply that came twice, bytes no command asked for.
+    virtual void debugNote(const std::string& /*text*/) {}
+    // The run's last step on its link; reason: the run's error text, if any.
+    virtual void disconnected(const std::string& /*reason*/, bool /*failed*/) {}
+    // The run has ended: its last step has been reported and its thread is gone.
+    virtual void ended(const RunResult& /*result*/) {}
+};
