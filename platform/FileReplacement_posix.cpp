@@ -52,7 +52,50 @@ void takeOwner(int fd, const struct stat& old)
     (void)groupOnly;
 }
 
+bool writeAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+class SystemDurability : public Durability {
+public:
+    std::optional<std::string> syncFile(OpenFile file) override
+    {
+        if (::fsync(file) != 0)
+            return std::strerror(errno);
+        return std::nullopt;
+    }
+
+    // The rename itself is only durable once the folder's entry is on disk.
+    std::optional<std::string> syncFolder(const std::string& folder) override
+    {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return std::strerror(errno);
+        // EINVAL: a file system that keeps nothing back for a folder to sync.
+        const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        return synced ? std::nullopt : std::optional<std::string>(reason);
+    }
+};
+
 } // namespace
+
+Durability& systemDurability()
+{
+    static SystemDurability system;
+    return system;
+}
 
 std::optional<std::string> refusal(const std::string& path)
 {
@@ -66,57 +109,56 @@ std::optional<std::string> refusal(const std::string& path)
     return std::nullopt;
 }
 
-std::optional<std::string> write(const std::string& path, const std::string& contents)
+std::optional<std::string> write(const std::string& path, const std::string& contents, Access access,
+                                 Durability& durability)
 {
     std::optional<struct stat> existing;
     if (const auto refusal = notARegularFile(path, &existing))
         return refusal;
-    const bool replacing = existing.has_value();
+    const std::string folder = folderOf(path);
+    const bool keepsOldAccess = access == Access::AsBefore && existing.has_value();
     // A name of its own beside the file, created here and nowhere else: an existing
     // file or a planted link is never written through. A file that replaces another is
-    // private until it takes the old one's owner and permissions; a new one takes the umask.
+    // private until it takes the old one's owner and permissions; a new one takes the
+    // umask, unless it is to be its owner's alone.
     std::random_device random;
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folderOf(path) + "/." + nameOf(path) + "." + std::to_string(random()) + ".part";
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
+        temporary = folder + "/." + nameOf(path) + "." + std::to_string(random()) + ".part";
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    access == Access::OwnerOnly || keepsOldAccess ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
-            return "cannot write into " + folderOf(path) + ": " + std::strerror(errno);
+            return "cannot write into " + folder + ": " + std::strerror(errno);
     }
     if (fd < 0)
         return "cannot find a free temporary name beside " + path;
+    std::optional<std::string> failure;
     // Owner first: changing it clears the set-id bits the mode then puts back.
-    if (replacing) {
+    if (keepsOldAccess)
         takeOwner(fd, *existing);
-        if (::fchmod(fd, existing->st_mode & 07777) != 0) {
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return "cannot keep the permissions of " + path + ": " + reason;
-        }
-    }
-    size_t written = 0;
-    while (written < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    const bool whole = written == contents.size() && ::fsync(fd) == 0;
-    const std::string reason = std::strerror(errno);
-    ::close(fd);
-    if (!whole) {
+    std::optional<mode_t> mode; // nothing: what the umask left of 0666
+    if (keepsOldAccess)
+        mode = existing->st_mode & 07777;
+    else if (access == Access::OwnerOnly)
+        mode = 0600; // whatever the umask
+    if (mode && ::fchmod(fd, *mode) != 0)
+        failure = "cannot keep the permissions of " + path + ": " + std::strerror(errno);
+    if (!failure && !writeAll(fd, contents))
+        failure = "cannot write " + path + ": " + std::strerror(errno);
+    if (!failure)
+        if (const auto reason = durability.syncFile(fd))
+            failure = "cannot write " + path + ": " + *reason;
+    if (::close(fd) != 0 && !failure)
+        failure = "cannot write " + path + ": " + std::strerror(errno);
+    if (!failure && std::rename(temporary.c_str(), path.c_str()) != 0)
+        failure = "cannot write " + path + ": " + std::strerror(errno);
+    if (failure) {
         ::unlink(temporary.c_str());
-        return "cannot write " + path + ": " + reason;
+        return failure;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string renameReason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return "cannot write " + path + ": " + renameReason;
-    }
+    if (const auto reason = durability.syncFolder(folder))
+        return path + " is written, but its folder cannot be synced: " + *reason;
     return std::nullopt;
 }
 

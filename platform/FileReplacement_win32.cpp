@@ -59,7 +59,28 @@ std::optional<std::string> notARegularFile(const std::string& path)
     return std::nullopt;
 }
 
+class SystemDurability : public Durability {
+public:
+    std::optional<std::string> syncFile(OpenFile file) override
+    {
+        if (!::FlushFileBuffers(file))
+            return lastErrorText();
+        return std::nullopt;
+    }
+
+    // Windows offers a program no sync of a folder's entries: the move is made with
+    // write-through instead (MoveFileExW; ReplaceFileW, which carries the old file's
+    // security over, has no such flag).
+    std::optional<std::string> syncFolder(const std::string&) override { return std::nullopt; }
+};
+
 } // namespace
+
+Durability& systemDurability()
+{
+    static SystemDurability system;
+    return system;
+}
 
 std::optional<std::string> refusal(const std::string& path)
 {
@@ -75,18 +96,21 @@ std::optional<std::string> refusal(const std::string& path)
     return std::nullopt;
 }
 
-std::optional<std::string> write(const std::string& path, const std::string& contents)
+// Modes are POSIX's: access changes nothing here (see Access).
+std::optional<std::string> write(const std::string& path, const std::string& contents, Access,
+                                 Durability& durability)
 {
     if (const auto refusal = notARegularFile(path))
         return refusal;
-    // A name of its own beside the file, created here and nowhere else.
+    // A name of its own beside the file, created here and nowhere else. Others may read
+    // it while it is written (a watcher, a virus scanner), never write or remove it.
     std::random_device random;
     std::wstring temporary;
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = wideFromUtf8(folderOf(path) + "\\." + nameOf(path) + "." + std::to_string(random()) + ".part");
-        handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+        handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
             return "cannot write into " + folderOf(path) + ": " + lastErrorText();
     }
@@ -101,12 +125,12 @@ std::optional<std::string> write(const std::string& path, const std::string& con
             break;
         written += n;
     }
-    const bool whole = written == contents.size() && ::FlushFileBuffers(handle);
-    const std::string reason = lastErrorText();
+    const auto writeFailure = written == contents.size() ? durability.syncFile(handle)
+                                                          : std::optional<std::string>(lastErrorText());
     ::CloseHandle(handle);
-    if (!whole) {
+    if (writeFailure) {
         ::DeleteFileW(temporary.c_str());
-        return "cannot write " + path + ": " + reason;
+        return "cannot write " + path + ": " + *writeFailure;
     }
     // A file that replaces another keeps its security (the ACLs), attributes and creation
     // time, which ReplaceFileW carries over; a new file gets its folder's, as before.
@@ -127,6 +151,8 @@ std::optional<std::string> write(const std::string& path, const std::string& con
         ::DeleteFileW(temporary.c_str());
         return "cannot write " + path + ": " + systemErrorText(failure);
     }
+    if (const auto syncFailure = durability.syncFolder(folderOf(path)))
+        return path + " is written, but its folder cannot be synced: " + *syncFailure;
     return std::nullopt;
 }
 

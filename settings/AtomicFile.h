@@ -19,8 +19,10 @@ constexpr size_t largestSettingsFile = 1024 * 1024;
 FileContents readWholeFile(const std::filesystem::path& path);
 
 // Replaces the file so that a reader sees the old contents or the new, never a mixture
-// or a torn file, even when the write stops half-way (temporary file, fsync, rename).
-// False when it failed; the old file is then untouched.
+// or a torn file, even when the write stops half-way (FileReplacement: temporary file,
+// fsync, rename, fsync of the folder). The file is its owner's alone (0600). False when
+// it failed, or when what stands at path is no regular file (a link, pipe, device or
+// folder); the old file is then untouched, unless only the folder's sync failed.
 bool writeFileAtomically(const std::filesystem::path& path, const std::string& data);
 
 // Read-modify-write of one file under a lock on its folder, so that two programs saving at

@@ -11,30 +11,6 @@
 
 namespace {
 
-bool writeAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The rename itself is only durable once the folder's entry is on disk.
-void syncFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // An exclusive flock on the folder (the file itself is replaced by each write, so its own
 // lock would not be shared by the next writer). Released when the fd closes.
 class FolderLock {
@@ -104,22 +80,6 @@ FileContents readWholeFile(const std::filesystem::path& path)
     }
     ::close(fd);
     return contents;
-}
-
-bool writeFileAtomically(const std::filesystem::path& path, const std::string& data)
-{
-    std::string temp = path.string() + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool written = writeAll(fd, data) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    syncFolder(path.parent_path());
-    return true;
 }
 
 std::shared_ptr<void> lockFolder(const std::filesystem::path& folder)

@@ -1,8 +1,6 @@
 #include "AtomicFile.h"
 #include "FolderLock.h"
 
-#include "FileReplacement.h"
-
 #include <windows.h>
 
 #include <chrono>
@@ -90,11 +88,6 @@ FileContents readWholeFile(const std::filesystem::path& path)
     }
     ::CloseHandle(handle);
     return contents;
-}
-
-bool writeFileAtomically(const std::filesystem::path& path, const std::string& data)
-{
-    return !FileReplacement::write(path.string(), data);
 }
 
 std::shared_ptr<void> lockFolder(const std::filesystem::path& folder)

@@ -53,16 +53,24 @@ private:
     mode_t FOld;
 };
 
+// A file the user reads back is like any other of theirs; one that is its owner's alone
+// (the settings) stays so, whatever stood there and whatever the umask.
 TEST_F(FileReplacementTest, AReplacedFileKeepsItsPermissionsAndANewOneTakesTheUmask)
 {
+    using FileReplacement::Access;
     struct Case {
+        Access access;
         int existing; // the old file's mode; -1: no old file
         mode_t umask;
         mode_t expected;
     };
-    for (const Case& c : {Case{0600, 022, 0600}, Case{0640, 077, 0640}, Case{0755, 022, 0755}, Case{0604, 0, 0604},
-                          Case{-1, 027, 0640}, Case{-1, 022, 0644}}) {
-        SCOPED_TRACE((c.existing < 0 ? "no old file" : "old " + octal(static_cast<mode_t>(c.existing))) + ", umask " +
+    for (const Case& c : {Case{Access::AsBefore, 0600, 022, 0600}, Case{Access::AsBefore, 0640, 077, 0640},
+                          Case{Access::AsBefore, 0755, 022, 0755}, Case{Access::AsBefore, 0604, 0, 0604},
+                          Case{Access::AsBefore, -1, 027, 0640}, Case{Access::AsBefore, -1, 022, 0644},
+                          Case{Access::OwnerOnly, 0644, 022, 0600}, Case{Access::OwnerOnly, 0600, 0, 0600},
+                          Case{Access::OwnerOnly, -1, 0, 0600}, Case{Access::OwnerOnly, -1, 0277, 0600}}) {
+        SCOPED_TRACE(std::string(c.access == Access::OwnerOnly ? "owner only, " : "as before, ") +
+                     (c.existing < 0 ? "no old file" : "old " + octal(static_cast<mode_t>(c.existing))) + ", umask " +
                      octal(c.umask));
         std::filesystem::remove(path);
         if (c.existing >= 0) {
@@ -70,7 +78,7 @@ TEST_F(FileReplacementTest, AReplacedFileKeepsItsPermissionsAndANewOneTakesTheUm
             ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.existing)), 0);
         }
         const Umask mask(c.umask);
-        ASSERT_EQ(FileReplacement::write(path, "read back"), std::nullopt);
+        ASSERT_EQ(FileReplacement::write(path, "read back", c.access), std::nullopt);
         struct stat info{};
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
         EXPECT_EQ(octal(info.st_mode), octal(c.expected));

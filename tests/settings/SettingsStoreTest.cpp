@@ -211,4 +211,24 @@ TEST_F(NamedSettings, AWriteCutShortLeavesTheOldFileWhole)
     EXPECT_EQ(files, std::vector<std::string>{"settings.json"}); // no temporary file left behind
 }
 
+// Settings may name the user's machines and modules: a new file and a replaced one are
+// the user's alone, whatever the umask or the old file's mode.
+TEST_F(NamedSettings, TheSettingsFileIsItsOwnersAlone)
+{
+    const auto modeOfSettings = [&] {
+        struct stat info{};
+        return ::stat(settingsFile().c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+    };
+    SettingsStore store(window, program);
+    const mode_t oldMask = ::umask(022);
+    const bool created = store.Write("comport", "COM4");
+    const mode_t createdMode = modeOfSettings();
+    ::chmod(settingsFile().c_str(), 0644);
+    const bool replaced = store.Write("comport", "COM5");
+    ::umask(oldMask);
+    ASSERT_TRUE(created && replaced);
+    EXPECT_EQ(createdMode, 0600u);
+    EXPECT_EQ(modeOfSettings(), 0600u);
+}
+
 } // namespace
