@@ -135,7 +135,7 @@ void PortDetector::GetNewVolInfo(const std::string& name)
         OnNewVolInfo(this, VolumeInfos, static_cast<int>(VolumeInfos.size()));
 }
 
-int PortDetector::GetAvailableVolumens()
+int PortDetector::GetAvailableVolumes()
 {
     CollectVolumes(isRemovableDisk, {});
     return static_cast<int>(VolumeInfos.size());
@@ -211,7 +211,7 @@ std::string PortDetector::UsbAspName(const std::string& vid, const std::string& 
 {
     if (vid != "VID_16C0" || pid != "PID_05DC")
         return {};
-    return !MakerWebAddress.empty() && equalIgnoringCase(instance, MakerWebAddress) ? "QLB-USBASP" : "USBasp clone";
+    return !MakerUsbSerial.empty() && equalIgnoringCase(instance, MakerUsbSerial) ? "QLB-USBASP" : "USBasp clone";
 }
 
 bool PortDetector::IsArrivalName(const std::string& name) const

@@ -43,7 +43,7 @@ public:
     // Fills PortInfos with every serial port's record; returns their number.
     int GetAvailableComPortsEx();
     // Fills VolumeInfos with the volumes of every removable disk; returns their number.
-    int GetAvailableVolumens();
+    int GetAvailableVolumes();
     // Raises OnUsbDetect (arrival) when a USBasp programmer is plugged in.
     void CheckUSBasp();
 
@@ -55,7 +55,7 @@ public:
     std::vector<Ft232rRecord> Ft232RList;  // FTDI chips seen, one per serial number
     std::vector<VolumeInfo> VolumeInfos;    // from the last volume look-up
     // The USB serial number the maker's own USBasp board reports; other USBasp boards are clones.
-    std::string MakerWebAddress;
+    std::string MakerUsbSerial;
 
     TOnComDetect OnComDetect;
     TOnVolumeDetect OnVolumeDetect;

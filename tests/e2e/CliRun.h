@@ -15,15 +15,21 @@ struct CliResult {
     int exitCode = -1;
 };
 
-inline CliResult runCli(std::vector<std::string> args)
+// The program's stdout lines until it closes, and its exit code.
+inline CliResult collectLines(ChildProcess& cli)
 {
-    args.insert(args.begin(), cliPath());
-    ChildProcess cli(args);
     CliResult result;
     while (auto line = cli.readLine(std::chrono::seconds(30)))
         result.lines.push_back(*line);
     result.exitCode = cli.waitExit(std::chrono::seconds(30)).value_or(-1);
     return result;
+}
+
+inline CliResult runCli(std::vector<std::string> args)
+{
+    args.insert(args.begin(), cliPath());
+    ChildProcess cli(args);
+    return collectLines(cli);
 }
 
 // Runs the command-line program with its stderr joined to stdout (usage errors go there).
@@ -32,11 +38,7 @@ inline CliResult runCliWithErrors(const std::vector<std::string>& args)
     std::vector<std::string> shell = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", cliPath()};
     shell.insert(shell.end(), args.begin(), args.end());
     ChildProcess cli(shell);
-    CliResult result;
-    while (auto line = cli.readLine(std::chrono::seconds(30)))
-        result.lines.push_back(*line);
-    result.exitCode = cli.waitExit(std::chrono::seconds(30)).value_or(-1);
-    return result;
+    return collectLines(cli);
 }
 
 // Starts `stm32-sim serial` with the options; its pseudo-terminal, or "" when it did not start.

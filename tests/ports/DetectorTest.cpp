@@ -149,7 +149,7 @@ TEST_F(Detector, AUsbDeviceRemovedIsForgotten)
 struct UsbAspCase {
     const char* name;
     std::string serial;
-    std::string makerWebAddress;
+    std::string makerUsbSerial;
     std::string reported;
     friend void PrintTo(const UsbAspCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -158,7 +158,7 @@ class UsbAsp : public Detector, public ::testing::WithParamInterface<UsbAspCase>
 
 TEST_P(UsbAsp, IsNamedByWhoMadeIt)
 {
-    detector->MakerWebAddress = GetParam().makerWebAddress;
+    detector->MakerUsbSerial = GetParam().makerUsbSerial;
     const Usb usbasp{"1-5", "16c0", "05dc", GetParam().serial, "USBasp", "www.fischl.de"};
     notify(usbDevice(usbasp), "add");
     EXPECT_EQ(handle().first, Events{"usb " + GetParam().reported + " VID_16C0 PID_05DC 1"});
@@ -204,7 +204,7 @@ TEST_F(Detector, ListsTheVolumesOfRemovableDisks)
     DeviceRecord loop0 = usbPartition("loop0p1", stick);
     loop0.devPath = "/devices/virtual/block/loop0/loop0p1";
     source.records = {fixedDisk, usbPartition("sdb1", stick), loop0};
-    ASSERT_EQ(detector->GetAvailableVolumens(), 1);
+    ASSERT_EQ(detector->GetAvailableVolumes(), 1);
     EXPECT_EQ(detector->VolumeInfos[0].DeviceID, "/dev/sdb1");
     EXPECT_EQ(detector->VolumeInfos[0].FreeSpace, -1); // not mounted
 }
