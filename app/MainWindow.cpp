@@ -254,15 +254,15 @@ void MainWindow::showUpdateResult()
     if (updateResultShown)
         return;
     updateResultShown = true;
-    if (updateCheck->NewVersionAvailable()) {
+    if (updateCheck->newVersionAvailable()) {
         statusBar->setPanelText(1, "<FONT size=\"14\" face=\"Consolas\" color=\"#ff0044\"><B><blink>Click && get "
                                    "update: ver." +
-                                       updateCheck->NewVersionInfo() + "</blink></B></font>");
+                                       updateCheck->newVersionInfo() + "</blink></B></font>");
         statusBar->setPanel1Dark(true);
         return;
     }
     QString text = "It's current ver. of Va Dodeduzora VAZ32 " + QString::fromStdString(GetVersionText());
-    if (updateCheck->NewVersionInfo().isEmpty())
+    if (updateCheck->newVersionInfo().isEmpty())
         text += " (web check error)";
     statusBar->setPanelText(1, text);
 }
@@ -273,7 +273,7 @@ void MainWindow::statusPanelClick(int PanelIndex)
         return;
     UpdateWizard wizard(QUrl(updateUrl), APP_VERSION, downloadFolder, this);
     wizard.exec();
-    if (wizard.RestartAsked())
+    if (wizard.restartAsked())
         restartAfterUpdate();
 }
 

@@ -18,7 +18,7 @@ PackageInstaller::PackageInstaller(QObject* parent) : QObject(parent)
     });
 }
 
-QStringList PackageInstaller::CommandFor(const QString& packagePath)
+QStringList PackageInstaller::commandFor(const QString& packagePath)
 {
     const QString absolute = QFileInfo(packagePath).absoluteFilePath();
     const QString own = qEnvironmentVariable(InstallerVariable);
@@ -31,9 +31,9 @@ QStringList PackageInstaller::CommandFor(const QString& packagePath)
     return {"xdg-open", absolute};
 }
 
-void PackageInstaller::Install(const QString& packagePath)
+void PackageInstaller::install(const QString& packagePath)
 {
-    FCommand = CommandFor(packagePath);
+    FCommand = commandFor(packagePath);
     // No shell: the path is one argument whatever it holds.
     FProcess.start(FCommand.first(), FCommand.mid(1));
 }

@@ -20,8 +20,8 @@ public:
     explicit PackageInstaller(QObject* parent = nullptr);
     // The command for the package: the variable's program, else pkexec apt-get,
     // else the desktop's opener.
-    static QStringList CommandFor(const QString& packagePath);
-    void Install(const QString& packagePath);
+    static QStringList commandFor(const QString& packagePath);
+    void install(const QString& packagePath);
 
 signals:
     void finished(PackageInstaller::Outcome outcome, const QString& text);

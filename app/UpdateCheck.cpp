@@ -25,12 +25,12 @@ void UpdateCheck::start()
     connect(reply, &QNetworkReply::finished, this, [this, reply] { replied(reply); });
 }
 
-QUrl UpdateCheck::PackageUrl() const
+QUrl UpdateCheck::packageUrl() const
 {
     return FControlFile ? FControlFileUrl.resolved(QUrl(QString::fromStdString(FControlFile->package))) : QUrl();
 }
 
-bool UpdateCheck::PackageTrusted() const { return trustedUrl(FControlFileUrl) && trustedUrl(PackageUrl()); }
+bool UpdateCheck::packageTrusted() const { return trustedUrl(FControlFileUrl) && trustedUrl(packageUrl()); }
 
 void UpdateCheck::replied(QNetworkReply* reply)
 {

@@ -19,17 +19,17 @@ public:
 
     void start();
 
-    bool NewVersionAvailable() const { return FNewVersionAvailable; }
+    bool newVersionAvailable() const { return FNewVersionAvailable; }
     // The server's version after a check that worked; empty when it failed.
-    const QString& NewVersionInfo() const { return FNewVersionInfo; }
+    const QString& newVersionInfo() const { return FNewVersionInfo; }
     // What went wrong, for the user; empty after a check that worked.
-    const QString& ErrorText() const { return FErrorText; }
-    const std::optional<UpdateControlFile>& ControlFile() const { return FControlFile; }
+    const QString& errorText() const { return FErrorText; }
+    const std::optional<UpdateControlFile>& controlFile() const { return FControlFile; }
     // The package's address, resolved against the control file's.
-    QUrl PackageUrl() const;
+    QUrl packageUrl() const;
     // Whether the package may be fetched: its checksum is only worth what the channel that
     // brought the control file is worth, so both addresses must be https (or this machine).
-    bool PackageTrusted() const;
+    bool packageTrusted() const;
 
     // A server that accepts the connection and then says nothing must not keep a transfer open.
     static constexpr int TransferTimeoutMs = 15000;

@@ -87,19 +87,19 @@ void UpdateWizard::showEvent(QShowEvent* event)
 
 void UpdateWizard::checked()
 {
-    if (!FCheck.ErrorText().isEmpty()) {
-        stateLabel->setText("The update check failed: " + FCheck.ErrorText());
+    if (!FCheck.errorText().isEmpty()) {
+        stateLabel->setText("The update check failed: " + FCheck.errorText());
         return;
     }
-    if (!FCheck.NewVersionAvailable()) {
-        stateLabel->setText("This is the current version (the server offers " + FCheck.NewVersionInfo() + ").");
+    if (!FCheck.newVersionAvailable()) {
+        stateLabel->setText("This is the current version (the server offers " + FCheck.newVersionInfo() + ").");
         return;
     }
-    QString text = "Version " + FCheck.NewVersionInfo() + " is available.";
-    const QString description = QString::fromStdString(FCheck.ControlFile()->description);
+    QString text = "Version " + FCheck.newVersionInfo() + " is available.";
+    const QString description = QString::fromStdString(FCheck.controlFile()->description);
     if (!description.isEmpty())
         text += "\n" + description;
-    if (!FCheck.PackageTrusted()) {
+    if (!FCheck.packageTrusted()) {
         text += "\nIt cannot be downloaded: the update control file and the package must come over https.";
         stateLabel->setText(text);
         return;
@@ -111,8 +111,8 @@ void UpdateWizard::checked()
 void UpdateWizard::download()
 {
     downloadButton->setEnabled(false);
-    stateLabel->setText("Downloading " + FCheck.PackageUrl().toString() + " ...");
-    QNetworkRequest request(FCheck.PackageUrl());
+    stateLabel->setText("Downloading " + FCheck.packageUrl().toString() + " ...");
+    QNetworkRequest request(FCheck.packageUrl());
     request.setTransferTimeout(UpdateCheck::TransferTimeoutMs);
     QNetworkReply* reply = FNetwork.get(request);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
@@ -143,12 +143,12 @@ void UpdateWizard::downloaded(QNetworkReply* reply)
     const QByteArray package = reply->readAll();
     // Only a package that is exactly the one the control file names may be run.
     const QByteArray sha256 = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
-    if (sha256 != QByteArray::fromStdString(FCheck.ControlFile()->sha256)) {
+    if (sha256 != QByteArray::fromStdString(FCheck.controlFile()->sha256)) {
         stateLabel->setText("The package was refused: its SHA-256 does not match the update control file. "
                             "Nothing was saved.");
         return;
     }
-    QSaveFile file(freePath(QDir(FDownloadFolder), packageName(FCheck.PackageUrl())));
+    QSaveFile file(freePath(QDir(FDownloadFolder), packageName(FCheck.packageUrl())));
     // A relative folder would put the package wherever the program was started.
     if (!QDir::isAbsolutePath(FDownloadFolder) || !QDir().mkpath(FDownloadFolder) ||
         !file.open(QIODevice::WriteOnly) || file.write(package) != package.size() || !file.commit()) {
@@ -165,7 +165,7 @@ void UpdateWizard::install()
 {
     installButton->setEnabled(false);
     stateLabel->setText("Installing " + FPackagePath + " ...");
-    FInstaller.Install(FPackagePath);
+    FInstaller.install(FPackagePath);
 }
 
 void UpdateWizard::installed(PackageInstaller::Outcome outcome, const QString& text)

@@ -18,9 +18,9 @@ public:
     UpdateWizard(const QUrl& controlFile, const QString& ownVersion, const QString& downloadFolder, QWidget* parent);
 
     // Where the verified package was saved; empty until then.
-    const QString& PackagePath() const { return FPackagePath; }
+    const QString& packagePath() const { return FPackagePath; }
     // The user asked to restart into the installed update.
-    bool RestartAsked() const { return FRestartAsked; }
+    bool restartAsked() const { return FRestartAsked; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -167,7 +167,7 @@ TEST_F(Wizard, VerifiedPackageIsSavedAndOffered)
     EXPECT_FALSE(button(*wizard, "btnInstall")->isEnabled());
     button(*wizard, "btnDownload")->click();
     ASSERT_TRUE(waitFor([&] { return button(*wizard, "btnInstall")->isEnabled(); })) << state(*wizard).toStdString();
-    QFile saved(wizard->PackagePath());
+    QFile saved(wizard->packagePath());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), Package);
     EXPECT_EQ(QFileInfo(saved).dir().path(), Downloads.path());
@@ -180,7 +180,7 @@ TEST_F(Wizard, PackageWithTheWrongChecksumIsRefused)
     button(*wizard, "btnDownload")->click();
     ASSERT_TRUE(waitFor([&] { return state(*wizard).contains("refused"); })) << state(*wizard).toStdString();
     EXPECT_FALSE(button(*wizard, "btnInstall")->isEnabled()) << "it can never reach the installer";
-    EXPECT_TRUE(wizard->PackagePath().isEmpty());
+    EXPECT_TRUE(wizard->packagePath().isEmpty());
     EXPECT_TRUE(QDir(Downloads.path()).isEmpty()) << "nothing unverified is kept";
 }
 
@@ -212,14 +212,14 @@ TEST_P(WizardInstall, TheVerifiedPackageGoesToTheInstallerAndARestartIsOffered)
     if (installed) {
         ASSERT_TRUE(waitFor([&] { return !answerer.seen.isEmpty(); }));
     }
-    EXPECT_EQ(installer.Arguments(), QStringList({wizard->PackagePath()}));
+    EXPECT_EQ(installer.Arguments(), QStringList({wizard->packagePath()}));
     EXPECT_EQ(answerer.seen,
               installed ? QStringList({"The update is installed. Restart the program now?"}) : QStringList());
-    EXPECT_EQ(wizard->RestartAsked(), c.restart);
+    EXPECT_EQ(wizard->restartAsked(), c.restart);
     if (!installed) {
         EXPECT_TRUE(state(*wizard).contains("The program is as it was")) << state(*wizard).toStdString();
         EXPECT_TRUE(button(*wizard, "btnInstall")->isEnabled()) << "another try is offered";
-        EXPECT_TRUE(QFile::exists(wizard->PackagePath()));
+        EXPECT_TRUE(QFile::exists(wizard->packagePath()));
     }
 }
 
@@ -251,7 +251,7 @@ TEST_F(Wizard, SavedPackageNeitherReplacesAFileNorHidesItself)
         ASSERT_TRUE(waitFor([&] { return button(wizard, "btnDownload")->isEnabled(); })) << state(wizard).toStdString();
         button(wizard, "btnDownload")->click();
         ASSERT_TRUE(waitFor([&] { return button(wizard, "btnInstall")->isEnabled(); })) << state(wizard).toStdString();
-        EXPECT_EQ(wizard.PackagePath(), folder.filePath(c.savedAs));
+        EXPECT_EQ(wizard.packagePath(), folder.filePath(c.savedAs));
         if (c.existing) {
             QFile mine(folder.filePath(c.existing));
             ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
