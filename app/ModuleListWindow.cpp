@@ -191,13 +191,13 @@ void ModuleListWindow::showModules(const std::vector<ModuleListItem>& modules, s
     for (size_t i = 0; i < count && i < modules.size(); ++i) {
         const ModuleListItem& item = modules[i];
         auto* row = new QTreeWidgetItem(moduleTable,
-                                        {"", QString::fromStdString(item.IP), QString::fromStdString(item.Port),
-                                         QString::fromStdString(item.Name), QString::fromStdString(item.Baudrate)});
+                                        {"", QString::fromStdString(item.ip), QString::fromStdString(item.port),
+                                         QString::fromStdString(item.name), QString::fromStdString(item.baudRate)});
         row->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         row->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
         // The module kind has no column: kept with the row as the list's last text.
-        row->setData(4, Qt::UserRole, item.isESP ? "*" : "");
-        const bool linked = linkedIp && *linkedIp == item.IP;
+        row->setData(4, Qt::UserRole, item.isEsp ? "*" : "");
+        const bool linked = linkedIp && *linkedIp == item.ip;
         row->setData(0, Qt::UserRole, linked ? Connected : NotConnected);
         row->setIcon(0, rowIcon(linked ? Connected : NotConnected));
     }

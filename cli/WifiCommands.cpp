@@ -108,8 +108,8 @@ void printModules(const std::vector<ModuleListItem>& modules)
 {
     std::printf("%-15s %-5s %-8s %-8s %-8s %-11s %s\n", "address", "port", "protocol", "role", "baud", "kind", "name");
     for (const auto& m : modules)
-        std::printf("%-15s %-5s %-8s %-8s %-8s %-11s %s\n", m.IP.c_str(), m.Port.c_str(), m.UDP_TCP.c_str(),
-                    m.cln_srv.c_str(), m.Baudrate.c_str(), m.isESP ? "ESP8266" : "AT-command", m.Name.c_str());
+        std::printf("%-15s %-5s %-8s %-8s %-8s %-11s %s\n", m.ip.c_str(), m.port.c_str(), m.protocol.c_str(),
+                    m.role.c_str(), m.baudRate.c_str(), m.isEsp ? "ESP8266" : "AT-command", m.name.c_str());
     std::fflush(stdout);
 }
 

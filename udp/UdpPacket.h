@@ -12,13 +12,8 @@ struct UdpPacket {
 };
 
 // One datagram waiting in the server's send queue.
-class QueuedDatagram {
-public:
-    QueuedDatagram(std::string ip, std::string data, std::string port)
-        : Mstr(std::move(data)), Mip(std::move(ip)), mPort(std::move(port))
-    {
-    }
-    std::string Mstr;
-    std::string Mip;
-    std::string mPort;
+struct QueuedDatagram {
+    std::string ip;
+    std::string data;
+    std::string port;
 };

@@ -32,7 +32,7 @@ std::shared_ptr<UdpServerThread> UdpServerThread::Start(std::shared_ptr<UdpMesse
 void UdpServerThread::UdpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data)
 {
     std::lock_guard lock(csCriticalSection);
-    FUDPSendList.emplace_back(ip, data, port);
+    FUDPSendList.push_back({ip, data, port});
 }
 
 void UdpServerThread::Execute(const std::shared_ptr<UdpMessengerCore>& core)
@@ -148,9 +148,9 @@ void UdpServerThread::SendQueued(UdpMessengerCore& core)
     }
     FUDPSrvSock.EnableBroadcast(core.UDPBroadcast);
     if (FUDPSrvSock.LastError() == 0)
-        FUDPSrvSock.Connect(entry->Mip, entry->mPort);
+        FUDPSrvSock.Connect(entry->ip, entry->port);
     if (FUDPSrvSock.LastError() == 0)
-        FUDPSrvSock.SendString(entry->Mstr + TxLineEnd(core.UDPLineEndTx()));
+        FUDPSrvSock.SendString(entry->data + TxLineEnd(core.UDPLineEndTx()));
     std::lock_guard lock(csCriticalSection);
     FUDPSendList.pop_front();
 }

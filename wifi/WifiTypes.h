@@ -4,13 +4,13 @@
 
 // One module found by a search; texts as the module reported them.
 struct ModuleListItem {
-    std::string IP;
-    std::string Port;
-    std::string UDP_TCP;
-    std::string cln_srv;
-    std::string Baudrate;
-    std::string Name;
-    bool isESP = false;
+    std::string ip;
+    std::string port;     // its data port
+    std::string protocol; // "UDP" or "TCP"
+    std::string role;     // "Server" or "Client"
+    std::string baudRate; // of its UART
+    std::string name;
+    bool isEsp = false;   // an ESP8266-based module (else an AT-command one)
 };
 
 // The bridge controller's action; only searches are started.

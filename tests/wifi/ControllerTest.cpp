@@ -115,19 +115,19 @@ TEST_F(Controller, SearchListsCheckedModulesSortedAsText)
     search();
     EXPECT_EQ(events, (std::vector<std::string>{"list 3", "end 3 3"}));
     ASSERT_EQ(modules.size(), 3u);
-    EXPECT_EQ(modules[0].IP, "127.0.0.10");
-    EXPECT_EQ(modules[1].IP, "127.0.0.21");
-    EXPECT_EQ(modules[2].IP, "127.0.0.9");
+    EXPECT_EQ(modules[0].ip, "127.0.0.10");
+    EXPECT_EQ(modules[1].ip, "127.0.0.21");
+    EXPECT_EQ(modules[2].ip, "127.0.0.9");
     const ModuleListItem& at = modules[0];
-    EXPECT_EQ(at.Port, "9000");
-    EXPECT_EQ(at.UDP_TCP, "UDP");
-    EXPECT_EQ(at.cln_srv, "Server");
-    EXPECT_EQ(at.Baudrate, "115200");
-    EXPECT_EQ(at.Name, "SIM-10");
-    EXPECT_FALSE(at.isESP);
-    EXPECT_TRUE(modules[1].isESP);
-    EXPECT_EQ(modules[1].Port, "9000");
-    EXPECT_EQ(modules[1].Name, "SIM-21");
+    EXPECT_EQ(at.port, "9000");
+    EXPECT_EQ(at.protocol, "UDP");
+    EXPECT_EQ(at.role, "Server");
+    EXPECT_EQ(at.baudRate, "115200");
+    EXPECT_EQ(at.name, "SIM-10");
+    EXPECT_FALSE(at.isEsp);
+    EXPECT_TRUE(modules[1].isEsp);
+    EXPECT_EQ(modules[1].port, "9000");
+    EXPECT_EQ(modules[1].name, "SIM-21");
 }
 
 struct SearchCase {
@@ -178,7 +178,7 @@ TEST_F(Controller, NamesFromTheNetworkAreShownWithTheirControlBytesVisible)
     start({{"127.0.0.11", "at", "", "SIM\x1b[2J\xff!"}});
     search();
     ASSERT_EQ(modules.size(), 1u);
-    EXPECT_EQ(modules[0].Name, "SIM\\x1B[2J\\xFF!");
+    EXPECT_EQ(modules[0].name, "SIM\\x1B[2J\\xFF!");
 }
 
 TEST_F(Controller, ANameEndingInALineBreakHidesNoOtherModule)
@@ -186,8 +186,8 @@ TEST_F(Controller, ANameEndingInALineBreakHidesNoOtherModule)
     start({{"127.0.0.11", "at", "", "SIM-A\r\n"}, {"127.0.0.12", "at", ""}});
     search();
     ASSERT_EQ(modules.size(), 2u);
-    EXPECT_EQ(modules[0].Name, "SIM-A");
-    EXPECT_EQ(modules[1].IP, "127.0.0.12");
+    EXPECT_EQ(modules[0].name, "SIM-A");
+    EXPECT_EQ(modules[1].ip, "127.0.0.12");
 }
 
 TEST_F(Controller, AReplyNamingAnotherHostSendsNothingThere)
