@@ -1,9 +1,11 @@
 // The command-line program against the simulated target: printed lines and exit codes.
 #include "CliRun.h"
+#include "OptionTable.h"
 #include "TempPath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -287,6 +289,27 @@ TEST(CliUsageMessage, SaysWhatIsWrongBeforeAnyLinkOpens)
     const CliResult last = runCli({"--port", "/dev/ttyNOPE", "read", tempPath("top.bin"), "--address", "0xFFFFFF00",
                                    "--length", "0x100"});
     EXPECT_EQ(last.exitCode, 3) << testing::PrintToString(last.lines);
+}
+
+// Every option the table gives to some commands only, on the first command that does not
+// take it: the program refuses it with the option's reason, before any link opens.
+TEST(CliUsageMessage, RefusesEachOptionOnACommandThatDoesNotTakeIt)
+{
+    for (const CliOption& option : cliOptionTable()) {
+        if (option.commands.empty())
+            continue;
+        const auto command = std::find_if(cliCommands().begin(), cliCommands().end(),
+                                          [&](const ::CliCommand& c) { return !option.takenBy(c.command); });
+        ASSERT_NE(command, cliCommands().end()) << option.names.front();
+        std::vector<std::string> args = {"--port", "/dev/ttyNOPE", command->name, option.names.front()};
+        if (option.takesValue())
+            args.push_back("1");
+        SCOPED_TRACE(testing::PrintToString(args));
+        const CliResult r = runCliWithErrors(args);
+        EXPECT_EQ(r.exitCode, 2);
+        ASSERT_EQ(r.lines.size(), 2u) << testing::PrintToString(r.lines);
+        EXPECT_EQ(r.lines[0], std::string("RoZevuvivuzuVEZ32-cli: ") + option.misplaced);
+    }
 }
 
 TEST(CliVersion, IsTheBuildsOwn)

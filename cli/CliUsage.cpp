@@ -1,0 +1,88 @@
+// The help of the commands that run against a target (runMain prints it for --help).
+#include "CliOptions.h"
+
+const char* const cliUsage =
+    R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] [--boot-lines SPEC] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
+       RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin | --elf | --srec] [--auto-start] [--no-verify]
+       RoZevuvivuzuVEZ32-cli ... read FILE [--address A] [--length N]
+       RoZevuvivuzuVEZ32-cli (--port DEV | --wifi IP:PORT)... [--targets FILE] get|version|id|erase|upload|go
+       RoZevuvivuzuVEZ32-cli --help | --version
+
+Runs one command against an STM32 ROM bootloader and prints the log lines.
+
+Links:
+  --port DEV        serial port (8 data bits, even parity, 1 stop bit), e.g. /dev/ttyUSB0
+                    (COM5 on Windows);
+                    or a network serial server's port: rfc2217://HOST:PORT (the link sets
+                    the line and drives the boot lines), tcp://HOST:PORT (raw; the server
+                    sets the line)
+  --baud N          bit rate of the serial port (default 115200)
+  --boot-lines SPEC which modem lines drive the board's BOOT0 and reset: none (default),
+                    rts-boot0-dtr-reset, dtr-boot0-rts-reset, or pairs such as
+                    rts=boot0,dtr=!reset ('!': active while the line is not asserted);
+                    with lines every command enters the bootloader by them and leaves
+                    the target running its program
+  --wifi IP:PORT    bridge module address and its data port, e.g. 192.168.4.1:8899
+  --local-ip ADDR   local address for the data socket, port 8888 (default: any)
+  --targets FILE    more targets: one link a line (a module as IP:PORT, anything else a
+                    port); '#' starts a comment
+  Several --port and --wifi (or --targets) make a batch: every target runs the same
+  command at once, each log line starts with the target's name, a table ends it, and
+  the exit code is the worst of the targets'. The file is read once, before any target.
+
+Commands:
+  get         GET 0x00: bootloader version and command list
+  version     GET VERSION 0x01
+  id          GET ID 0x02: product id
+  erase       erase the flash (0x43 or 0x44, as the target offers)
+              --pages L / --sectors L  only these, e.g. 0-7,12 (a chip the device
+                             table knows; default: the whole flash)
+  go          GO 0x21: start the program at 0x08000000
+              --address A    at A instead (where a vector table is)
+  reset       reset the target (Wi-Fi module, or serial with --boot-lines)
+  boot0-high  drive the target's BOOT0 line high (likewise)
+  boot0-low   drive the target's BOOT0 line low (likewise)
+  upload FILE erase what FILE needs (the whole fixed page list on a chip the device
+              table does not know), write FILE (a raw image from 0x08000000; Intel
+              HEX, ELF and S-record at their own addresses), read it back and compare
+              --address A    where a raw image goes (default 0x08000000)
+              --hex / --bin / --elf / --srec  the file's kind (default: by extension:
+                             .hex; .bin; .elf .axf .out; .srec .s19 .s28 .s37 .mot;
+                             else by its first bytes; else Intel HEX)
+              --auto-start   start the program with GO at the image's first address
+                             (its vector table) after a complete upload
+              --go-address A start it at A instead
+              --unprotect-read --yes  lift read-out protection first, ERASING THE
+                             WHOLE FLASH; the upload follows in the same run where
+                             boot lines (or a module) reset the chip into its
+                             bootloader, else after the user has
+              --no-verify    do not read the written blocks back
+  read FILE   READ MEMORY 0x11 into FILE: Intel HEX when it ends in .hex, S-record
+              when it ends in .srec, .s19, .s28, .s37 or .mot, else raw
+              --address A    first address (default: the start of the flash)
+              --length N     bytes to read (default: to the end of the chip's flash)
+  option-bytes       read the chip's option bytes (a chip the device table knows) and
+                     say what they set: read-out protection level, write-protected
+                     sectors, watchdog and reset bits (F0/F1/F3, F2/F4/F7, L0/L1,
+                     L4/G0/G4/WB; other families raw)
+  protect-read       READOUT PROTECT 0x82: the chip refuses reading, writing and
+                     erasing from then on (it resets itself)
+  unprotect-read --yes
+                     READOUT UNPROTECT 0x92: lifts read-out protection BY ERASING THE
+                     WHOLE FLASH (refused without --yes)
+  protect-write --sectors L
+                     WRITE PROTECT 0x63: these sectors (or pages) refuse writing and
+                     erasing (it resets itself)
+  unprotect-write    WRITE UNPROTECT 0x73: lifts write protection from every sector
+  After each of the four the chip resets itself; with boot lines (or a module) the
+  run resets it into its bootloader again, else the board must be reset by hand
+  before the next command.
+
+Exit codes:
+  0  success
+  1  the target failed or timed out
+  2  usage error
+  3  the link could not be opened
+  4  the firmware file is missing or was refused (nothing was written), or the
+     file to read into cannot be written
+)";

@@ -1,0 +1,203 @@
+#include "OptionTable.h"
+
+#include "Ipv4Text.h"
+#include "OptionValues.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+std::string quoted(const std::string& value) { return "\"" + value + "\""; }
+
+Refusal readAddress(uint32_t& into, const std::string& name, const std::string& value, bool aboveZero)
+{
+    const auto number = number32(value);
+    if (!number || (aboveZero && *number == 0))
+        return name + " needs a number (decimal or 0x hex) up to 0xFFFFFFFF" + (aboveZero ? " and above 0" : "") +
+               ", not " + quoted(value);
+    into = *number;
+    return std::nullopt;
+}
+
+Refusal readOptionalAddress(std::optional<uint32_t>& into, const std::string& name, const std::string& value)
+{
+    uint32_t number = 0;
+    if (auto refusal = readAddress(number, name, value, false))
+        return refusal;
+    into = number;
+    return std::nullopt;
+}
+
+const char* const uploadOnly = "--hex, --bin, --elf, --srec, --auto-start and --no-verify apply to upload only";
+
+std::vector<CliOption> makeTable()
+{
+    using Read = OptionsRead;
+    using V = const std::string&;
+    return {
+        // Links: every command takes them (checkLinks holds them to the links given).
+        {.names = {"--port"}, .valueName = "DEV", .repeatable = true,
+         .read = [](Read& r, V, V value) -> Refusal {
+             r.options.targets.push_back({true, value, "", ""});
+             return std::nullopt;
+         }},
+        {.names = {"--baud"}, .valueName = "N",
+         .read = [](Read& r, V, V value) -> Refusal {
+             if (!isDecimal(value, 1, 100000000))
+                 return "--baud needs a bit rate in decimal digits, not " + quoted(value);
+             r.options.baud = value;
+             return std::nullopt;
+         }},
+        {.names = {"--boot-lines"}, .valueName = "SPEC",
+         .read = [](Read& r, V, V value) -> Refusal {
+             std::string why;
+             const auto wiring = parseBootLines(value, why);
+             if (!wiring)
+                 return "--boot-lines: " + why;
+             r.options.bootLines = *wiring;
+             return std::nullopt;
+         }},
+        {.names = {"--wifi"}, .valueName = "IP:PORT", .repeatable = true,
+         .read = [](Read& r, V, V value) -> Refusal {
+             const auto module = moduleLink(value);
+             if (!module)
+                 return "--wifi needs IP:PORT with an IPv4 address and a port 1-65535, not " + quoted(value);
+             r.options.targets.push_back(*module);
+             return std::nullopt;
+         }},
+        {.names = {"--local-ip"}, .valueName = "ADDR",
+         .read = [](Read& r, V, V value) -> Refusal {
+             if (!parseIpv4(value))
+                 return "--local-ip needs an IPv4 address, not " + quoted(value);
+             r.options.localIP = value;
+             return std::nullopt;
+         }},
+        {.names = {"--targets"}, .valueName = "FILE",
+         .read = [](Read& r, V, V value) -> Refusal {
+             std::string error;
+             if (!readTargets(value, r.options.targets, error))
+                 return error;
+             return std::nullopt;
+         }},
+        {.names = {"--help", "-h"},
+         .read = [](Read& r, V, V) -> Refusal {
+             r.options.help = true;
+             return std::nullopt;
+         }},
+        // upload
+        {.names = {"--hex", "--bin", "--elf", "--srec"}, .commands = {bcWriteMemory}, .misplaced = uploadOnly,
+         .conflict = "--hex, --bin, --elf and --srec exclude each other",
+         .read = [](Read& r, V name, V) -> Refusal {
+             static const std::map<std::string, ImageKind> kinds = {
+                 {"--hex", ImageKind::Hex}, {"--bin", ImageKind::Bin}, {"--elf", ImageKind::Elf},
+                 {"--srec", ImageKind::Srec}};
+             r.kind = kinds.at(name);
+             return std::nullopt;
+         }},
+        {.names = {"--auto-start"}, .commands = {bcWriteMemory}, .misplaced = uploadOnly,
+         .read = [](Read& r, V, V) -> Refusal {
+             r.options.autoStart = true;
+             return std::nullopt;
+         }},
+        {.names = {"--no-verify"}, .commands = {bcWriteMemory}, .misplaced = uploadOnly,
+         .read = [](Read& r, V, V) -> Refusal {
+             r.options.verify = false;
+             return std::nullopt;
+         }},
+        {.names = {"--length"}, .valueName = "N", .commands = {bcReadMemory},
+         .misplaced = "--length applies to read only",
+         .read = [](Read& r, V name, V value) { return readAddress(r.options.readLength, name, value, true); }},
+        {.names = {"--address"}, .valueName = "A", .commands = {bcReadMemory, bcWriteMemory, bcGo},
+         .misplaced = "--address applies to read, upload (of a raw image) and go",
+         .read = [](Read& r, V name, V value) { return readOptionalAddress(r.options.address, name, value); }},
+        {.names = {"--go-address"}, .valueName = "A", .commands = {bcWriteMemory}, .companion = "--auto-start",
+         .misplaced = "--go-address applies to upload with --auto-start",
+         .read = [](Read& r, V name, V value) { return readOptionalAddress(r.options.goAddress, name, value); }},
+        {.names = {"--pages", "--sectors"}, .valueName = "L", .commands = {bcExtendedErase, bcWriteProtect},
+         .misplaced = "--pages and --sectors apply to erase and protect-write",
+         .conflict = "--pages and --sectors name the same thing: give one",
+         .read = [](Read& r, V name, V value) -> Refusal {
+             const auto list = numberList(value);
+             if (!list)
+                 return name + " needs numbers and ranges such as 0-7,12 (each up to 65535), not " + quoted(value);
+             r.options.pages = *list;
+             return std::nullopt;
+         },
+         .neededBy = [](const Read& r, TBootCmd command) -> Refusal {
+             const auto& pages = r.options.pages;
+             if (command == bcWriteProtect && (pages.empty() || pages.size() > 255 || pages.back() > 255))
+                 return "protect-write needs --sectors (or --pages): 1 to 255 numbers, each up to 255";
+             return std::nullopt;
+         }},
+        {.names = {"--unprotect-read"}, .commands = {bcWriteMemory},
+         .misplaced = "--unprotect-read applies to upload (the command unprotect-read does it alone)",
+         .read = [](Read& r, V, V) -> Refusal {
+             r.options.unprotectFirst = true;
+             return std::nullopt;
+         }},
+        {.names = {"--yes"}, .commands = {bcReadoutUnprotect, bcWriteMemory}, .companion = "--unprotect-read",
+         .misplaced = "--yes applies to unprotect-read and upload --unprotect-read only",
+         .read = [](Read& r, V, V) -> Refusal {
+             r.options.yes = true;
+             return std::nullopt;
+         },
+         .neededBy = [](const Read& r, TBootCmd command) -> Refusal {
+             if ((command == bcReadoutUnprotect || r.options.unprotectFirst) && !r.options.yes)
+                 return "unprotect-read erases the whole flash of the chip (read-out protection is lifted no other "
+                        "way): add --yes to go ahead";
+             return std::nullopt;
+         }},
+    };
+}
+
+} // namespace
+
+const std::vector<CliCommand>& cliCommands()
+{
+    static const std::vector<CliCommand> commands = {
+        {"get", bcGet},
+        {"version", bcGetVersion},
+        {"id", bcGetId},
+        {"erase", bcExtendedErase},
+        {"go", bcGo},
+        {"reset", bcHardReset},
+        {"boot0-high", bcBoot0High},
+        {"boot0-low", bcBoot0Low},
+        {"upload", bcWriteMemory},
+        {"read", bcReadMemory},
+        {"protect-read", bcReadoutProtect},
+        {"unprotect-read", bcReadoutUnprotect},
+        {"protect-write", bcWriteProtect},
+        {"unprotect-write", bcWriteUnprotect},
+        {"option-bytes", bcReadOptionBytes},
+    };
+    return commands;
+}
+
+const CliCommand* findCliCommand(const std::string& name)
+{
+    const auto& commands = cliCommands();
+    const auto found =
+        std::find_if(commands.begin(), commands.end(), [&](const CliCommand& c) { return name == c.name; });
+    return found == commands.end() ? nullptr : &*found;
+}
+
+bool CliOption::takenBy(TBootCmd command) const
+{
+    return commands.empty() || std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+const std::vector<CliOption>& cliOptionTable()
+{
+    static const std::vector<CliOption> table = makeTable();
+    return table;
+}
+
+const CliOption* findCliOption(const std::string& name)
+{
+    for (const CliOption& option : cliOptionTable())
+        if (std::find(option.names.begin(), option.names.end(), name) != option.names.end())
+            return &option;
+    return nullptr;
+}
