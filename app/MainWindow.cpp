@@ -165,17 +165,6 @@ void MainWindow::fillLocalIps()
     }
 }
 
-void MainWindow::showFirmwareFolder()
-{
-    // Shortened to the label's own width, so that no part of it is cut off unseen.
-    const QFontMetrics metrics(firmwareFolderLabel->font());
-    firmwareFolderLabel->setText(QString::fromStdString(
-        MinimizeName(ExtractFilePath(firmwarePath), firmwareFolderLabel->width(), [&](const std::string& text) {
-            return metrics.horizontalAdvance(QString::fromStdString(text));
-        })));
-    firmwareFolderLabel->show();
-}
-
 void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

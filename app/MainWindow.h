@@ -115,7 +115,7 @@ private:
     void logPortsAfterArrival(const std::string& ComPort);
     void statusPanelClick(int PanelIndex);
 
-    // Command buttons, the file chooser and the erase clock.
+    // Command buttons and the erase clock.
     void softStartButtonClick();
     void uploadButtonClick();
     void hardResetButtonClick();
@@ -132,7 +132,6 @@ private:
     void writeProtectClick();  // asks for the sectors
     void writeUnprotectClick();
     void optionBytesClick();
-    void chooseFileButtonClick();
     void eraseClockTick();
 
     // The module search and the module's link.
@@ -151,6 +150,9 @@ private:
     // erase panel (MainWindowRun.cpp); the log lines come from RunLogLines::Writer.
     class RunView;
     void prepareLineCommand();
+    // The firmware file (MainWindowFile.cpp).
+    void chooseFileButtonClick();
+    void showFirmwareFolder();
     // The thumb and result label at a run's end, for the commands that have them.
     void showResultMarks(TBootCmd lastCMD, bool failed);
     void showRunEnd();
@@ -165,7 +167,6 @@ private:
     void restartAfterUpdate();
     void readSettings();
     void fillLocalIps();
-    void showFirmwareFolder();
     void updateCheckFinished();
     void showUpdateResult();
     void webLinkClick();

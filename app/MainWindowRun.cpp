@@ -1,5 +1,5 @@
-// Command runs from the window: the command buttons, the firmware file, the single-run guard,
-// and how each event of a run shows in the log, the status bar, the pictures and the gauge.
+// Command runs from the window: the command buttons, the single-run guard, and how each
+// event of a run shows in the log, the status bar, the pictures and the gauge.
 #include "BusyIndicator.h"
 #include "ControlColour.h"
 #include "DropDownComboBox.h"
@@ -8,7 +8,6 @@
 #include "MarkupLabel.h"
 #include "ModuleCommandTexts.h"
 #include "NetworkPortName.h"
-#include "PathText.h"
 #include "Picture.h"
 #include "ProgramSettings.h"
 #include "RunLogLines.h"
@@ -18,8 +17,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -37,19 +34,6 @@ constexpr int EraseTickMs = 10;
 // How long the erase panel stays with its last time once the erase has ended.
 constexpr int EraseShownAfterMs = 4500;
 const char* const ErrorCaption = " BŁĄD !";
-// Each filter of the file chooser and the kind of file it reads, in the order offered.
-struct FileFilter {
-    const char* name;
-    const char* patterns;
-    ImageKind kind;
-};
-const FileFilter FileFilters[] = {
-    {"( VOR Files *.hex)", "(*.hex)", ImageKind::Hex},
-    {"( VOR Files *.bin)", "(*.bin)", ImageKind::Bin},
-    {"( ELF Files *.elf *.axf *.out)", "(*.elf *.axf *.out)", ImageKind::Elf},
-    {"( S-record Files *.srec *.s19 *.s28 *.s37 *.mot)", "(*.srec *.s19 *.s28 *.s37 *.mot)", ImageKind::Srec},
-};
-
 std::string upper(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -375,36 +359,3 @@ void MainWindow::eraseButtonClick()
 }
 
 void MainWindow::goButtonClick() { startCommandRun(bcGo); }
-
-void MainWindow::chooseFileButtonClick()
-{
-    QFileDialog dialog(this);
-    dialog.setObjectName("OpenDialog1");
-    // The same dialog on every desktop, so that the chosen filter is always known.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    const std::string folder = settingsStore.Read(ProgramSettings::FirmwareFolder);
-    dialog.setDirectory(folder.empty() ? QDir::homePath() : QString::fromStdString(folder));
-    QStringList filters;
-    for (const FileFilter& filter : FileFilters)
-        filters << QString(filter.name) + " " + filter.patterns;
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix("hex");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    // The filter decides how the file is read, not the file's extension.
-    for (const FileFilter& filter : FileFilters)
-        if (dialog.selectedNameFilter().startsWith(filter.name))
-            firmwareKind = filter.kind;
-    firmwarePath = dialog.selectedFiles().first().toStdString();
-    startAddressBox->setVisible(firmwareKind == ImageKind::Bin);
-    firmwareNameBox->setText(QString::fromStdString(ExtractFileName(firmwarePath)));
-    settingsStore.Write(ProgramSettings::FirmwareFolder, ExtractFilePath(firmwarePath));
-    settingsStore.Write(ProgramSettings::FirmwarePath, firmwarePath);
-    const QFontMetrics metrics(firmwareFolderLabel->font());
-    firmwareFolderLabel->setText(
-        QString::fromStdString(MinimizeName(ExtractFilePath(firmwarePath), 550, [&](const std::string& text) {
-            return metrics.horizontalAdvance(QString::fromStdString(text));
-        })));
-    firmwareFolderLabel->show();
-}
