@@ -115,7 +115,7 @@ private:
     void logPortsAfterArrival(const std::string& ComPort);
     void statusPanelClick(int PanelIndex);
 
-    // Command buttons and the erase clock.
+    // Command buttons (MainWindowRun.cpp) and the erase clock (MainWindowRunView.cpp).
     void softStartButtonClick();
     void uploadButtonClick();
     void hardResetButtonClick();
@@ -147,8 +147,9 @@ private:
     // The link of the next run as the controls say; nothing (with a message) when they say nonsense.
     std::optional<LinkSettings> runLinkSettings();
     // How a run's steps show in the window: the pictures, the status bar, the gauge, the
-    // erase panel (MainWindowRun.cpp); the log lines come from RunLogLines::Writer.
+    // erase panel (MainWindowRunView.cpp); the log lines come from RunLogLines::Writer.
     class RunView;
+    std::shared_ptr<RunObserver> makeRunView();
     void prepareLineCommand();
     // The firmware file (MainWindowFile.cpp).
     void chooseFileButtonClick();
