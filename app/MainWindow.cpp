@@ -1,28 +1,21 @@
-// The main window's life: its components, start-up, show, close, and the update result.
+// The main window's life: its components, start-up from the stored settings, show and close.
 #include "MainWindow.h"
 
 #include "DropDownComboBox.h"
-#include "MakerSite.h"
-#include "ModuleListWindow.h"
 #include "PathText.h"
 #include "ProgramSettings.h"
-#include "StatusBarPanels.h"
 #include "TrimText.h"
 #include "UpdateCheck.h"
-#include "UpdateWizard.h"
 #include "VersionText.h"
 #include "WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QTabWidget>
@@ -228,85 +221,4 @@ void MainWindow::SetAlphaBlend(bool on, int value) { setWindowOpacity(on ? value
 void MainWindow::ShowWaitMessage(const std::string& text)
 {
     showMessage(QString::fromStdString(text), "Qs Revevovaru RAR32", QMessageBox::NoIcon);
-}
-
-void MainWindow::updateCheckFinished()
-{
-    if (updateResultHandled)
-        return;
-    updateResultHandled = true;
-    showUpdateResult();
-}
-
-void MainWindow::showUpdateResult()
-{
-    if (updateResultShown)
-        return;
-    updateResultShown = true;
-    if (updateCheck->NewVersionAvailable()) {
-        statusBar->setPanelText(1, "<FONT size=\"14\" face=\"Consolas\" color=\"#ff0044\"><B><blink>Click && get "
-                                   "update: ver." +
-                                       updateCheck->NewVersionInfo() + "</blink></B></font>");
-        statusBar->setPanel1Dark(true);
-        return;
-    }
-    QString text = "It's current ver. of Va Dodeduzora VAZ32 " + QString::fromStdString(GetVersionText());
-    if (updateCheck->NewVersionInfo().isEmpty())
-        text += " (web check error)";
-    statusBar->setPanelText(1, text);
-}
-
-void MainWindow::statusPanelClick(int PanelIndex)
-{
-    if (PanelIndex != 1)
-        return;
-    UpdateWizard wizard(QUrl(updateUrl), APP_VERSION, downloadFolder, this);
-    wizard.exec();
-    if (wizard.RestartAsked())
-        restartAfterUpdate();
-}
-
-void MainWindow::restartAfterUpdate()
-{
-    // Saved before the new program starts and reads them.
-    stopRunAndSaveSettings();
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
-        openMessage("The updated program could not be started: start it again by hand.", windowTitle(),
-                    QMessageBox::Critical);
-        return;
-    }
-    close();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == webLink) {
-        if (event->type() == QEvent::Enter)
-            webLinkEnter();
-        else if (event->type() == QEvent::Leave)
-            webLinkLeave();
-        else if (event->type() == QEvent::MouseButtonRelease)
-            webLinkClick();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void MainWindow::webLinkClick() { QDesktopServices::openUrl(QUrl(MakerSite::WebPage)); }
-
-void MainWindow::webLinkEnter()
-{
-    QFont font("Verdana", 9, QFont::Bold);
-    font.setUnderline(true);
-    webLink->setFont(font);
-    QPalette palette = webLink->palette();
-    palette.setColor(QPalette::WindowText, QColor("#0080ff"));
-    webLink->setPalette(palette);
-}
-
-void MainWindow::webLinkLeave()
-{
-    webLink->setFont(QFont("Segoe UI", 8));
-    QPalette palette = webLink->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    webLink->setPalette(palette);
 }

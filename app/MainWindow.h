@@ -113,7 +113,6 @@ private:
     void portArrivedOrRemoved(PortDetector* Sender, const std::string& ComPort, int inout);
     // The log's list of ports after an arrival; udev may list the new port a moment after it announced it.
     void logPortsAfterArrival(const std::string& ComPort);
-    void statusPanelClick(int PanelIndex);
 
     // Command buttons (MainWindowRun.cpp) and the erase clock (MainWindowRunView.cpp).
     void softStartButtonClick();
@@ -164,15 +163,18 @@ private:
     void shown();
     // Stops a running command and keeps the link settings: the window is closing.
     void stopRunAndSaveSettings();
-    // Starts the installed update and ends this program as a close would.
-    void restartAfterUpdate();
     void readSettings();
     void fillLocalIps();
-    void updateCheckFinished();
-    void showUpdateResult();
     void webLinkClick();
     void webLinkEnter();
     void webLinkLeave();
+
+    // The update check's result and the update wizard (MainWindowUpdate.cpp).
+    void updateCheckFinished();
+    void showUpdateResult();
+    void statusPanelClick(int PanelIndex);
+    // Starts the installed update and ends this program as a close would.
+    void restartAfterUpdate();
 
     // Components.
     QtFormWindow placement;

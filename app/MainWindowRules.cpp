@@ -1,10 +1,11 @@
 // What the window's controls do: the enabling rule, link and page changes, the serial port
-// box, port arrival and removal, the busy indicator and the log.
+// box, port arrival and removal, the busy indicator, the log and the maker's web link.
 #include "BalloonHint.h"
 #include "BusyIndicator.h"
 #include "ControlColour.h"
 #include "DropDownComboBox.h"
 #include "MainWindow.h"
+#include "MakerSite.h"
 #include "MarkupLabel.h"
 #include "NetworkPortName.h"
 #include "Picture.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -188,4 +190,37 @@ void MainWindow::logPortsAfterArrival(const std::string& ComPort)
         appendLog(line);
     // Selected last: showing the balloon may have moved the focus, which clears a selection.
     portBox->lineEdit()->selectAll();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == webLink) {
+        if (event->type() == QEvent::Enter)
+            webLinkEnter();
+        else if (event->type() == QEvent::Leave)
+            webLinkLeave();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            webLinkClick();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::webLinkClick() { QDesktopServices::openUrl(QUrl(MakerSite::WebPage)); }
+
+void MainWindow::webLinkEnter()
+{
+    QFont font("Verdana", 9, QFont::Bold);
+    font.setUnderline(true);
+    webLink->setFont(font);
+    QPalette palette = webLink->palette();
+    palette.setColor(QPalette::WindowText, QColor("#0080ff"));
+    webLink->setPalette(palette);
+}
+
+void MainWindow::webLinkLeave()
+{
+    webLink->setFont(QFont("Segoe UI", 8));
+    QPalette palette = webLink->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    webLink->setPalette(palette);
 }
