@@ -33,7 +33,7 @@ void MainWindow::chooseFileButtonClick()
     // The same dialog on every desktop, so that the chosen filter is always known.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    const std::string folder = settingsStore.Read(ProgramSettings::FirmwareFolder);
+    const std::string folder = components.settingsStore.Read(ProgramSettings::FirmwareFolder);
     dialog.setDirectory(folder.empty() ? QDir::homePath() : QString::fromStdString(folder));
     QStringList filters;
     for (const FileFilter& filter : FileFilters)
@@ -49,8 +49,8 @@ void MainWindow::chooseFileButtonClick()
     firmwarePath = dialog.selectedFiles().first().toStdString();
     startAddressBox->setVisible(firmwareKind == ImageKind::Bin);
     firmwareNameBox->setText(QString::fromStdString(ExtractFileName(firmwarePath)));
-    settingsStore.Write(ProgramSettings::FirmwareFolder, ExtractFilePath(firmwarePath));
-    settingsStore.Write(ProgramSettings::FirmwarePath, firmwarePath);
+    components.settingsStore.Write(ProgramSettings::FirmwareFolder, ExtractFilePath(firmwarePath));
+    components.settingsStore.Write(ProgramSettings::FirmwarePath, firmwarePath);
     const QFontMetrics metrics(firmwareFolderLabel->font());
     firmwareFolderLabel->setText(
         QString::fromStdString(MinimizeName(ExtractFilePath(firmwarePath), 550, [&](const std::string& text) {

@@ -52,19 +52,20 @@ void MainWindow::connectHandlers()
     });
     connect(searchButton, &QPushButton::clicked, this, [this] { searchButtonClick(); });
     connect(linkButton, &QPushButton::clicked, this, [this] { linkButtonClick(); });
-    moduleBridge.OnGetWiFiList = [this](BridgeController* Sender, const std::vector<ModuleListItem>& WiFiList, int32_t cnt) {
+    BridgeController& bridge = components.moduleBridge;
+    bridge.OnGetWiFiList = [this](BridgeController* Sender, const std::vector<ModuleListItem>& WiFiList, int32_t cnt) {
         moduleListReceived(Sender, WiFiList, cnt);
     };
-    moduleBridge.OnActionEnd = [this](BridgeController* Sender, BridgeAction action, int32_t status) {
+    bridge.OnActionEnd = [this](BridgeController* Sender, BridgeAction action, int32_t status) {
         bridgeActionEnded(Sender, action, status);
     };
-    moduleBridge.OnStatus = [this](BridgeController* Sender, const std::string& Description, int32_t Error) {
+    bridge.OnStatus = [this](BridgeController* Sender, const std::string& Description, int32_t Error) {
         bridgeStatus(Sender, Description, Error);
     };
-    moduleBridge.OnDebug = [this](BridgeController*, const std::string& line) { appendLog("[ DEBUG: " + line + " ]"); };
-    moduleBridge.OnWiFiConnect = [this](BridgeController* Sender, bool Success) { moduleLinkChanged(Sender, Success); };
+    bridge.OnDebug = [this](BridgeController*, const std::string& line) { appendLog("[ DEBUG: " + line + " ]"); };
+    bridge.OnWiFiConnect = [this](BridgeController* Sender, bool Success) { moduleLinkChanged(Sender, Success); };
     connect(statusBar, &StatusBarPanels::PanelClick, this, [this](int index) { statusPanelClick(index); });
-    portDetector.OnComDetect = [this](PortDetector* Sender, const std::string& ComPort, int inout) {
+    components.portDetector.OnComDetect = [this](PortDetector* Sender, const std::string& ComPort, int inout) {
         portArrivedOrRemoved(Sender, ComPort, inout);
     };
 }
@@ -73,7 +74,7 @@ void MainWindow::updateControlStates()
 {
     // On the WIFI page a command needs the module's link; on the serial page the run opens the port itself.
     const bool wifiPage = linkPages->currentIndex() == 1;
-    const bool enabled = !wifiPage || moduleBridge.WiFiActive();
+    const bool enabled = !wifiPage || components.moduleBridge.WiFiActive();
     const bool lines = useBootLinesBox->isChecked();
     for (QPushButton* command : {uploadButton, getButton, getVersionButton, getIdButton, eraseButton, goButton,
                                  protectionButton, softStartButton, hardResetButton, boot0HighButton, boot0LowButton})
@@ -107,7 +108,7 @@ void MainWindow::appendLog(const std::string& line) { terminalLog->appendPlainTe
 void MainWindow::linkPageChanged()
 {
     if (linkPages->currentIndex() == 0) {
-        moduleBridge.SetWiFiActive(false);
+        components.moduleBridge.SetWiFiActive(false);
         serialLinkChosen = true;
     } else {
         serialLinkChosen = false;
@@ -138,7 +139,7 @@ void MainWindow::useBootLinesClick()
 void MainWindow::refreshPortList()
 {
     portBox->clear();
-    for (const auto& port : portList.AvailableComPorts())
+    for (const auto& port : components.portList.AvailableComPorts())
         portBox->addItem(QString::fromStdString(port));
     if (portBox->count() > 0)
         portBox->setCurrentIndex(0);
@@ -166,7 +167,7 @@ void MainWindow::clearLogButtonClick() { terminalLog->clear(); }
 void MainWindow::portArrivedOrRemoved(PortDetector*, const std::string& ComPort, int inout)
 {
     if (inout != 1) {
-        if (!portList.Connected())
+        if (!components.portList.Connected())
             appendLog(PortArrivalLines::removed(ComPort));
         return;
     }
@@ -186,7 +187,7 @@ void MainWindow::portArrivedOrRemoved(PortDetector*, const std::string& ComPort,
 
 void MainWindow::logPortsAfterArrival(const std::string& ComPort)
 {
-    for (const auto& line : PortArrivalLines::portList(portList.AvailableComPorts(), ComPort))
+    for (const auto& line : PortArrivalLines::portList(components.portList.AvailableComPorts(), ComPort))
         appendLog(line);
     // Selected last: showing the balloon may have moved the focus, which clears a selection.
     portBox->lineEdit()->selectAll();

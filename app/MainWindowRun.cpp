@@ -48,7 +48,7 @@ void MainWindow::startCommandRun(TBootCmd code)
     setup.autoStart = autoStartBox->isChecked();
     setup.verify = verifyBox->isChecked();
     setup.protectSectors = protectSectors;
-    commandRun = CommandRun::Create(mainThread);
+    commandRun = CommandRun::Create(components.mainThread);
     applySetup(*commandRun, setup);
     commandRun->AddObserver(std::make_shared<RunLogLines::Writer>([this](const std::string& line) { appendLog(line); }));
     commandRun->AddObserver(makeRunView());
@@ -88,7 +88,7 @@ std::optional<LinkSettings> MainWindow::runLinkSettings()
 
 void MainWindow::sendModuleText(const std::string& text)
 {
-    udpMessages.UDPClientSendTo(remoteIpBox->text().toStdString(), ModuleCommandTexts::CommandPort, text);
+    components.udpMessages.UDPClientSendTo(remoteIpBox->text().toStdString(), ModuleCommandTexts::CommandPort, text);
 }
 
 void MainWindow::softStartButtonClick()
@@ -120,7 +120,8 @@ void MainWindow::uploadButtonClick()
         }
         SetBackground(startAddressBox, NormalBackground);
         rawImageAddress = address;
-        settingsStore.Write(ProgramSettings::RawImageAddress, startAddressBox->text().trimmed().toStdString());
+        components.settingsStore.Write(ProgramSettings::RawImageAddress,
+                                       startAddressBox->text().trimmed().toStdString());
     }
     successThumb->hide();
     failureThumb->hide();
@@ -135,7 +136,7 @@ void MainWindow::uploadButtonClick()
     startCommandRun(bcWriteMemory);
     // The linked module's display says what is coming; there is none on a serial link,
     // and nothing comes when the run did not start.
-    if (!serialLinkChosen && moduleBridge.WiFiActive() && commandRun)
+    if (!serialLinkChosen && components.moduleBridge.WiFiActive() && commandRun)
         sendModuleText(ModuleCommandTexts::title("STM32,erase,FLASH"));
 }
 

@@ -23,15 +23,15 @@ void MainWindow::showUpdateResult()
     if (updateResultShown)
         return;
     updateResultShown = true;
-    if (updateCheck->NewVersionAvailable()) {
+    if (components.updateCheck->NewVersionAvailable()) {
         statusBar->setPanelText(1, "<FONT size=\"14\" face=\"Consolas\" color=\"#ff0044\"><B><blink>Click && get "
                                    "update: ver." +
-                                       updateCheck->NewVersionInfo() + "</blink></B></font>");
+                                       components.updateCheck->NewVersionInfo() + "</blink></B></font>");
         statusBar->setPanel1Dark(true);
         return;
     }
     QString text = "It's current ver. of Va Dodeduzora VAZ32 " + QString::fromStdString(GetVersionText());
-    if (updateCheck->NewVersionInfo().isEmpty())
+    if (components.updateCheck->NewVersionInfo().isEmpty())
         text += " (web check error)";
     statusBar->setPanelText(1, text);
 }
@@ -40,7 +40,7 @@ void MainWindow::statusPanelClick(int PanelIndex)
 {
     if (PanelIndex != 1)
         return;
-    UpdateWizard wizard(QUrl(updateUrl), APP_VERSION, downloadFolder, this);
+    UpdateWizard wizard(QUrl(components.updateUrl), APP_VERSION, components.downloadFolder, this);
     wizard.exec();
     if (wizard.RestartAsked())
         restartAfterUpdate();
