@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QProgressBar>
 #include <QWidget>
 
 // The background of an input box: white, or the error colour of a refused value.
@@ -11,3 +12,11 @@ inline void SetBackground(QWidget* box, const QColor& colour)
 }
 
 inline QColor Background(const QWidget* box) { return box->palette().color(QPalette::Base); }
+
+// The colour of a gauge's filled part: green while an upload goes well, red once it failed.
+inline void SetBarColour(QProgressBar* bar, const QColor& colour)
+{
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Highlight, colour);
+    bar->setPalette(palette);
+}

@@ -1,28 +1,21 @@
-// The main window's life: its components, start-up, show, close, and the update result.
+// The main window's life: its components, start-up from the stored settings, show and close.
 #include "MainWindow.h"
 
 #include "DropDownComboBox.h"
-#include "MakerSite.h"
-#include "ModuleListWindow.h"
 #include "PathText.h"
 #include "ProgramSettings.h"
-#include "StatusBarPanels.h"
 #include "TrimText.h"
 #include "UpdateCheck.h"
-#include "UpdateWizard.h"
 #include "VersionText.h"
 #include "WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
 #include <QTabWidget>
@@ -49,19 +42,15 @@ const QColor MainWindow::NormalBackground(Qt::white);
 MainWindow::MainWindow(MainWindowServices services)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      placement(*this), settingsStore(placement, services.ProgramPath), portList(services.Devices),
-      portDetector(services.Main, services.Devices, std::move(services.Monitor)),
-      udpMessages(services.Main, services.Adapters()),
-      moduleBridge(services.Main, static_cast<CloseGuardWindow*>(this), services.Adapters()), mainThread(services.Main),
-      downloadFolder(services.DownloadFolder)
+      components(*this, static_cast<CloseGuardWindow*>(this), std::move(services))
 {
     InitPictures();
     setObjectName("Form1");
     setFixedSize(618, 420);
     setWindowIcon(QIcon(":/pictures/logo.svg"));
     // The bridge controller guards the close in front of the window's own close query.
-    moduleBridge.SetPreviousCloseQuery(OnCloseQuery);
-    OnCloseQuery = [this](bool& CanClose) { moduleBridge.CloseGuard(CanClose); };
+    components.moduleBridge.SetPreviousCloseQuery(OnCloseQuery);
+    OnCloseQuery = [this](bool& CanClose) { components.moduleBridge.CloseGuard(CanClose); };
 
     createHeader();
     createBootloaderPage();
@@ -72,12 +61,14 @@ MainWindow::MainWindow(MainWindowServices services)
     connectHandlers();
 
     // The settings store chains its placement in front of the window's show and destroy.
-    placement.OnShow = [this](FormWindow*) { shown(); };
-    settingsStore.Loaded();
+    components.placement.OnShow = [this](FormWindow*) { shown(); };
+    components.settingsStore.Loaded();
     // Port arrivals are read when the monitor has something, on this thread; no polling.
-    if (portDetector.MonitorFd() >= 0) {
-        monitorWatch = new QSocketNotifier(portDetector.MonitorFd(), QSocketNotifier::Read, this);
-        connect(monitorWatch, &QSocketNotifier::activated, this, [this] { portDetector.HandleMonitorEvents(); });
+    if (components.portDetector.MonitorFd() >= 0) {
+        components.monitorWatch =
+            new QSocketNotifier(components.portDetector.MonitorFd(), QSocketNotifier::Read, this);
+        connect(components.monitorWatch, &QSocketNotifier::activated, this,
+                [this] { components.portDetector.HandleMonitorEvents(); });
     }
     startUp();
 }
@@ -85,10 +76,10 @@ MainWindow::MainWindow(MainWindowServices services)
 MainWindow::~MainWindow()
 {
     // The placement is saved while the window still has it.
-    if (placement.OnDestroy)
-        placement.OnDestroy(&placement);
+    if (components.placement.OnDestroy)
+        components.placement.OnDestroy(&components.placement);
     // The watch goes before the monitor whose descriptor it watches.
-    delete monitorWatch;
+    delete components.monitorWatch;
 }
 
 void MainWindow::startUp()
@@ -98,25 +89,25 @@ void MainWindow::startUp()
     versionLabel->setText(version);
     setWindowTitle("Qs Revevovaru RAR32  " + version);
 
-    updateUrl = QString::fromStdString(settingsStore.Read(ProgramSettings::UpdateUrl));
-    updateCheck = new UpdateCheck(QUrl(updateUrl), APP_VERSION, this);
-    connect(updateCheck, &UpdateCheck::finished, this, &MainWindow::updateCheckFinished);
-    updateCheck->start();
+    components.updateUrl = QString::fromStdString(components.settingsStore.Read(ProgramSettings::UpdateUrl));
+    components.updateCheck = new UpdateCheck(QUrl(components.updateUrl), APP_VERSION, this);
+    connect(components.updateCheck, &UpdateCheck::finished, this, &MainWindow::updateCheckFinished);
+    components.updateCheck->start();
 
     readSettings();
-    if (const auto problem = settingsStore.SettingsProblem())
+    if (const auto problem = components.settingsStore.SettingsProblem())
         appendLog("[ SETTINGS: " + *problem + " ]");
     SelectPage(mainPages, 0);
     fillLocalIps();
 
-    setCheckedSilently(autoStartBox, settingsStore.Read(ProgramSettings::AutoStart));
-    setCheckedSilently(verifyBox, settingsStore.Read(ProgramSettings::Verify));
-    setCheckedSilently(useBootLinesBox, settingsStore.Read(ProgramSettings::UseBootLines));
+    setCheckedSilently(autoStartBox, components.settingsStore.Read(ProgramSettings::AutoStart));
+    setCheckedSilently(verifyBox, components.settingsStore.Read(ProgramSettings::Verify));
+    setCheckedSilently(useBootLinesBox, components.settingsStore.Read(ProgramSettings::UseBootLines));
     if (useBootLinesBox->isChecked())
         autoStartBox->setChecked(false);
 
-    firmwarePath = settingsStore.Read(ProgramSettings::FirmwarePath);
-    startAddressBox->setText(QString::fromStdString(settingsStore.Read(ProgramSettings::RawImageAddress)));
+    firmwarePath = components.settingsStore.Read(ProgramSettings::FirmwarePath);
+    startAddressBox->setText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::RawImageAddress)));
     if (!TrimText(firmwarePath).empty()) {
         // The kind chosen with the file is not stored: its name tells it, else it was a raw image.
         firmwareKind = imageKindOfName(firmwarePath).value_or(ImageKind::Bin);
@@ -132,26 +123,26 @@ void MainWindow::startUp()
 void MainWindow::readSettings()
 {
     // A serial port is named by its device node here; the first UART is the classic first port.
-    portBox->setEditText(QString::fromStdString(settingsStore.Read(ProgramSettings::Port)));
-    baudBox->setEditText(QString::fromStdString(settingsStore.Read(ProgramSettings::Baud)));
-    bootLinesBox->setEditText(QString::fromStdString(settingsStore.Read(ProgramSettings::BootLines)));
+    portBox->setEditText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::Port)));
+    baudBox->setEditText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::Baud)));
+    bootLinesBox->setEditText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::BootLines)));
     // A tab control always has a page selected: a stored value that names neither page reads
     // as the default.
-    const int32_t link = settingsStore.Read(ProgramSettings::LinkPage);
+    const int32_t link = components.settingsStore.Read(ProgramSettings::LinkPage);
     SelectPage(linkPages, link == 1 ? 1 : 0);
     serialLinkChosen = linkPages->currentIndex() == 0;
-    remoteIpBox->setText(QString::fromStdString(settingsStore.Read(ProgramSettings::ModuleIp)));
-    remotePortBox->setText(QString::fromStdString(settingsStore.Read(ProgramSettings::ModulePort)));
-    moduleBridge.SetBroadcastAddress(settingsStore.Read(ProgramSettings::Broadcast));
-    moduleBridge.SetAccessWord(settingsStore.Read(ProgramSettings::AccessWord));
-    moduleBridge.SetCustomerId(settingsStore.Read(ProgramSettings::CustomerId));
+    remoteIpBox->setText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::ModuleIp)));
+    remotePortBox->setText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::ModulePort)));
+    components.moduleBridge.SetBroadcastAddress(components.settingsStore.Read(ProgramSettings::Broadcast));
+    components.moduleBridge.SetAccessWord(components.settingsStore.Read(ProgramSettings::AccessWord));
+    components.moduleBridge.SetCustomerId(components.settingsStore.Read(ProgramSettings::CustomerId));
 }
 
 void MainWindow::fillLocalIps()
 {
-    const std::string pcIP = udpMessages.pcIP();
-    moduleBridge.SetLocalIP(pcIP);
-    const std::vector<std::string> ips = udpMessages.pcIPs();
+    const std::string pcIP = components.udpMessages.pcIP();
+    components.moduleBridge.SetLocalIP(pcIP);
+    const std::vector<std::string> ips = components.udpMessages.pcIPs();
     localIpBox->clear();
     for (const auto& ip : ips)
         localIpBox->addItem(QString::fromStdString(ip));
@@ -165,23 +156,12 @@ void MainWindow::fillLocalIps()
     }
 }
 
-void MainWindow::showFirmwareFolder()
-{
-    // Shortened to the label's own width, so that no part of it is cut off unseen.
-    const QFontMetrics metrics(firmwareFolderLabel->font());
-    firmwareFolderLabel->setText(QString::fromStdString(
-        MinimizeName(ExtractFilePath(firmwarePath), firmwareFolderLabel->width(), [&](const std::string& text) {
-            return metrics.horizontalAdvance(QString::fromStdString(text));
-        })));
-    firmwareFolderLabel->show();
-}
-
 void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A window restored from the task bar is not shown anew.
-    if (!event->spontaneous() && placement.OnShow)
-        placement.OnShow(&placement);
+    if (!event->spontaneous() && components.placement.OnShow)
+        components.placement.OnShow(&components.placement);
 }
 
 void MainWindow::shown()
@@ -213,18 +193,18 @@ void MainWindow::stopRunAndSaveSettings()
     // The run notices the flag within one wait; the program lets it end before it exits.
     if (commandRun)
         commandRun->SetThreadStop(true);
-    settingsStore.Write(ProgramSettings::Port, portBox->currentText().toStdString());
-    settingsStore.Write(ProgramSettings::Baud, baudBox->currentText().toStdString());
-    settingsStore.Write(ProgramSettings::BootLines, bootLinesBox->currentText().toStdString());
-    settingsStore.Write(ProgramSettings::ModuleIp, remoteIpBox->text().toStdString());
-    settingsStore.Write(ProgramSettings::ModulePort, remotePortBox->text().toStdString());
-    settingsStore.Write(ProgramSettings::LinkPage, int32_t{linkPages->currentIndex()});
-    settingsStore.Write(ProgramSettings::AutoStart, autoStartBox->isChecked());
-    settingsStore.Write(ProgramSettings::UseBootLines, useBootLinesBox->isChecked());
-    settingsStore.Write(ProgramSettings::Verify, verifyBox->isChecked());
+    components.settingsStore.Write(ProgramSettings::Port, portBox->currentText().toStdString());
+    components.settingsStore.Write(ProgramSettings::Baud, baudBox->currentText().toStdString());
+    components.settingsStore.Write(ProgramSettings::BootLines, bootLinesBox->currentText().toStdString());
+    components.settingsStore.Write(ProgramSettings::ModuleIp, remoteIpBox->text().toStdString());
+    components.settingsStore.Write(ProgramSettings::ModulePort, remotePortBox->text().toStdString());
+    components.settingsStore.Write(ProgramSettings::LinkPage, int32_t{linkPages->currentIndex()});
+    components.settingsStore.Write(ProgramSettings::AutoStart, autoStartBox->isChecked());
+    components.settingsStore.Write(ProgramSettings::UseBootLines, useBootLinesBox->isChecked());
+    components.settingsStore.Write(ProgramSettings::Verify, verifyBox->isChecked());
 }
 
-bool MainWindow::workersEnded() const { return !commandRun && !udpMessages.ThreadsRunning(); }
+bool MainWindow::workersEnded() const { return !commandRun && !components.udpMessages.ThreadsRunning(); }
 
 void MainWindow::SetEnabled(bool enabled)
 {
@@ -239,85 +219,4 @@ void MainWindow::SetAlphaBlend(bool on, int value) { setWindowOpacity(on ? value
 void MainWindow::ShowWaitMessage(const std::string& text)
 {
     showMessage(QString::fromStdString(text), "Qs Revevovaru RAR32", QMessageBox::NoIcon);
-}
-
-void MainWindow::updateCheckFinished()
-{
-    if (updateResultHandled)
-        return;
-    updateResultHandled = true;
-    showUpdateResult();
-}
-
-void MainWindow::showUpdateResult()
-{
-    if (updateResultShown)
-        return;
-    updateResultShown = true;
-    if (updateCheck->newVersionAvailable()) {
-        statusBar->setPanelText(1, "<FONT size=\"14\" face=\"Consolas\" color=\"#ff0044\"><B><blink>Click && get "
-                                   "update: ver." +
-                                       updateCheck->newVersionInfo() + "</blink></B></font>");
-        statusBar->setPanel1Dark(true);
-        return;
-    }
-    QString text = "It's current ver. of Va Dodeduzora VAZ32 " + QString::fromStdString(GetVersionText());
-    if (updateCheck->newVersionInfo().isEmpty())
-        text += " (web check error)";
-    statusBar->setPanelText(1, text);
-}
-
-void MainWindow::statusPanelClick(int PanelIndex)
-{
-    if (PanelIndex != 1)
-        return;
-    UpdateWizard wizard(QUrl(updateUrl), APP_VERSION, downloadFolder, this);
-    wizard.exec();
-    if (wizard.restartAsked())
-        restartAfterUpdate();
-}
-
-void MainWindow::restartAfterUpdate()
-{
-    // Saved before the new program starts and reads them.
-    stopRunAndSaveSettings();
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
-        openMessage("The updated program could not be started: start it again by hand.", windowTitle(),
-                    QMessageBox::Critical);
-        return;
-    }
-    close();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == webLink) {
-        if (event->type() == QEvent::Enter)
-            webLinkEnter();
-        else if (event->type() == QEvent::Leave)
-            webLinkLeave();
-        else if (event->type() == QEvent::MouseButtonRelease)
-            webLinkClick();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void MainWindow::webLinkClick() { QDesktopServices::openUrl(QUrl(MakerSite::WebPage)); }
-
-void MainWindow::webLinkEnter()
-{
-    QFont font("Verdana", 9, QFont::Bold);
-    font.setUnderline(true);
-    webLink->setFont(font);
-    QPalette palette = webLink->palette();
-    palette.setColor(QPalette::WindowText, QColor("#0080ff"));
-    webLink->setPalette(palette);
-}
-
-void MainWindow::webLinkLeave()
-{
-    webLink->setFont(QFont("Segoe UI", 8));
-    QPalette palette = webLink->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    webLink->setPalette(palette);
 }

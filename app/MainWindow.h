@@ -1,13 +1,8 @@
 #pragma once
-#include "BridgeController.h"
 #include "CommandRun.h"
 #include "LinkSettings.h"
+#include "MainWindowComponents.h"
 #include "MainWindowServices.h"
-#include "PortDetector.h"
-#include "PortList.h"
-#include "QtFormWindow.h"
-#include "SettingsStore.h"
-#include "UdpMessenger.h"
 
 #include <QWidget>
 
@@ -25,7 +20,6 @@ class ModuleListWindow;
 class Picture;
 class ReflectionLabel;
 class StatusBarPanels;
-class UpdateCheck;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -35,7 +29,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QSocketNotifier;
 class QTabWidget;
 class QTimer;
 
@@ -59,7 +52,7 @@ public:
     ImageKind firmwareKind = ImageKind::Bin;
 
     // The bridge controller: module search and the link to one module.
-    BridgeController& bridge() { return moduleBridge; }
+    BridgeController& bridge() { return components.moduleBridge; }
     // The module list window, owned by the program; null until it is made.
     void setModuleList(ModuleListWindow* list) { moduleList = list; }
     // Puts a module's "IP:port" into the Remote IP and Remote Port boxes; returns the IP shown.
@@ -95,15 +88,25 @@ private:
     void SetAlphaBlend(bool on, int value) override;
     void ShowWaitMessage(const std::string& text) override;
 
+    // The window's life (MainWindow.cpp): start-up from the stored settings, show and close.
+    void startUp();
+    void readSettings();
+    void fillLocalIps();
+    void shown();
+    // Stops a running command and keeps the link settings: the window is closing.
+    void stopRunAndSaveSettings();
+
+    // The controls (MainWindowControls.cpp).
     void createHeader();
     void createBootloaderPage();
     void createLinkPages();
     void createTerminalPage();
     void createInfoPage();
     void createStatusAndErasePanel();
-    void connectHandlers();
 
-    // Handlers of the user's actions and the components' events.
+    // What the controls do (MainWindowRules.cpp): handlers of the user's actions and the
+    // components' events.
+    void connectHandlers();
     void linkPageChanged();
     void mainPageChanged();
     void useBootLinesClick();
@@ -113,9 +116,15 @@ private:
     void portArrivedOrRemoved(PortDetector* Sender, const std::string& ComPort, int inout);
     // The log's list of ports after an arrival; udev may list the new port a moment after it announced it.
     void logPortsAfterArrival(const std::string& ComPort);
-    void statusPanelClick(int PanelIndex);
+    void webLinkClick();
+    void webLinkEnter();
+    void webLinkLeave();
 
-    // Command buttons, the file chooser and the erase clock.
+    // The firmware file (MainWindowFile.cpp).
+    void chooseFileButtonClick();
+    void showFirmwareFolder();
+
+    // Starting runs (MainWindowRun.cpp): the command buttons.
     void softStartButtonClick();
     void uploadButtonClick();
     void hardResetButtonClick();
@@ -126,16 +135,29 @@ private:
     void getIdButtonClick();
     void eraseButtonClick();
     void goButtonClick();
-    // The Terminal page's protection menu.
+    void prepareLineCommand();
+    // The link of the next run as the controls say; nothing (with a message) when they say nonsense.
+    std::optional<LinkSettings> runLinkSettings();
+    void sendModuleText(const std::string& text);
+
+    // The Terminal page's protection menu (MainWindowProtection.cpp).
     void readProtectClick();
     void readUnprotectClick(); // asks first: it erases the whole flash
     void writeProtectClick();  // asks for the sectors
     void writeUnprotectClick();
     void optionBytesClick();
-    void chooseFileButtonClick();
+
+    // How a run's steps show in the window (MainWindowRunView.cpp): the pictures, the status
+    // bar, the gauge, the erase panel; the log lines come from RunLogLines::Writer.
+    class RunView;
+    std::shared_ptr<RunObserver> makeRunView();
+    // The thumb and result label at a run's end, for the commands that have them.
+    void showResultMarks(TBootCmd lastCMD, bool failed);
+    void showRunEnd();
+    void showResult(const QString& markup);
     void eraseClockTick();
 
-    // The module search and the module's link.
+    // The module search and the module's link (MainWindowWifi.cpp).
     void searchButtonClick();
     void linkButtonClick();
     // The link is set up once the button's "czekaj" has been seen for a moment.
@@ -145,43 +167,16 @@ private:
     void bridgeStatus(BridgeController* Sender, const std::string& Description, int32_t Error);
     void moduleLinkChanged(BridgeController* Sender, bool Success);
 
-    // The link of the next run as the controls say; nothing (with a message) when they say nonsense.
-    std::optional<LinkSettings> runLinkSettings();
-    // How a run's steps show in the window: the pictures, the status bar, the gauge, the
-    // erase panel (MainWindowRun.cpp); the log lines come from RunLogLines::Writer.
-    class RunView;
-    void prepareLineCommand();
-    // The thumb and result label at a run's end, for the commands that have them.
-    void showResultMarks(TBootCmd lastCMD, bool failed);
-    void showRunEnd();
-    void showResult(const QString& markup);
-    void sendModuleText(const std::string& text);
-
-    void startUp();
-    void shown();
-    // Stops a running command and keeps the link settings: the window is closing.
-    void stopRunAndSaveSettings();
-    // Starts the installed update and ends this program as a close would.
-    void restartAfterUpdate();
-    void readSettings();
-    void fillLocalIps();
-    void showFirmwareFolder();
+    // The update check's result and the update wizard (MainWindowUpdate.cpp).
     void updateCheckFinished();
     void showUpdateResult();
-    void webLinkClick();
-    void webLinkEnter();
-    void webLinkLeave();
+    void statusPanelClick(int PanelIndex);
+    // Starts the installed update and ends this program as a close would.
+    void restartAfterUpdate();
 
-    // Components.
-    QtFormWindow placement;
-    SettingsStore settingsStore;
-    PortList portList;
-    PortDetector portDetector;
-    UdpMessenger udpMessages;
-    BridgeController moduleBridge;
+    // What the window owns for its whole life, and the module list window, owned by the program.
+    MainWindowComponents components;
     ModuleListWindow* moduleList = nullptr;
-    UpdateCheck* updateCheck = nullptr;
-    BalloonHint* portBalloon = nullptr;
 
     // Header.
     QFrame* headerPanel;
@@ -196,6 +191,8 @@ private:
     Picture* espBadge;
     QLabel* webLink;
     QFrame* headerRule;
+
+    // The pages, the status bar and the erase panel that shows over the pages.
     QTabWidget* mainPages;
     StatusBarPanels* statusBar;
     QFrame* erasePanel;
@@ -209,6 +206,7 @@ private:
     QLabel* eraseLabel;
     QLabel* eraseTimeLabel;
     QTimer* eraseClock;
+    std::chrono::steady_clock::time_point eraseStart;
 
     // Bootloader page.
     QWidget* bootloaderPage;
@@ -242,6 +240,7 @@ private:
     Picture* portConnectingPicture;
     Picture* portOffPicture;
     DropDownComboBox* portBox;
+    BalloonHint* portBalloon = nullptr; // points at the port box when a port arrives
     QComboBox* baudBox;
     QComboBox* dataBitsBox;
     QComboBox* parityBox;
@@ -277,17 +276,14 @@ private:
     // Info page.
     QWidget* infoPage;
 
-    // Run and window state of the window's own.
+    // The next run's settings of the window's own.
     uint32_t rawImageAddress = FlashStart; // from startAddressBox, checked when an upload starts
     std::vector<uint16_t> protectSectors;  // for the next WRITE PROTECT
+
+    // Window state.
     int portBalloonMs = 1500;
     bool moduleLinkStarting = false; // START was pressed and the link is about to be set up
-    MainThread& mainThread;
-    QString downloadFolder;
-    std::chrono::steady_clock::time_point eraseStart;
     std::function<void(bool& CanClose)> OnCloseQuery;
-    QSocketNotifier* monitorWatch = nullptr;
-    QString updateUrl;
     bool firstShow = true;
     bool updateResultHandled = false;
     bool updateResultShown = false;

@@ -1,10 +1,11 @@
 // What the window's controls do: the enabling rule, link and page changes, the serial port
-// box, port arrival and removal, the busy indicator and the log.
+// box, port arrival and removal, the busy indicator, the log and the maker's web link.
 #include "BalloonHint.h"
 #include "BusyIndicator.h"
 #include "ControlColour.h"
 #include "DropDownComboBox.h"
 #include "MainWindow.h"
+#include "MakerSite.h"
 #include "MarkupLabel.h"
 #include "NetworkPortName.h"
 #include "Picture.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -50,19 +52,20 @@ void MainWindow::connectHandlers()
     });
     connect(searchButton, &QPushButton::clicked, this, [this] { searchButtonClick(); });
     connect(linkButton, &QPushButton::clicked, this, [this] { linkButtonClick(); });
-    moduleBridge.OnGetWiFiList = [this](BridgeController* Sender, const std::vector<ModuleListItem>& WiFiList, int32_t cnt) {
+    BridgeController& bridge = components.moduleBridge;
+    bridge.OnGetWiFiList = [this](BridgeController* Sender, const std::vector<ModuleListItem>& WiFiList, int32_t cnt) {
         moduleListReceived(Sender, WiFiList, cnt);
     };
-    moduleBridge.OnActionEnd = [this](BridgeController* Sender, BridgeAction action, int32_t status) {
+    bridge.OnActionEnd = [this](BridgeController* Sender, BridgeAction action, int32_t status) {
         bridgeActionEnded(Sender, action, status);
     };
-    moduleBridge.OnStatus = [this](BridgeController* Sender, const std::string& Description, int32_t Error) {
+    bridge.OnStatus = [this](BridgeController* Sender, const std::string& Description, int32_t Error) {
         bridgeStatus(Sender, Description, Error);
     };
-    moduleBridge.OnDebug = [this](BridgeController*, const std::string& line) { appendLog("[ DEBUG: " + line + " ]"); };
-    moduleBridge.OnWiFiConnect = [this](BridgeController* Sender, bool Success) { moduleLinkChanged(Sender, Success); };
+    bridge.OnDebug = [this](BridgeController*, const std::string& line) { appendLog("[ DEBUG: " + line + " ]"); };
+    bridge.OnWiFiConnect = [this](BridgeController* Sender, bool Success) { moduleLinkChanged(Sender, Success); };
     connect(statusBar, &StatusBarPanels::PanelClick, this, [this](int index) { statusPanelClick(index); });
-    portDetector.OnComDetect = [this](PortDetector* Sender, const std::string& ComPort, int inout) {
+    components.portDetector.OnComDetect = [this](PortDetector* Sender, const std::string& ComPort, int inout) {
         portArrivedOrRemoved(Sender, ComPort, inout);
     };
 }
@@ -71,7 +74,7 @@ void MainWindow::updateControlStates()
 {
     // On the WIFI page a command needs the module's link; on the serial page the run opens the port itself.
     const bool wifiPage = linkPages->currentIndex() == 1;
-    const bool enabled = !wifiPage || moduleBridge.WiFiActive();
+    const bool enabled = !wifiPage || components.moduleBridge.WiFiActive();
     const bool lines = useBootLinesBox->isChecked();
     for (QPushButton* command : {uploadButton, getButton, getVersionButton, getIdButton, eraseButton, goButton,
                                  protectionButton, softStartButton, hardResetButton, boot0HighButton, boot0LowButton})
@@ -105,7 +108,7 @@ void MainWindow::appendLog(const std::string& line) { terminalLog->appendPlainTe
 void MainWindow::linkPageChanged()
 {
     if (linkPages->currentIndex() == 0) {
-        moduleBridge.SetWiFiActive(false);
+        components.moduleBridge.SetWiFiActive(false);
         serialLinkChosen = true;
     } else {
         serialLinkChosen = false;
@@ -136,7 +139,7 @@ void MainWindow::useBootLinesClick()
 void MainWindow::refreshPortList()
 {
     portBox->clear();
-    for (const auto& port : portList.AvailableComPorts())
+    for (const auto& port : components.portList.AvailableComPorts())
         portBox->addItem(QString::fromStdString(port));
     if (portBox->count() > 0)
         portBox->setCurrentIndex(0);
@@ -164,7 +167,7 @@ void MainWindow::clearLogButtonClick() { terminalLog->clear(); }
 void MainWindow::portArrivedOrRemoved(PortDetector*, const std::string& ComPort, int inout)
 {
     if (inout != 1) {
-        if (!portList.Connected())
+        if (!components.portList.Connected())
             appendLog(PortArrivalLines::removed(ComPort));
         return;
     }
@@ -184,8 +187,41 @@ void MainWindow::portArrivedOrRemoved(PortDetector*, const std::string& ComPort,
 
 void MainWindow::logPortsAfterArrival(const std::string& ComPort)
 {
-    for (const auto& line : PortArrivalLines::portList(portList.AvailableComPorts(), ComPort))
+    for (const auto& line : PortArrivalLines::portList(components.portList.AvailableComPorts(), ComPort))
         appendLog(line);
     // Selected last: showing the balloon may have moved the focus, which clears a selection.
     portBox->lineEdit()->selectAll();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == webLink) {
+        if (event->type() == QEvent::Enter)
+            webLinkEnter();
+        else if (event->type() == QEvent::Leave)
+            webLinkLeave();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            webLinkClick();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::webLinkClick() { QDesktopServices::openUrl(QUrl(MakerSite::WebPage)); }
+
+void MainWindow::webLinkEnter()
+{
+    QFont font("Verdana", 9, QFont::Bold);
+    font.setUnderline(true);
+    webLink->setFont(font);
+    QPalette palette = webLink->palette();
+    palette.setColor(QPalette::WindowText, QColor("#0080ff"));
+    webLink->setPalette(palette);
+}
+
+void MainWindow::webLinkLeave()
+{
+    webLink->setFont(QFont("Segoe UI", 8));
+    QPalette palette = webLink->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    webLink->setPalette(palette);
 }

@@ -10,7 +10,8 @@
 #include <string>
 
 // What the main window is built on: this machine's devices, network and folders when the
-// program runs, stand-ins when a test drives the window.
+// program runs, stand-ins when a test drives the window. The window makes its own
+// components of them (MainWindowComponents).
 struct MainWindowServices {
     MainThread& Main;
     DeviceSource& Devices;

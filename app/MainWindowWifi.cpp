@@ -33,19 +33,19 @@ void MainWindow::searchButtonClick()
     if (moduleList)
         moduleList->showSearching();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    udpMessages.RefreshPcIP();
-    moduleBridge.SetLocalIP(localIpBox->currentText().toStdString());
+    components.udpMessages.RefreshPcIP();
+    components.moduleBridge.SetLocalIP(localIpBox->currentText().toStdString());
     showBusy();
     statusBar->setPanelText(0, "WiFi search...");
-    moduleBridge.GetWiFiModulesList();
+    components.moduleBridge.GetWiFiModulesList();
 }
 
 void MainWindow::moduleListReceived(BridgeController*, const std::vector<ModuleListItem>& WiFiList, int32_t cnt)
 {
     if (moduleList) {
         const auto rows = std::min<size_t>(WiFiList.size(), static_cast<size_t>(std::max(cnt, 0)));
-        moduleList->showModules(WiFiList, rows,
-                                moduleBridge.WiFiActive() ? std::optional(moduleBridge.RemoteIP()) : std::nullopt);
+        const BridgeController& bridge = components.moduleBridge;
+        moduleList->showModules(WiFiList, rows, bridge.WiFiActive() ? std::optional(bridge.RemoteIP()) : std::nullopt);
     }
     statusBar->setPanelText(0, "WiFi found: " + QString::number(cnt));
     hideBusy();
@@ -85,8 +85,8 @@ void MainWindow::linkButtonClick()
         showMessage("Local IP nedded ! ", " BŁĄD !", QMessageBox::Critical);
         return;
     }
-    if (moduleBridge.WiFiActive()) {
-        moduleBridge.SetWiFiActive(false);
+    if (components.moduleBridge.WiFiActive()) {
+        components.moduleBridge.SetWiFiActive(false);
         if (moduleList)
             moduleList->unmarkAllModules();
         hideBusy();
@@ -101,9 +101,9 @@ void MainWindow::linkButtonClick()
 void MainWindow::startModuleLink()
 {
     moduleLinkStarting = false;
-    moduleBridge.SetRemoteIP(remoteIpBox->text().toStdString());
-    moduleBridge.SetRemotePort(remotePortBox->text().toStdString());
-    moduleBridge.SetWiFiActive(true);
+    components.moduleBridge.SetRemoteIP(remoteIpBox->text().toStdString());
+    components.moduleBridge.SetRemotePort(remotePortBox->text().toStdString());
+    components.moduleBridge.SetWiFiActive(true);
     showBusy();
 }
 
@@ -119,7 +119,7 @@ void MainWindow::moduleLinkChanged(BridgeController*, bool Success)
         localIpBox->setEnabled(false);
         espPicture->hide();
         modulePicture->hide();
-        const bool esp = moduleBridge.IsESP8266();
+        const bool esp = components.moduleBridge.IsESP8266();
         espPicture->setVisible(esp);
         espBadge->setVisible(esp);
         modulePicture->setVisible(!esp);

@@ -1,0 +1,34 @@
+#pragma once
+#include "BridgeController.h"
+#include "MainWindowServices.h"
+#include "PortDetector.h"
+#include "PortList.h"
+#include "QtFormWindow.h"
+#include "SettingsStore.h"
+#include "UdpMessenger.h"
+
+#include <QString>
+
+class QSocketNotifier;
+class QWidget;
+class UpdateCheck;
+
+// What the main window makes of its services and owns for its whole life: the settings
+// store with the window's placement, the serial port list and detector, the UDP messenger,
+// the bridge controller and the update check; and the services it keeps as they were given.
+struct MainWindowComponents {
+    // The window is the placement's widget and the bridge controller's close guard.
+    MainWindowComponents(QWidget& window, CloseGuardWindow* closeGuard, MainWindowServices services);
+
+    QtFormWindow placement;
+    SettingsStore settingsStore;
+    PortList portList;
+    PortDetector portDetector;
+    QSocketNotifier* monitorWatch = nullptr; // the detector's monitor, read on the main thread; null without one
+    UdpMessenger udpMessages;
+    BridgeController moduleBridge;
+    UpdateCheck* updateCheck = nullptr; // a child of the window, made at start-up
+    QString updateUrl;                  // where the update check and the wizard look
+    MainThread& mainThread;             // where the runs report their events
+    QString downloadFolder;             // where a verified update package goes
+};

@@ -1,0 +1,71 @@
+// The firmware file: the chooser, whose filter says how the file is read, and the folder
+// shown above its name.
+#include "MainWindow.h"
+#include "PathText.h"
+#include "ProgramSettings.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+// Each filter of the file chooser and the kind of file it reads, in the order offered.
+struct FileFilter {
+    const char* name;
+    const char* patterns;
+    ImageKind kind;
+};
+const FileFilter FileFilters[] = {
+    {"( VOR Files *.hex)", "(*.hex)", ImageKind::Hex},
+    {"( VOR Files *.bin)", "(*.bin)", ImageKind::Bin},
+    {"( ELF Files *.elf *.axf *.out)", "(*.elf *.axf *.out)", ImageKind::Elf},
+    {"( S-record Files *.srec *.s19 *.s28 *.s37 *.mot)", "(*.srec *.s19 *.s28 *.s37 *.mot)", ImageKind::Srec},
+};
+
+} // namespace
+
+void MainWindow::chooseFileButtonClick()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName("OpenDialog1");
+    // The same dialog on every desktop, so that the chosen filter is always known.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const std::string folder = components.settingsStore.Read(ProgramSettings::FirmwareFolder);
+    dialog.setDirectory(folder.empty() ? QDir::homePath() : QString::fromStdString(folder));
+    QStringList filters;
+    for (const FileFilter& filter : FileFilters)
+        filters << QString(filter.name) + " " + filter.patterns;
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix("hex");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    // The filter decides how the file is read, not the file's extension.
+    for (const FileFilter& filter : FileFilters)
+        if (dialog.selectedNameFilter().startsWith(filter.name))
+            firmwareKind = filter.kind;
+    firmwarePath = dialog.selectedFiles().first().toStdString();
+    startAddressBox->setVisible(firmwareKind == ImageKind::Bin);
+    firmwareNameBox->setText(QString::fromStdString(ExtractFileName(firmwarePath)));
+    components.settingsStore.Write(ProgramSettings::FirmwareFolder, ExtractFilePath(firmwarePath));
+    components.settingsStore.Write(ProgramSettings::FirmwarePath, firmwarePath);
+    const QFontMetrics metrics(firmwareFolderLabel->font());
+    firmwareFolderLabel->setText(
+        QString::fromStdString(MinimizeName(ExtractFilePath(firmwarePath), 550, [&](const std::string& text) {
+            return metrics.horizontalAdvance(QString::fromStdString(text));
+        })));
+    firmwareFolderLabel->show();
+}
+
+void MainWindow::showFirmwareFolder()
+{
+    // Shortened to the label's own width, so that no part of it is cut off unseen.
+    const QFontMetrics metrics(firmwareFolderLabel->font());
+    firmwareFolderLabel->setText(QString::fromStdString(
+        MinimizeName(ExtractFilePath(firmwarePath), firmwareFolderLabel->width(), [&](const std::string& text) {
+            return metrics.horizontalAdvance(QString::fromStdString(text));
+        })));
+    firmwareFolderLabel->show();
+}
