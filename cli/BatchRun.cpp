@@ -139,7 +139,7 @@ int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
     }
     // Every module replies to this computer's port 8888: one socket takes them all.
     std::shared_ptr<ModuleReplyHub> hub;
-    if (std::count_if(options.targets.begin(), options.targets.end(), [](const TargetLink& t) { return !t.isUart; }) > 1) {
+    if (std::count_if(options.targets.begin(), options.targets.end(), [](const TargetLink& t) { return !t.isPort; }) > 1) {
         hub = std::make_shared<ModuleReplyHub>();
         std::string error;
         if (!hub->Open(options.localIP == "0.0.0.0" ? "" : options.localIP,

@@ -59,7 +59,7 @@ Refusal readArguments(const std::vector<std::string>& args, OptionsRead& read)
 std::string identityOf(const TargetLink& target)
 {
     const auto port = [](const std::string& digits) { return std::to_string(std::stoul(digits)); };
-    if (!target.isUart)
+    if (!target.isPort)
         return "module " + std::to_string(*parseIpv4(target.remoteIP)) + ":" + port(target.remotePort);
     if (const auto network = parseNetworkPortName(target.port)) {
         std::string host = network->host;
@@ -94,13 +94,13 @@ Refusal sameTargetTwice(const std::vector<TargetLink>& targets)
 Refusal checkLinks(const OptionsRead& read)
 {
     const auto& targets = read.options.targets;
-    const bool haveSerial = std::any_of(targets.begin(), targets.end(), [](const TargetLink& t) { return t.isUart; });
-    const bool haveWifi = std::any_of(targets.begin(), targets.end(), [](const TargetLink& t) { return !t.isUart; });
+    const bool haveSerial = std::any_of(targets.begin(), targets.end(), [](const TargetLink& t) { return t.isPort; });
+    const bool haveWifi = std::any_of(targets.begin(), targets.end(), [](const TargetLink& t) { return !t.isPort; });
     if (targets.empty())
         return "choose a link: --port DEV or --wifi IP:PORT (several, or --targets FILE, for a batch)";
     // A server's scheme with a malformed host or port is a mistake, not a device to look for.
     for (const TargetLink& t : targets)
-        if (const auto fault = t.isUart ? networkPortNameFault(t.port) : std::nullopt)
+        if (const auto fault = t.isPort ? networkPortNameFault(t.port) : std::nullopt)
             return VisibleText(t.port) + ": " + *fault;
     if (auto twice = sameTargetTwice(targets))
         return twice;
@@ -109,7 +109,7 @@ Refusal checkLinks(const OptionsRead& read)
     if (!haveSerial && read.gave("--boot-lines"))
         return "--boot-lines applies to --port only; a module drives BOOT0 and reset itself";
     for (const TargetLink& t : targets) {
-        const auto network = t.isUart ? parseNetworkPortName(t.port) : std::nullopt;
+        const auto network = t.isPort ? parseNetworkPortName(t.port) : std::nullopt;
         if (!network || network->protocol != NetworkPortName::Protocol::RawTcp)
             continue;
         if (read.gave("--boot-lines") && !read.options.bootLines.none())
@@ -190,7 +190,7 @@ void settle(OptionsRead& read)
 {
     CliOptions& options = read.options;
     const TargetLink& first = options.targets.front();
-    options.isUart = first.isUart;
+    options.isPort = first.isPort;
     options.port = first.port;
     options.remoteIP = first.remoteIP;
     options.remotePort = first.remotePort;

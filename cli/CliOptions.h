@@ -12,18 +12,18 @@
 
 // One target's link: a port (device, tcp:// or rfc2217://) or a bridge module.
 struct TargetLink {
-    bool isUart = true;
+    bool isPort = true;
     std::string port;
     std::string remoteIP;
     std::string remotePort;
-    std::string name() const { return isUart ? port : remoteIP + ":" + remotePort; }
+    std::string name() const { return isPort ? port : remoteIP + ":" + remotePort; }
     bool operator==(const TargetLink&) const = default;
 };
 
 // What the command line asked for.
 struct CliOptions {
     bool help = false;
-    bool isUart = true;
+    bool isPort = true;
     std::string port;
     std::string baud = "115200";
     BootLineWiring bootLines;

@@ -18,7 +18,7 @@ LinkSettings linkSettingsOf(const CliOptions& options, const TargetLink& target,
                             std::shared_ptr<ModuleReplyHub> moduleReplies)
 {
     LinkSettings link;
-    link.kind = target.isUart ? LinkSettings::Kind::Serial : LinkSettings::Kind::BridgeModule;
+    link.kind = target.isPort ? LinkSettings::Kind::Serial : LinkSettings::Kind::BridgeModule;
     link.port = target.port;
     link.baud = options.baud;
     link.bootLines = options.bootLines;

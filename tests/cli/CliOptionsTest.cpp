@@ -111,7 +111,7 @@ TEST(CliOptions, ReadsWhatAnUploadSays)
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->command, bcWriteMemory);
     EXPECT_EQ(options->port, "/dev/ttyS0");
-    EXPECT_TRUE(options->isUart);
+    EXPECT_TRUE(options->isPort);
     EXPECT_EQ(options->baud, "57600");
     EXPECT_EQ(options->firmwarePath, "image.dat");
     EXPECT_EQ(options->firmwareKind, ImageKind::Bin);
@@ -136,7 +136,7 @@ TEST(CliOptions, ReadsABatchOfLinksInTheirOrder)
                                                          {false, "", "127.0.0.3", "8899"},
                                                          {true, "/dev/ttyS9", "", ""},
                                                          {true, "/dev/ttyS0", "", ""}}));
-    EXPECT_FALSE(options->isUart);
+    EXPECT_FALSE(options->isPort);
     EXPECT_EQ(options->remoteIP, "127.0.0.2");
     EXPECT_EQ(options->remotePort, "8899");
     EXPECT_EQ(options->localIP, "127.0.0.1");
