@@ -1,4 +1,4 @@
-// What the serial port does the same on every system; SerialPort_posix.cpp and
+// What the serial port does the same on every system; SerialPort_linux.cpp and
 // SerialPort_win32.cpp hold the rest.
 #include "SerialPort.h"
 
