@@ -101,9 +101,9 @@ public:
         window.uploadGauge->setValue(static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
         window.uploadTimeLabel->setText(QString::fromStdString(formatHhNnSsZzz(elapsed)));
     }
-    void linkOpened(const std::string& port, int error, const std::string& reason) override
+    void linkOpened(const std::string& port, const LinkResult& result, bool serialDevice) override
     {
-        if (error <= 0) {
+        if (result.ok()) {
             if (window.linkPages->currentIndex() == 0)
                 window.statusBar->setPanelText(1, QString::fromStdString("Comport " + port + " - OK"));
             SetBackground(window.portBox, NormalBackground);
@@ -111,11 +111,11 @@ public:
         }
         SetBackground(window.portBox, ErrorBackground);
         window.portBox->lineEdit()->end(false);
-        if (error == LinkError::InvalidHandle)
+        if (LinkError::shownNumber(result, serialDevice))
             window.statusBar->setPanelText(1, QString::fromStdString("<FONT Size=9 FONT color=\"#FF0000\"><B>" + upper(port) +
                                                                 "</B> - already opened or not exist</font>"));
         else
-            window.statusBar->setPanelText(1, QString::fromStdString(upper(port) + reason));
+            window.statusBar->setPanelText(1, QString::fromStdString(upper(port) + result.text));
         window.showRunEnd();
     }
     void eraseStarted(bool failed) override

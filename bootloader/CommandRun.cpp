@@ -1,7 +1,6 @@
 #include "CommandRun.h"
 
 #include "BootFrames.h"
-#include "LinkError.h"
 #include "SelfFreeingThread.h"
 #include "ThreadPriority.h"
 
@@ -108,7 +107,7 @@ void CommandRun::RunOnLink()
         RunBoardControl();
         return;
     }
-    Tell(&RunObserver::linkOpened, FLink->Name(), FLastError, FLastErrorDesc);
+    Tell(&RunObserver::linkOpened, FLink->Name(), FLinkResult, FLink->Capabilities().serialDevice);
     FLeaveBootloader = true;
     if (EnterBootloader() && Synchronise())
         Dispatch();
@@ -121,13 +120,13 @@ bool CommandRun::OpenLink()
     FLink = FLinkFactory();
     FLink->SetStopFlag(&FStop);
     FLink->Open();
-    FLastError = FLink->LastError();
-    FLastErrorDesc = FLink->LastErrorDesc();
-    if (FLastError == 0)
+    FLinkResult = FLink->LastResult();
+    FLastErrorDesc = FLinkResult.text;
+    if (FLinkResult.ok())
         return true;
     FFailed = true;
     FLinkFailed = true;
-    Tell(&RunObserver::linkOpened, FLink->Name(), FLastError, FLastErrorDesc);
+    Tell(&RunObserver::linkOpened, FLink->Name(), FLinkResult, FLink->Capabilities().serialDevice);
     return false;
 }
 
@@ -176,7 +175,7 @@ bool CommandRun::Synchronise()
     for (int attempt = 1; attempt <= FTiming.syncAttempts; ++attempt) {
         DataLink().SendString(sync);
         const std::string reply = Receive(FTiming.syncReceiveMs);
-        if (!reply.empty() && FLastError == 0 &&
+        if (!reply.empty() && FLinkResult.ok() &&
             (static_cast<unsigned char>(reply[0]) == BootByte::Ack ||
              static_cast<unsigned char>(reply[0]) == BootByte::Nack)) {
             Tell(&RunObserver::connected);
@@ -327,7 +326,7 @@ std::string CommandRun::Receive(int ms)
     if (!FProtocolError.empty())
         return {};
     std::string reply = DataLink().RecvPacket(ms);
-    FLastError = DataLink().LastError();
+    FLinkResult = DataLink().LastResult();
     if (!reply.empty() && DataLink().Capabilities().datagrams) {
         if (FDatagramsSeen.size() == datagramsRemembered)
             FDatagramsSeen.pop_front();
@@ -335,7 +334,7 @@ std::string CommandRun::Receive(int ms)
     }
     // A link that failed (a port unplugged, a network gone) says so; a time-out is the log's to report.
     if (LinkBroke())
-        FLastErrorDesc = DataLink().LastErrorDesc();
+        FLastErrorDesc = FLinkResult.text;
     return reply;
 }
 
@@ -377,5 +376,5 @@ bool CommandRun::DropRepeatAhead(std::string& reply, std::vector<size_t>& repeat
 
 bool CommandRun::LinkBroke() const
 {
-    return FLastError != 0 && FLastError != LinkError::SerialTimeout && FLastError != LinkError::UdpTimeout;
+    return !FLinkResult.ok() && !FLinkResult.timedOut();
 }

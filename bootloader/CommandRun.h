@@ -205,8 +205,8 @@ private:
     bool FFileRefused = false;
     bool FLinkFailed = false;
     TTime FEraseTime = 0;
-    int32_t FLastError = 0;
-    std::string FLastErrorDesc;
+    LinkResult FLinkResult; // the link's last open or receive
+    std::string FLastErrorDesc; // why the run failed, for its result
     StopFlag FStop;
     TBootCmd FLastEraseCmd = bcNone;
     std::string FLastEraseCmdHex;

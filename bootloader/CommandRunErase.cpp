@@ -108,6 +108,6 @@ CommandRun::EraseWait CommandRun::AwaitErase(std::chrono::milliseconds longest)
             break;
     }
     FRefused = !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Nack;
-    const bool acked = !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLastError == 0;
+    const bool acked = !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLinkResult.ok();
     return acked ? EraseWait::Done : EraseWait::Failed;
 }

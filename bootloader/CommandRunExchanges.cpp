@@ -2,7 +2,6 @@
 #include "BootFrames.h"
 #include "CommandRun.h"
 
-#include "LinkError.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ bool CommandRun::ReplyIsGood(TBootCmd command, const std::string& reply)
 {
     const size_t expected = expectedReplyLength(command, reply);
     const char* step = command == bcGet ? "GET" : command == bcGetVersion ? "GET VERSION" : "GET ID";
-    if (FLastError == 0 && expected != 0 && reply.size() == expected &&
+    if (FLinkResult.ok() && expected != 0 && reply.size() == expected &&
         static_cast<unsigned char>(reply.back()) == BootByte::Ack) {
         const std::string fault = ShapeFault(command, reply.substr(1, reply.size() - 2));
         if (fault.empty())

@@ -67,7 +67,7 @@ bool CommandRun::AckedWithin(int ms, const char* step)
         reply = left.count() > 0 ? Receive(static_cast<int>(left.count())) : std::string();
     }
     FRefused = reply.size() == 1 && static_cast<unsigned char>(reply[0]) == BootByte::Nack;
-    if (reply.size() == 1 && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLastError == 0)
+    if (reply.size() == 1 && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLinkResult.ok())
         return true;
     if (reply.size() > 1 && FProtocolError.empty())
         FLastErrorDesc = std::string("the target answered ") + step + " with " + std::to_string(reply.size()) +
@@ -108,7 +108,7 @@ bool CommandRun::ReadMemory(uint32_t address, size_t count, std::string& data, b
         if (left.count() <= 0 || FStop.isSet())
             return false;
         const std::string piece = Receive(static_cast<int>(left.count()));
-        if (piece.empty() || FLastError != 0) {
+        if (piece.empty() || !FLinkResult.ok()) {
             NoteFailure("the READ MEMORY count", reply);
             return false;
         }

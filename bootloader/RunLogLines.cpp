@@ -24,11 +24,12 @@ Lines fileError(const std::string& reason) { return {"[ FILE ERROR: " + reason +
 Lines connecting() { return {"[ connecting... ]"}; }
 
 // The run's end says "[ DISCONNECTED ]" once, also after a link that did not open.
-Lines comPortStatus(const std::string& ComPort, int32_t LastError)
+Lines comPortStatus(const std::string& ComPort, const LinkResult& opened, bool serialDevice)
 {
-    if (LastError != LinkError::InvalidHandle)
+    const auto shown = LinkError::shownNumber(opened, serialDevice);
+    if (!shown)
         return {};
-    return {"[ COM PORT ERROR: #" + std::to_string(LastError) + " : " + upper(ComPort) +
+    return {"[ COM PORT ERROR: #" + std::to_string(*shown) + " : " + upper(ComPort) +
             " - already opened or not exist ]"};
 }
 
@@ -164,7 +165,10 @@ void Writer::put(const Lines& lines)
 }
 
 void Writer::connecting() { put(RunLogLines::connecting()); }
-void Writer::linkOpened(const std::string& port, int error, const std::string&) { put(comPortStatus(port, error)); }
+void Writer::linkOpened(const std::string& port, const LinkResult& result, bool serialDevice)
+{
+    put(comPortStatus(port, result, serialDevice));
+}
 void Writer::connected() { put(RunLogLines::connected()); }
 void Writer::connectTimedOut(const std::string&) { put(connectTimeout()); }
 void Writer::commandList(const std::string& reply, const std::string& eraseCommand, bool failed)

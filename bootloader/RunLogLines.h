@@ -15,7 +15,7 @@ using Lines = std::vector<std::string>;
 
 Lines fileError(const std::string& reason);
 Lines connecting();
-Lines comPortStatus(const std::string& ComPort, int32_t LastError);
+Lines comPortStatus(const std::string& ComPort, const LinkResult& opened, bool serialDevice);
 Lines connected();
 Lines connectTimeout();
 Lines disconnected();
@@ -45,7 +45,7 @@ public:
     explicit Writer(std::function<void(const std::string&)> sink) : FSink(std::move(sink)) {}
 
     void connecting() override;
-    void linkOpened(const std::string& port, int error, const std::string& reason) override;
+    void linkOpened(const std::string& port, const LinkResult& result, bool serialDevice) override;
     void connected() override;
     void connectTimedOut(const std::string& reason) override;
     void commandList(const std::string& reply, const std::string& eraseCommand, bool failed) override;

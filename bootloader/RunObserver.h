@@ -1,5 +1,6 @@
 #pragma once
 #include "BootCmd.h"
+#include "LinkResult.h"
 #include "RunResult.h"
 #include "TimeFormat.h"
 
@@ -14,9 +15,10 @@ class RunObserver {
 public:
     virtual ~RunObserver() = default;
 
-    // Opening the link, and what came of it (error 0: open; otherwise the link's code and text).
+    // Opening the link, and what came of it; serialDevice: a serial port of this
+    // computer (LinkCapabilities), whose refusal is shown by its number.
     virtual void connecting() {}
-    virtual void linkOpened(const std::string& /*port*/, int /*error*/, const std::string& /*reason*/) {}
+    virtual void linkOpened(const std::string& /*port*/, const LinkResult& /*result*/, bool /*serialDevice*/) {}
     // The target answered the synchronisation, or never did.
     virtual void connected() {}
     virtual void connectTimedOut(const std::string& /*reason*/) {}

@@ -1,4 +1,5 @@
 #pragma once
+#include "LinkResult.h"
 #include "StopFlag.h"
 
 #include <functional>
@@ -24,16 +25,19 @@ struct LinkCapabilities {
     bool datagrams = false;
     bool boardLines = false; // BOOT0 and reset
     bool display = false;    // a progress bar and a title on the module
+    // A serial port of this computer (not one served over the network): one that is
+    // missing or busy is shown by its number (LinkError.h).
+    bool serialDevice = false;
 };
 
 // Every way the command run reaches a target: a serial port, a bridge module, ...
 // The run never knows which. Operations never throw; data operations leave their
-// outcome in LastError (0 = success) and LastErrorDesc.
+// outcome in LastResult.
 class BoardLink {
 public:
     virtual ~BoardLink() = default;
 
-    // False when the link cannot be opened; LastError and LastErrorDesc say why.
+    // False when the link cannot be opened; LastResult says why.
     virtual bool Open() = 0;
     virtual void Close() = 0;
     // What the user named: the port, or the module's address.
@@ -48,8 +52,8 @@ public:
     virtual bool CanRead(int ms) = 0;
     // Drops whatever input is waiting, without waiting; the number of bytes dropped.
     virtual size_t DiscardInput() = 0;
-    virtual int LastError() const = 0;
-    virtual std::string LastErrorDesc() const = 0;
+    // How the last open, send or receive ended (a receive that times out: TimedOut).
+    virtual const LinkResult& LastResult() const = 0;
 
     // Board controls; a link without them answers NotSupported.
     virtual ControlResult SetBoot0(bool high);

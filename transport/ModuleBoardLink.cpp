@@ -3,7 +3,6 @@
 #include "ModuleCommandTexts.h"
 
 #include <cerrno>
-#include <cstring>
 
 ModuleBoardLink::ModuleBoardLink(std::string localIp, std::string remoteIp, std::string remotePort,
                                  ModuleLinkTiming timing, std::shared_ptr<ModuleReplyHub> hub)
@@ -14,9 +13,8 @@ ModuleBoardLink::ModuleBoardLink(std::string localIp, std::string remoteIp, std:
 
 bool ModuleBoardLink::failed(const UdpSocket& socket)
 {
-    FLastError = socket.LastError();
-    FLastErrorDesc = socket.LastErrorDesc();
-    return FLastError != 0;
+    FResult = socket.LastResult();
+    return !FResult.ok();
 }
 
 bool ModuleBoardLink::Open()
@@ -33,8 +31,9 @@ bool ModuleBoardLink::Open()
         return false;
     if (FHub) {
         FMailbox = FHub->Register(FRemoteIp, FRemotePort);
-        FLastError = FMailbox ? 0 : EINVAL;
-        FLastErrorDesc = FMailbox ? "" : FRemoteIp + ":" + FRemotePort + " is not a module's address";
+        FResult = FMailbox ? LinkResult::success()
+                           : LinkResult::failure(LinkResult::Kind::BadArgument,
+                                                 FRemoteIp + ":" + FRemotePort + " is not a module's address", EINVAL);
         return FMailbox != nullptr;
     }
     FData.CreateSocket();
@@ -69,8 +68,7 @@ void ModuleBoardLink::Close()
 void ModuleBoardLink::SendString(const std::string& bytes)
 {
     if (FMailbox) {
-        FLastError = FHub->SendTo(FRemoteIp, FRemotePort, bytes);
-        FLastErrorDesc = FLastError ? std::string("Cannot send to ") + FRemoteIp + ": " + std::strerror(FLastError) : "";
+        FResult = FHub->SendTo(FRemoteIp, FRemotePort, bytes);
         return;
     }
     FData.SendString(bytes);
@@ -81,8 +79,8 @@ std::string ModuleBoardLink::RecvPacket(int ms)
 {
     if (FMailbox) {
         std::string reply = FMailbox->take(ms);
-        FLastError = reply.empty() ? LinkError::UdpTimeout : 0;
-        FLastErrorDesc = reply.empty() ? "Connection timed out" : "";
+        FResult = reply.empty() ? LinkResult::failure(LinkResult::Kind::TimedOut, "Connection timed out")
+                                : LinkResult::success();
         return reply;
     }
     std::string reply = FData.RecvPacket(ms);
@@ -104,8 +102,8 @@ ControlResult ModuleBoardLink::command(const std::string& text, bool pause)
 {
     FCommand.SendString(text);
     // The module never answers these: a send the system refused is the one failure to see.
-    if (FCommand.LastError() != 0)
-        return ControlResult::failed(FCommand.LastErrorDesc());
+    if (!FCommand.LastResult().ok())
+        return ControlResult::failed(FCommand.LastResult().text);
     if (pause)
         Pause(FTiming.commandPauseMs);
     return ControlResult::done();

@@ -27,8 +27,7 @@ public:
     std::string RecvPacket(int ms) override;
     bool CanRead(int ms) override { return FMailbox ? FMailbox->waitForOne(ms) : FData.CanRead(ms); }
     size_t DiscardInput() override;
-    int LastError() const override { return FLastError; }
-    std::string LastErrorDesc() const override { return FLastErrorDesc; }
+    const LinkResult& LastResult() const override { return FResult; }
 
     ControlResult SetBoot0(bool high) override;
     ControlResult PulseReset() override;
@@ -47,6 +46,5 @@ private:
     UdpSocket FData; // alone: bound to port 8888
     std::shared_ptr<ModuleReplyHub> FHub;
     std::shared_ptr<ModuleReplyHub::Mailbox> FMailbox; // with a hub: this module's datagrams
-    int FLastError = 0;
-    std::string FLastErrorDesc;
+    LinkResult FResult;
 };

@@ -101,14 +101,17 @@ void ModuleReplyHub::Unregister(const std::string& ip, const std::string& port)
     FMailboxes.erase(key);
 }
 
-int ModuleReplyHub::SendTo(const std::string& ip, const std::string& port, const std::string& bytes)
+LinkResult ModuleReplyHub::SendTo(const std::string& ip, const std::string& port, const std::string& bytes)
 {
     Key key;
     if (!keyOf(ip, port, key))
-        return EINVAL;
+        return LinkResult::failure(LinkResult::Kind::BadArgument, ip + ":" + port + " is not a module's address", EINVAL);
     const long sent = sockets::sendBytesTo(sockets::handleOf(FHandle), bytes.data(), bytes.size(),
                                            sockets::ipv4SocketAddress(key.first, key.second));
-    return sent == static_cast<long>(bytes.size()) ? 0 : sockets::lastError();
+    if (sent == static_cast<long>(bytes.size()))
+        return LinkResult::success();
+    const int err = sockets::lastError();
+    return LinkResult::fromSystem(err, "Cannot send to " + ip + ": " + sockets::errorText(err));
 }
 
 void ModuleReplyHub::receive()

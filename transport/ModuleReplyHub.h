@@ -1,4 +1,6 @@
 #pragma once
+#include "LinkResult.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -43,8 +45,8 @@ public:
     // The mailbox of the module at ip:port; nothing when the address is not one.
     std::shared_ptr<Mailbox> Register(const std::string& ip, const std::string& port);
     void Unregister(const std::string& ip, const std::string& port);
-    // Sends bytes to the module at ip:port from the shared port; 0 or errno.
-    int SendTo(const std::string& ip, const std::string& port, const std::string& bytes);
+    // Sends bytes to the module at ip:port from the shared port.
+    LinkResult SendTo(const std::string& ip, const std::string& port, const std::string& bytes);
 
 private:
     using Key = std::pair<uint32_t, uint16_t>; // address and port, host order

@@ -1,9 +1,5 @@
 #include "Rfc2217BoardLink.h"
 
-#include "LinkError.h"
-
-#include <cerrno>
-
 namespace {
 // RFC 2217 client commands; the server answers each with the code plus 100.
 constexpr uint8_t SetBaudRate = 1;
@@ -36,12 +32,6 @@ Rfc2217BoardLink::Rfc2217BoardLink(std::string name, std::string host, std::stri
 {
 }
 
-void Rfc2217BoardLink::fail(int code, std::string text)
-{
-    FLastError = code;
-    FLastErrorDesc = std::move(text);
-}
-
 bool Rfc2217BoardLink::Open()
 {
     FDecoder = {};
@@ -50,7 +40,7 @@ bool Rfc2217BoardLink::Open()
     FSent.clear();
     FComPortAccepted = FComPortRefused = false;
     if (!FStream.Connect(FName, FHost, FPort, FTiming.connectMs)) {
-        fail(FStream.LastError(), FStream.LastErrorDesc());
+        setResult(FStream.LastResult());
         return false;
     }
     const bool ready = negotiateComPort() && setOption(SetBaudRate, bigEndian32(FBaud), "the bit rate") &&
@@ -64,7 +54,7 @@ bool Rfc2217BoardLink::Open()
         return false;
     }
     FInput.clear();
-    fail(0, {});
+    setResult(LinkResult::success());
     return true;
 }
 
@@ -78,10 +68,10 @@ bool Rfc2217BoardLink::negotiateComPort()
     waitFor([this] { return FComPortAccepted || FComPortRefused; }, deadline);
     if (FComPortAccepted)
         return true;
-    if (FLastError == 0)
-        fail(FComPortRefused ? EPROTO : ETIMEDOUT,
-             FName + ": the server " + (FComPortRefused ? "refuses" : "did not answer") +
-                 " serial port control (RFC 2217); is it a telnet port with rfc2217 enabled?");
+    if (FResult.ok())
+        setResult(LinkResult::failure(FComPortRefused ? LinkResult::Kind::NotSupported : LinkResult::Kind::TimedOut,
+                                 FName + ": the server " + (FComPortRefused ? "refuses" : "did not answer") +
+                                     " serial port control (RFC 2217); is it a telnet port with rfc2217 enabled?"));
     return false;
 }
 
@@ -90,18 +80,19 @@ bool Rfc2217BoardLink::setOption(uint8_t command, const std::string& value, cons
     const uint8_t answerCode = command + ServerAnswerOffset;
     FAnswers.erase(answerCode);
     if (!FStream.SendAll(telnet::subnegotiation(telnet::OptionComPort, oneByte(command) + value), FTiming.sendMs)) {
-        fail(FStream.LastError(), FStream.LastErrorDesc());
+        setResult(FStream.LastResult());
         return false;
     }
     const auto deadline = Clock::now() + std::chrono::milliseconds(FTiming.answerMs);
     if (!waitFor([&] { return FAnswers.count(answerCode) != 0; }, deadline)) {
-        if (FLastError == 0)
-            fail(ETIMEDOUT, FName + ": the server did not confirm " + what + " within " +
-                                std::to_string(FTiming.answerMs) + " ms");
+        if (FResult.ok())
+            setResult(LinkResult::failure(LinkResult::Kind::TimedOut, FName + ": the server did not confirm " + what +
+                                                                     " within " + std::to_string(FTiming.answerMs) +
+                                                                     " ms"));
         return false;
     }
     if (FAnswers[answerCode] != value) {
-        fail(EPROTO, FName + ": the server could not set " + what);
+        setResult(LinkResult::failure(LinkResult::Kind::NotSupported, FName + ": the server could not set " + what));
         return false;
     }
     return true;
@@ -109,13 +100,13 @@ bool Rfc2217BoardLink::setOption(uint8_t command, const std::string& value, cons
 
 bool Rfc2217BoardLink::waitFor(const std::function<bool()>& done, Clock::time_point deadline)
 {
-    fail(0, {});
+    setResult(LinkResult::success());
     while (!done()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
         if (!pump(static_cast<int>(left))) {
-            fail(FStream.LastError(), FStream.LastErrorDesc());
+            setResult(FStream.LastResult());
             return false;
         }
     }
@@ -175,9 +166,9 @@ void Rfc2217BoardLink::answer(const telnet::Negotiation& n)
 void Rfc2217BoardLink::SendString(const std::string& bytes)
 {
     if (!FStream.SendAll(telnet::escape(bytes), FTiming.sendMs))
-        fail(FStream.LastError(), FStream.LastErrorDesc());
+        setResult(FStream.LastResult());
     else
-        fail(0, {});
+        setResult(LinkResult::success());
 }
 
 bool Rfc2217BoardLink::CanRead(int ms)
@@ -195,19 +186,19 @@ bool Rfc2217BoardLink::CanRead(int ms)
 std::string Rfc2217BoardLink::RecvPacket(int ms)
 {
     if (!FStream.IsOpen()) {
-        fail(LinkError::InvalidHandle, FName + " is not open");
+        setResult(LinkResult::failure(LinkResult::Kind::Refused, FName + " is not open"));
         return {};
     }
     if (CanRead(ms)) {
-        fail(0, {});
+        setResult(LinkResult::success());
         std::string taken;
         taken.swap(FInput);
         return taken;
     }
     if (FStream.Closed())
-        fail(FStream.LastError(), FStream.LastErrorDesc());
+        setResult(FStream.LastResult());
     else
-        fail(LinkError::SerialTimeout, "Timeout during operation");
+        setResult(LinkResult::failure(LinkResult::Kind::TimedOut, "Timeout during operation"));
     return {};
 }
 
@@ -228,6 +219,6 @@ ControlResult Rfc2217BoardLink::SetModemLine(ModemLine line, bool asserted)
         return ControlResult::failed(FName + " is not open");
     // The line's answer may come among the target's bytes: keep those.
     if (!setOption(SetControl, oneByte(value), what))
-        return ControlResult::failed(FLastErrorDesc + " (a server can drive only the lines of a real serial port)");
+        return ControlResult::failed(FResult.text + " (a server can drive only the lines of a real serial port)");
     return ControlResult::done();
 }

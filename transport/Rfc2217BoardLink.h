@@ -34,8 +34,7 @@ public:
     std::string RecvPacket(int ms) override;
     bool CanRead(int ms) override;
     size_t DiscardInput() override;
-    int LastError() const override { return FLastError; }
-    std::string LastErrorDesc() const override { return FLastErrorDesc; }
+    const LinkResult& LastResult() const override { return FResult; }
 
 protected:
     ControlResult SetModemLine(ModemLine line, bool asserted) override;
@@ -52,7 +51,7 @@ private:
     bool waitFor(const std::function<bool()>& done, Clock::time_point deadline);
     void answer(const telnet::Negotiation& n);
     void sendNegotiation(uint8_t verb, uint8_t option);
-    void fail(int code, std::string text);
+    void setResult(LinkResult result) { FResult = std::move(result); }
 
     std::string FName;
     std::string FHost;
@@ -66,6 +65,5 @@ private:
     std::set<std::pair<uint8_t, uint8_t>> FSent; // negotiations sent: none is sent twice
     bool FComPortAccepted = false;
     bool FComPortRefused = false;
-    int FLastError = 0;
-    std::string FLastErrorDesc;
+    LinkResult FResult;
 };

@@ -28,7 +28,7 @@ bool SerialBoardLink::Open()
             break;
         FPort.Connect(FPortName);
         FPort.Config(LineFormatAt(FBaud));
-        if (FPort.LastError() == 0)
+        if (FPort.LastResult().ok())
             return true;
     }
     return false;

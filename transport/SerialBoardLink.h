@@ -23,13 +23,18 @@ public:
     bool Open() override;
     void Close() override { FPort.CloseSocket(); }
     std::string Name() const override { return VisibleText(FPortName); }
+    LinkCapabilities Capabilities() const override
+    {
+        LinkCapabilities capabilities = ModemLineBoardLink::Capabilities();
+        capabilities.serialDevice = true;
+        return capabilities;
+    }
     unsigned LineBitRate() const override { return FBaud; }
     void SendString(const std::string& bytes) override { FPort.SendString(bytes); }
     std::string RecvPacket(int ms) override { return FPort.RecvPacket(ms); }
     bool CanRead(int ms) override { return FPort.CanRead(ms); }
     size_t DiscardInput() override { return FPort.DiscardInput(); }
-    int LastError() const override { return FPort.LastError(); }
-    std::string LastErrorDesc() const override { return FPort.LastErrorDesc(); }
+    const LinkResult& LastResult() const override { return FPort.LastResult(); }
 
 protected:
     ControlResult SetModemLine(ModemLine line, bool asserted) override;

@@ -10,14 +10,12 @@ SerialPort::~SerialPort()
 
 void SerialPort::setOk()
 {
-    FLastError = 0;
-    FLastErrorDesc.clear();
+    FResult = LinkResult::success();
 }
 
-void SerialPort::setError(int code, std::string text)
+void SerialPort::setError(LinkResult::Kind kind, std::string text, int systemCode)
 {
-    FLastError = code;
-    FLastErrorDesc = std::move(text);
+    FResult = LinkResult::failure(kind, std::move(text), systemCode);
 }
 
 bool SerialPort::CanRead(int ms)

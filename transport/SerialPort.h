@@ -1,6 +1,6 @@
 #pragma once
 #include "LineFormat.h"
-#include "LinkError.h"
+#include "LinkResult.h"
 #include "ModemLineDriver.h"
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 // A serial device (or pseudo-terminal) opened for one user at a time: a device node
 // on Linux, COM5 or \\.\COM10 (or any Comm API path) on Windows.
-// Operations never throw; each leaves its outcome in LastError (0 = success).
+// Operations never throw; each leaves its outcome in LastResult.
 class SerialPort {
 public:
     SerialPort() = default;
@@ -38,13 +38,13 @@ public:
     // Discards pending data, drops RTS and DTR unless they drive a board, closes the port.
     void CloseSocket();
 
-    int LastError() const { return FLastError; }
-    std::string LastErrorDesc() const { return FLastErrorDesc; }
+    const LinkResult& LastResult() const { return FResult; }
 
 private:
     void setOk();
-    void setError(int code, std::string text);
-    void setErrno(int err, const std::string& what);
+    void setError(LinkResult::Kind kind, std::string text, int systemCode = 0);
+    // The system's code err, its kind and words after what and the port's name.
+    void setSystemError(int err, const std::string& what);
     bool waitReadable(int ms);
 
     std::intptr_t FHandle = -1; // the system's descriptor or handle
@@ -54,6 +54,5 @@ private:
     int FDeadlockTimeout = 1000;
     bool FLinesDriveBoard = false;
     std::shared_ptr<ModemLineDriver> FLineDriver;
-    int FLastError = 0;
-    std::string FLastErrorDesc;
+    LinkResult FResult;
 };

@@ -17,9 +17,9 @@ namespace {
 int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 }
 
-void SerialPort::setErrno(int err, const std::string& what)
+void SerialPort::setSystemError(int err, const std::string& what)
 {
-    setError(err, what + " " + FShownName + ": " + std::strerror(err));
+    FResult = LinkResult::fromSystem(err, what + " " + FShownName + ": " + std::strerror(err));
 }
 
 void SerialPort::Connect(const std::string& portName)
@@ -33,25 +33,28 @@ void SerialPort::Connect(const std::string& portName)
     if (fd < 0) {
         const int err = whole ? errno : ENOENT;
         if (err == EACCES || err == EPERM)
-            setError(err, "Permission denied on " + FShownName +
-                              ": add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again");
+            setError(LinkResult::Kind::SystemFailure, "Permission denied on " + FShownName +
+                              ": add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again",
+                     err);
         else if (err == EBUSY)
-            setError(LinkError::InvalidHandle, "Port " + FShownName + " is in use by another program");
+            setError(LinkResult::Kind::Refused, "Port " + FShownName + " is in use by another program", err);
         else
-            setError(LinkError::InvalidHandle, "Port " + FShownName + " does not exist (" + std::strerror(err) + ")");
+            setError(LinkResult::Kind::Refused, "Port " + FShownName + " does not exist (" + std::strerror(err) + ")",
+                     err);
         return;
     }
     // The terminal's exclusive mode does not stop root; the advisory lock is what
     // other serial programs honour.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
         ::close(fd);
-        setError(LinkError::InvalidHandle, "Port " + FShownName + " is in use by another program");
+        setError(LinkResult::Kind::Refused, "Port " + FShownName + " is in use by another program", err);
         return;
     }
     ::ioctl(fd, TIOCEXCL);
     if (!::isatty(fd)) {
         ::close(fd);
-        setError(LinkError::InvalidHandle, FShownName + " is not a serial port");
+        setError(LinkResult::Kind::Refused, FShownName + " is not a serial port", ENOTTY);
         return;
     }
     FHandle = fd;
@@ -68,17 +71,18 @@ void SerialPort::Config(const LineFormat& format)
 {
     if (FHandle == -1) {
         // Keep the reason Connect gave (permission, busy, missing).
-        if (FLastError == 0)
-            setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
+        if (FResult.ok())
+            setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
         return;
     }
     if (format.baud <= 0) {
-        setError(EINVAL, "Invalid bit rate " + std::to_string(format.baud) + " for " + FShownName);
+        setError(LinkResult::Kind::BadArgument, "Invalid bit rate " + std::to_string(format.baud) + " for " + FShownName,
+                 EINVAL);
         return;
     }
     // A port whose parity does not read back (a pseudo-terminal) is still used.
     if (const int err = rawserial::configure(descriptor(FHandle), format)) {
-        setErrno(err, "Cannot set " + std::to_string(format.baud) + " bit/s on");
+        setSystemError(err, "Cannot set " + std::to_string(format.baud) + " bit/s on");
         return;
     }
     setOk();
@@ -87,7 +91,7 @@ void SerialPort::Config(const LineFormat& format)
 void SerialPort::SendString(const std::string& bytes)
 {
     if (FHandle == -1) {
-        setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
+        setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
         return;
     }
     size_t sent = 0;
@@ -100,12 +104,12 @@ void SerialPort::SendString(const std::string& bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN) {
-            setErrno(errno, "Write failed on");
+            setSystemError(errno, "Write failed on");
             return;
         }
         pollfd p{descriptor(FHandle), POLLOUT, 0};
         if (::poll(&p, 1, FDeadlockTimeout) <= 0) {
-            setError(LinkError::SerialTimeout, "Timeout during operation");
+            setError(LinkResult::Kind::TimedOut, "Timeout during operation");
             return;
         }
     }
@@ -125,11 +129,11 @@ bool SerialPort::waitReadable(int ms)
 std::string SerialPort::RecvPacket(int ms)
 {
     if (FHandle == -1) {
-        setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
+        setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
         return {};
     }
     if (!waitReadable(ms)) {
-        setError(LinkError::SerialTimeout, "Timeout during operation");
+        setError(LinkResult::Kind::TimedOut, "Timeout during operation");
         return {};
     }
     std::string data;
@@ -148,13 +152,13 @@ std::string SerialPort::RecvPacket(int ms)
             break;
         // Readable yet nothing to read: the device has gone (adapter unplugged, pty closed).
         if (data.empty()) {
-            setError(n == 0 ? EIO : errno, "Port " + FShownName + " has gone away");
+            setError(LinkResult::Kind::ClosedByPeer, "Port " + FShownName + " has gone away", n == 0 ? EIO : errno);
             return {};
         }
         break;
     }
     if (data.empty()) {
-        setError(LinkError::SerialTimeout, "Timeout during operation");
+        setError(LinkResult::Kind::TimedOut, "Timeout during operation");
         return {};
     }
     setOk();

@@ -36,9 +36,9 @@ bool setReadWait(HANDLE handle, DWORD waitMs)
 }
 }
 
-void SerialPort::setErrno(int err, const std::string& what)
+void SerialPort::setSystemError(int err, const std::string& what)
 {
-    setError(err, what + " " + FShownName + ": " + systemErrorText(static_cast<DWORD>(err)));
+    FResult = LinkResult::fromSystem(err, what + " " + FShownName + ": " + systemErrorText(static_cast<DWORD>(err)));
 }
 
 void SerialPort::Connect(const std::string& portName)
@@ -53,16 +53,19 @@ void SerialPort::Connect(const std::string& portName)
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD err = ::GetLastError();
         if (err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION)
-            setError(LinkError::InvalidHandle, "Port " + FShownName + " is in use by another program");
+            setError(LinkResult::Kind::Refused, "Port " + FShownName + " is in use by another program",
+                     static_cast<int>(err));
         else
-            setError(LinkError::InvalidHandle, "Port " + FShownName + " does not exist (" + systemErrorText(err) + ")");
+            setError(LinkResult::Kind::Refused, "Port " + FShownName + " does not exist (" + systemErrorText(err) + ")",
+                     static_cast<int>(err));
         return;
     }
     DCB state{};
     state.DCBlength = sizeof state;
     if (!::GetCommState(handle, &state)) {
+        const DWORD err = ::GetLastError();
         ::CloseHandle(handle);
-        setError(LinkError::InvalidHandle, FShownName + " is not a serial port");
+        setError(LinkResult::Kind::Refused, FShownName + " is not a serial port", static_cast<int>(err));
         return;
     }
     FHandle = reinterpret_cast<std::intptr_t>(handle);
@@ -106,19 +109,20 @@ void SerialPort::Config(const LineFormat& format)
     const int baud = format.baud;
     if (FHandle == -1) {
         // Keep the reason Connect gave (busy, missing).
-        if (FLastError == 0)
-            setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
+        if (FResult.ok())
+            setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
         return;
     }
     if (baud <= 0) {
-        setError(ERROR_INVALID_PARAMETER, "Invalid bit rate " + std::to_string(baud) + " for " + FShownName);
+        setError(LinkResult::Kind::BadArgument, "Invalid bit rate " + std::to_string(baud) + " for " + FShownName,
+                 ERROR_INVALID_PARAMETER);
         return;
     }
     const HANDLE handle = systemHandle(FHandle);
     DCB state{};
     state.DCBlength = sizeof state;
     if (!::GetCommState(handle, &state)) {
-        setErrno(static_cast<int>(::GetLastError()), "Cannot read the settings of");
+        setSystemError(static_cast<int>(::GetLastError()), "Cannot read the settings of");
         return;
     }
     fillCommState(state, format, FLinesDriveBoard);
@@ -130,7 +134,7 @@ void SerialPort::Config(const LineFormat& format)
         now.DCBlength = sizeof now;
         if (!::GetCommState(handle, &now) || now.BaudRate != state.BaudRate || now.ByteSize != state.ByteSize ||
             now.StopBits != state.StopBits) {
-            setErrno(static_cast<int>(err), "Cannot set " + std::to_string(baud) + " bit/s on");
+            setSystemError(static_cast<int>(err), "Cannot set " + std::to_string(baud) + " bit/s on");
             return;
         }
     }
@@ -138,7 +142,7 @@ void SerialPort::Config(const LineFormat& format)
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(FDeadlockTimeout < 0 ? 0 : FDeadlockTimeout);
     if (!::SetCommTimeouts(handle, &timeouts)) {
-        setErrno(static_cast<int>(::GetLastError()), "Cannot set the time-outs of");
+        setSystemError(static_cast<int>(::GetLastError()), "Cannot set the time-outs of");
         return;
     }
     // Bytes that came in at the old settings go with them.
@@ -150,7 +154,7 @@ void SerialPort::Config(const LineFormat& format)
 void SerialPort::SendString(const std::string& bytes)
 {
     if (FHandle == -1) {
-        setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
+        setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
         return;
     }
     // Config set the write time-out; the read waits change only the read fields.
@@ -159,11 +163,11 @@ void SerialPort::SendString(const std::string& bytes)
         DWORD written = 0;
         if (!::WriteFile(systemHandle(FHandle), bytes.data() + sent, static_cast<DWORD>(bytes.size() - sent), &written,
                          nullptr)) {
-            setErrno(static_cast<int>(::GetLastError()), "Write failed on");
+            setSystemError(static_cast<int>(::GetLastError()), "Write failed on");
             return;
         }
         if (written == 0) {
-            setError(LinkError::SerialTimeout, "Timeout during operation");
+            setError(LinkResult::Kind::TimedOut, "Timeout during operation");
             return;
         }
         sent += written;
@@ -198,11 +202,11 @@ bool SerialPort::waitReadable(int ms)
 std::string SerialPort::RecvPacket(int ms)
 {
     if (FHandle == -1) {
-        setError(LinkError::InvalidHandle, "Port " + FShownName + " is not open");
+        setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
         return {};
     }
     if (!waitReadable(ms)) {
-        setError(LinkError::SerialTimeout, "Timeout during operation");
+        setError(LinkResult::Kind::TimedOut, "Timeout during operation");
         return {};
     }
     std::string data = std::move(FReadAhead);

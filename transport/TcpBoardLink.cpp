@@ -1,7 +1,5 @@
 #include "TcpBoardLink.h"
 
-#include "LinkError.h"
-
 namespace {
 constexpr int sendTimeoutMs = 5000;
 }
@@ -13,8 +11,7 @@ TcpBoardLink::TcpBoardLink(std::string name, std::string host, std::string port,
 
 void TcpBoardLink::takeStreamError()
 {
-    FLastError = FStream.LastError();
-    FLastErrorDesc = FStream.LastErrorDesc();
+    FResult = FStream.LastResult();
 }
 
 bool TcpBoardLink::Open()
@@ -35,21 +32,18 @@ bool TcpBoardLink::CanRead(int ms) { return FStream.IsOpen() && !FStream.Closed(
 std::string TcpBoardLink::RecvPacket(int ms)
 {
     if (!FStream.IsOpen()) {
-        FLastError = LinkError::InvalidHandle;
-        FLastErrorDesc = FName + " is not open";
+        FResult = LinkResult::failure(LinkResult::Kind::Refused, FName + " is not open");
         return {};
     }
     std::string bytes;
     if (FStream.WaitReadable(ms))
         bytes = FStream.ReadAvailable();
     if (!bytes.empty()) {
-        FLastError = 0;
-        FLastErrorDesc.clear();
+        FResult = LinkResult::success();
     } else if (FStream.Closed()) {
         takeStreamError();
     } else {
-        FLastError = LinkError::SerialTimeout;
-        FLastErrorDesc = "Timeout during operation";
+        FResult = LinkResult::failure(LinkResult::Kind::TimedOut, "Timeout during operation");
     }
     return bytes;
 }

@@ -19,8 +19,7 @@ public:
     std::string RecvPacket(int ms) override;
     bool CanRead(int ms) override;
     size_t DiscardInput() override;
-    int LastError() const override { return FLastError; }
-    std::string LastErrorDesc() const override { return FLastErrorDesc; }
+    const LinkResult& LastResult() const override { return FResult; }
 
 private:
     void takeStreamError();
@@ -30,6 +29,5 @@ private:
     std::string FPort;
     int FConnectTimeoutMs;
     TcpStream FStream;
-    int FLastError = 0;
-    std::string FLastErrorDesc;
+    LinkResult FResult;
 };

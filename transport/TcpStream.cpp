@@ -1,6 +1,5 @@
 #include "TcpStream.h"
 
-#include "LinkError.h"
 #include "SocketSystem.h"
 
 #include <cerrno>
@@ -31,18 +30,13 @@ sockets::Handle connectBounded(const addrinfo& a, int timeoutMs, int& error)
 }
 }
 
-void TcpStream::setError(int code, std::string text)
-{
-    FLastError = code;
-    FLastErrorDesc = std::move(text);
-}
-
 bool TcpStream::Connect(const std::string& name, const std::string& host, const std::string& port, int timeoutMs)
 {
     Close();
     FName = name;
     if (!sockets::startUp()) {
-        setError(sockets::lastError(), "Cannot use the network for " + name);
+        const int err = sockets::lastError();
+        setResult(LinkResult::fromSystem(err, "Cannot use the network for " + name));
         return false;
     }
     addrinfo hints{};
@@ -50,7 +44,8 @@ bool TcpStream::Connect(const std::string& name, const std::string& host, const 
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int err = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); err != 0) {
-        setError(EHOSTUNREACH, "Cannot find " + host + " (" + name + "): " + ::gai_strerror(err));
+        setResult(LinkResult::failure(LinkResult::Kind::Refused,
+                                      "Cannot find " + host + " (" + name + "): " + ::gai_strerror(err)));
         return false;
     }
     int lastError = sockets::Refused;
@@ -59,7 +54,7 @@ bool TcpStream::Connect(const std::string& name, const std::string& host, const 
         handle = connectBounded(*a, timeoutMs, lastError);
     ::freeaddrinfo(found);
     if (handle == sockets::Invalid) {
-        setError(lastError, "Cannot connect to " + name + ": " + sockets::errorText(lastError));
+        setResult(LinkResult::fromSystem(lastError, "Cannot connect to " + name + ": " + sockets::errorText(lastError)));
         return false;
     }
     FHandle = static_cast<std::intptr_t>(handle);
@@ -70,7 +65,7 @@ bool TcpStream::Connect(const std::string& name, const std::string& host, const 
     // then stall every reply.
     sockets::acknowledgeAtOnce(handle);
     FClosed = false;
-    setError(0, {});
+    setResult(LinkResult::success());
     return true;
 }
 
@@ -84,13 +79,13 @@ void TcpStream::Close()
 bool TcpStream::SendAll(const std::string& bytes, int timeoutMs)
 {
     if (FHandle == -1) {
-        setError(LinkError::InvalidHandle, FName + " is not open");
+        setResult(LinkResult::failure(LinkResult::Kind::Refused, FName + " is not open"));
         return false;
     }
     // A send into a connection the server has closed may still succeed once; the
     // close must stay the link's error, not give way to that success.
     if (FClosed) {
-        setError(FClosedError, FName + " was closed by the server");
+        setResult(FClosedResult);
         return false;
     }
     size_t sent = 0;
@@ -104,15 +99,15 @@ bool TcpStream::SendAll(const std::string& bytes, int timeoutMs)
         if (sockets::interrupted(err))
             continue;
         if (n < 0 && !sockets::wouldBlock(err)) {
-            setError(err, "Write failed on " + FName + ": " + sockets::errorText(err));
+            setResult(LinkResult::fromSystem(err, "Write failed on " + FName + ": " + sockets::errorText(err)));
             return false;
         }
         if (sockets::waitFor(sockets::handleOf(FHandle), POLLOUT, timeoutMs) <= 0) {
-            setError(LinkError::SerialTimeout, "Timeout during operation");
+            setResult(LinkResult::failure(LinkResult::Kind::TimedOut, "Timeout during operation"));
             return false;
         }
     }
-    setError(0, {});
+    setResult(LinkResult::success());
     return true;
 }
 
@@ -143,8 +138,9 @@ std::string TcpStream::ReadAvailable(size_t maxBytes)
             break;
         }
         FClosed = true;
-        FClosedError = n == 0 ? sockets::Reset : err;
-        setError(FClosedError, FName + " was closed by the server");
+        FClosedResult = LinkResult::failure(LinkResult::Kind::ClosedByPeer, FName + " was closed by the server",
+                                            n == 0 ? sockets::Reset : err);
+        setResult(FClosedResult);
     }
     return bytes;
 }

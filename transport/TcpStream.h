@@ -1,9 +1,11 @@
 #pragma once
+#include "LinkResult.h"
+
 #include <cstdint>
 #include <string>
 
 // One TCP connection to a network serial server, with bounded waits. Operations
-// never throw; each failing one leaves errno-style code and text in LastError.
+// never throw; each failing one leaves its outcome in LastResult.
 class TcpStream {
 public:
     TcpStream() = default;
@@ -23,16 +25,14 @@ public:
     // this reading for ever); empty with Closed() once the server hung up.
     std::string ReadAvailable(size_t maxBytes = 65536);
     bool Closed() const { return FClosed; }
-    int LastError() const { return FLastError; }
-    const std::string& LastErrorDesc() const { return FLastErrorDesc; }
+    const LinkResult& LastResult() const { return FResult; }
 
 private:
-    void setError(int code, std::string text);
+    void setResult(LinkResult result) { FResult = std::move(result); }
 
     std::string FName;
     std::intptr_t FHandle = -1; // the system's socket
     bool FClosed = false;
-    int FClosedError = 0; // why the server's side ended, once FClosed
-    int FLastError = 0;
-    std::string FLastErrorDesc;
+    LinkResult FClosedResult; // how the server's side ended, once FClosed
+    LinkResult FResult;
 };

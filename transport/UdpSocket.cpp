@@ -12,23 +12,24 @@ UdpSocket::~UdpSocket() { CloseSocket(); }
 
 void UdpSocket::setOk()
 {
-    FLastError = 0;
-    FLastErrorDesc.clear();
+    FResult = LinkResult::success();
 }
 
-void UdpSocket::setError(int code, std::string text)
+void UdpSocket::setError(LinkResult::Kind kind, std::string text, int systemCode)
 {
-    FLastError = code;
-    FLastErrorDesc = std::move(text);
+    FResult = LinkResult::failure(kind, std::move(text), systemCode);
 }
 
-void UdpSocket::setErrno(int err, const std::string& what) { setError(err, what + ": " + sockets::errorText(err)); }
+void UdpSocket::setSystemError(int err, const std::string& what)
+{
+    FResult = LinkResult::fromSystem(err, what + ": " + sockets::errorText(err));
+}
 
 bool UdpSocket::ensureSocket()
 {
     if (FHandle != -1)
         return true;
-    setError(EBADF, "Socket not created");
+    setError(LinkResult::Kind::BadArgument, "Socket not created", EBADF);
     return false;
 }
 
@@ -37,7 +38,7 @@ void UdpSocket::CreateSocket()
     CloseSocket();
     const sockets::Handle handle = sockets::open(AF_INET, SOCK_DGRAM, 0);
     if (handle == sockets::Invalid) {
-        setErrno(sockets::lastError(), "Cannot create a UDP socket");
+        setSystemError(sockets::lastError(), "Cannot create a UDP socket");
         return;
     }
     FHandle = static_cast<std::intptr_t>(handle);
@@ -51,7 +52,7 @@ bool UdpSocket::resolve(const std::string& address, const std::string& port, End
     errno = 0;
     const long number = port.empty() ? -1 : std::strtol(port.c_str(), &end, 10);
     if (port.empty() || *end != '\0' || errno != 0 || number < 0 || number > 65535) {
-        setError(EINVAL, "Invalid UDP port \"" + port + "\"");
+        setError(LinkResult::Kind::BadArgument, "Invalid UDP port \"" + port + "\"", EINVAL);
         return false;
     }
     out.port = static_cast<uint16_t>(number);
@@ -62,7 +63,7 @@ bool UdpSocket::resolve(const std::string& address, const std::string& port, End
         out.address = *parsed;
         return true;
     }
-    setError(EINVAL, "Invalid IPv4 address \"" + address + "\"");
+    setError(LinkResult::Kind::BadArgument, "Invalid IPv4 address \"" + address + "\"", EINVAL);
     return false;
 }
 
@@ -75,7 +76,7 @@ void UdpSocket::Bind(const std::string& address, const std::string& port)
         return;
     const sockaddr_in bound = sockets::ipv4SocketAddress(local.address, local.port);
     if (::bind(sockets::handleOf(FHandle), reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0) {
-        setErrno(sockets::lastError(), "Cannot bind UDP " + address + ":" + port);
+        setSystemError(sockets::lastError(), "Cannot bind UDP " + address + ":" + port);
         return;
     }
     setOk();
@@ -94,7 +95,7 @@ void UdpSocket::SetMulticastTTL(int ttl)
     const unsigned char value = static_cast<unsigned char>(ttl);
     if (::setsockopt(sockets::handleOf(FHandle), IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char*>(&value),
                      sizeof value) != 0) {
-        setErrno(sockets::lastError(), "Cannot set the multicast TTL");
+        setSystemError(sockets::lastError(), "Cannot set the multicast TTL");
         return;
     }
     setOk();
@@ -105,7 +106,7 @@ void UdpSocket::EnableBroadcast(bool on)
     if (!ensureSocket())
         return;
     if (!sockets::setFlag(sockets::handleOf(FHandle), SOL_SOCKET, SO_BROADCAST, on)) {
-        setErrno(sockets::lastError(), "Cannot set broadcast");
+        setSystemError(sockets::lastError(), "Cannot set broadcast");
         return;
     }
     setOk();
@@ -120,7 +121,7 @@ void UdpSocket::Connect(const std::string& address, const std::string& port)
 {
     // "Any address" is for binding: as a destination the system takes it for this machine.
     if (address.find_first_not_of(' ') == std::string::npos || address == "0.0.0.0") {
-        setError(EINVAL, "No destination address");
+        setError(LinkResult::Kind::BadArgument, "No destination address", EINVAL);
         return;
     }
     Endpoint peer;
@@ -136,16 +137,16 @@ void UdpSocket::SendString(const std::string& bytes)
     if (!ensureSocket())
         return;
     if (!FHasPeer) {
-        setError(EDESTADDRREQ, "No peer to send to");
+        setError(LinkResult::Kind::BadArgument, "No peer to send to", EDESTADDRREQ);
         return;
     }
     if (sockets::waitFor(sockets::handleOf(FHandle), POLLOUT, FSendTimeout) <= 0) {
-        setError(LinkError::UdpTimeout, "Connection timed out");
+        setError(LinkResult::Kind::TimedOut, "Connection timed out");
         return;
     }
     if (sockets::sendBytesTo(sockets::handleOf(FHandle), bytes.data(), bytes.size(),
                              sockets::ipv4SocketAddress(FPeer.address, FPeer.port)) < 0) {
-        setErrno(sockets::lastError(), "Cannot send to " + GetRemoteSinIP());
+        setSystemError(sockets::lastError(), "Cannot send to " + GetRemoteSinIP());
         return;
     }
     setOk();
@@ -192,7 +193,7 @@ std::string UdpSocket::RecvPacket(int ms)
     if (!ensureSocket())
         return {};
     if (!CanRead(ms)) {
-        setError(LinkError::UdpTimeout, "Connection timed out");
+        setError(LinkResult::Kind::TimedOut, "Connection timed out");
         return {};
     }
     char buffer[65536];
@@ -201,9 +202,9 @@ std::string UdpSocket::RecvPacket(int ms)
     if (n < 0) {
         const int err = sockets::lastError();
         if (sockets::wouldBlock(err))
-            setError(LinkError::UdpTimeout, "Connection timed out");
+            setError(LinkResult::Kind::TimedOut, "Connection timed out");
         else
-            setErrno(err, "Receive failed");
+            setSystemError(err, "Receive failed");
         return {};
     }
     FPeer = {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};

@@ -1,5 +1,5 @@
 #pragma once
-#include "LinkError.h"
+#include "LinkResult.h"
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,7 @@
 // An IPv4 datagram socket. Connect only fixes the peer of later sends; a
 // received datagram makes its sender the peer, unless AcceptOnlyFrom names the one
 // address and port whose datagrams are read. Operations never throw; each leaves its
-// outcome in LastError (0 = success) and LastErrorDesc.
+// outcome in LastResult.
 class UdpSocket {
 public:
     UdpSocket() = default;
@@ -28,7 +28,7 @@ public:
     // From now on datagrams from any other address and port are dropped unread.
     void AcceptOnlyFrom(const std::string& address, const std::string& port);
     void SendString(const std::string& bytes);
-    // The payload of one datagram that arrived within ms; empty with 10060 on time-out.
+    // The payload of one datagram that arrived within ms; empty with TimedOut on time-out.
     std::string RecvPacket(int ms);
     bool CanRead(int ms);
     void CloseSocket();
@@ -39,13 +39,14 @@ public:
     int GetLocalSinPort() const;
     static std::string LocalName();
 
-    int LastError() const { return FLastError; }
-    std::string LastErrorDesc() const { return FLastErrorDesc; }
+    const LinkResult& LastResult() const { return FResult; }
 
 private:
     void setOk();
-    void setError(int code, std::string text);
-    void setErrno(int err, const std::string& what);
+    // A failure of this class's own finding; systemCode the errno value it stands for.
+    void setError(LinkResult::Kind kind, std::string text, int systemCode = 0);
+    // The system's code err, its kind and words after what.
+    void setSystemError(int err, const std::string& what);
     // An IPv4 address and port in host order.
     struct Endpoint {
         uint32_t address = 0;
@@ -61,6 +62,5 @@ private:
     bool FHasPeer = false;
     std::optional<Endpoint> FAcceptOnly;
     int FSendTimeout = 20000;
-    int FLastError = 0;
-    std::string FLastErrorDesc;
+    LinkResult FResult;
 };

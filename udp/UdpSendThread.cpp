@@ -16,17 +16,17 @@ constexpr int SocketTimeoutMs = 20000;
 bool OpenSendSocket(UdpSocket& socket, const std::string& ip, const std::string& port)
 {
     socket.CreateSocket();
-    if (socket.LastError() == 0)
+    if (socket.LastResult().ok())
         socket.Bind("0.0.0.0", "0");
-    if (socket.LastError() == 0)
+    if (socket.LastResult().ok())
         socket.SetTimeout(SocketTimeoutMs);
-    if (socket.LastError() == 0)
+    if (socket.LastResult().ok())
         socket.SetMulticastTTL(64);
-    if (socket.LastError() == 0)
+    if (socket.LastResult().ok())
         socket.EnableBroadcast(ip.find("255") != std::string::npos);
-    if (socket.LastError() == 0)
+    if (socket.LastResult().ok())
         socket.Connect(ip, port);
-    return socket.LastError() == 0;
+    return socket.LastResult().ok();
 }
 
 UdpSendThread::UdpSendThread(std::string ip, std::string port, std::string data)
@@ -56,7 +56,7 @@ void UdpSendThread::Execute(UdpMessengerCore& core)
     if (!OpenSendSocket(socket, FRemoteIP, FRemotePort))
         return;
     socket.SendString(payload + TxLineEnd(core.UDPLineEndTx()));
-    if (socket.LastError() != 0)
+    if (!socket.LastResult().ok())
         return;
     UdpTextReader reader(socket, core.Closing);
     while (reader.CanReadEx(core.AnswerWaitMs)) {
@@ -80,5 +80,5 @@ std::string UdpSendThread::ReadAnswer(UdpMessengerCore& core, UdpTextReader& rea
         return reader.RecvPieces(AnswerReadMs, lineEnd, lineEnd);
     }
     const std::string packet = reader.RecvPacket(AnswerReadMs);
-    return reader.LastError() == 0 ? packet : std::string();
+    return reader.LastResult().ok() ? packet : std::string();
 }

@@ -45,8 +45,9 @@ void UdpServerThread::Execute(const std::shared_ptr<UdpMessengerCore>& core)
             Serve(*core);
         } else {
             // Reported once, by the end of the thread: it failed to start and has ended.
-            error = FUDPSrvSock.LastError();
-            errorDesc = FUDPSrvSock.LastErrorDesc();
+            // The status event shows the system's own number for it.
+            error = FUDPSrvSock.LastResult().systemCode;
+            errorDesc = FUDPSrvSock.LastResult().text;
         }
     } catch (const std::exception& e) {
         error = UdpMessenger::ExceptionError;
@@ -59,13 +60,13 @@ bool UdpServerThread::Open()
 {
     // Each step stops at the first failure, so a later step's success cannot hide it.
     FUDPSrvSock.CreateSocket();
-    if (FUDPSrvSock.LastError() == 0)
+    if (FUDPSrvSock.LastResult().ok())
         FUDPSrvSock.SetTimeout(SendTimeoutMs);
-    if (FUDPSrvSock.LastError() == 0)
+    if (FUDPSrvSock.LastResult().ok())
         FUDPSrvSock.Bind(FUDPLocalHostIP, FUDPLocalPort);
-    if (FUDPSrvSock.LastError() == 0)
+    if (FUDPSrvSock.LastResult().ok())
         FUDPSrvSock.SetMulticastTTL(64);
-    return FUDPSrvSock.LastError() == 0;
+    return FUDPSrvSock.LastResult().ok();
 }
 
 void UdpServerThread::ReportStarted(UdpMessengerCore& core)
@@ -125,7 +126,7 @@ void UdpServerThread::Receive(UdpMessengerCore& core, UdpTextReader& reader)
         // Packet mode: every datagram is one message.
         while (reader.CanReadEx(PollMs) && !F_STOP) {
             const std::string packet = reader.RecvPacket(rxTimeout);
-            if (reader.LastError() == 0)
+            if (reader.LastResult().ok())
                 Deliver(core, packet);
         }
     }
@@ -147,9 +148,9 @@ void UdpServerThread::SendQueued(UdpMessengerCore& core)
         entry = FUDPSendList.front();
     }
     FUDPSrvSock.EnableBroadcast(core.UDPBroadcast);
-    if (FUDPSrvSock.LastError() == 0)
+    if (FUDPSrvSock.LastResult().ok())
         FUDPSrvSock.Connect(entry->ip, entry->port);
-    if (FUDPSrvSock.LastError() == 0)
+    if (FUDPSrvSock.LastResult().ok())
         FUDPSrvSock.SendString(entry->data + TxLineEnd(core.UDPLineEndTx()));
     std::lock_guard lock(csCriticalSection);
     FUDPSendList.pop_front();

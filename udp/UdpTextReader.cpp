@@ -35,7 +35,10 @@ bool UdpTextReader::waitReadable(int ms)
     }
 }
 
-void UdpTextReader::setTimedOut() { FLastError = FStop ? ECANCELED : LinkError::UdpTimeout; }
+void UdpTextReader::setTimedOut()
+{
+    FResult = LinkResult::failure(LinkResult::Kind::TimedOut, FStop ? "Stopped" : "Connection timed out");
+}
 
 bool UdpTextReader::CanReadEx(int ms) { return !FBuffer.empty() || waitReadable(ms); }
 
@@ -43,7 +46,7 @@ std::string UdpTextReader::RecvPacket(int ms)
 {
     FLastCR = false;
     if (!FBuffer.empty()) {
-        FLastError = 0;
+        FResult = LinkResult::success();
         return takeBuffered();
     }
     if (!waitReadable(ms)) {
@@ -51,14 +54,14 @@ std::string UdpTextReader::RecvPacket(int ms)
         return {};
     }
     std::string packet = FSocket.RecvPacket(0);
-    FLastError = FSocket.LastError();
+    FResult = FSocket.LastResult();
     return packet;
 }
 
 std::string UdpTextReader::RecvTerminated(int ms, const std::string& terminator)
 {
     if (terminator.empty()) {
-        FLastError = EINVAL;
+        FResult = LinkResult::failure(LinkResult::Kind::BadArgument, "No terminator to read up to", EINVAL);
         return {};
     }
     const bool anyLineEnd = FConvertLineEnd && terminator == "\r\n";
@@ -80,7 +83,7 @@ std::string UdpTextReader::RecvTerminated(int ms, const std::string& terminator)
             }
             std::string piece = FBuffer.substr(0, at);
             FBuffer.erase(0, at + length);
-            FLastError = 0;
+            FResult = LinkResult::success();
             return piece;
         }
         const int left = msUntil(deadline);
@@ -89,8 +92,8 @@ std::string UdpTextReader::RecvTerminated(int ms, const std::string& terminator)
             return {};
         }
         const std::string packet = FSocket.RecvPacket(0);
-        FLastError = FSocket.LastError();
-        if (FLastError != 0)
+        FResult = FSocket.LastResult();
+        if (!FResult.ok())
             return {};
         FBuffer += packet;
     }
@@ -99,17 +102,17 @@ std::string UdpTextReader::RecvTerminated(int ms, const std::string& terminator)
 std::string UdpTextReader::RecvPieces(int ms, const std::string& terminator, const std::string& joint)
 {
     std::string text = RecvTerminated(ms, terminator);
-    bool whole = FLastError == 0;
+    bool whole = FResult.ok();
     while (whole && CanReadEx(MorePiecesMs)) {
         const std::string piece = RecvTerminated(ms, terminator);
-        whole = FLastError == 0;
+        whole = FResult.ok();
         if (whole)
             text += joint + piece;
     }
     if (whole || FBuffer.empty())
         return text;
     const std::string rest = takeBuffered();
-    FLastError = 0;
+    FResult = LinkResult::success();
     return text.empty() ? rest : text + joint + rest;
 }
 

@@ -26,8 +26,9 @@ public:
     // terminator is taken as it stands once its read times out, so nothing read is lost.
     std::string RecvPieces(int ms, const std::string& terminator, const std::string& joint);
 
-    // 0 after a read that worked; 10060 on time-out, ECANCELED when stopped, else the socket's.
-    int LastError() const { return FLastError; }
+    // Ok after a read that worked; TimedOut on time-out and when a stop cut the wait
+    // short, else the socket's.
+    const LinkResult& LastResult() const { return FResult; }
 
 private:
     bool waitReadable(int ms);
@@ -39,5 +40,5 @@ private:
     std::string FBuffer;
     bool FConvertLineEnd = false;
     bool FLastCR = false; // a line ended at a CR that may be the first half of CR LF
-    int FLastError = 0;
+    LinkResult FResult;
 };

@@ -104,11 +104,11 @@ ModuleLinkCheck::Outcome ModuleLinkCheck::CheckModule(const std::function<void(i
     socket.SetMulticastTTL(64);
     socket.EnableBroadcast(true);
     socket.Connect(RemoteIP, RemotePort);
-    if (socket.LastError() != 0)
+    if (!socket.LastResult().ok())
         return outcome;
     // Only the module answers for itself; another host's datagram would become the peer.
     socket.AcceptOnlyFrom(RemoteIP, RemotePort);
-    if (socket.LastError() != 0)
+    if (!socket.LastResult().ok())
         return outcome;
 
     std::string reply;

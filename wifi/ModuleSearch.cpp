@@ -93,13 +93,15 @@ void ModuleSearchThread::Work()
         socket.CreateSocket();
         const bool anyAddress = FRequest.localIP.find_first_not_of(' ') == std::string::npos;
         socket.Bind(anyAddress ? "0.0.0.0" : FRequest.localIP, "0");
-        if (socket.LastError() == 0) {
+        if (socket.LastResult().ok()) {
             socket.SetTimeout(20000);
             socket.SetMulticastTTL(64);
             socket.EnableBroadcast(true);
         }
-        if (socket.LastError() != 0) {
-            Post(BootloadMessageKind::Status, "WiFi error # " + socket.LastErrorDesc(), socket.LastError());
+        if (const LinkResult& result = socket.LastResult(); !result.ok()) {
+            // The status shows the system's own number where it gave one.
+            Post(BootloadMessageKind::Status, "WiFi error # " + result.text,
+                 result.systemCode != 0 ? result.systemCode : StatusCode::ThreadFailed);
             Post(BootloadMessageKind::ActionStatus, {}, -1);
             return;
         }
@@ -137,7 +139,7 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
         }
         quiet = 0;
         const std::string reply = socket.RecvPacket(timing.searchReceiveMs);
-        if (socket.LastError() != 0)
+        if (!socket.LastResult().ok())
             continue;
         const std::string sender = socket.GetRemoteSinIP();
         std::vector<std::string> fields;

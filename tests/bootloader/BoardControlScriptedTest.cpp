@@ -115,7 +115,7 @@ TEST_F(BoardControls, AControlThatFailsOnTheWayInStopsTheRunBeforeAnyByte)
     auto run = makeRun(bcGet, wiredSerial);
     runToEnd(*run);
     EXPECT_TRUE(wire->sent.empty());
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "BoardControlFailed cannot set dtr",
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "BoardControlFailed cannot set dtr",
                                                "BoardControlFailed cannot set dtr",
                                                "BoardControlFailed cannot set dtr", "Disconnected timeout"};
     EXPECT_EQ(recorder.events, expected);

@@ -106,7 +106,7 @@ TEST(BootLines, WithoutTheLinesABoardRunningItsProgramDoesNotAnswer)
     auto run = makeSerialRun(loop, board.pty, bcGet);
     recorder.attach(*run);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "ConnectTimeout timeout",
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "ConnectTimeout timeout",
                                                "Disconnected timeout"};
     EXPECT_EQ(recorder.events, expected);
     EXPECT_TRUE(boardStates(*board.sim).empty());

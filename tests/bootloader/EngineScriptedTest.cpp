@@ -11,7 +11,7 @@ TEST_F(EngineScripted, GetRunReportsOnlyTheCommandNotTheStartUp)
     auto run = makeRun(bcGet);
     runToEnd(*run);
     const std::vector<std::string> expected = {
-        "Connecting", "ComPortStatus 0", "Connected",
+        "Connecting", "ComPortStatus Ok", "Connected",
         "GetCmd ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] ", "Disconnected ok"};
     EXPECT_EQ(recorder.events, expected);
     const std::vector<std::string> frames = {"\x7F", std::string("\x00\xFF", 2), "\x02\xFD", std::string("\x00\xFF", 2)};
@@ -48,7 +48,7 @@ TEST_F(EngineScripted, NoAnswerAfterTwentyAttemptsTimesOut)
     auto run = makeRun(bcGet, target);
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 20);
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "ConnectTimeout timeout",
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "ConnectTimeout timeout",
                                                "Disconnected timeout"};
     EXPECT_EQ(recorder.events, expected);
 }
@@ -60,7 +60,7 @@ TEST_F(EngineScripted, FailedStartUpExchangesAreReportedEvenWhileSuppressed)
     target.idAnswer = NACK;
     auto run = makeRun(bcNone, target);
     runToEnd(*run);
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "Connected", "GetCmd timeout  ",
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "Connected", "GetCmd timeout  ",
                                                "GetIdCmd timeout  ", "Disconnected timeout"};
     EXPECT_EQ(recorder.events, expected);
 }
@@ -220,7 +220,7 @@ TEST_F(EngineScripted, ALinkThatFailsAfterOpeningEndsTheRunWithItsReason)
     wire->onSend = [target](ScriptedWire& w, const std::string& frame) mutable {
         target(w, frame);
         if (frame == std::string("\x00\xFF", 2))
-            w.receiveError = 5; // the adapter was unplugged
+            w.receiveError = LinkResult::Kind::ClosedByPeer; // the adapter was unplugged
     };
     runToEnd(*run);
     EXPECT_EQ(recorder.reason, "scripted error");
@@ -240,19 +240,19 @@ TEST_F(EngineScripted, StopDuringSynchronisationEndsTheRunAfterTheAttempt)
     };
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 3);
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "Disconnected ok"};
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "Disconnected ok"};
     EXPECT_EQ(recorder.events, expected);
 }
 
 TEST_F(EngineScripted, LinkThatCannotOpenEndsTheRunAsALinkError)
 {
-    wire->openError = 6;
+    wire->openError = LinkResult::Kind::Refused;
     auto run = makeRun(bcGet);
     runToEnd(*run);
     // Retrying a busy port is the serial link's own business.
     EXPECT_EQ(wire->connects, 1);
     EXPECT_TRUE(wire->sent.empty());
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 6", "Disconnected timeout"};
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Refused", "Disconnected timeout"};
     EXPECT_EQ(recorder.events, expected);
 }
 
@@ -261,7 +261,7 @@ TEST_F(EngineScripted, UnknownCommandCodeStillSynchronises)
     auto run = makeRun(bcNone);
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 1);
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "Connected", "Disconnected ok"};
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "Connected", "Disconnected ok"};
     EXPECT_EQ(recorder.events, expected);
 }
 

@@ -94,7 +94,7 @@ TEST_F(EngineSim, SerialGetRunReadsTheCommandList)
     ASSERT_FALSE(pty.empty());
     auto run = serialRun(pty, bcGet);
     runToEnd(*run);
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus 0", "Connected", "GetCmd ok 44 " + getText,
+    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "Connected", "GetCmd ok 44 " + getText,
                                                "Disconnected ok"};
     EXPECT_EQ(recorder.events, expected);
 }
@@ -143,12 +143,12 @@ INSTANTIATE_TEST_SUITE_P(Offered, EngineSimErase,
                          ::testing::Values(SimEraseCase{"Standard", "0x43"}, SimEraseCase{"Extended", "0x44"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EngineSim, BusyOrMissingPortIsError6)
+TEST_F(EngineSim, BusyOrMissingPortIsRefused)
 {
     const std::string pty = startSerialSim();
     SerialPort holder;
     holder.Connect(pty);
-    ASSERT_EQ(holder.LastError(), 0);
+    ASSERT_TRUE(holder.LastResult().ok());
     for (const std::string& port : {pty, std::string("/dev/ttyNOSUCHPORT7")}) {
         SCOPED_TRACE(port);
         recorder = RunRecorder{};
@@ -158,7 +158,7 @@ TEST_F(EngineSim, BusyOrMissingPortIsError6)
         link.serialTiming.openRetryMs = 1;
         run->SetLinkFactory(makeLinkFactory(link));
         runToEnd(*run);
-        const std::vector<std::string> expected = {"Connecting", "ComPortStatus 6", "Disconnected timeout"};
+        const std::vector<std::string> expected = {"Connecting", "ComPortStatus Refused", "Disconnected timeout"};
         EXPECT_EQ(recorder.events, expected);
     }
 }
@@ -196,7 +196,7 @@ TEST_F(EngineSim, WifiGetRunFramesTheCommandWithBoot0AndReset)
     startWifiSim();
     auto run = wifiRun(bcGet);
     runToEnd(*run);
-    const std::vector<std::string> expectedEvents = {"Connecting", "ComPortStatus 0", "Connected",
+    const std::vector<std::string> expectedEvents = {"Connecting", "ComPortStatus Ok", "Connected",
                                                      "GetCmd ok 44 " + getText, "Disconnected ok"};
     EXPECT_EQ(recorder.events, expectedEvents);
 

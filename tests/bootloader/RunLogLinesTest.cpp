@@ -6,6 +6,8 @@ namespace {
 
 using Lines = RunLogLines::Lines;
 constexpr TTime oneAndAHalfSeconds = 1.5 / 86400.0;
+const LinkResult portRefused = LinkResult::failure(LinkResult::Kind::Refused, "Port COM7 does not exist");
+const LinkResult permissionDenied = LinkResult::failure(LinkResult::Kind::SystemFailure, "Permission denied", 13);
 
 struct LogCase {
     const char* name;
@@ -21,10 +23,12 @@ TEST_P(RunLogLinesText, MatchesTheTerminalText) { EXPECT_EQ(GetParam().actual, G
 INSTANTIATE_TEST_SUITE_P(
     Events, RunLogLinesText,
     ::testing::Values(
-        LogCase{"PortMissing", RunLogLines::comPortStatus("com7", 6),
+        LogCase{"PortMissing", RunLogLines::comPortStatus("com7", portRefused, true),
                 {"[ COM PORT ERROR: #6 : COM7 - already opened or not exist ]"}},
-        LogCase{"PortOtherError", RunLogLines::comPortStatus("/dev/ttyUSB0", 13), {}},
-        LogCase{"PortOpened", RunLogLines::comPortStatus("COM7", 0), {}},
+        LogCase{"PortOtherError", RunLogLines::comPortStatus("/dev/ttyUSB0", permissionDenied, true), {}},
+        LogCase{"PortOpened", RunLogLines::comPortStatus("COM7", LinkResult::success(), true), {}},
+        // A network server's refusal is not a port of this computer: its text says it.
+        LogCase{"ServerRefused", RunLogLines::comPortStatus("tcp://127.0.0.1:1", portRefused, false), {}},
         LogCase{"Get", RunLogLines::getCmd("[ACK] 0B [ACK] ", "44", false),
                 {"[ACK] 0B [ACK] ", "[ ERASE COMMAND DETECTED = 0x44 ]"}},
         LogCase{"GetTimeout", RunLogLines::getCmd("", "44", true), {"[ GET CMD TIMEOUT ]"}},

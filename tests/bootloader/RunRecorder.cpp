@@ -24,9 +24,9 @@ public:
 
     void connecting() override { r.events.push_back("Connecting"); }
     void connected() override { r.events.push_back("Connected"); }
-    void linkOpened(const std::string&, int error, const std::string&) override
+    void linkOpened(const std::string&, const LinkResult& result, bool) override
     {
-        r.events.push_back("ComPortStatus " + std::to_string(error));
+        r.events.push_back(std::string("ComPortStatus ") + kindName(result.kind));
     }
     void connectTimedOut(const std::string&) override { r.events.push_back("ConnectTimeout timeout"); }
     void disconnected(const std::string& reason, bool failed) override

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, RunResultOf,
     ::testing::Values(
         ResultCase{"Completed", bcGet, [](FakeTarget&, ScriptedWire&, CommandRun&) {}, RunResult::Kind::Ok, ""},
-        ResultCase{"LinkCannotOpen", bcGet, [](FakeTarget&, ScriptedWire& w, CommandRun&) { w.openError = 6; },
+        ResultCase{"LinkCannotOpen", bcGet, [](FakeTarget&, ScriptedWire& w, CommandRun&) { w.openError = LinkResult::Kind::Refused; },
                    RunResult::Kind::LinkFailed, "scripted error"},
         ResultCase{"NoSynchronisation", bcGet, [](FakeTarget& t, ScriptedWire&, CommandRun&) { t.syncIgnored = 1000; },
                    RunResult::Kind::TargetFailed, "no answer to the synchronisation"},

@@ -18,12 +18,12 @@ struct ScriptedWire {
     std::deque<std::string> replies;  // one entry per RecvPacket; an empty one is a receive that times out
     int receives = 0;
     int connects = 0;
-    int openError = 0;                // error Open reports, 0 = opens
-    int receiveError = 0;             // error every receive reports from now on, 0 = none
+    LinkResult::Kind openError = LinkResult::Kind::Ok;    // what Open reports; Ok: it opens
+    LinkResult::Kind receiveError = LinkResult::Kind::Ok; // what every receive reports from now on; Ok: none
     size_t discarded = 0;             // bytes the run dropped unread as stale
     std::function<void(ScriptedWire&, const std::string&)> onSend; // queues replies
 
-    LinkCapabilities capabilities;
+    LinkCapabilities capabilities{.serialDevice = true};
     unsigned bitRate = 115200;
     // Board controls in the order made, each with the number of frames sent before it:
     // "boot0 high@3", "reset@3", "progress 50@9", "title T@0".
@@ -39,8 +39,8 @@ public:
     {
         std::lock_guard g(FWire->lock);
         ++FWire->connects;
-        FError = FWire->openError;
-        return FError == 0;
+        FResult = result(FWire->openError);
+        return FResult.ok();
     }
     void Close() override {}
     std::string Name() const override { return "/dev/ttyFAKE"; }
@@ -52,7 +52,7 @@ public:
         FWire->sent.push_back(bytes);
         if (FWire->onSend)
             FWire->onSend(*FWire, bytes);
-        FError = 0;
+        FResult = LinkResult::success();
     }
     std::string RecvPacket(int) override
     {
@@ -63,9 +63,9 @@ public:
             reply = FWire->replies.front();
             FWire->replies.pop_front();
         }
-        FError = reply.empty() ? 9997 : 0;
-        if (FWire->receiveError) {
-            FError = FWire->receiveError;
+        FResult = result(reply.empty() ? LinkResult::Kind::TimedOut : LinkResult::Kind::Ok);
+        if (FWire->receiveError != LinkResult::Kind::Ok) {
+            FResult = result(FWire->receiveError);
             return {};
         }
         return reply;
@@ -86,8 +86,7 @@ public:
         FWire->discarded += dropped;
         return dropped;
     }
-    int LastError() const override { return FError; }
-    std::string LastErrorDesc() const override { return FError ? "scripted error" : ""; }
+    const LinkResult& LastResult() const override { return FResult; }
 
     ControlResult SetBoot0(bool high) override
     {
@@ -104,6 +103,10 @@ public:
     }
 
 private:
+    static LinkResult result(LinkResult::Kind kind)
+    {
+        return kind == LinkResult::Kind::Ok ? LinkResult::success() : LinkResult::failure(kind, "scripted error");
+    }
     ControlResult control(bool capable, const std::string& what)
     {
         std::lock_guard g(FWire->lock);
@@ -114,5 +117,5 @@ private:
     }
 
     std::shared_ptr<ScriptedWire> FWire;
-    int FError = 0;
+    LinkResult FResult;
 };

@@ -13,7 +13,7 @@ int SimModemLines::Set(ModemLine line, bool asserted)
 {
     std::lock_guard guard(FLock);
     FSocket.SendString(std::string(line == ModemLine::Rts ? "RTS " : "DTR ") + (asserted ? "1" : "0"));
-    if (FSocket.LastError() != 0)
-        return FSocket.LastError();
+    if (const LinkResult& sent = FSocket.LastResult(); !sent.ok())
+        return sent.systemCode != 0 ? sent.systemCode : EIO;
     return FSocket.RecvPacket(5000) == "OK" ? 0 : EIO;
 }

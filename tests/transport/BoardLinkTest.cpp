@@ -107,7 +107,7 @@ TEST(SerialBoardLink, APortWithoutModemLinesRefusesThemWithTheSystemsReason)
     PtyPair pty;
     std::string error;
     SerialBoardLink link(pty.slavePath, 115200, *parseBootLines("rts-boot0-dtr-reset", error));
-    ASSERT_TRUE(link.Open()) << link.LastErrorDesc();
+    ASSERT_TRUE(link.Open()) << link.LastResult().text;
     const ControlResult result = link.SetBoot0(true);
     EXPECT_EQ(result.outcome, ControlResult::Outcome::Failed);
     EXPECT_EQ(result.text.rfind("cannot set rts on " + pty.slavePath + ": ", 0), 0u) << result.text;
@@ -130,7 +130,7 @@ TEST(SerialBoardLink, APortBusyForAMomentIsOpenedOnALaterAttempt)
     PtyPair pty;
     SerialPort holder;
     holder.Connect(pty.slavePath);
-    ASSERT_EQ(holder.LastError(), 0);
+    ASSERT_TRUE(holder.LastResult().ok());
     SerialLinkTiming timing;
     timing.openRetryMs = 300;
     SerialBoardLink link(pty.slavePath, 115200, {}, nullptr, timing);
@@ -140,14 +140,14 @@ TEST(SerialBoardLink, APortBusyForAMomentIsOpenedOnALaterAttempt)
     });
     const bool opened = link.Open();
     release.join();
-    EXPECT_TRUE(opened) << link.LastErrorDesc();
+    EXPECT_TRUE(opened) << link.LastResult().text;
     link.Close();
 
     SerialLinkTiming once;
     once.openAttempts = 1;
     SerialBoardLink missing("/dev/ttyNOSUCHPORT7", 115200, {}, nullptr, once);
     EXPECT_FALSE(missing.Open());
-    EXPECT_EQ(missing.LastError(), LinkError::InvalidHandle);
+    EXPECT_EQ(missing.LastResult().kind, LinkResult::Kind::Refused);
 }
 
 TEST(LinkSettings, ABitRateThatIsNotANumberOpensAt9600)

@@ -79,7 +79,7 @@ TEST(ModuleReplyHub, EachModulesDatagramsReachItsOwnMailboxOnly)
     EXPECT_EQ(firstBox->take(50), "") << "the stranger's datagram went nowhere";
 
     // Sends leave from the shared port to the module named.
-    EXPECT_EQ(hub.SendTo(second.ip, second.port, "\x7F"), 0);
+    EXPECT_TRUE(hub.SendTo(second.ip, second.port, "\x7F").ok());
     EXPECT_EQ(second.receive(), "\x7F");
 
     hub.Unregister(first.ip, first.port);

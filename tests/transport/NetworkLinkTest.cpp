@@ -137,7 +137,7 @@ TEST(TcpStreamFlood, AReadTakesNoMoreThanAskedAndTheRestComesNextInOrder)
     FloodingTcpServer server(total);
     TcpStream stream;
     ASSERT_TRUE(stream.Connect("tcp://flood", "127.0.0.1", std::to_string(server.port()), 5000))
-        << stream.LastErrorDesc();
+        << stream.LastResult().text;
     // Sent in full through a small send buffer: nearly all of it waits at this end now.
     ASSERT_TRUE(waitUntil([&] { return server.finished(); }));
     ASSERT_TRUE(stream.WaitReadable(5000));
@@ -157,7 +157,7 @@ TEST(TcpLinkFlood, DiscardingInputEndsWhileTheServerFloodsAndTheLinkStillWorks)
     // A large send buffer: the link's side never runs dry while the discard reads.
     FloodingTcpServer flood(FloodingTcpServer::Endless, 8 << 20);
     TcpBoardLink link("tcp://flood", "127.0.0.1", std::to_string(flood.port()), 5000);
-    ASSERT_TRUE(link.Open()) << link.LastErrorDesc();
+    ASSERT_TRUE(link.Open()) << link.LastResult().text;
     ASSERT_TRUE(waitUntil([&] { return flood.sent() >= (4u << 20); }));
     // 16 rounds of one read of at most 64 KiB, each overshooting by less than a 4 KiB piece.
     constexpr size_t mostDropped = 16 * (65536 + 4096);
@@ -166,12 +166,12 @@ TEST(TcpLinkFlood, DiscardingInputEndsWhileTheServerFloodsAndTheLinkStillWorks)
     EXPECT_LE(dropped, mostDropped) << "the discard read on while the server kept sending";
     EXPECT_TRUE(link.CanRead(1000)) << "the flood goes on and can still be read";
     EXPECT_FALSE(link.RecvPacket(1000).empty());
-    EXPECT_EQ(link.LastError(), 0) << link.LastErrorDesc();
+    EXPECT_TRUE(link.LastResult().ok()) << link.LastResult().text;
 
     // A well-behaved server beside the flooding one is served as usual.
     FloodingTcpServer good(3);
     TcpBoardLink goodLink("tcp://good", "127.0.0.1", std::to_string(good.port()), 5000);
-    ASSERT_TRUE(goodLink.Open()) << goodLink.LastErrorDesc();
+    ASSERT_TRUE(goodLink.Open()) << goodLink.LastResult().text;
     std::string reply;
     EXPECT_TRUE(waitUntil([&] {
         reply += goodLink.RecvPacket(100);
@@ -200,7 +200,7 @@ TEST(Rfc2217Link, OpenSetsTheRemoteLineTo8E1AtTheRateAndPurgesIt)
 {
     FakeComPortServer server;
     auto link = linkTo(server);
-    ASSERT_TRUE(link->Open()) << link->LastErrorDesc();
+    ASSERT_TRUE(link->Open()) << link->LastResult().text;
     EXPECT_EQ(server.requests(),
               (std::vector<std::string>{std::string("\x01\x00\x01\xC2\x00", 5), "\x02\x08", "\x03\x03", "\x04\x01",
                                         "\x05\x01", "\x0C\x03"}));
@@ -214,9 +214,9 @@ TEST(Rfc2217Link, TargetBytesCrossEscapedBothWays)
 {
     FakeComPortServer server;
     auto link = linkTo(server);
-    ASSERT_TRUE(link->Open()) << link->LastErrorDesc();
+    ASSERT_TRUE(link->Open()) << link->LastResult().text;
     link->SendString("\xFF\x11\xFF");
-    EXPECT_EQ(link->LastError(), 0);
+    EXPECT_TRUE(link->LastResult().ok());
     EXPECT_TRUE(server.waitFor([&] { return server.data().size() >= 3; }));
     EXPECT_EQ(server.data(), "\xFF\x11\xFF");
     EXPECT_NE(server.raw().find("\xFF\xFF\x11\xFF\xFF"), std::string::npos);
@@ -256,8 +256,8 @@ TEST(Rfc2217Link, AServerThatCannotSetTheLineFailsTheOpenSayingWhat)
         FakeComPortServer server(c.policy, c.acceptComPort);
         auto link = linkTo(server);
         EXPECT_FALSE(link->Open());
-        EXPECT_NE(link->LastError(), 0);
-        EXPECT_NE(link->LastErrorDesc().find(c.says), std::string::npos) << link->LastErrorDesc();
+        EXPECT_FALSE(link->LastResult().ok());
+        EXPECT_NE(link->LastResult().text.find(c.says), std::string::npos) << link->LastResult().text;
     }
 }
 
@@ -267,7 +267,7 @@ TEST(Rfc2217Link, BootLinesAreDrivenThroughTheServerAndItsSilenceFailsTheControl
     const BootLineWiring wiring = *parseBootLines("rts=boot0,dtr=!reset", error);
     FakeComPortServer server;
     auto link = linkTo(server, wiring);
-    ASSERT_TRUE(link->Open()) << link->LastErrorDesc();
+    ASSERT_TRUE(link->Open()) << link->LastResult().text;
     EXPECT_TRUE(link->Capabilities().boardLines);
     const size_t before = server.requests().size();
     EXPECT_TRUE(link->SetBoot0(true).ok());
@@ -283,7 +283,7 @@ TEST(Rfc2217Link, BootLinesAreDrivenThroughTheServerAndItsSilenceFailsTheControl
         return value;
     });
     auto deafLink = linkTo(deaf, wiring);
-    ASSERT_TRUE(deafLink->Open()) << deafLink->LastErrorDesc();
+    ASSERT_TRUE(deafLink->Open()) << deafLink->LastResult().text;
     const ControlResult result = deafLink->SetBoot0(true);
     EXPECT_EQ(result.outcome, ControlResult::Outcome::Failed);
     EXPECT_NE(result.text.find("did not confirm rts on"), std::string::npos) << result.text;
@@ -301,8 +301,8 @@ TEST(Rfc2217Link, DataFloodedWhileALineChangeWaitsKeepsOnlyTheNewestMebibyteAndT
     timing.answerMs = 10000; // the flood comes first
     auto link = std::make_unique<Rfc2217BoardLink>("rfc2217://flood", "127.0.0.1", std::to_string(server.port()), 115200,
                                                    wiring, timing);
-    ASSERT_TRUE(link->Open()) << link->LastErrorDesc();
-    ASSERT_TRUE(link->SetBoot0(true).ok()) << link->LastErrorDesc();
+    ASSERT_TRUE(link->Open()) << link->LastResult().text;
+    ASSERT_TRUE(link->SetBoot0(true).ok()) << link->LastResult().text;
     const std::string kept = link->RecvPacket(0);
     EXPECT_EQ(kept.size(), size_t{1} << 20) << "the input buffer grew past its bound";
     EXPECT_TRUE(kept == flood.substr(flood.size() - kept.size())) << "not the newest bytes";

@@ -30,26 +30,26 @@ TEST(SerialPort, OpensAnyBitRateAndCarriesBytesBothWays)
     PtyPair pty;
     SerialPort port;
     port.Connect(pty.slavePath);
-    ASSERT_EQ(port.LastError(), 0) << port.LastErrorDesc();
+    ASSERT_TRUE(port.LastResult().ok()) << port.LastResult().text;
     for (const int rate : {76800, 28800, 115200}) {
         port.Config({.baud = rate, .parity = 'E'});
-        EXPECT_EQ(port.LastError(), 0) << port.LastErrorDesc();
+        EXPECT_TRUE(port.LastResult().ok()) << port.LastResult().text;
         EXPECT_EQ(pty.slaveSpeed(), rate);
     }
 
     const std::string toDevice("\x7F\x00\xFF", 3);
     port.SendString(toDevice);
-    EXPECT_EQ(port.LastError(), 0);
+    EXPECT_TRUE(port.LastResult().ok());
     EXPECT_EQ(readMaster(pty.master, toDevice.size()), toDevice);
 
     const std::string fromDevice("\x79\x0B\x31", 3);
     ASSERT_EQ(::write(pty.master, fromDevice.data(), fromDevice.size()), 3);
     EXPECT_TRUE(port.CanRead(2000));
     EXPECT_EQ(port.RecvPacket(2000), fromDevice);
-    EXPECT_EQ(port.LastError(), 0);
+    EXPECT_TRUE(port.LastResult().ok());
 }
 
-TEST(SerialPort, ReceiveTimeOutIsEmptyWith9997)
+TEST(SerialPort, ReceiveTimeOutIsEmptyAndTimedOut)
 {
     PtyPair pty;
     SerialPort port;
@@ -57,8 +57,8 @@ TEST(SerialPort, ReceiveTimeOutIsEmptyWith9997)
     port.Config({.baud = 115200, .parity = 'E'});
     EXPECT_FALSE(port.CanRead(10));
     EXPECT_EQ(port.RecvPacket(20), "");
-    EXPECT_EQ(port.LastError(), 9997);
-    EXPECT_EQ(port.LastErrorDesc(), "Timeout during operation");
+    EXPECT_EQ(port.LastResult().kind, LinkResult::Kind::TimedOut);
+    EXPECT_EQ(port.LastResult().text, "Timeout during operation");
 }
 
 TEST(SerialPort, SecondOpenerIsRefusedUntilTheFirstCloses)
@@ -66,17 +66,17 @@ TEST(SerialPort, SecondOpenerIsRefusedUntilTheFirstCloses)
     PtyPair pty;
     SerialPort first;
     first.Connect(pty.slavePath);
-    ASSERT_EQ(first.LastError(), 0);
+    ASSERT_TRUE(first.LastResult().ok());
 
     SerialPort second;
     second.Connect(pty.slavePath);
     second.Config({.baud = 115200, .parity = 'E'});
-    EXPECT_EQ(second.LastError(), 6);
-    EXPECT_NE(second.LastErrorDesc().find("in use"), std::string::npos) << second.LastErrorDesc();
+    EXPECT_EQ(second.LastResult().kind, LinkResult::Kind::Refused);
+    EXPECT_NE(second.LastResult().text.find("in use"), std::string::npos) << second.LastResult().text;
 
     first.CloseSocket();
     second.Connect(pty.slavePath);
-    EXPECT_EQ(second.LastError(), 0) << second.LastErrorDesc();
+    EXPECT_TRUE(second.LastResult().ok()) << second.LastResult().text;
 }
 
 struct BadPortCase {
@@ -88,15 +88,15 @@ struct BadPortCase {
 
 class SerialPortBadPath : public ::testing::TestWithParam<BadPortCase> {};
 
-TEST_P(SerialPortBadPath, GivesError6WithAClearText)
+TEST_P(SerialPortBadPath, IsRefusedWithAClearText)
 {
     SerialPort port;
     port.Connect(GetParam().path);
     port.Config({.baud = 115200, .parity = 'E'});
-    EXPECT_EQ(port.LastError(), 6);
-    EXPECT_NE(port.LastErrorDesc().find(GetParam().text), std::string::npos) << port.LastErrorDesc();
+    EXPECT_EQ(port.LastResult().kind, LinkResult::Kind::Refused);
+    EXPECT_NE(port.LastResult().text.find(GetParam().text), std::string::npos) << port.LastResult().text;
     port.SendString("x");
-    EXPECT_NE(port.LastError(), 0);
+    EXPECT_FALSE(port.LastResult().ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SerialPortBadPath,
@@ -109,11 +109,11 @@ TEST(SerialPort, DeviceThatGoesAwayIsAnErrorNotATimeout)
     auto pty = std::make_unique<PtyPair>();
     SerialPort port;
     port.Connect(pty->slavePath);
-    ASSERT_EQ(port.LastError(), 0);
+    ASSERT_TRUE(port.LastResult().ok());
     pty.reset(); // the master closes: as an adapter pulled out
     EXPECT_EQ(port.RecvPacket(1000), "");
-    EXPECT_NE(port.LastError(), 0);
-    EXPECT_NE(port.LastError(), 9997);
+    EXPECT_FALSE(port.LastResult().ok());
+    EXPECT_NE(port.LastResult().kind, LinkResult::Kind::TimedOut);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ void openOnLoopback(UdpSocket& s)
 {
     s.CreateSocket();
     s.Bind("127.0.0.1", "0");
-    ASSERT_EQ(s.LastError(), 0) << s.LastErrorDesc();
+    ASSERT_TRUE(s.LastResult().ok()) << s.LastResult().text;
 }
 
 TEST(UdpSocket, ReceivedDatagramMakesItsSenderThePeer)
@@ -20,14 +20,14 @@ TEST(UdpSocket, ReceivedDatagramMakesItsSenderThePeer)
     openOnLoopback(b);
     b.Connect("127.0.0.1", std::to_string(a.GetLocalSinPort()));
     b.SendString(std::string("\x7F", 1));
-    ASSERT_EQ(b.LastError(), 0);
+    ASSERT_TRUE(b.LastResult().ok());
 
     EXPECT_EQ(a.RecvPacket(2000), "\x7F");
     EXPECT_EQ(a.GetRemoteSinIP(), "127.0.0.1");
     EXPECT_EQ(a.GetRemoteSinPort(), b.GetLocalSinPort());
 
     a.SendString("\x79"); // no Connect: goes back to the sender
-    EXPECT_EQ(a.LastError(), 0);
+    EXPECT_TRUE(a.LastResult().ok());
     EXPECT_EQ(b.RecvPacket(2000), "\x79");
 }
 
@@ -41,7 +41,7 @@ TEST(UdpSocket, AcceptOnlyFromDropsEveryOtherSendersDatagrams)
         socket->CreateSocket();
         socket->Bind(address, "0");
         socket->Connect("127.0.0.1", std::to_string(receiver.GetLocalSinPort()));
-        ASSERT_EQ(socket->LastError(), 0) << socket->LastErrorDesc();
+        ASSERT_TRUE(socket->LastResult().ok()) << socket->LastResult().text;
         socket->SendString("probe");
         ASSERT_EQ(receiver.RecvPacket(2000), "probe");
         source[socket] = receiver.GetRemoteSinIP();
@@ -49,7 +49,7 @@ TEST(UdpSocket, AcceptOnlyFromDropsEveryOtherSendersDatagrams)
     // Wine sends every loopback datagram from 127.0.0.1 whatever the socket is bound to:
     // there only the port tells the senders apart.
     receiver.AcceptOnlyFrom(source[&module], std::to_string(module.GetLocalSinPort()));
-    ASSERT_EQ(receiver.LastError(), 0);
+    ASSERT_TRUE(receiver.LastResult().ok());
     intruder.SendString("\x79\x79");
     EXPECT_FALSE(receiver.CanRead(50));
     intruder.SendString("\x79");
@@ -73,12 +73,12 @@ TEST(UdpSocket, EachReceiveIsOneDatagram)
     EXPECT_EQ(a.RecvPacket(2000), "second");
 }
 
-TEST(UdpSocket, ReceiveTimeOutIsEmptyWith10060)
+TEST(UdpSocket, ReceiveTimeOutIsEmptyAndTimedOut)
 {
     UdpSocket a;
     openOnLoopback(a);
     EXPECT_EQ(a.RecvPacket(20), "");
-    EXPECT_EQ(a.LastError(), 10060);
+    EXPECT_EQ(a.LastResult().kind, LinkResult::Kind::TimedOut);
 }
 
 TEST(UdpSocket, BadAddressesAndBusyPortsAreErrors)
@@ -89,12 +89,12 @@ TEST(UdpSocket, BadAddressesAndBusyPortsAreErrors)
                                         std::pair{"module.local", "8888"},
                                         std::pair{"", "48899"}, std::pair{"0.0.0.0", "48899"}}) {
         a.Connect(address, port);
-        EXPECT_NE(a.LastError(), 0) << address << ":" << port;
+        EXPECT_FALSE(a.LastResult().ok()) << address << ":" << port;
     }
     b.CreateSocket();
     b.Bind("127.0.0.1", std::to_string(a.GetLocalSinPort()));
-    EXPECT_NE(b.LastError(), 0);
-    EXPECT_NE(b.LastErrorDesc().find("bind"), std::string::npos) << b.LastErrorDesc();
+    EXPECT_FALSE(b.LastResult().ok());
+    EXPECT_NE(b.LastResult().text.find("bind"), std::string::npos) << b.LastResult().text;
 }
 
 } // namespace

@@ -48,7 +48,7 @@ TEST(SendSocket, BroadcastIsAllowedExactlyWhenTheAddressContains255)
     };
     for (const auto& [ip, broadcast] : cases) {
         UdpSocket socket;
-        ASSERT_TRUE(OpenSendSocket(socket, ip, "48899")) << ip << ": " << socket.LastErrorDesc();
+        ASSERT_TRUE(OpenSendSocket(socket, ip, "48899")) << ip << ": " << socket.LastResult().text;
         EXPECT_EQ(socket.BroadcastEnabled(), broadcast) << ip;
     }
     UdpSocket socket;

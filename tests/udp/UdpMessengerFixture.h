@@ -18,7 +18,7 @@ struct Peer {
     {
         socket.CreateSocket();
         socket.Bind(address, "0");
-        EXPECT_EQ(socket.LastError(), 0) << socket.LastErrorDesc();
+        EXPECT_TRUE(socket.LastResult().ok()) << socket.LastResult().text;
     }
     std::string port() const { return std::to_string(socket.GetLocalSinPort()); }
 };
@@ -34,7 +34,7 @@ inline bool portFreed(const std::string& ip, const std::string& port, std::chron
         UdpSocket probe;
         probe.CreateSocket();
         probe.Bind(ip, port);
-        if (probe.LastError() == 0)
+        if (probe.LastResult().ok())
             return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -17,7 +17,7 @@ struct Reader : ::testing::Test {
         for (UdpSocket* s : {&socket, &peer}) {
             s->CreateSocket();
             s->Bind("127.0.0.1", "0");
-            ASSERT_EQ(s->LastError(), 0) << s->LastErrorDesc();
+            ASSERT_TRUE(s->LastResult().ok()) << s->LastResult().text;
         }
         peer.Connect("127.0.0.1", std::to_string(socket.GetLocalSinPort()));
     }
@@ -35,7 +35,7 @@ TEST_F(Reader, TerminatorKeepsWhatFollowsForTheNextRead)
     feed({"A;B", ";C;"});
     for (const char* expected : {"A", "B", "C"}) {
         EXPECT_EQ(reader.RecvTerminated(2000, ";"), expected);
-        EXPECT_EQ(reader.LastError(), 0);
+        EXPECT_TRUE(reader.LastResult().ok());
     }
     feed({"x<>y<>"});
     EXPECT_EQ(reader.RecvTerminated(2000, "<>"), "x");
@@ -60,7 +60,7 @@ TEST_F(Reader, ATimedOutReadKeepsItsBytes)
     feed({"par"});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(reader.RecvTerminated(50, ";"), "");
-    EXPECT_EQ(reader.LastError(), 10060);
+    EXPECT_EQ(reader.LastResult().kind, LinkResult::Kind::TimedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)); // the time-out covers the call
     feed({"tial;"});
     EXPECT_EQ(reader.RecvTerminated(2000, ";"), "partial");
@@ -70,12 +70,12 @@ TEST_F(Reader, PiecesAreJoinedAndAnUnterminatedLastPieceIsKept)
 {
     feed({"a;b;c"});
     EXPECT_EQ(reader.RecvPieces(50, ";", "+"), "a+b+c");
-    EXPECT_EQ(reader.LastError(), 0);
+    EXPECT_TRUE(reader.LastResult().ok());
     EXPECT_FALSE(reader.CanReadEx(0));
     feed({"lone"});
     EXPECT_EQ(reader.RecvPieces(50, ";", "+"), "lone");
     EXPECT_EQ(reader.RecvPieces(20, ";", "+"), "");
-    EXPECT_NE(reader.LastError(), 0);
+    EXPECT_FALSE(reader.LastResult().ok());
 }
 
 TEST_F(Reader, AStopCutsWaitsShort)
@@ -84,7 +84,7 @@ TEST_F(Reader, AStopCutsWaitsShort)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(reader.CanReadEx(30000));
     EXPECT_EQ(reader.RecvTerminated(30000, ";"), "");
-    EXPECT_NE(reader.LastError(), 0);
+    EXPECT_FALSE(reader.LastResult().ok());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
