@@ -33,7 +33,7 @@ std::string upper(std::string text)
 
 QString elapsedText(std::chrono::steady_clock::duration d)
 {
-    return QString::fromStdString(formatHhNnSsZzz(toTTime(d)));
+    return QString::fromStdString(formatHhNnSsZzz(toDayCount(d)));
 }
 
 } // namespace
@@ -46,7 +46,7 @@ public:
     // next command may start.
     void ended(const RunResult& result) override
     {
-        window.showResultMarks(window.commandRun->CurrentCMD(), !result.ok());
+        window.showResultMarks(window.commandRun->Command(), !result.ok());
         window.commandRun.reset();
     }
     void connecting() override
@@ -83,7 +83,7 @@ public:
         window.chipIdLabel->setText(QString::fromStdString("Chip ID: 0x" + chipId));
         window.chipIdLabel->show();
     }
-    void writeEnded(TTime, bool failed) override
+    void writeEnded(DayCount, bool failed) override
     {
         if (failed) {
             window.successThumb->hide();
@@ -91,7 +91,7 @@ public:
         }
         // Success shows once the whole run has succeeded: the verify and GO still follow.
     }
-    void blockWritten(int64_t percent, TTime elapsed, bool failed) override
+    void blockWritten(int64_t percent, DayCount elapsed, bool failed) override
     {
         if (failed) {
             SetBarColour(window.uploadGauge, Qt::red);
@@ -136,7 +136,7 @@ public:
         window.erasePanel->show();
         window.eraseClock->start(EraseTickMs);
     }
-    void eraseEnded(TTime, bool) override
+    void eraseEnded(DayCount, bool) override
     {
         window.eraseClock->start(EraseShownAfterMs);
         window.eraseBusy->stop();

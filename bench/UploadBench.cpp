@@ -140,13 +140,13 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
     struct Timing : RunObserver {
         Measurement m;
         bool done = false;
-        void eraseEnded(TTime took, bool) override { m.erase = took * secondsPerDay; }
-        void writeEnded(TTime took, bool failed) override
+        void eraseEnded(DayCount took, bool) override { m.erase = took * secondsPerDay; }
+        void writeEnded(DayCount took, bool failed) override
         {
             m.write = took * secondsPerDay;
             m.ok = !failed;
         }
-        void verified(uint32_t, TTime took, bool failed) override
+        void verified(uint32_t, DayCount took, bool failed) override
         {
             m.verify = took * secondsPerDay;
             m.ok = m.ok && !failed;

@@ -70,7 +70,7 @@ void CommandRun::RunCommand()
     try {
         FStop.clear();
         // The file is read and accepted before the target is touched.
-        if (FCurrentCMD == bcWriteMemory && !LoadImage()) {
+        if (FCommand == bcWriteMemory && !LoadImage()) {
             FFailed = true;
         } else {
             Tell(&RunObserver::connecting);
@@ -103,7 +103,7 @@ void CommandRun::RunOnLink()
 {
     if (!OpenLink())
         return;
-    if (FCurrentCMD == bcHardReset || FCurrentCMD == bcBoot0High || FCurrentCMD == bcBoot0Low) {
+    if (FCommand == bcHardReset || FCommand == bcBoot0High || FCommand == bcBoot0Low) {
         RunBoardControl();
         return;
     }
@@ -133,7 +133,7 @@ bool CommandRun::OpenLink()
 void CommandRun::RunBoardControl()
 {
     const ControlResult result =
-        FCurrentCMD == bcHardReset ? FLink->PulseReset() : FLink->SetBoot0(FCurrentCMD == bcBoot0High);
+        FCommand == bcHardReset ? FLink->PulseReset() : FLink->SetBoot0(FCommand == bcBoot0High);
     FFailed = !BoardControlDone(result, true);
 }
 
@@ -201,7 +201,7 @@ bool CommandRun::Synchronise()
 
 void CommandRun::Dispatch()
 {
-    switch (FCurrentCMD) {
+    switch (FCommand) {
     case bcGet: CmdGet(); break;
     case bcGetVersion: CmdGetVersion(); break;
     case bcGetId: CmdGetId(); break;
@@ -212,12 +212,12 @@ void CommandRun::Dispatch()
     case bcReadoutProtect:
     case bcReadoutUnprotect:
     case bcWriteProtect:
-    case bcWriteUnprotect: CmdProtection(FCurrentCMD); break;
+    case bcWriteUnprotect: CmdProtection(FCommand); break;
     case bcReadOptionBytes: CmdOptionBytes(); break;
     default: Delay(FTiming.idlePauseMs); break;
     }
     // A started program may talk; a bootloader that finished its answer says nothing more.
-    const bool started = FCurrentCMD == bcGo || (FCurrentCMD == bcWriteMemory && FAutoStart);
+    const bool started = FCommand == bcGo || (FCommand == bcWriteMemory && FAutoStart);
     if (!started && !FFailed) {
         FFailed = !CheckRepliesInStep();
         CheckNothingUnasked();

@@ -65,8 +65,8 @@ public:
     void SetGoAddress(std::optional<uint32_t> v) { FGoAddress = v; }
     // The sectors (or pages) bcWriteProtect protects; each below 256.
     void SetProtectSectors(std::vector<uint16_t> v) { FProtectSectors = std::move(v); }
-    void SetCurrentCMD(TBootCmd v) { FCurrentCMD = v; }
-    TBootCmd CurrentCMD() const { return FCurrentCMD; }
+    void SetCommand(TBootCmd v) { FCommand = v; }
+    TBootCmd Command() const { return FCommand; }
     void SetTiming(const BootTiming& t) { FTiming = t; }
 
     // Asks a running command to end; safe from any thread. The run clears it when it starts.
@@ -194,7 +194,7 @@ private:
     int FRepliesDropped = 0;
     bool FRepliesChecked = false; // CheckRepliesInStep found them in step, and nothing was sent since
     bool FLeaveBootloader = false; // the run put the target into its bootloader
-    TBootCmd FCurrentCMD = bcNone;
+    TBootCmd FCommand = bcNone;
     std::string FResultString;
     int64_t FGoCommandAddress = FlashStart;
     std::string FFirmwarePath;
@@ -204,7 +204,7 @@ private:
     // What ended the run early, for its result.
     bool FFileRefused = false;
     bool FLinkFailed = false;
-    TTime FEraseTime = 0;
+    DayCount FEraseTime = 0;
     LinkResult FLinkResult; // the link's last open or receive
     std::string FLastErrorDesc; // why the run failed, for its result
     StopFlag FStop;
@@ -232,6 +232,6 @@ private:
     int64_t FBytesTotal = 0;
     int64_t FWriteAddress = 0;
     int32_t FWriteProgress = 0;
-    TTime FWriteTime = 0;
-    std::chrono::steady_clock::time_point FstartTime;
+    DayCount FWriteTime = 0;
+    std::chrono::steady_clock::time_point FWriteStart;
 };

@@ -86,7 +86,7 @@ bool CommandRun::RunErase(TBootCmd code, const std::vector<EraseStep>& steps)
             return false;
         }
     }
-    FEraseTime = toTTime(std::chrono::steady_clock::now() - start);
+    FEraseTime = toDayCount(std::chrono::steady_clock::now() - start);
     FFailed = false;
     Tell(&RunObserver::eraseEnded, FEraseTime, FFailed);
     return true;

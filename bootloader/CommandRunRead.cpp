@@ -153,19 +153,19 @@ bool CommandRun::VerifyBlocks(const std::vector<WriteBlock>& blocks)
                 ReadBytesTrustworthy(); // the reason: what was read cannot be trusted
             else if (FLastErrorDesc.empty())
                 FLastErrorDesc = "the flash reads back other bytes than were written, from " + BootFrames::hex8(*bad);
-            Tell(&RunObserver::verified, *bad, toTTime(std::chrono::steady_clock::now() - start), FFailed);
+            Tell(&RunObserver::verified, *bad, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
             return false;
         }
         done += block.bytes.size();
         Tell(&RunObserver::readProgress, static_cast<int64_t>(percentOf(done, total)),
-             toTTime(std::chrono::steady_clock::now() - start));
+             toDayCount(std::chrono::steady_clock::now() - start));
     }
     if (!ReadBytesTrustworthy()) {
-        Tell(&RunObserver::verified, blocks.empty() ? uint32_t{0} : blocks.front().address, toTTime(std::chrono::steady_clock::now() - start), FFailed);
+        Tell(&RunObserver::verified, blocks.empty() ? uint32_t{0} : blocks.front().address, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
         return false;
     }
     FFailed = false;
-    Tell(&RunObserver::verified, uint32_t{0}, toTTime(std::chrono::steady_clock::now() - start), FFailed);
+    Tell(&RunObserver::verified, uint32_t{0}, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
     return true;
 }
 
@@ -190,7 +190,7 @@ void CommandRun::CmdReadBack()
     if (!refusal.empty()) {
         FLastErrorDesc = refusal;
         FFailed = true;
-        Tell(&RunObserver::readEnded, address, std::string(), TTime(0), FFailed);
+        Tell(&RunObserver::readEnded, address, std::string(), DayCount(0), FFailed);
         return;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -202,17 +202,17 @@ void CommandRun::CmdReadBack()
         std::string piece;
         if (!ReadMemory(address + static_cast<uint32_t>(data.size()), count, piece)) {
             FFailed = true;
-            Tell(&RunObserver::readEnded, address, data, toTTime(std::chrono::steady_clock::now() - start), FFailed);
+            Tell(&RunObserver::readEnded, address, data, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
             return;
         }
         data += piece;
         Tell(&RunObserver::readProgress, static_cast<int64_t>(percentOf(data.size(), length)),
-             toTTime(std::chrono::steady_clock::now() - start));
+             toDayCount(std::chrono::steady_clock::now() - start));
     }
     if (!ReadBytesTrustworthy()) {
-        Tell(&RunObserver::readEnded, address, std::string(), toTTime(std::chrono::steady_clock::now() - start), FFailed);
+        Tell(&RunObserver::readEnded, address, std::string(), toDayCount(std::chrono::steady_clock::now() - start), FFailed);
         return;
     }
     FFailed = false;
-    Tell(&RunObserver::readEnded, address, data, toTTime(std::chrono::steady_clock::now() - start), FFailed);
+    Tell(&RunObserver::readEnded, address, data, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
 }

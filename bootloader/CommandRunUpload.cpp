@@ -98,7 +98,7 @@ bool CommandRun::WriteBlocks(const std::vector<WriteBlock>& blocks)
     for (const WriteBlock& block : blocks)
         FBytesTotal = FBytesLeft += static_cast<int64_t>(block.bytes.size());
     FWriteTime = 0;
-    FstartTime = std::chrono::steady_clock::now();
+    FWriteStart = std::chrono::steady_clock::now();
     bool firstBlock = true;
     for (const WriteBlock& block : blocks) {
         if (FStop.isSet())
@@ -153,7 +153,7 @@ void CommandRun::SendWriteBlock(std::string_view block)
     FWriteProgress = static_cast<int32_t>(
         std::nearbyint(100.0 * static_cast<double>(FBytesTotal - FBytesLeft) / static_cast<double>(FBytesTotal)));
     FFailed = false;
-    FWriteTime = toTTime(std::chrono::steady_clock::now() - FstartTime);
+    FWriteTime = toDayCount(std::chrono::steady_clock::now() - FWriteStart);
     Tell(&RunObserver::blockWritten, static_cast<int64_t>(FWriteProgress), FWriteTime, FFailed);
     // The module's display only: a progress it did not take does not harm the upload.
     DataLink().ShowProgress(static_cast<int>(FWriteProgress));

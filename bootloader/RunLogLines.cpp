@@ -67,7 +67,7 @@ Lines eraseStart(bool Failed)
     return {"[ ERASE CMD - wait... ]"};
 }
 
-Lines eraseTimeEnd(TTime EraseTime, bool Failed)
+Lines eraseTimeEnd(DayCount EraseTime, bool Failed)
 {
     if (Failed)
         return {"[ Error: ERASE CMD END - TIMEOUT! ]"};
@@ -88,7 +88,7 @@ Lines writeProgress(bool Failed)
     return {};
 }
 
-Lines writeEnd(TTime WriteTime, bool Failed)
+Lines writeEnd(DayCount WriteTime, bool Failed)
 {
     if (Failed)
         return {"[ WRITE CMD END - TIMEOUT ]"};
@@ -114,7 +114,7 @@ Lines verifyEnd(uint32_t address, bool Failed)
     return {"[ VERIFY OK ]"};
 }
 
-Lines readEnd(uint32_t address, size_t size, TTime ReadTime, bool Failed)
+Lines readEnd(uint32_t address, size_t size, DayCount ReadTime, bool Failed)
 {
     if (Failed)
         return {"[ READ FAILED at " + hex8(address + static_cast<uint32_t>(size)) + " ]"};
@@ -179,12 +179,12 @@ void Writer::bootloaderVersion(const std::string& reply, bool failed) { put(getV
 void Writer::chipId(const std::string& reply, const std::string& id, bool failed) { put(getIdCmd(reply, id, failed)); }
 void Writer::chipIdentified(const std::string& name, uint32_t flashKb) { put(chipDetected(name, flashKb)); }
 void Writer::eraseStarted(bool failed) { put(eraseStart(failed)); }
-void Writer::eraseEnded(TTime took, bool failed) { put(eraseTimeEnd(took, failed)); }
+void Writer::eraseEnded(DayCount took, bool failed) { put(eraseTimeEnd(took, failed)); }
 void Writer::writeStarted(const std::string&, bool failed) { put(writeStart(failed)); }
-void Writer::blockWritten(int64_t, TTime, bool failed) { put(writeProgress(failed)); }
-void Writer::writeEnded(TTime took, bool failed) { put(writeEnd(took, failed)); }
-void Writer::verified(uint32_t firstBad, TTime, bool failed) { put(verifyEnd(firstBad, failed)); }
-void Writer::readEnded(uint32_t address, const std::string& data, TTime took, bool failed)
+void Writer::blockWritten(int64_t, DayCount, bool failed) { put(writeProgress(failed)); }
+void Writer::writeEnded(DayCount took, bool failed) { put(writeEnd(took, failed)); }
+void Writer::verified(uint32_t firstBad, DayCount, bool failed) { put(verifyEnd(firstBad, failed)); }
+void Writer::readEnded(uint32_t address, const std::string& data, DayCount took, bool failed)
 {
     put(readEnd(address, data.size(), took, failed));
 }

@@ -31,17 +31,17 @@ public:
     virtual void chipIdentified(const std::string& /*name*/, uint32_t /*flashKb*/) {}
 
     virtual void eraseStarted(bool /*failed*/) {}
-    virtual void eraseEnded(TTime /*took*/, bool /*failed*/) {}
+    virtual void eraseEnded(DayCount /*took*/, bool /*failed*/) {}
     virtual void writeStarted(const std::string& /*chipId*/, bool /*failed*/) {}
     // Percent of the image's bytes written so far.
-    virtual void blockWritten(int64_t /*percent*/, TTime /*elapsed*/, bool /*failed*/) {}
-    virtual void writeEnded(TTime /*took*/, bool /*failed*/) {}
+    virtual void blockWritten(int64_t /*percent*/, DayCount /*elapsed*/, bool /*failed*/) {}
+    virtual void writeEnded(DayCount /*took*/, bool /*failed*/) {}
     // Verify and read back: percent of their bytes read so far.
-    virtual void readProgress(int64_t /*percent*/, TTime /*elapsed*/) {}
+    virtual void readProgress(int64_t /*percent*/, DayCount /*elapsed*/) {}
     // firstBad: the first byte that differs or could not be read; meaningful when failed.
-    virtual void verified(uint32_t /*firstBad*/, TTime /*took*/, bool /*failed*/) {}
+    virtual void verified(uint32_t /*firstBad*/, DayCount /*took*/, bool /*failed*/) {}
     // data: what was read from address on; when failed, the read failed at address + data.size().
-    virtual void readEnded(uint32_t /*address*/, const std::string& /*data*/, TTime /*took*/, bool /*failed*/) {}
+    virtual void readEnded(uint32_t /*address*/, const std::string& /*data*/, DayCount /*took*/, bool /*failed*/) {}
     virtual void goEnded(bool /*failed*/) {}
 
     // A board control of the run failed, or the link cannot do one that was asked for.

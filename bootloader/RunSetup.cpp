@@ -3,7 +3,7 @@
 void applySetup(CommandRun& run, const RunSetup& setup)
 {
     run.SetLinkFactory(makeLinkFactory(setup.link));
-    run.SetCurrentCMD(setup.command);
+    run.SetCommand(setup.command);
     run.SetFirmwarePath(setup.firmwarePath);
     run.SetImageKind(setup.firmwareKind);
     run.SetImage(setup.image);

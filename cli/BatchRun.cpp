@@ -83,8 +83,8 @@ public:
             FTarget.chipId = "0x" + id;
     }
     void eraseStarted(bool) override { phase("erasing"); }
-    void blockWritten(int64_t percent, TTime, bool) override { phase("writing", static_cast<int>(percent)); }
-    void readProgress(int64_t percent, TTime) override { phase("verifying", static_cast<int>(percent)); }
+    void blockWritten(int64_t percent, DayCount, bool) override { phase("writing", static_cast<int>(percent)); }
+    void readProgress(int64_t percent, DayCount) override { phase("verifying", static_cast<int>(percent)); }
     void disconnected(const std::string&, bool failed) override
     {
         FTarget.seconds = std::chrono::duration<double>(Clock::now() - FTarget.started).count();

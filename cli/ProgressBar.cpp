@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-void ProgressBar::show(int64_t percent, TTime elapsed)
+void ProgressBar::show(int64_t percent, DayCount elapsed)
 {
     constexpr int width = 40;
     const int64_t clamped = std::clamp<int64_t>(percent, 0, 100);

@@ -8,7 +8,7 @@
 class ProgressBar {
 public:
     explicit ProgressBar(std::FILE* out) : FOut(out) {}
-    void show(int64_t percent, TTime elapsed);
+    void show(int64_t percent, DayCount elapsed);
     // Ends the bar's line so that later output starts on a fresh one.
     void finish();
 

@@ -29,19 +29,19 @@ public:
     {
     }
 
-    void blockWritten(int64_t percent, TTime elapsed, bool failed) override
+    void blockWritten(int64_t percent, DayCount elapsed, bool failed) override
     {
         if (FBar && !failed)
             FBar->show(percent, elapsed);
     }
-    void writeEnded(TTime, bool) override { finishBar(); }
-    void readProgress(int64_t percent, TTime elapsed) override
+    void writeEnded(DayCount, bool) override { finishBar(); }
+    void readProgress(int64_t percent, DayCount elapsed) override
     {
         if (FBar)
             FBar->show(percent, elapsed);
     }
-    void verified(uint32_t, TTime, bool) override { finishBar(); }
-    void readEnded(uint32_t address, const std::string& data, TTime, bool failed) override
+    void verified(uint32_t, DayCount, bool) override { finishBar(); }
+    void readEnded(uint32_t address, const std::string& data, DayCount, bool failed) override
     {
         finishBar();
         if (failed)

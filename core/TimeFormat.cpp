@@ -7,12 +7,12 @@ namespace {
 constexpr double msPerDay = 86400000.0;
 }
 
-TTime toTTime(std::chrono::steady_clock::duration d)
+DayCount toDayCount(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count() / msPerDay;
 }
 
-std::string formatHhNnSsZzz(TTime t)
+std::string formatHhNnSsZzz(DayCount t)
 {
     long long ms = std::llround(t * msPerDay);
     if (ms < 0)

@@ -3,9 +3,9 @@
 #include <string>
 
 // A duration or time of day counted in days, as the event arguments carry it.
-using TTime = double;
+using DayCount = double;
 
-TTime toTTime(std::chrono::steady_clock::duration d);
+DayCount toDayCount(std::chrono::steady_clock::duration d);
 
 // "hh:nn:ss.zzz": two-digit hours that wrap at 24, minutes, seconds, milliseconds.
-std::string formatHhNnSsZzz(TTime t);
+std::string formatHhNnSsZzz(DayCount t);

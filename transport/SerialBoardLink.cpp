@@ -6,7 +6,7 @@ SerialBoardLink::SerialBoardLink(std::string port, unsigned baud, BootLineWiring
                                  std::shared_ptr<ModemLineDriver> lineDriver, SerialLinkTiming timing)
     : ModemLineBoardLink(wiring, timing), FPortName(std::move(port)), FBaud(baud), FTiming(timing)
 {
-    FPort.SetDeadlockTimeout(FTiming.writeTimeoutMs);
+    FPort.SetWriteTimeout(FTiming.writeTimeoutMs);
     FPort.SetLinesDriveBoard(!wiring.none());
     FPort.SetModemLineDriver(std::move(lineDriver));
 }

@@ -21,7 +21,7 @@ public:
     static LineFormat LineFormatAt(unsigned baud);
 
     bool Open() override;
-    void Close() override { FPort.CloseSocket(); }
+    void Close() override { FPort.Close(); }
     std::string Name() const override { return VisibleText(FPortName); }
     LinkCapabilities Capabilities() const override
     {

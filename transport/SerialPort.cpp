@@ -5,7 +5,7 @@
 SerialPort::~SerialPort()
 {
     if (FHandle != -1)
-        CloseSocket();
+        Close();
 }
 
 void SerialPort::setOk()

@@ -18,7 +18,7 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Write time-out in milliseconds.
-    void SetDeadlockTimeout(int ms) { FDeadlockTimeout = ms; }
+    void SetWriteTimeout(int ms) { FWriteTimeout = ms; }
     // When the modem lines drive a board's BOOT0 and reset, opening and closing
     // leave them alone: the board keeps running what the last command left it in.
     void SetLinesDriveBoard(bool v) { FLinesDriveBoard = v; }
@@ -36,7 +36,7 @@ public:
     // 0, or the system's code of the refusal (a pseudo-terminal has no modem lines).
     int SetModemLine(ModemLine line, bool asserted);
     // Discards pending data, drops RTS and DTR unless they drive a board, closes the port.
-    void CloseSocket();
+    void Close();
 
     const LinkResult& LastResult() const { return FResult; }
 
@@ -51,7 +51,7 @@ private:
     // Windows cannot wait for input without reading it: the byte read while waiting.
     std::string FReadAhead;
     std::string FShownName; // the port's name in messages, control characters escaped
-    int FDeadlockTimeout = 1000;
+    int FWriteTimeout = 1000;
     bool FLinesDriveBoard = false;
     std::shared_ptr<ModemLineDriver> FLineDriver;
     LinkResult FResult;

@@ -25,7 +25,7 @@ void SerialPort::setSystemError(int err, const std::string& what)
 void SerialPort::Connect(const std::string& portName)
 {
     if (FHandle != -1)
-        CloseSocket();
+        Close();
     FShownName = VisibleText(portName);
     // A NUL would cut the name short: another device than the one named would open.
     const bool whole = portName.find('\0') == std::string::npos;
@@ -108,7 +108,7 @@ void SerialPort::SendString(const std::string& bytes)
             return;
         }
         pollfd p{descriptor(FHandle), POLLOUT, 0};
-        if (::poll(&p, 1, FDeadlockTimeout) <= 0) {
+        if (::poll(&p, 1, FWriteTimeout) <= 0) {
             setError(LinkResult::Kind::TimedOut, "Timeout during operation");
             return;
         }
@@ -185,7 +185,7 @@ int SerialPort::SetModemLine(ModemLine line, bool asserted)
     return ::ioctl(descriptor(FHandle), asserted ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? 0 : errno;
 }
 
-void SerialPort::CloseSocket()
+void SerialPort::Close()
 {
     if (FHandle == -1)
         return;

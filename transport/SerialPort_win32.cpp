@@ -44,7 +44,7 @@ void SerialPort::setSystemError(int err, const std::string& what)
 void SerialPort::Connect(const std::string& portName)
 {
     if (FHandle != -1)
-        CloseSocket();
+        Close();
     FShownName = VisibleText(portName);
     FReadAhead.clear();
     // No sharing: Windows refuses a port another program holds.
@@ -140,7 +140,7 @@ void SerialPort::Config(const LineFormat& format)
     }
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(FDeadlockTimeout < 0 ? 0 : FDeadlockTimeout);
+    timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(FWriteTimeout < 0 ? 0 : FWriteTimeout);
     if (!::SetCommTimeouts(handle, &timeouts)) {
         setSystemError(static_cast<int>(::GetLastError()), "Cannot set the time-outs of");
         return;
@@ -248,7 +248,7 @@ int SerialPort::SetModemLine(ModemLine line, bool asserted)
     return ::EscapeCommFunction(systemHandle(FHandle), function) ? 0 : static_cast<int>(::GetLastError());
 }
 
-void SerialPort::CloseSocket()
+void SerialPort::Close()
 {
     if (FHandle == -1)
         return;

@@ -50,7 +50,7 @@ std::shared_ptr<CommandRun> wiredRun(EventLoop& loop, const Board& board, const 
     link.modemLines = std::make_shared<SimModemLines>(board.lines);
     auto run = CommandRun::Create(loop);
     run->SetLinkFactory(makeLinkFactory(link));
-    run->SetCurrentCMD(command);
+    run->SetCommand(command);
     return run;
 }
 

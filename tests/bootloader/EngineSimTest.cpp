@@ -65,7 +65,7 @@ protected:
         link.remoteIp = "127.0.0.2";
         link.remotePort = "8899";
         run->SetLinkFactory(makeLinkFactory(link));
-        run->SetCurrentCMD(command);
+        run->SetCommand(command);
         recorder.attach(*run);
         return run;
     }
@@ -182,7 +182,7 @@ TEST_F(EngineSim, AServerThatClosesMidReplyIsNamedAsTheReason)
     LinkSettings link;
     link.port = "tcp://127.0.0.1:" + std::to_string(port);
     run->SetLinkFactory(makeLinkFactory(link));
-    run->SetCurrentCMD(bcGetId);
+    run->SetCommand(bcGetId);
     recorder.attach(*run);
     runToEnd(*run);
     server.join();

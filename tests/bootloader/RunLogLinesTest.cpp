@@ -5,7 +5,7 @@
 namespace {
 
 using Lines = RunLogLines::Lines;
-constexpr TTime oneAndAHalfSeconds = 1.5 / 86400.0;
+constexpr DayCount oneAndAHalfSeconds = 1.5 / 86400.0;
 const LinkResult portRefused = LinkResult::failure(LinkResult::Kind::Refused, "Port COM7 does not exist");
 const LinkResult permissionDenied = LinkResult::failure(LinkResult::Kind::SystemFailure, "Permission denied", 13);
 

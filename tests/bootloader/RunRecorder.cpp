@@ -48,7 +48,7 @@ public:
         r.events.push_back(std::string("GetIdCmd ") + flag(failed) + " " + id + " " + reply);
     }
     void eraseStarted(bool failed) override { r.events.push_back(std::string("EraseStart ") + flag(failed)); }
-    void eraseEnded(TTime took, bool failed) override
+    void eraseEnded(DayCount took, bool failed) override
     {
         r.lastEraseTime = took;
         r.events.push_back(std::string("EraseTimeEnd ") + flag(failed));
@@ -58,11 +58,11 @@ public:
     {
         r.events.push_back(std::string("WriteStart ") + flag(failed) + " " + id);
     }
-    void blockWritten(int64_t percent, TTime, bool failed) override
+    void blockWritten(int64_t percent, DayCount, bool failed) override
     {
         r.events.push_back(std::string("WriteProgress ") + flag(failed) + " " + std::to_string(percent));
     }
-    void writeEnded(TTime, bool failed) override { r.events.push_back(std::string("WriteEnd ") + flag(failed)); }
+    void writeEnded(DayCount, bool failed) override { r.events.push_back(std::string("WriteEnd ") + flag(failed)); }
     void fileRefused(const std::string& reason) override { r.events.push_back("FileError " + reason); }
     void boardControlFailed(const std::string& reason) override
     {
@@ -75,7 +75,7 @@ public:
     void chipResetItself() override { r.events.push_back("ChipResetItself"); }
     void chipProtected(const std::string& text) override { r.events.push_back("ChipProtected " + text); }
     // Not kept as events (one per block), but each shows the run is still going.
-    void readProgress(int64_t, TTime) override { ++r.notices; }
+    void readProgress(int64_t, DayCount) override { ++r.notices; }
     void ended(const RunResult& result) override
     {
         r.terminated = true;
@@ -86,12 +86,12 @@ public:
         if (r.recordAll)
             r.events.push_back("ChipDetected " + name + " " + std::to_string(kb));
     }
-    void verified(uint32_t address, TTime, bool failed) override
+    void verified(uint32_t address, DayCount, bool failed) override
     {
         if (r.recordAll)
             r.events.push_back(std::string("VerifyEnd ") + flag(failed) + " " + hex8(address));
     }
-    void readEnded(uint32_t address, const std::string& data, TTime, bool failed) override
+    void readEnded(uint32_t address, const std::string& data, DayCount, bool failed) override
     {
         if (!r.recordAll)
             return;
@@ -140,6 +140,6 @@ std::shared_ptr<CommandRun> makeSerialRun(MainThread& loop, const std::string& p
     link.port = port;
     link.baud = baud;
     run->SetLinkFactory(makeLinkFactory(link));
-    run->SetCurrentCMD(command);
+    run->SetCommand(command);
     return run;
 }

@@ -16,7 +16,7 @@ struct RunRecorder {
     RunResult result; // delivered with the end
     bool lastTimeout = false;
     std::string reason; // the run's error text as its last step on the link gave it
-    TTime lastEraseTime = -1;
+    DayCount lastEraseTime = -1;
 
     void attach(CommandRun& run);
     // Also the chip-aware steps: "ChipDetected <name> <KB>", "VerifyEnd ok|timeout 0x<address>",

@@ -131,7 +131,7 @@ protected:
         fast.idlePauseMs = 0;
         run->SetTiming(fast);
         run->SetLinkFactory([w = wire] { return std::make_unique<ScriptedLink>(w); });
-        run->SetCurrentCMD(command);
+        run->SetCommand(command);
         recorder.attach(*run);
         return run;
     }

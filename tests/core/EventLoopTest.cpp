@@ -90,7 +90,7 @@ TEST(TimeFormat, RendersDaysAsHoursMinutesSecondsMilliseconds)
     EXPECT_EQ(formatHhNnSsZzz(0), "00:00:00.000");
     EXPECT_EQ(formatHhNnSsZzz(3723004 * ms), "01:02:03.004");
     EXPECT_EQ(formatHhNnSsZzz(1.0 + 5 * ms), "00:00:00.005"); // a day or more wraps
-    EXPECT_EQ(formatHhNnSsZzz(toTTime(std::chrono::milliseconds(1500))), "00:00:01.500");
+    EXPECT_EQ(formatHhNnSsZzz(toDayCount(std::chrono::milliseconds(1500))), "00:00:01.500");
 }
 
 } // namespace

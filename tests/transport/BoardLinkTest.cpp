@@ -136,7 +136,7 @@ TEST(SerialBoardLink, APortBusyForAMomentIsOpenedOnALaterAttempt)
     SerialBoardLink link(pty.slavePath, 115200, {}, nullptr, timing);
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        holder.CloseSocket();
+        holder.Close();
     });
     const bool opened = link.Open();
     release.join();

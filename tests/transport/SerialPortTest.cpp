@@ -74,7 +74,7 @@ TEST(SerialPort, SecondOpenerIsRefusedUntilTheFirstCloses)
     EXPECT_EQ(second.LastResult().kind, LinkResult::Kind::Refused);
     EXPECT_NE(second.LastResult().text.find("in use"), std::string::npos) << second.LastResult().text;
 
-    first.CloseSocket();
+    first.Close();
     second.Connect(pty.slavePath);
     EXPECT_TRUE(second.LastResult().ok()) << second.LastResult().text;
 }
