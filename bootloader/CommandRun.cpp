@@ -260,12 +260,6 @@ void CommandRun::CheckNothingUnasked()
     FLastErrorDesc = FProtocolError;
 }
 
-// On a datagram link a reply that came twice looks like any other: where it came late
-// enough to be taken for a later command's reply, every later reply was taken one step
-// early, and the target's last real reply is still on its way. So once the last reply is
-// in, whatever else comes must repeat a datagram the run has had; anything else (a
-// refusal the run never saw) means it read the target's replies out of step and its
-// outcome cannot be trusted.
 void CommandRun::NoteDropped(const std::string& what)
 {
     ++FRepliesDropped;
@@ -296,6 +290,12 @@ bool CommandRun::NothingMoreAfterReply()
     return FProtocolError.empty();
 }
 
+// On a datagram link a reply that came twice looks like any other: where it came late
+// enough to be taken for a later command's reply, every later reply was taken one step
+// early, and the target's last real reply is still on its way. So once the last reply is
+// in, whatever else comes must repeat a datagram the run has had; anything else (a
+// refusal the run never saw) means it read the target's replies out of step and its
+// outcome cannot be trusted.
 bool CommandRun::CheckRepliesInStep()
 {
     if (!DataLink().Capabilities().datagrams || !FProtocolError.empty() || FRepliesChecked)
