@@ -275,10 +275,15 @@ bool CommandRun::ReadBytesTrustworthy()
         return false;
     if (FRepliesDropped == 0)
         return true;
+    NoteUntrustedRead();
+    return false;
+}
+
+void CommandRun::NoteUntrustedRead()
+{
     FFailed = true;
     FLastErrorDesc = "replies came twice on the way (" + std::to_string(FRepliesDropped) +
                      " dropped): bytes read through this link cannot be trusted";
-    return false;
 }
 
 bool CommandRun::NothingMoreAfterReply()
@@ -309,7 +314,7 @@ bool CommandRun::CheckRepliesInStep()
         const std::string late = DataLink().RecvPacket(0);
         if (late.empty())
             return true;
-        if (RepeatsAnEarlierDatagram(late)) {
+        if (SeenBefore(late)) {
             NoteDropped("a reply that came twice (" + std::to_string(late.size()) + " bytes)");
             continue;
         }
@@ -338,17 +343,22 @@ std::string CommandRun::Receive(int ms)
     return reply;
 }
 
-bool CommandRun::RepeatsAnEarlierDatagram(const std::string& datagram) const
+bool CommandRun::SeenBefore(const std::string& datagram) const
 {
     return std::find(FDatagramsSeen.begin(), FDatagramsSeen.end(), datagram) != FDatagramsSeen.end();
+}
+
+bool CommandRun::RepeatsEarlierReply(const std::string& reply) const
+{
+    // The reply itself is the last one seen.
+    const auto earlier = FDatagramsSeen.empty() ? FDatagramsSeen.end() : FDatagramsSeen.end() - 1;
+    return std::find(FDatagramsSeen.begin(), earlier, reply) != earlier;
 }
 
 // Says where a reply that does not fit is a repeat of an earlier one.
 std::string CommandRun::RepeatNote(const std::string& reply) const
 {
-    // The reply itself is the last one seen.
-    const auto earlier = FDatagramsSeen.empty() ? FDatagramsSeen.end() : FDatagramsSeen.end() - 1;
-    if (std::find(FDatagramsSeen.begin(), earlier, reply) == earlier)
+    if (!RepeatsEarlierReply(reply))
         return {};
     return " (it repeats an earlier reply: the module or the network sends datagrams twice)";
 }
@@ -358,7 +368,7 @@ void CommandRun::AddReplyPiece(std::string& reply, const std::string& piece, std
     size_t repeated = 0;
     for (const size_t size : repeats)
         repeated += size;
-    if (repeated == reply.size() && !piece.empty() && !RepeatNote(piece).empty())
+    if (repeated == reply.size() && !piece.empty() && RepeatsEarlierReply(piece))
         repeats.push_back(piece.size());
     reply += piece;
 }

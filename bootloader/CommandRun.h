@@ -105,7 +105,10 @@ private:
     std::string Receive(int ms);
     // The last receive failed for another reason than a time-out: the link's text is the run's.
     bool LinkBroke() const;
-    bool RepeatsAnEarlierDatagram(const std::string& datagram) const;
+    // Whether the link received this datagram already (among the remembered ones).
+    bool SeenBefore(const std::string& datagram) const;
+    // Whether reply, the last datagram received, repeats one received before it.
+    bool RepeatsEarlierReply(const std::string& reply) const;
     std::string RepeatNote(const std::string& reply) const;
     // Collecting a reply on a datagram link: pieces at its front that repeat earlier
     // replies are noted in repeats, and dropped once the bytes after them begin with the
@@ -123,6 +126,8 @@ private:
     bool NothingMoreAfterReply();
     // CheckRepliesInStep, and no reply came twice during the run.
     bool ReadBytesTrustworthy();
+    // Fails the run: bytes were read while replies came twice.
+    void NoteUntrustedRead();
     // A debug line for something the run passed over, which it counts.
     void NoteDropped(const std::string& what);
     void NoteFailure(const std::string& step, const std::string& reply);

@@ -61,7 +61,7 @@ bool CommandRun::AckedWithin(int ms, const char* step)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::string reply = Receive(ms);
     // On a datagram link, an earlier reply that came again cannot be this one-byte answer.
-    while (reply.size() > 1 && !RepeatNote(reply).empty()) {
+    while (reply.size() > 1 && RepeatsEarlierReply(reply)) {
         NoteDropped("a reply that came twice (" + std::to_string(reply.size()) + " bytes)");
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         reply = left.count() > 0 ? Receive(static_cast<int>(left.count())) : std::string();
@@ -150,7 +150,7 @@ bool CommandRun::VerifyBlocks(const std::vector<WriteBlock>& blocks)
         if (bad) {
             FFailed = true;
             if (FRepliesDropped != 0)
-                ReadBytesTrustworthy(); // the reason: what was read cannot be trusted
+                NoteUntrustedRead();
             else if (FLastErrorDesc.empty())
                 FLastErrorDesc = "the flash reads back other bytes than were written, from " + BootFrames::hex8(*bad);
             Tell(&RunObserver::verified, *bad, toDayCount(std::chrono::steady_clock::now() - start), FFailed);

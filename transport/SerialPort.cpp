@@ -18,6 +18,15 @@ void SerialPort::setError(LinkResult::Kind kind, std::string text, int systemCod
     FResult = LinkResult::failure(kind, std::move(text), systemCode);
 }
 
+bool SerialPort::refusedWhileClosed(bool keepEarlier)
+{
+    if (FHandle != -1)
+        return false;
+    if (!keepEarlier || FResult.ok())
+        setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
+    return true;
+}
+
 bool SerialPort::CanRead(int ms)
 {
     if (FHandle == -1)

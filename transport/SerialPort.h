@@ -46,6 +46,9 @@ private:
     // The system's code err, its kind and words after what and the port's name.
     void setSystemError(int err, const std::string& what);
     bool waitReadable(int ms);
+    // True, with the link's error, when the port is not open; keepEarlier leaves a
+    // reason Connect gave (permission, busy, missing) in place.
+    bool refusedWhileClosed(bool keepEarlier = false);
 
     std::intptr_t FHandle = -1; // the system's descriptor or handle
     // Windows cannot wait for input without reading it: the byte read while waiting.

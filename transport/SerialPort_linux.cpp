@@ -69,12 +69,8 @@ void SerialPort::Connect(const std::string& portName)
 
 void SerialPort::Config(const LineFormat& format)
 {
-    if (FHandle == -1) {
-        // Keep the reason Connect gave (permission, busy, missing).
-        if (FResult.ok())
-            setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
+    if (refusedWhileClosed(true))
         return;
-    }
     if (format.baud <= 0) {
         setError(LinkResult::Kind::BadArgument, "Invalid bit rate " + std::to_string(format.baud) + " for " + FShownName,
                  EINVAL);
@@ -90,10 +86,8 @@ void SerialPort::Config(const LineFormat& format)
 
 void SerialPort::SendString(const std::string& bytes)
 {
-    if (FHandle == -1) {
-        setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
+    if (refusedWhileClosed())
         return;
-    }
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::write(descriptor(FHandle), bytes.data() + sent, bytes.size() - sent);
@@ -128,10 +122,8 @@ bool SerialPort::waitReadable(int ms)
 
 std::string SerialPort::RecvPacket(int ms)
 {
-    if (FHandle == -1) {
-        setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
+    if (refusedWhileClosed())
         return {};
-    }
     if (!waitReadable(ms)) {
         setError(LinkResult::Kind::TimedOut, "Timeout during operation");
         return {};

@@ -107,12 +107,8 @@ void fillCommState(DCB& state, const LineFormat& format, bool linesDriveBoard)
 void SerialPort::Config(const LineFormat& format)
 {
     const int baud = format.baud;
-    if (FHandle == -1) {
-        // Keep the reason Connect gave (busy, missing).
-        if (FResult.ok())
-            setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
+    if (refusedWhileClosed(true))
         return;
-    }
     if (baud <= 0) {
         setError(LinkResult::Kind::BadArgument, "Invalid bit rate " + std::to_string(baud) + " for " + FShownName,
                  ERROR_INVALID_PARAMETER);
@@ -153,10 +149,8 @@ void SerialPort::Config(const LineFormat& format)
 
 void SerialPort::SendString(const std::string& bytes)
 {
-    if (FHandle == -1) {
-        setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
+    if (refusedWhileClosed())
         return;
-    }
     // Config set the write time-out; the read waits change only the read fields.
     size_t sent = 0;
     while (sent < bytes.size()) {
@@ -201,10 +195,8 @@ bool SerialPort::waitReadable(int ms)
 
 std::string SerialPort::RecvPacket(int ms)
 {
-    if (FHandle == -1) {
-        setError(LinkResult::Kind::Refused, "Port " + FShownName + " is not open");
+    if (refusedWhileClosed())
         return {};
-    }
     if (!waitReadable(ms)) {
         setError(LinkResult::Kind::TimedOut, "Timeout during operation");
         return {};
