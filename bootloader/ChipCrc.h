@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+// The CRC-32 an STM32's CRC unit computes: polynomial 0x04C11DB7, initial value
+// 0xFFFFFFFF, no reflection, no final inversion, fed 32-bit words that memory holds
+// little-endian. bytes.size() must be a multiple of 4.
+uint32_t chipCrc32(std::span<const uint8_t> bytes);
+
+// A way to learn the CRC-32 that the chip computes over its own memory, so that flash
+// can be compared with an image without reading it back.
+class ChipCrcWay {
+public:
+    virtual ~ChipCrcWay() = default;
+    // For the log: which way the run verified with.
+    virtual std::string_view name() const = 0;
+    // The CRC of [address, address + length); length is a multiple of 4. Empty when the
+    // chip gave none: the run has failed and its error says why.
+    virtual std::optional<uint32_t> crcOf(uint32_t address, uint32_t length) = 0;
+    // The run asks nothing more; the chip must be back in its bootloader, synchronised,
+    // when this returns true. False: the run has failed and its error says why.
+    virtual bool finish() = 0;
+};
