@@ -79,7 +79,7 @@ TEST_F(WineDesktop, InstallsSilentlyStartsBothProgramsAndUninstalls)
 
     ChildProcess window(withPrefix({"wine", "C:\\RZ\\RoZevuvivuzuVEZ32.exe"}));
     const std::string caption = "Qs Revevovaru RAR32  " + versionText(APP_VERSION);
-    EXPECT_EQ(run({"wine", FProbe, caption, "90000"}, std::chrono::seconds(120)), 0);
+    EXPECT_EQ(run({"wine", FProbe, "close", caption, "90000"}, std::chrono::seconds(120)), 0);
     EXPECT_EQ(window.waitExit(std::chrono::seconds(60)), 0) << "the program did not end when its window closed";
 
     // In place (_?=): the uninstaller otherwise copies itself away and returns at once.

@@ -1,7 +1,8 @@
-// window-probe TITLE MILLISECONDS: waits for a top-level window whose caption is TITLE,
-// then asks it to close (WM_CLOSE), as a user closing it would. Exit code 0 when it was
-// found and asked, 2 when no such window appeared in time, 1 on bad arguments. Run
-// under the same Wine server as the program it looks for.
+// window-probe find|close TITLE MILLISECONDS: waits for a top-level window whose caption
+// is TITLE; "find" prints where it is on the screen ("X Y WIDTH HEIGHT"), "close" asks it
+// to close (WM_CLOSE) as a user closing it would. Exit code 0 when it was found, 2 when no
+// such window appeared in time, 1 on bad arguments. Run under the same Wine server as the
+// program it looks for.
 #include "WideText.h"
 
 #include <windows.h>
@@ -11,21 +12,39 @@
 #include <string>
 #include <thread>
 
-int main(int argc, char** argv)
+namespace {
+
+HWND waitForWindow(const std::wstring& title, std::chrono::milliseconds limit)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: window-probe TITLE MILLISECONDS\n");
-        return 1;
-    }
-    const std::wstring title = wideFromUtf8(argv[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoul(argv[2]));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (HWND window = ::FindWindowW(nullptr, title.c_str())) {
-            ::PostMessageW(window, WM_CLOSE, 0, 0);
-            return 0;
-        }
+        if (HWND window = ::FindWindowW(nullptr, title.c_str()))
+            return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    std::fprintf(stderr, "no window \"%s\" appeared\n", argv[1]);
-    return 2;
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string action = argc == 4 ? argv[1] : "";
+    if (action != "find" && action != "close") {
+        std::fprintf(stderr, "usage: window-probe find|close TITLE MILLISECONDS\n");
+        return 1;
+    }
+    HWND window = waitForWindow(wideFromUtf8(argv[2]), std::chrono::milliseconds(std::stoul(argv[3])));
+    if (!window) {
+        std::fprintf(stderr, "no window \"%s\" appeared\n", argv[2]);
+        return 2;
+    }
+    if (action == "close") {
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    RECT where{};
+    ::GetWindowRect(window, &where);
+    std::printf("%ld %ld %ld %ld\n", where.left, where.top, where.right - where.left, where.bottom - where.top);
+    return 0;
 }
