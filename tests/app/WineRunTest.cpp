@@ -33,7 +33,7 @@ protected:
     {
         EXPECT_TRUE(
             waitFor([&] { return control<StatusBarPanels>("StatusBar1")->panelText(1).contains("web check error"); }));
-        form.firmwarePath = Sample;
+        form.firmwarePath = Sample.toStdString();
         form.firmwareKind = ImageKind::Hex;
         ModalAnswerer answerer;
         button("btnUpload")->click();

@@ -48,7 +48,7 @@ protected:
 
     std::vector<std::string> withPrefix(std::vector<std::string> args) const
     {
-        args.insert(args.begin(), {"env", "WINEPREFIX=" + FPrefix.string(), "WINEDEBUG=-all",
+        args.insert(args.begin(), {"/usr/bin/env", "WINEPREFIX=" + FPrefix.string(), "WINEDEBUG=-all",
                                    "WINEDLLOVERRIDES=mscoree,mshtml="});
         return args;
     }

@@ -33,7 +33,7 @@ TEST(WineWindow, UploadsThroughThePseudoTerminalAndAModuleTheSearchFound)
         {simPath(), "wifi", "--ip", "127.0.0.44", "--data-port", "9044", "--kind", "at", "--dump", moduleDump});
     ASSERT_TRUE(module.waitForLine("MODULE"));
 
-    ChildProcess windows({"env", "WINE_SIM_PTY=" + windowsPath(ptyLine->substr(4)), "WINE_SIM_MODULE=127.0.0.44:9044",
+    ChildProcess windows({"/usr/bin/env", "WINE_SIM_PTY=" + windowsPath(ptyLine->substr(4)), "WINE_SIM_MODULE=127.0.0.44:9044",
                           "WINE_SAMPLE_HEX=" + windowsPath(std::string(SAMPLES_DIR) + "/blink.hex"),
                           "QT_QPA_PLATFORM=offscreen", WINE_RUN, suite});
     std::string output;

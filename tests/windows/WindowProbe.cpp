@@ -1,5 +1,5 @@
 // window-probe find|close TITLE MILLISECONDS: waits for a top-level window whose caption
-// is TITLE; "find" prints where it is on the screen ("X Y WIDTH HEIGHT"), "close" asks it
+// is TITLE; "find" prints where its inside is on the screen ("X Y WIDTH HEIGHT"), "close" asks it
 // to close (WM_CLOSE) as a user closing it would. Exit code 0 when it was found, 2 when no
 // such window appeared in time, 1 on bad arguments. Run under the same Wine server as the
 // program it looks for.
@@ -43,8 +43,10 @@ int main(int argc, char** argv)
         ::PostMessageW(window, WM_CLOSE, 0, 0);
         return 0;
     }
-    RECT where{};
-    ::GetWindowRect(window, &where);
-    std::printf("%ld %ld %ld %ld\n", where.left, where.top, where.right - where.left, where.bottom - where.top);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
     return 0;
 }
