@@ -1,8 +1,10 @@
 // The main window's life: its components, start-up from the stored settings, show and close.
 #include "MainWindow.h"
 
+#include "DeviceChangeWatch.h"
 #include "DropDownComboBox.h"
 #include "PathText.h"
+#include "Picture.h"
 #include "ProgramSettings.h"
 #include "TrimText.h"
 #include "UpdateCheck.h"
@@ -17,7 +19,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalBlocker>
-#include <QSocketNotifier>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -33,9 +34,6 @@ void SelectPage(QTabWidget* pages, int index)
 
 } // namespace
 
-// The pictures are linked from a static library; Qt needs to be told they are there.
-static void InitPictures() { Q_INIT_RESOURCE(pictures); }
-
 const QColor MainWindow::ErrorBackground("#ffc4c4");
 const QColor MainWindow::NormalBackground(Qt::white);
 
@@ -44,10 +42,9 @@ MainWindow::MainWindow(MainWindowServices services)
                            Qt::WindowCloseButtonHint),
       components(*this, static_cast<CloseGuardWindow*>(this), std::move(services))
 {
-    InitPictures();
     setObjectName("Form1");
     setFixedSize(618, 420);
-    setWindowIcon(QIcon(":/pictures/logo.svg"));
+    setWindowIcon(QIcon(pictureResource("logo.svg")));
     // The bridge controller guards the close in front of the window's own close query.
     components.moduleBridge.SetPreviousCloseQuery(OnCloseQuery);
     OnCloseQuery = [this](bool& CanClose) { components.moduleBridge.CloseGuard(CanClose); };
@@ -63,13 +60,7 @@ MainWindow::MainWindow(MainWindowServices services)
     // The settings store chains its placement in front of the window's show and destroy.
     components.placement.OnShow = [this](FormWindow*) { shown(); };
     components.settingsStore.Loaded();
-    // Port arrivals are read when the monitor has something, on this thread; no polling.
-    if (components.portDetector.MonitorFd() >= 0) {
-        components.monitorWatch =
-            new QSocketNotifier(components.portDetector.MonitorFd(), QSocketNotifier::Read, this);
-        connect(components.monitorWatch, &QSocketNotifier::activated, this,
-                [this] { components.portDetector.HandleMonitorEvents(); });
-    }
+    components.monitorWatch = watchDeviceChanges(*this, components.portDetector);
     startUp();
 }
 
@@ -78,7 +69,7 @@ MainWindow::~MainWindow()
     // The placement is saved while the window still has it.
     if (components.placement.OnDestroy)
         components.placement.OnDestroy(&components.placement);
-    // The watch goes before the monitor whose descriptor it watches.
+    // The watch goes before the monitor it reads.
     delete components.monitorWatch;
 }
 

@@ -9,7 +9,7 @@
 
 #include <QString>
 
-class QSocketNotifier;
+class QObject;
 class QWidget;
 class UpdateCheck;
 
@@ -24,7 +24,7 @@ struct MainWindowComponents {
     SettingsStore settingsStore;
     PortList portList;
     PortDetector portDetector;
-    QSocketNotifier* monitorWatch = nullptr; // the detector's monitor, read on the main thread; null without one
+    QObject* monitorWatch = nullptr; // has the detector read its monitor on the main thread; null without one
     UdpMessenger udpMessages;
     BridgeController moduleBridge;
     UpdateCheck* updateCheck = nullptr; // a child of the window, made at start-up

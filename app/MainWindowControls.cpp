@@ -36,7 +36,7 @@ W* place(W* widget, const char* name, const QRect& geometry)
 
 Picture* picture(QWidget* parent, const char* name, const char* svg, const QRect& geometry, bool visible = true)
 {
-    auto* p = place(new Picture(QString(":/pictures/") + svg, parent), name, geometry);
+    auto* p = place(new Picture(pictureResource(svg), parent), name, geometry);
     p->setVisible(visible);
     return p;
 }

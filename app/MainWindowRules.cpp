@@ -179,7 +179,7 @@ void MainWindow::portArrivedOrRemoved(PortDetector*, const std::string& ComPort,
     appendLog(PortArrivalLines::arrived(ComPort));
     portBalloon->ShowHint(portBox, port + " detected",
                           QString("USB Detector - new serial port arrived  ") + QChar(0x00A0),
-                          ":/pictures/port_arrived.svg", portBalloonMs);
+                          pictureResource("port_arrived.svg"), portBalloonMs);
     // udev may list the new port a moment after it announced it.
     QTimer::singleShot(std::chrono::milliseconds(100), Qt::PreciseTimer, this,
                        [this, ComPort] { logPortsAfterArrival(ComPort); });

@@ -3,6 +3,7 @@
 #include "BridgeController.h"
 #include "BusyIndicator.h"
 #include "MainWindow.h"
+#include "Picture.h"
 #include "ProgramSettings.h"
 
 #include <QHeaderView>
@@ -15,7 +16,7 @@ namespace {
 
 QIcon rowIcon(int picture)
 {
-    return QIcon(picture == ModuleListWindow::Connected ? ":/pictures/row_connected.svg" : ":/pictures/row_idle.svg");
+    return QIcon(pictureResource(picture == ModuleListWindow::Connected ? "row_connected.svg" : "row_idle.svg"));
 }
 
 } // namespace

@@ -4,9 +4,19 @@
 #include <QStandardPaths>
 
 namespace {
-// pkexec's exit code when the user dismissed the authentication or was refused it.
-constexpr int authorizationRefused = 126;
+
+// Whether the installer's exit code says the user cancelled: pkexec's when the
+// authentication was dismissed or refused; the Windows installer's own.
+bool cancelledByUser(const QStringList& command, int exitCode)
+{
+#ifdef Q_OS_WIN
+    return command.size() == 1 && exitCode == 1;
+#else
+    return QFileInfo(command.value(0)).fileName() == "pkexec" && exitCode == 126;
+#endif
 }
+
+} // namespace
 
 PackageInstaller::PackageInstaller(QObject* parent) : QObject(parent)
 {
@@ -24,11 +34,17 @@ QStringList PackageInstaller::commandFor(const QString& packagePath)
     const QString own = qEnvironmentVariable(InstallerVariable);
     if (!own.isEmpty())
         return {own, absolute};
+#ifdef Q_OS_WIN
+    // The downloaded installer itself; it replaces the files of the running program by
+    // moving them aside first.
+    return {absolute};
+#else
     // --no-remove: an update that would take other packages away is not this program's to make.
     const QString pkexec = QStandardPaths::findExecutable("pkexec");
     if (!pkexec.isEmpty())
         return {pkexec, "apt-get", "install", "--yes", "--no-remove", absolute};
     return {"xdg-open", absolute};
+#endif
 }
 
 void PackageInstaller::install(const QString& packagePath)
@@ -49,7 +65,7 @@ void PackageInstaller::ended(int exitCode, QProcess::ExitStatus status)
             emit finished(Outcome::Installed, "The update is installed.");
         return;
     }
-    if (status == QProcess::NormalExit && name == "pkexec" && exitCode == authorizationRefused) {
+    if (status == QProcess::NormalExit && cancelledByUser(FCommand, exitCode)) {
         emit finished(Outcome::Failed, "The install was cancelled. Nothing was changed.");
         return;
     }

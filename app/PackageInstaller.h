@@ -3,7 +3,8 @@
 #include <QProcess>
 #include <QStringList>
 
-// Hands a downloaded package to the system's package installer and says how it went.
+// Hands a downloaded package to the system's package installer (on Windows: runs the
+// downloaded installer) and says how it went.
 class PackageInstaller : public QObject {
     Q_OBJECT
 public:
@@ -18,8 +19,8 @@ public:
     static constexpr const char* InstallerVariable = "ROZEVUVIVUZUVEZ32_PACKAGE_INSTALLER";
 
     explicit PackageInstaller(QObject* parent = nullptr);
-    // The command for the package: the variable's program, else pkexec apt-get,
-    // else the desktop's opener.
+    // The command for the package: the variable's program, else pkexec apt-get, else
+    // the desktop's opener; on Windows the downloaded installer itself.
     static QStringList commandFor(const QString& packagePath);
     void install(const QString& packagePath);
 

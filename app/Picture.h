@@ -1,12 +1,17 @@
 #pragma once
-#include <QSvgRenderer>
 #include <QWidget>
 
-// A picture of the window: one SVG from the program's resources, scaled to the widget
-// with its proportions kept and centred.
+#include <memory>
+
+class PictureDrawing;
+
+// A picture of the window: one of the program's pictures, scaled to the widget with its
+// proportions kept and centred. Drawn from its SVG where Qt Svg is there; from a PNG
+// rendered of it at build time where it is not (the Windows build).
 class Picture : public QWidget {
 public:
     Picture(const QString& resource, QWidget* parent);
+    ~Picture() override;
     const QString& resource() const { return FResource; }
 
 protected:
@@ -14,5 +19,8 @@ protected:
 
 private:
     QString FResource;
-    QSvgRenderer FRenderer;
+    std::unique_ptr<PictureDrawing> FDrawing;
 };
+
+// The resource of the picture named by the SVG's name ("logo.svg"), as this build holds it.
+QString pictureResource(const QString& svgName);

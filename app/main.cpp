@@ -1,25 +1,11 @@
 // The desktop program: the main window, the hidden module list window, the event loop.
-#include "LibUdev.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "QtMainThread.h"
+#include "SystemDevices.h"
 
 #include <QApplication>
 #include <QStandardPaths>
-
-namespace {
-
-std::unique_ptr<DeviceMonitor> openMonitor()
-{
-    // Without udev's notifications the program still lists ports; it is only not told of new ones.
-    try {
-        return std::make_unique<LibUdevMonitor>();
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -27,9 +13,9 @@ int main(int argc, char** argv)
     // The list window may stay open; closing the main window ends the program.
     app.setQuitOnLastWindowClosed(false);
     QtMainThread mainThread;
-    LibUdevSource devices;
+    const auto devices = makeSystemDeviceSource();
 
-    ProgramWindows windows(MainWindowServices{mainThread, devices, openMonitor(),
+    ProgramWindows windows(MainWindowServices{mainThread, *devices, makeSystemDeviceMonitor(*devices),
                                               [] { return MakeSystemAdapterSource(); },
                                               QCoreApplication::applicationFilePath().toStdString(),
                                               QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)});

@@ -1,6 +1,7 @@
-# Cross-builds the Qt-free libraries, the command line and their tests for 64-bit
-# Windows with Debian's mingw-w64 (the POSIX thread model, for std::thread). Test
-# programs run under Wine through scripts/wine-run.
+# Cross-builds the libraries, the command line, the desktop program (with the Qt for
+# mingw of scripts/build-qt-windows) and their tests for 64-bit Windows with Debian's
+# mingw-w64 (the POSIX thread model, for std::thread). Test programs run under Wine
+# through scripts/wine-run.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -10,6 +11,4 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# One .exe that runs without DLLs beside it, on Windows and under Wine.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)

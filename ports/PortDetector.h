@@ -30,7 +30,9 @@ public:
     PortDetector& operator=(const PortDetector&) = delete;
 
 
-    // Watched by the owner's main loop; -1 without a monitor.
+    bool HasMonitor() const { return FMonitor != nullptr; }
+    // Watched by the owner's main loop; -1 without a monitor, or with one that has none
+    // (the owner is then told of changes by the system's messages).
     int MonitorFd() const;
     // Handles the notifications waiting on the monitor (a bounded number per call, so a
     // flood of them cannot hold the main loop; the fd stays readable for the rest).

@@ -1,5 +1,6 @@
 #include "SystemDevices.h"
 
+#include "PortListMonitor.h"
 #include "WideText.h"
 #include "WindowsDeviceIds.h"
 
@@ -118,3 +119,8 @@ public:
 } // namespace
 
 std::unique_ptr<DeviceSource> makeSystemDeviceSource() { return std::make_unique<WindowsDeviceSource>(); }
+
+std::unique_ptr<DeviceMonitor> makeSystemDeviceMonitor(DeviceSource& source)
+{
+    return std::make_unique<PortListMonitor>(source);
+}

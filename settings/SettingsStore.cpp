@@ -1,8 +1,8 @@
 #include "SettingsStore.h"
 
 #include "DecimalText.h"
+#include "LogonStart.h"
 #include "TrimText.h"
-#include "XdgAutostart.h"
 
 SettingsStore::SettingsStore(FormWindow& Owner, std::string programPath)
     : FMasterForm(Owner), FProgramPath(std::move(programPath)), FExeBaseName(::ExeBaseName(FProgramPath)),
@@ -153,7 +153,7 @@ std::string SettingsStore::RunEntry() const
     return RunEntryName(FProgramPath);
 }
 
-bool SettingsStore::StartWithWindows() const { return XdgAutostart::exists(FConfigHome, RunEntry()); }
+bool SettingsStore::StartWithWindows() const { return LogonStart::exists(FConfigHome, RunEntry()); }
 
 void SettingsStore::SetStartWithWindows(bool v)
 {
@@ -161,10 +161,10 @@ void SettingsStore::SetStartWithWindows(bool v)
     if (FConfigHome.empty() || v == StartWithWindows())
         return;
     if (v)
-        XdgAutostart::write(FConfigHome, RunEntry(),
+        LogonStart::write(FConfigHome, RunEntry(),
                             TrimText(FCustomRunAppName).empty() ? FProgramPath : FCustomRunAppName);
     else
-        XdgAutostart::remove(FConfigHome, RunEntry());
+        LogonStart::remove(FConfigHome, RunEntry());
 }
 
 void SettingsStore::InstallFormHooks()
