@@ -53,6 +53,7 @@ MainWindow::MainWindow(MainWindowServices services)
     createBootloaderPage();
     createLinkPages();
     createTerminalPage();
+    createStationPage();
     createInfoPage();
     createStatusAndErasePanel();
     connectHandlers();
@@ -108,6 +109,7 @@ void MainWindow::startUp()
     } else {
         firmwareFolderLabel->hide();
     }
+    readStationSettings();
     updateControlStates();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "CommandRun.h"
 #include "LinkSettings.h"
+#include "RunSetup.h"
 #include "MainWindowComponents.h"
 #include "MainWindowServices.h"
 
@@ -13,6 +14,7 @@
 #include <string>
 
 class BalloonHint;
+class RecordFile;
 class BusyIndicator;
 class DropDownComboBox;
 class MarkupLabel;
@@ -147,6 +149,22 @@ private:
     void writeUnprotectClick();
     void optionBytesClick();
 
+    // The Station page (MainWindowStation.cpp): where uploads are recorded, and the serial
+    // numbers they write.
+    void createStationPage();
+    void readStationSettings();
+    void recordToClick();
+    void noRecordClick();
+    void serialCounterClick();
+    void noSerialCounterClick();
+    void serialPlaceChanged();
+    // Gives an upload its record and serial number as the Station page says; false (with
+    // a message) when the record file cannot be written or the counter gives no number
+    // that fits: the upload does not start.
+    bool equipUpload(RunSetup& setup, std::shared_ptr<RunObserver>& record);
+    // The number the next board gets, on the UPLOAD button, when a counter is set.
+    void showNextSerialNumber();
+
     // How a run's steps show in the window (MainWindowRunView.cpp): the pictures, the status
     // bar, the gauge, the erase panel; the log lines come from RunLogLines::Writer.
     class RunView;
@@ -272,6 +290,21 @@ private:
     QPushButton* protectionButton; // its menu: the protection commands and the option bytes
     QPushButton* clearLogButton;
     QPlainTextEdit* terminalLog;
+
+    // Station page.
+    QWidget* stationPage;
+    QPushButton* recordToButton;
+    QPushButton* noRecordButton;
+    QLabel* recordPathLabel;
+    QPushButton* serialCounterButton;
+    QPushButton* noSerialCounterButton;
+    QLabel* serialCounterLabel;
+    QLineEdit* serialAddressBox;
+    QComboBox* serialFormatBox;
+    std::string recordPath;        // empty: uploads are not recorded
+    std::string serialCounterPath; // empty: uploads write no serial number
+    std::shared_ptr<RecordFile> recordFile; // of recordPath, once an upload has opened it
+    std::string lastUniqueId; // of the board the last upload identified, for its result line
 
     // Info page.
     QWidget* infoPage;

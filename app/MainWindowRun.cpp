@@ -48,10 +48,18 @@ void MainWindow::startCommandRun(TBootCmd code)
     setup.autoStart = autoStartBox->isChecked();
     setup.verify = verifyBox->isChecked();
     setup.protectSectors = protectSectors;
+    std::shared_ptr<RunObserver> record;
+    if (code == bcWriteMemory) {
+        lastUniqueId.clear();
+        if (!equipUpload(setup, record))
+            return;
+    }
     commandRun = CommandRun::Create(components.mainThread);
     applySetup(*commandRun, setup);
     commandRun->AddObserver(std::make_shared<RunLogLines::Writer>([this](const std::string& line) { appendLog(line); }));
     commandRun->AddObserver(makeRunView());
+    if (record)
+        commandRun->AddObserver(record);
     commandRun->Start();
 }
 

@@ -48,7 +48,9 @@ public:
     {
         window.showResultMarks(window.commandRun->Command(), !result.ok());
         window.commandRun.reset();
+        window.showNextSerialNumber();
     }
+    void boardIdentified(const BoardIdentity& board) override { window.lastUniqueId = board.uniqueId; }
     void connecting() override
     {
         window.statusBar->setPanelText(0, "connecting...");
@@ -166,8 +168,12 @@ void MainWindow::showResultMarks(TBootCmd lastCMD, bool failed)
         if (result.command != lastCMD || (!failed && !result.showsSuccess))
             continue;
         (failed ? failureThumb : successThumb)->show();
+        // An upload names the board by its unique id, small, after its result.
+        const QString board = lastCMD == bcWriteMemory && !lastUniqueId.empty()
+                                  ? "  <FONT size=\"6\" color=\"#404040\">" + QString::fromStdString(lastUniqueId)
+                                  : QString();
         showResult(QString(failed ? "<FONT color=\"#ff0000\">" : "<FONT color=\"#008000\">") + result.name +
-                   (failed ? " failed" : " successful"));
+                   (failed ? " failed" : " successful") + board);
     }
 }
 

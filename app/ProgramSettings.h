@@ -33,6 +33,13 @@ constexpr TextSetting FirmwarePath{"sWsadPathFilename", ""};
 constexpr TextSetting FirmwareFolder{"last_open_wsad_dir", ""}; // empty: the user's home folder
 constexpr TextSetting RawImageAddress{"raw_image_address", "0x08000000"};
 
+// The Station page: the file uploads are recorded to and the counter serial numbers come
+// from (empty: none), where the number goes and how it is written.
+constexpr TextSetting RecordPath{"record_file", ""};
+constexpr TextSetting SerialCounterPath{"serial_counter_file", ""};
+constexpr TextSetting SerialAddress{"serial_address", "0x0807F000"};
+constexpr TextSetting SerialFormat{"serial_format", "u32le"};
+
 // Read only: for the user to set in the file.
 constexpr TextSetting UpdateUrl{"update_url", MakerSite::UpdateControlFile};
 constexpr TextSetting Broadcast{"wifi_broadcast", ModuleDefaults::BroadcastAddress};

@@ -35,4 +35,7 @@ struct BootTiming {
     // A chip the device table knows may take longer than the fixed wait above:
     // the completion wait grows to this many times its datasheet's longest erase time.
     int eraseMarginFactor = 2;
+    // Before another try of a target that did not answer or lost its link: a board being
+    // reset or an adapter being plugged in again settles.
+    int retryPauseMs = 500;
 };

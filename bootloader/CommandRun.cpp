@@ -35,12 +35,48 @@ void CommandRun::Execute()
 {
     // Bootloader traffic is timing-sensitive.
     raiseThisThreadPriority();
-    RunCommand();
+    FStop.clear();
+    for (int tried = 1;; ++tried) {
+        RunCommand();
+        if (tried > FRetries || !MayTryAgain())
+            break;
+        Tell(&RunObserver::retrying, tried + 1, FRetries + 1, EndResult());
+        Delay(FTiming.retryPauseMs);
+        if (FStop.isSet())
+            break;
+        ResetForTry();
+    }
     // The run's last use of the main thread.
     FMain.post([self = shared_from_this(), result = EndResult()] {
         for (const auto& observer : self->FObservers)
             observer->ended(result);
     });
+}
+
+// A target that answers and refuses (a protected chip, a failed verify) would refuse
+// again; one that never answered, or whose link went, may answer another time.
+bool CommandRun::MayTryAgain() const
+{
+    return FFailed && (FNoAnswer || FLinkDropped) && !FFileRefused && !FLinkFailed && !FSerialNumberKept &&
+           !FStop.isSet();
+}
+
+void CommandRun::ResetForTry()
+{
+    FProtocolError.clear();
+    FDatagramsSeen.clear();
+    FRepliesDropped = 0;
+    FRepliesChecked = false;
+    FLeaveBootloader = false;
+    FFailed = false;
+    FNoAnswer = false;
+    FLinkDropped = false;
+    FLastErrorDesc.clear();
+    FLinkResult = {};
+    FBootloaderVersion.reset();
+    FProtectionNoted = false;
+    FChipID.clear();
+    FUniqueId.clear();
 }
 
 RunResult CommandRun::EndResult() const
@@ -68,7 +104,6 @@ void CommandRun::RefuseFile(const std::string& reason)
 void CommandRun::RunCommand()
 {
     try {
-        FStop.clear();
         // The file is read and accepted before the target is touched.
         if (FCommand == bcWriteMemory && !LoadImage()) {
             FFailed = true;
@@ -193,6 +228,7 @@ bool CommandRun::Synchronise()
         Delay(FTiming.syncPauseMs);
     }
     FFailed = true;
+    FNoAnswer = true;
     if (FLastErrorDesc.empty())
         FLastErrorDesc = "no answer to the synchronisation (is it in its bootloader?)";
     Tell(&RunObserver::connectTimedOut, FLastErrorDesc);
@@ -338,8 +374,10 @@ std::string CommandRun::Receive(int ms)
         FDatagramsSeen.push_back(reply);
     }
     // A link that failed (a port unplugged, a network gone) says so; a time-out is the log's to report.
-    if (LinkBroke())
+    if (LinkBroke()) {
         FLastErrorDesc = FLinkResult.text;
+        FLinkDropped = true;
+    }
     return reply;
 }
 

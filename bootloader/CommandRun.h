@@ -9,6 +9,7 @@
 #include "MainThread.h"
 #include "RunObserver.h"
 #include "RunResult.h"
+#include "SerialNumbers.h"
 #include "StopFlag.h"
 #include "TimeFormat.h"
 
@@ -65,6 +66,15 @@ public:
     void SetGoAddress(std::optional<uint32_t> v) { FGoAddress = v; }
     // The sectors (or pages) bcWriteProtect protects; each below 256.
     void SetProtectSectors(std::vector<uint16_t> v) { FProtectSectors = std::move(v); }
+    // bcWriteMemory reads the chip's unique id before it erases (where the device table
+    // knows its place), for boardIdentified.
+    void SetReadUniqueId(bool v) { FReadUniqueId = v; }
+    // bcWriteMemory writes a serial number after the verify; the run refuses (before it
+    // erases) a board the numbers refuse, or a place that is not free.
+    void SetSerialNumber(std::optional<SerialNumberPlan> v) { FSerialNumber = std::move(v); }
+    // Tries after the first when a try gets no answer to the synchronisation or loses its
+    // link (never once the board holds a serial number); each one resets the board again.
+    void SetRetries(int v) { FRetries = v; }
     void SetCommand(TBootCmd v) { FCommand = v; }
     TBootCmd Command() const { return FCommand; }
     void SetTiming(const BootTiming& t) { FTiming = t; }
@@ -84,6 +94,10 @@ private:
     explicit CommandRun(MainThread& mainThread);
 
     void Execute();
+    // Whether the try that just ended may be tried again.
+    bool MayTryAgain() const;
+    // A new try starts as the first did: nothing of the last one's link or failure carries over.
+    void ResetForTry();
     void RunCommand();
     void RunOnLink();
     RunResult EndResult() const;
@@ -167,6 +181,19 @@ private:
     bool VerifyBlocks(const std::vector<WriteBlock>& blocks);
     void CmdReadBack();
 
+    // The board's identity for the record, and its unique id where asked for.
+    void IdentifyBoard();
+    std::string ReadUniqueId(const Chip* chip, std::string& missing);
+
+    // Serial numbers.
+    // Whether the board may get a number and its place is free: checked before the erase.
+    bool SerialNumberMayBeWritten();
+    // The place the number's bytes take, widened to the chip's write unit.
+    std::pair<uint32_t, uint32_t> SerialNumberSpan() const;
+    bool WriteSerialNumber();
+    bool FailSerialNumber(const std::string& reason);
+    bool WriteMemoryBlock(uint32_t address, const std::string& bytes, const char* what);
+
     // Upload.
     bool LoadImage();
     void CmdUpload();
@@ -227,6 +254,13 @@ private:
     bool FBlockEventOnStart = false;
     std::atomic<bool> FAutoStart{false};
     std::atomic<bool> FVerify{false};
+    bool FReadUniqueId = false;
+    std::optional<SerialNumberPlan> FSerialNumber;
+    int FRetries = 0;
+    bool FNoAnswer = false;   // the try got no answer to the synchronisation
+    bool FLinkDropped = false; // a receive of the try failed for another reason than a time-out
+    bool FSerialNumberKept = false; // the board holds its serial number: it is never tried again
+    std::string FUniqueId; // as boardIdentified gave it
     std::optional<uint32_t> FReadAddress;
     uint32_t FReadLength = 0;
     // The chip of FChipID, looked up (and its flash size read) once per chip id.

@@ -42,6 +42,9 @@ void CommandRun::CmdUpload()
         FLastErrorDesc = "the chip did not tell its id (GET ID): nothing was erased or written";
         return;
     }
+    IdentifyBoard();
+    if (FSerialNumber && !SerialNumberMayBeWritten())
+        return;
     std::optional<char> erasedByte;
     if (!EraseForImage(erasedByte))
         return;
@@ -49,6 +52,8 @@ void CommandRun::CmdUpload()
     if (!WriteBlocks(blocks))
         return;
     if (FVerify && !VerifyBlocks(blocks))
+        return;
+    if (FSerialNumber && !WriteSerialNumber())
         return;
     // GO takes the address of a vector table (stack pointer, then reset handler), which
     // toolchains put at a program's first address; a file's entry point is the reset

@@ -156,6 +156,29 @@ Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<
     return lines;
 }
 
+Lines uniqueId(const BoardIdentity& board)
+{
+    if (!board.uniqueId.empty())
+        return {"[ UNIQUE ID = " + board.uniqueId + " ]"};
+    if (!board.uniqueIdMissing.empty())
+        return {"[ UNIQUE ID NOT READ: " + board.uniqueIdMissing + " ]"};
+    return {};
+}
+
+Lines serialNumber(uint64_t number, uint32_t address, bool Failed)
+{
+    const std::string text = "SERIAL NUMBER " + std::to_string(number) + " AT " + hex8(address);
+    if (Failed)
+        return {"[ Error: " + text + " - FAILED ]"};
+    return {"[ " + text + " - OK ]"};
+}
+
+Lines retry(int nextTry, int tries, const std::string& reason)
+{
+    return {"[ TRY " + std::to_string(nextTry) + " OF " + std::to_string(tries) + " - the last one failed: " + reason +
+            " ]"};
+}
+
 Lines debugNote(const std::string& text) { return {"[ DEBUG: " + text + " ]"}; }
 
 void Writer::put(const Lines& lines)
@@ -189,6 +212,12 @@ void Writer::readEnded(uint32_t address, const std::string& data, DayCount took,
     put(readEnd(address, data.size(), took, failed));
 }
 void Writer::goEnded(bool failed) { put(goJumpEnd(failed)); }
+void Writer::boardIdentified(const BoardIdentity& board) { put(uniqueId(board)); }
+void Writer::serialNumberWritten(uint64_t number, uint32_t address, bool failed)
+{
+    put(serialNumber(number, address, failed));
+}
+void Writer::retrying(int nextTry, int tries, const RunResult& failedTry) { put(retry(nextTry, tries, failedTry.text)); }
 void Writer::boardControlFailed(const std::string& reason) { put(RunLogLines::boardControlFailed(reason)); }
 void Writer::protectionChanged(TBootCmd command, bool failed) { put(protectionEnd(command, failed)); }
 void Writer::chipResetItself() { put(RunLogLines::chipResetItself()); }

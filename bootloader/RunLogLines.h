@@ -36,6 +36,9 @@ Lines protectionEnd(TBootCmd code, bool Failed);
 Lines chipResetItself();
 Lines chipProtected(const std::string& text);
 Lines debugNote(const std::string& text);
+Lines uniqueId(const BoardIdentity& board);
+Lines serialNumber(uint64_t number, uint32_t address, bool Failed);
+Lines retry(int nextTry, int tries, const std::string& reason);
 Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Failed);
 
 // The log lines of every step of a run, each handed to the sink: what the window's
@@ -60,6 +63,9 @@ public:
     void verified(uint32_t firstBad, DayCount took, bool failed) override;
     void readEnded(uint32_t address, const std::string& data, DayCount took, bool failed) override;
     void goEnded(bool failed) override;
+    void boardIdentified(const BoardIdentity& board) override;
+    void serialNumberWritten(uint64_t number, uint32_t address, bool failed) override;
+    void retrying(int nextTry, int tries, const RunResult& failedTry) override;
     void boardControlFailed(const std::string& reason) override;
     void protectionChanged(TBootCmd command, bool failed) override;
     void chipResetItself() override;

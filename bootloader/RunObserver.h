@@ -1,4 +1,5 @@
 #pragma once
+#include "BoardIdentity.h"
 #include "BootCmd.h"
 #include "LinkResult.h"
 #include "RunResult.h"
@@ -43,6 +44,14 @@ public:
     // data: what was read from address on; when failed, the read failed at address + data.size().
     virtual void readEnded(uint32_t /*address*/, const std::string& /*data*/, DayCount /*took*/, bool /*failed*/) {}
     virtual void goEnded(bool /*failed*/) {}
+    // An upload, before it erases anything: what the board is.
+    virtual void boardIdentified(const BoardIdentity& /*board*/) {}
+    // After the image was verified: the serial number written at address and read back
+    // (failed: it could not be written, or reads back otherwise; the run's error says why).
+    virtual void serialNumberWritten(uint64_t /*number*/, uint32_t /*address*/, bool /*failed*/) {}
+    // A try got no answer to the synchronisation, or lost its link: try nextTry of tries
+    // follows, with the same reset into the bootloader. failedTry: how that try ended.
+    virtual void retrying(int /*nextTry*/, int /*tries*/, const RunResult& /*failedTry*/) {}
 
     // A board control of the run failed, or the link cannot do one that was asked for.
     virtual void boardControlFailed(const std::string& /*reason*/) {}

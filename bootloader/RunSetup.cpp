@@ -17,4 +17,7 @@ void applySetup(CommandRun& run, const RunSetup& setup)
     run.SetErasePages(setup.erasePages);
     run.SetProtectSectors(setup.protectSectors);
     run.SetUnprotectBeforeUpload(setup.unprotectBeforeUpload);
+    run.SetReadUniqueId(setup.readUniqueId);
+    run.SetSerialNumber(setup.serialNumber);
+    run.SetRetries(setup.retries);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "CommandRun.h"
 #include "LinkSettings.h"
+#include "SerialNumbers.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,9 @@ struct RunSetup {
     std::vector<uint32_t> erasePages;    // erase: only these; empty, the whole flash
     std::vector<uint16_t> protectSectors;
     bool unprotectBeforeUpload = false;
+    bool readUniqueId = false;                      // upload: read the chip's unique id before erasing
+    std::optional<SerialNumberPlan> serialNumber;   // upload: write one after the verify
+    int retries = 0; // tries after one that got no answer to the synchronisation or lost its link
 };
 
 void applySetup(CommandRun& run, const RunSetup& setup);

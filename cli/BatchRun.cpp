@@ -4,7 +4,6 @@
 #include "CommandRunSetup.h"
 #include "Console.h"
 #include "EventLoop.h"
-#include "ImageKind.h"
 #include "ModuleCommandTexts.h"
 #include "RunLogLines.h"
 #include "VisibleText.h"
@@ -124,19 +123,9 @@ void printTable(const std::vector<TargetState>& targets)
 
 } // namespace
 
-int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
+int runBatch(const CliOptions& options, std::shared_ptr<const FirmwareImage> image, const ProductionStation* station,
+             const std::atomic<bool>& interrupted)
 {
-    // The file is read and accepted once, before any target is touched; every run shares it.
-    std::shared_ptr<const FirmwareImage> image;
-    if (options.command == bcWriteMemory) {
-        ImageLoad load = loadImage(options.firmwareKind, options.firmwarePath, options.address.value_or(FlashStart));
-        if (!load.ok) {
-            for (const auto& line : RunLogLines::fileError(load.error))
-                std::cout << line << std::endl;
-            return ExitCode::FileRefused;
-        }
-        image = std::make_shared<const FirmwareImage>(std::move(load.image));
-    }
     // Every module replies to this computer's port 8888: one socket takes them all.
     std::shared_ptr<ModuleReplyHub> hub;
     if (std::count_if(options.targets.begin(), options.targets.end(), [](const TargetLink& t) { return !t.isPort; }) > 1) {
@@ -158,9 +147,14 @@ int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
         t.name = VisibleText(options.targets[i].name());
         t.run = CommandRun::Create(loop);
         RunSetup setup = setupOf(options, options.targets[i], hub);
+        // Every run writes from the one image (the write blocks are views into it).
         setup.image = image;
+        if (station)
+            station->equip(setup);
         applySetup(*t.run, setup);
         t.run->AddObserver(std::make_shared<TargetWatch>(t, block));
+        if (auto record = station ? station->recordFor(t.name, setup.link) : nullptr)
+            t.run->AddObserver(record);
         t.run->AddObserver(std::make_shared<RunLogLines::Writer>(
             [&block, name = t.name](const std::string& line) { block.logLine(name + ": " + line); }));
     }
@@ -186,5 +180,7 @@ int runBatch(const CliOptions& options, const std::atomic<bool>& interrupted)
         worst = std::max(worst, t.exitCode);
     }
     printTable(targets);
+    if (station && station->recordFailed())
+        worst = std::max(worst, ExitCode::FileRefused);
     return worst;
 }

@@ -2,8 +2,7 @@
 #include "BootCmd.h"
 #include "BootLineWiring.h"
 #include "ImageKind.h"
-
-#include <cstdint>
+#include "SerialNumberFormat.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +44,13 @@ struct CliOptions {
     std::vector<uint32_t> pages;
     bool yes = false; // unprotect-read: the whole flash may be erased
     bool unprotectFirst = false; // upload: lift read-out protection first (needs yes)
+    std::string recordPath; // upload: the record file each target's run is appended to; empty: none
+    // upload: a serial number from the counter file at this address, after the verify.
+    std::optional<uint32_t> serialAddress;
+    std::string serialCounterPath;
+    SerialNumberFormat serialFormat;
+    bool reserialise = false; // a board the record file numbered before gets a new number
+    int retries = 0; // tries after one that got no answer or lost its link
     // Every target, in the order given; the link fields above are the first one's.
     std::vector<TargetLink> targets;
 };
@@ -54,7 +60,7 @@ constexpr int Success = 0;
 constexpr int TargetFailed = 1;
 constexpr int Usage = 2;
 constexpr int LinkFailed = 3;
-constexpr int FileRefused = 4; // also: the read-back file cannot be written
+constexpr int FileRefused = 4; // also: the read-back, record or counter file cannot be used
 }
 
 // Parses argv (without the program name); on a usage error returns nothing and sets error.

@@ -4,6 +4,7 @@
 const char* const cliUsage =
     R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] [--boot-lines SPEC] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
        RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin | --elf | --srec] [--auto-start] [--no-verify]
+       RoZevuvivuzuVEZ32-cli ... upload FILE [--record FILE] [--serial-at ADDR --serial-from FILE] [--retries N]
        RoZevuvivuzuVEZ32-cli ... read FILE [--address A] [--length N]
        RoZevuvivuzuVEZ32-cli (--port DEV | --wifi IP:PORT)... [--targets FILE] get|version|id|erase|upload|go
        RoZevuvivuzuVEZ32-cli --help | --version
@@ -26,6 +27,9 @@ Links:
   --local-ip ADDR   local address for the data socket, port 8888 (default: any)
   --targets FILE    more targets: one link a line (a module as IP:PORT, anything else a
                     port); '#' starts a comment
+  --retries N       get, version, id, erase, upload and go: try a target that does
+                    not answer the synchronisation, or whose link drops, up to N
+                    more times, resetting it into its bootloader again (default 0)
   Several --port and --wifi (or --targets) make a batch: every target runs the same
   command at once, each log line starts with the target's name, a table ends it, and
   the exit code is the worst of the targets'. The file is read once, before any target.
@@ -57,6 +61,21 @@ Commands:
                              boot lines (or a module) reset the chip into its
                              bootloader, else after the user has
               --no-verify    do not read the written blocks back
+              --record FILE  append one line of JSON for each target to FILE:
+                             time, target, link, chip, unique id, bootloader,
+                             image (name, size, SHA-256, ranges), erase, write
+                             and verify times, serial number, result and each
+                             try; a FILE that cannot be written stops the
+                             command before any target is touched
+              --serial-at ADDR  once the image is verified, write the next serial
+                             number at ADDR (erased flash the image does not
+                             use) and read it back
+              --serial-from FILE  the counter: a text file holding the next
+                             number, taken under a lock other stations honour,
+                             moved on only once the board holds the number
+              --serial-format FMT  u32le (default) or ascii:N (N decimal digits)
+              --reserialise  number again a board the record file shows with a
+                             serial number (refused without it)
   read FILE   READ MEMORY 0x11 into FILE: Intel HEX when it ends in .hex, S-record
               when it ends in .srec, .s19, .s28, .s37 or .mot, else raw
               --address A    first address (default: the start of the flash)

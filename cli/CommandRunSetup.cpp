@@ -48,5 +48,16 @@ RunSetup setupOf(const CliOptions& options, const TargetLink& target, std::share
     setup.erasePages = options.pages;
     setup.protectSectors.assign(options.pages.begin(), options.pages.end());
     setup.unprotectBeforeUpload = options.unprotectFirst;
+    setup.retries = options.retries;
     return setup;
+}
+
+std::shared_ptr<const FirmwareImage> loadUploadImage(const CliOptions& options, std::string& error)
+{
+    ImageLoad load = loadImage(options.firmwareKind, options.firmwarePath, options.address.value_or(FlashStart));
+    if (!load.ok) {
+        error = load.error;
+        return nullptr;
+    }
+    return std::make_shared<const FirmwareImage>(std::move(load.image));
 }

@@ -23,3 +23,7 @@ LinkSettings linkSettingsOf(const CliOptions& options, const TargetLink& target,
                             std::shared_ptr<ModuleReplyHub> moduleReplies = nullptr);
 RunSetup setupOf(const CliOptions& options, const TargetLink& target,
                  std::shared_ptr<ModuleReplyHub> moduleReplies = nullptr);
+
+// The upload's image, read and accepted once before any target is touched; nothing, with
+// error, when it is refused.
+std::shared_ptr<const FirmwareImage> loadUploadImage(const CliOptions& options, std::string& error);

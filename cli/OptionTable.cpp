@@ -29,6 +29,8 @@ Refusal readOptionalAddress(std::optional<uint32_t>& into, const std::string& na
     return std::nullopt;
 }
 
+const char* const serialCompanions = "--serial-from, --serial-format and --reserialise apply to upload with --serial-at";
+
 const char* const uploadOnly = "--hex, --bin, --elf, --srec, --auto-start and --no-verify apply to upload only";
 
 std::vector<CliOption> makeTable()
@@ -146,6 +148,59 @@ std::vector<CliOption> makeTable()
              if ((command == bcReadoutUnprotect || r.options.unprotectFirst) && !r.options.yes)
                  return "unprotect-read erases the whole flash of the chip (read-out protection is lifted no other "
                         "way): add --yes to go ahead";
+             return std::nullopt;
+         }},
+        // A production station's upload: a record of every board, serial numbers, tries again.
+        {.names = {"--record"}, .valueName = "FILE", .commands = {bcWriteMemory},
+         .misplaced = "--record applies to upload",
+         .read = [](Read& r, V, V value) -> Refusal {
+             if (value.empty())
+                 return "--record needs a file name";
+             r.options.recordPath = value;
+             return std::nullopt;
+         }},
+        {.names = {"--serial-at"}, .valueName = "ADDR", .commands = {bcWriteMemory},
+         .misplaced = "--serial-at applies to upload",
+         .read = [](Read& r, V name, V value) { return readOptionalAddress(r.options.serialAddress, name, value); },
+         .neededBy = [](const Read& r, TBootCmd) -> Refusal {
+             if (!r.gave("--serial-at"))
+                 return std::nullopt;
+             if (!r.gave("--serial-from"))
+                 return "--serial-at needs --serial-from FILE, the counter the numbers come from";
+             if (!r.options.verify)
+                 return "--serial-at writes the number once the image is verified: it cannot go with --no-verify";
+             return std::nullopt;
+         }},
+        {.names = {"--serial-from"}, .valueName = "FILE", .commands = {bcWriteMemory}, .companion = "--serial-at",
+         .misplaced = serialCompanions,
+         .read = [](Read& r, V, V value) -> Refusal {
+             if (value.empty())
+                 return "--serial-from needs a file name";
+             r.options.serialCounterPath = value;
+             return std::nullopt;
+         }},
+        {.names = {"--serial-format"}, .valueName = "FMT", .commands = {bcWriteMemory}, .companion = "--serial-at",
+         .misplaced = serialCompanions,
+         .read = [](Read& r, V, V value) -> Refusal {
+             const auto format = SerialNumberFormat::parse(value);
+             if (!format)
+                 return "--serial-format needs u32le or ascii:N (N digits, 1 to 20), not " + quoted(value);
+             r.options.serialFormat = *format;
+             return std::nullopt;
+         }},
+        {.names = {"--reserialise"}, .commands = {bcWriteMemory}, .companion = "--serial-at",
+         .misplaced = serialCompanions,
+         .read = [](Read& r, V, V) -> Refusal {
+             r.options.reserialise = true;
+             return std::nullopt;
+         }},
+        {.names = {"--retries"}, .valueName = "N",
+         .commands = {bcGet, bcGetVersion, bcGetId, bcExtendedErase, bcWriteMemory, bcGo},
+         .misplaced = "--retries applies to get, version, id, erase, upload and go",
+         .read = [](Read& r, V, V value) -> Refusal {
+             if (!isDecimal(value, 0, 100))
+                 return "--retries needs a number from 0 to 100, not " + quoted(value);
+             r.options.retries = std::stoi(value);
              return std::nullopt;
          }},
     };

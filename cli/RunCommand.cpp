@@ -11,7 +11,9 @@
 #include "ReadBackFile.h"
 #include "RunLogLines.h"
 #include "UsageError.h"
+#include "VisibleText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 
@@ -73,17 +75,25 @@ private:
     ProgressBar* FBar;
 };
 
-int runCommand(const CliOptions& options)
+// image: an upload's image when it was read already; station: its records and serial
+// numbers, or null.
+int runCommand(const CliOptions& options, std::shared_ptr<const FirmwareImage> image, const ProductionStation* station)
 {
     EventLoop loop;
     auto run = CommandRun::Create(loop);
-    applySetup(*run, setupOf(options, options.targets.front()));
+    RunSetup setup = setupOf(options, options.targets.front());
+    setup.image = std::move(image);
+    if (station)
+        station->equip(setup);
+    applySetup(*run, setup);
     Outcome outcome;
     ProgressBar bar(stderr);
     run->AddObserver(std::make_shared<SingleRunWatch>(options, outcome, standardErrorIsTerminal() ? &bar : nullptr));
     // Log lines go after the watch above, so a bar line is ended before them.
     run->AddObserver(
         std::make_shared<RunLogLines::Writer>([](const std::string& line) { std::cout << line << std::endl; }));
+    if (auto record = station ? station->recordFor(VisibleText(options.targets.front().name()), setup.link) : nullptr)
+        run->AddObserver(record);
 
     run->Start();
     bool stopAsked = false;
@@ -93,7 +103,16 @@ int runCommand(const CliOptions& options)
             stopAsked = true;
         }
     }
+    if (station && station->recordFailed())
+        return std::max(outcome.exitCode(options), static_cast<int>(ExitCode::FileRefused));
     return outcome.exitCode(options);
+}
+
+int refuseFile(const std::string& reason)
+{
+    for (const auto& line : RunLogLines::fileError(reason))
+        std::cout << line << std::endl;
+    return ExitCode::FileRefused;
 }
 
 } // namespace
@@ -111,13 +130,26 @@ int runMain(const std::vector<std::string>& args)
     }
     // A long read must not end in a file that cannot be written.
     if (options->command == bcReadMemory)
-        if (const auto error = ReadBackFile::checkWritable(options->readPath)) {
-            for (const auto& line : RunLogLines::fileError(*error))
-                std::cout << line << std::endl;
-            return ExitCode::FileRefused;
-        }
+        if (const auto unwritable = ReadBackFile::checkWritable(options->readPath))
+            return refuseFile(*unwritable);
+    // The image is read and accepted once, before any target is touched: a batch's runs
+    // share it, and a record names it.
+    const bool batch = options->targets.size() > 1;
+    std::shared_ptr<const FirmwareImage> image;
+    std::optional<ProductionStation> station;
+    if (options->command == bcWriteMemory && (batch || ProductionStation::wanted(*options))) {
+        image = loadUploadImage(*options, error);
+        if (!image)
+            return refuseFile(error);
+    }
+    if (ProductionStation::wanted(*options)) {
+        station = ProductionStation::open(*options, options->firmwarePath, *image, error);
+        if (!station)
+            return refuseFile(error);
+    }
     callOnStopRequests(onInterrupt);
-    if (options->targets.size() > 1)
-        return runBatch(*options, interrupted);
-    return runCommand(*options);
+    const ProductionStation* equipment = station ? &*station : nullptr;
+    if (batch)
+        return runBatch(*options, image, equipment, interrupted);
+    return runCommand(*options, image, equipment);
 }

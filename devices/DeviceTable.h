@@ -51,6 +51,9 @@ struct DeviceInfo {
     uint8_t erasedByte = 0xFF;            // what erased flash reads
     // Non-zero: the flash size register holds a code, 0 or 1, for these sizes in KB.
     std::array<uint16_t, 2> flashSizeCodesKb{};
+    // Where the 96-bit unique device id's words lie: bits 31:0, 63:32, 95:64. Most
+    // families keep them in a row; L0 and L1 keep the third word apart. Zero: unknown.
+    std::array<uint32_t, 3> uniqueIdWords{};
 };
 
 // One page or sector at its address.

@@ -20,6 +20,7 @@ std::optional<std::string> shapeTarget(TargetConfig& target, const GivenOptions&
         target.erasedByte = chip->erasedByte;
         target.optionBytesAddress = chip->optionBytes.start;
         target.optionBytesSize = chip->optionBytes.size();
+        target.uniqueIdWords = chip->uniqueIdWords;
         target.unprotectedRdp = chip->flashSizeRegister == 0x1FFFF7E0 ? 0xA5 : 0xAA; // the F1 line's register
     }
     if (!chip || given.pageSize) {

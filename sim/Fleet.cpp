@@ -15,6 +15,8 @@ SimOptions memberOf(const SimOptions& options, unsigned number)
 {
     SimOptions member = options;
     member.count = 1;
+    if (options.uniqueId)
+        (*member.uniqueId)[0] += number - 1;
     if (!options.dumpFile.empty())
         member.dumpFile = options.dumpFile + "." + std::to_string(number);
     if (options.front == FrontKind::Wifi) {

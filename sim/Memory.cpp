@@ -35,17 +35,28 @@ void Memory::setOptionBytes(uint32_t address, const std::string& bytes)
     FOptions.assign(bytes.begin(), bytes.end());
 }
 
-std::vector<uint8_t>& Memory::bytesOf(Region region)
+void Memory::addFactoryData(uint32_t address, const std::string& bytes)
 {
-    return const_cast<std::vector<uint8_t>&>(std::as_const(*this).bytesOf(region));
+    for (FactoryPiece& piece : FFactory)
+        if (uint64_t{piece.address} + piece.bytes.size() == address) {
+            piece.bytes.insert(piece.bytes.end(), bytes.begin(), bytes.end());
+            return;
+        }
+    FFactory.push_back({address, std::vector<uint8_t>(bytes.begin(), bytes.end())});
 }
 
-const std::vector<uint8_t>& Memory::bytesOf(Region region) const
+std::vector<uint8_t>& Memory::bytesOf(const Place& place)
 {
-    switch (region) {
+    return const_cast<std::vector<uint8_t>&>(std::as_const(*this).bytesOf(place));
+}
+
+const std::vector<uint8_t>& Memory::bytesOf(const Place& place) const
+{
+    switch (place.region) {
     case Region::Flash: return FFlash;
     case Region::Ram: return FRam;
     case Region::Register: return FRegister;
+    case Region::Factory: return FFactory[place.piece].bytes;
     case Region::Options: break;
     }
     return FOptions;
@@ -64,6 +75,9 @@ std::optional<Memory::Place> Memory::locate(uint32_t address, uint64_t count) co
         return Place{Region::Register, address - FRegisterAddress};
     if (!FOptions.empty() && fits(FOptionsAddress, FOptions.size()))
         return Place{Region::Options, address - FOptionsAddress};
+    for (size_t i = 0; i < FFactory.size(); ++i)
+        if (fits(FFactory[i].address, FFactory[i].bytes.size()))
+            return Place{Region::Factory, address - FFactory[i].address, i};
     return std::nullopt;
 }
 
@@ -72,16 +86,16 @@ std::optional<std::string> Memory::read(uint32_t address, uint32_t count) const
     const auto place = locate(address, count);
     if (!place)
         return std::nullopt;
-    const auto& bytes = bytesOf(place->region);
+    const auto& bytes = bytesOf(*place);
     return std::string(bytes.begin() + place->offset, bytes.begin() + place->offset + count);
 }
 
 bool Memory::write(uint32_t address, std::string_view data)
 {
     const auto place = locate(address, data.size());
-    if (!place || place->region == Region::Register || place->region == Region::Options)
+    if (!place || (place->region != Region::Flash && place->region != Region::Ram))
         return false;
-    auto& bytes = bytesOf(place->region);
+    auto& bytes = bytesOf(*place);
     const auto first = bytes.begin() + place->offset;
     if (place->region == Region::Flash && !std::all_of(first, first + data.size(), [this](uint8_t b) { return b == FErased; }))
         return false;

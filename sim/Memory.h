@@ -23,6 +23,9 @@ public:
     void addFlashSizeRegister(uint32_t address);
     // The option byte area, read-only to READ MEMORY's writes; set again on each change.
     void setOptionBytes(uint32_t address, const std::string& bytes);
+    // Read-only factory data (the unique id's words); bytes that continue an earlier
+    // piece join it, so one read may take both.
+    void addFactoryData(uint32_t address, const std::string& bytes);
 
     bool contains(uint32_t address) const { return locate(address, 1).has_value(); }
     bool inFlash(uint32_t address) const { return address >= FlashBase && address - FlashBase < FFlash.size(); }
@@ -39,14 +42,19 @@ public:
     const std::vector<uint8_t>& flash() const { return FFlash; }
 
 private:
-    enum class Region { Flash, Ram, Register, Options };
+    enum class Region { Flash, Ram, Register, Options, Factory };
     struct Place {
         Region region;
         size_t offset;
+        size_t piece = 0; // of the factory data
+    };
+    struct FactoryPiece {
+        uint32_t address;
+        std::vector<uint8_t> bytes;
     };
     std::optional<Place> locate(uint32_t address, uint64_t count) const;
-    std::vector<uint8_t>& bytesOf(Region region);
-    const std::vector<uint8_t>& bytesOf(Region region) const;
+    std::vector<uint8_t>& bytesOf(const Place& place);
+    const std::vector<uint8_t>& bytesOf(const Place& place) const;
 
     std::vector<uint8_t> FFlash;
     std::vector<uint8_t> FRam;
@@ -54,6 +62,7 @@ private:
     uint32_t FRegisterAddress = 0;
     std::vector<uint8_t> FOptions;
     uint32_t FOptionsAddress = 0;
+    std::vector<FactoryPiece> FFactory;
     std::vector<size_t> FPageStarts; // offset of each page in the flash
     uint8_t FErased = 0xFF;
 };

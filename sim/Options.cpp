@@ -78,6 +78,15 @@ const std::map<std::string, Handler>& targetOptions()
          }},
         {"--strict-erase", [](SimOptions& o, ArgReader&, const std::string&) { o.target.strictErase = true; }},
         {"--rdp", [](SimOptions& o, ArgReader&, const std::string&) { o.target.readProtected = true; }},
+        {"--unique-id", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             const std::string& text = r.valueOf(n);
+             if (text.size() != 24 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                 throw UsageError(n + " needs 24 hex digits (bits 95 to 0), not '" + text + "'");
+             // Written as the tool shows it: the highest word first.
+             o.uniqueId = std::array<uint32_t, 3>{static_cast<uint32_t>(std::stoul(text.substr(16, 8), nullptr, 16)),
+                                                  static_cast<uint32_t>(std::stoul(text.substr(8, 8), nullptr, 16)),
+                                                  static_cast<uint32_t>(std::stoul(text.substr(0, 8), nullptr, 16))};
+         }},
         {"--fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
              if (auto error = o.faults.add(r.valueOf(n)))
                  throw UsageError(n + ": " + *error);
@@ -328,6 +337,10 @@ Target options:
                        UNPROTECT, which erases the whole flash. The protection
                        commands work as on a chip: write-protected pages refuse
                        writing and erasing, and the chip resets itself after each
+  --unique-id HEX      the chip's 96-bit unique id as 24 hex digits, bits 95 to 0,
+                       read at the address the device table gives for --chip
+                       (default: made from the process id; with --count, target N
+                       adds N - 1 to its lowest word)
   --fault F            repeatable: silent, silent-after:N, sync-ignore:N,
                        nack:0xCC, mute:0xCC, nack-block:K, corrupt:0xADDR
 )";

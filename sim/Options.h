@@ -4,6 +4,7 @@
 #include "ModuleCommands.h"
 #include "TargetConfig.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ struct SimOptions {
     TargetConfig target;
     unsigned baud = 0;
     FaultPlan faults;
+    // The unique id's words (bits 31:0 first); unset: made from the process id, so the
+    // targets served at once differ.
+    std::optional<std::array<uint32_t, 3>> uniqueId;
     std::string loadFile;
     std::string dumpFile;
     bool stats = false;

@@ -74,6 +74,12 @@ Target::Target(const TargetConfig& config, FaultPlan faults)
         FMemory.addFlashSizeRegister(config.flashSizeRegister);
     FReadProtected = config.readProtected;
     updateOptionBytes();
+    if (config.uniqueIdWords[0] != 0)
+        for (size_t i = 0; i < config.uniqueId.size(); ++i) {
+            const uint32_t word = config.uniqueId[i];
+            FMemory.addFactoryData(config.uniqueIdWords[i],
+                                   {char(word), char(word >> 8), char(word >> 16), char(word >> 24)});
+        }
 }
 
 void Target::updateOptionBytes()

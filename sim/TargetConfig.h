@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -35,4 +36,8 @@ struct TargetConfig {
     uint32_t optionBytesAddress = 0;
     uint32_t optionBytesSize = 0;
     uint8_t unprotectedRdp = 0xAA; // the F1 line takes 0xA5
+    // Where READ MEMORY finds the unique id's words (bits 31:0, 63:32, 95:64); zero: nowhere.
+    std::array<uint32_t, 3> uniqueIdWords{};
+    // The unique id, its words in the same order: each target of a batch has its own.
+    std::array<uint32_t, 3> uniqueId{};
 };

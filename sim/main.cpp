@@ -11,12 +11,16 @@
 #include <exception>
 #include <iostream>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 // One target behind its front until SIGINT or SIGTERM; the exit code.
 int serveOne(const SimOptions& options)
 {
-    Target target(options.target, options.faults);
+    TargetConfig config = options.target;
+    // A process serves one target: its id makes the target's own.
+    config.uniqueId = options.uniqueId.value_or(std::array<uint32_t, 3>{static_cast<uint32_t>(::getpid()), 0, 0x53494D00});
+    Target target(config, options.faults);
     if (!options.loadFile.empty()) {
         if (const auto error = loadFlash(options.loadFile, target.memory())) {
             std::cerr << "stm32-sim: " << *error << "\n";

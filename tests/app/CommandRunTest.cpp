@@ -6,6 +6,7 @@
 #include "ModalAnswerer.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -233,7 +235,7 @@ TEST_F(WindowRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
     EXPECT_EQ(control<QProgressBar>("pbar")->value(), 100);
     EXPECT_TRUE(control("imgThumGREEN")->isVisibleTo(&form));
     EXPECT_FALSE(control("imgThumRED")->isVisibleTo(&form));
-    EXPECT_EQ(Mission(), "<FONT color=\"#008000\">upload successful");
+    EXPECT_TRUE(Mission().startsWith("<FONT color=\"#008000\">upload successful")) << Mission().toStdString();
     EXPECT_TRUE(control<QLabel>("lbChipID")->text().startsWith("Chip ID: 0x"));
 
     // The erase panel runs its clock during the erase, then holds it, then goes.
@@ -277,7 +279,7 @@ TEST_F(WindowRun, SuccessShowsOnlyOnceEveryStepOfTheRunHasSucceeded)
                 EXPECT_FALSE(s.mission.contains("successful")) << s.line.toStdString();
             }
         }
-        EXPECT_TRUE(Mission().endsWith(c.mission)) << Mission().toStdString();
+        EXPECT_TRUE(Mission().contains(c.mission)) << Mission().toStdString();
         EXPECT_EQ(control("imgThumGREEN")->isVisibleTo(&form), c.mission == "upload successful");
         EXPECT_EQ(control("imgThumRED")->isVisibleTo(&form), c.mission != "upload successful");
         DestroyForm();
@@ -318,7 +320,7 @@ TEST_F(WindowRun, NetworkSerialServerPortsAreTakenFromThePortBox)
     form.firmwareKind = ImageKind::Hex;
     button("btnUpload")->click();
     ASSERT_TRUE(RunEnded(form));
-    EXPECT_EQ(Mission(), "<FONT color=\"#008000\">upload successful") << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(Mission().startsWith("<FONT color=\"#008000\">upload successful")) << LogLines().join('\n').toStdString();
     EXPECT_TRUE(Sim->waitForLine("BOARD bootloader"));
     EXPECT_TRUE(Sim->waitForLine("BOARD application")) << "the run ends with the program running";
 
@@ -398,7 +400,7 @@ TEST_F(WindowRun, ARawImageGoesToTheStartAddress)
     control<QLineEdit>("edStartAddress")->setText("0x08004000");
     button("btnUpload")->click();
     ASSERT_TRUE(RunEnded(form));
-    EXPECT_EQ(Mission(), "<FONT color=\"#008000\">upload successful") << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(Mission().startsWith("<FONT color=\"#008000\">upload successful")) << LogLines().join('\n').toStdString();
     Sim->stop();
     std::ifstream in(dump, std::ios::binary);
     const std::string flash{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -424,6 +426,89 @@ TEST_F(WindowRun, RejectedHexFileFailsTheUploadWithoutOpeningTheLink)
     EXPECT_EQ(log[1], "[ DISCONNECTED ]");
     EXPECT_EQ(Mission(), "<FONT color=\"#ff0000\">upload failed");
     EXPECT_TRUE(control("imgThumRED")->isVisibleTo(&form));
+}
+
+} // namespace
+
+namespace {
+
+// The Station page set: the upload is recorded, the board gets the counter's number
+// after the verify, the result line names the board by its unique id, and the UPLOAD
+// button shows the number the next board gets.
+TEST_F(WindowRun, AStationUploadIsRecordedNumberedAndNamesTheBoard)
+{
+    const std::string dump = (Files.path() + "/dump.bin").toStdString();
+    const std::string records = (Files.path() + "/records.jsonl").toStdString();
+    const std::string counter = (Files.path() + "/counter.txt").toStdString();
+    std::ofstream(counter) << "41\n";
+    Sim = std::make_unique<ChildProcess>(
+        std::vector<std::string>{simPath(), "serial", "--unique-id", "0C0B0A090807060504030201", "--dump", dump});
+    const auto line = Sim->readLine();
+    ASSERT_TRUE(line && line->rfind("PTY ", 0) == 0);
+    store("record_file", records);
+    store("serial_counter_file", counter);
+    store("serial_address", "0x0807F000");
+    MainWindow& form = CreateSerialForm(line->substr(4));
+    EXPECT_EQ(button("btnUpload")->text(), "UPLOAD  #41");
+    control<QCheckBox>("cbUseBot0_RST_Line")->click();
+    form.firmwarePath = SAMPLES_DIR "/blink.hex";
+    form.firmwareKind = ImageKind::Hex;
+    button("btnUpload")->click();
+    ASSERT_TRUE(RunEnded(form));
+
+    EXPECT_EQ(Mission(), "<FONT color=\"#008000\">upload successful  <FONT size=\"6\" color=\"#404040\">"
+                         "0C0B0A090807060504030201")
+        << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(LogLines().contains("[ SERIAL NUMBER 41 AT 0x0807F000 - OK ]"));
+    EXPECT_EQ(button("btnUpload")->text(), "UPLOAD  #42");
+    std::ifstream in(records);
+    const std::string record{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1);
+    EXPECT_NE(record.find("\"unique_id\":\"0C0B0A090807060504030201\""), std::string::npos) << record;
+    EXPECT_NE(record.find("\"serial_number\":41,"), std::string::npos) << record;
+    EXPECT_NE(record.find("\"image_file\":\"blink.hex\""), std::string::npos) << record;
+    Sim->stop();
+    std::ifstream flash(dump, std::ios::binary);
+    flash.seekg(0x7F000);
+    char number[4] = {};
+    flash.read(number, 4);
+    EXPECT_EQ(std::string(number, 4), std::string("\x29\x00\x00\x00", 4));
+}
+
+// Nothing is touched when the record cannot be written: the upload does not start.
+TEST_F(WindowRun, ARecordFileThatCannotBeWrittenStopsTheUploadBeforeItStarts)
+{
+    store("record_file", Files.path().toStdString());
+    MainWindow& form = CreateSerialForm("/dev/ttyNONE");
+    form.firmwarePath = SAMPLES_DIR "/blink.hex";
+    form.firmwareKind = ImageKind::Hex;
+    ModalAnswerer answerer;
+    button("btnUpload")->click();
+    EXPECT_FALSE(form.commandRun);
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_TRUE(answerer.seen.front().contains("cannot write")) << answerer.seen.front().toStdString();
+    EXPECT_EQ(control<QPlainTextEdit>("Memo1")->toPlainText(), "");
+}
+
+// "Record to..." keeps the file chosen, "none" stops recording; both are stored.
+TEST_F(WindowRun, RecordToChoosesTheFileAndNoneStopsRecording)
+{
+    CreateSerialForm("/dev/ttyNONE");
+    const QString chosen = Files.path() + "/bench.jsonl";
+    ModalAnswerer answerer;
+    answerer.inspect = [&](QDialog* dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+            files->selectFile(chosen);
+            files->accept();
+        }
+    };
+    button("btnRecordTo")->click();
+    EXPECT_EQ(answerer.seen, QStringList({"RecordDialog"}));
+    EXPECT_EQ(control<QLabel>("lbRecordFile")->text(), chosen);
+    EXPECT_EQ(stored("record_file"), StoredValue(chosen.toStdString()));
+    button("btnNoRecord")->click();
+    EXPECT_EQ(control<QLabel>("lbRecordFile")->text(), "(none)");
+    EXPECT_EQ(stored("record_file"), StoredValue(std::string()));
 }
 
 } // namespace

@@ -74,6 +74,10 @@ public:
     }
     void chipResetItself() override { r.events.push_back("ChipResetItself"); }
     void chipProtected(const std::string& text) override { r.events.push_back("ChipProtected " + text); }
+    void retrying(int nextTry, int tries, const RunResult&) override
+    {
+        r.events.push_back("Retrying " + std::to_string(nextTry) + " of " + std::to_string(tries));
+    }
     // Not kept as events (one per block), but each shows the run is still going.
     void readProgress(int64_t, DayCount) override { ++r.notices; }
     void ended(const RunResult& result) override

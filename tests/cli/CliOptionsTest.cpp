@@ -82,6 +82,20 @@ TEST(CliOptions, RefusesAMistakeSayingWhich)
                      "--address applies to raw images: HEX, ELF and S-record files keep their own addresses"},
              Refused{on({"upload", "a.bin", "--address", "0x08000002"}), "--address must be a multiple of 4 for upload"},
              Refused{on({"go", "--address", "0x08000002"}), "--address must be a multiple of 4 for go"},
+             Refused{on({"upload", "a.bin", "--serial-at", "0x0807F000"}),
+                     "--serial-at needs --serial-from FILE, the counter the numbers come from"},
+             Refused{on({"upload", "a.bin", "--serial-at", "0x0807F000", "--serial-from", "c.txt", "--no-verify"}),
+                     "--serial-at writes the number once the image is verified: it cannot go with --no-verify"},
+             Refused{on({"upload", "a.bin", "--serial-from", "c.txt"}),
+                     "--serial-from, --serial-format and --reserialise apply to upload with --serial-at"},
+             Refused{on({"upload", "a.bin", "--serial-at", "1", "--serial-from", "c", "--serial-format", "ascii:21"}),
+                     "--serial-format needs u32le or ascii:N (N digits, 1 to 20), not \"ascii:21\""},
+             Refused{on({"upload", "a.bin", "--serial-at", "1", "--serial-from", "c", "--serial-format", "u16le"}),
+                     "--serial-format needs u32le or ascii:N"},
+             Refused{on({"read", "a.bin", "--record", "r.jsonl"}), "--record applies to upload"},
+             Refused{on({"upload", "a.bin", "--retries", "101"}), "--retries needs a number from 0 to 100, not \"101\""},
+             Refused{on({"read", "a.bin", "--retries", "1"}),
+                     "--retries applies to get, version, id, erase, upload and go"},
          }) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         std::string error;
@@ -121,6 +135,23 @@ TEST(CliOptions, ReadsWhatAnUploadSays)
     EXPECT_FALSE(options->verify);
     EXPECT_TRUE(options->unprotectFirst);
     EXPECT_TRUE(options->yes);
+}
+
+TEST(CliOptions, ReadsWhatAProductionStationsUploadSays)
+{
+    std::string error;
+    const auto options =
+        parseCliOptions({"--port", "/dev/ttyS0", "upload", "app.hex", "--record", "records.jsonl", "--serial-at",
+                         "0x0807F000", "--serial-from", "counter.txt", "--serial-format", "ascii:8", "--reserialise",
+                         "--retries", "2"},
+                        error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->recordPath, "records.jsonl");
+    EXPECT_EQ(options->serialAddress, 0x0807F000u);
+    EXPECT_EQ(options->serialCounterPath, "counter.txt");
+    EXPECT_EQ(options->serialFormat.name(), "ascii:8");
+    EXPECT_TRUE(options->reserialise);
+    EXPECT_EQ(options->retries, 2);
 }
 
 TEST(CliOptions, ReadsABatchOfLinksInTheirOrder)

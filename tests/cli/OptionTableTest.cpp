@@ -125,7 +125,8 @@ Words given(const CliOption& option, const std::string& name)
     // A value each option takes that is right wherever the option is.
     static const std::map<std::string, std::string> values = {
         {"--length", "16"}, {"--address", "0x08000000"}, {"--go-address", "0x08000000"}, {"--pages", "1"},
-        {"--sectors", "1"}};
+        {"--sectors", "1"}, {"--record", "r.jsonl"}, {"--serial-at", "0x0807F000"}, {"--serial-from", "c.txt"},
+        {"--serial-format", "u32le"}, {"--retries", "2"}};
     if (!option.takesValue())
         return {name};
     return {name, values.at(name)};
@@ -147,6 +148,8 @@ void complete(CommandLine& line, const CliCommand& command)
         line.add({"--sectors", "1"});
     if ((command.command == bcReadoutUnprotect || line.has("--unprotect-read")) && !line.has("--yes"))
         line.add({"--yes"});
+    if (line.has("--serial-at") && !line.has("--serial-from"))
+        line.add({"--serial-from", "c.txt"});
 }
 
 // An option on a command that takes it (with its companion) is read; on any other command,
@@ -164,7 +167,7 @@ TEST(CliOptionTable, EachOptionIsReadOnlyByTheCommandsThatTakeIt)
                 const bool needsCompanion = companion && companion->takenBy(command.command);
                 CommandLine withCompanion = line;
                 if (needsCompanion)
-                    withCompanion.add({option.companion});
+                    withCompanion.add(given(*companion, option.companion));
                 complete(line, command);
                 complete(withCompanion, command);
                 std::string error;

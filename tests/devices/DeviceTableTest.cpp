@@ -121,6 +121,56 @@ TEST(DeviceTable, SmallerPartsHaveTheFirstPages)
     }
 }
 
+// READ MEMORY reads the unique id's words where the table says; a word lying in flash,
+// RAM or another register would give a board someone else's id.
+TEST(DeviceTable, UniqueIdWordsLieApartFromEveryOtherArea)
+{
+    for (const DeviceInfo& d : Devices::deviceTable()) {
+        SCOPED_TRACE(idText(d));
+        std::set<uint32_t> words(d.uniqueIdWords.begin(), d.uniqueIdWords.end());
+        EXPECT_EQ(words.size(), 3u) << "a word twice, or unknown";
+        for (const uint32_t word : d.uniqueIdWords) {
+            const AddressRange range{word, word + 4};
+            EXPECT_EQ(word % 4, 0u);
+            EXPECT_FALSE(overlap(range, d.ram));
+            EXPECT_FALSE(overlap(range, d.optionBytes));
+            EXPECT_FALSE(overlap(range, {d.flashSizeRegister, d.flashSizeRegister + 2}));
+            EXPECT_FALSE(overlap(range, d.flash));
+        }
+        EXPECT_LT(d.uniqueIdWords[0], d.uniqueIdWords[1]);
+        EXPECT_LT(d.uniqueIdWords[1], d.uniqueIdWords[2]);
+    }
+}
+
+struct UniqueIdCase {
+    uint16_t productId;
+    std::array<uint32_t, 3> words;
+};
+
+TEST(DeviceTable, UniqueIdWordsAreThoseOfTheReferenceManuals)
+{
+    const UniqueIdCase cases[] = {
+        {0x440, {0x1FFFF7AC, 0x1FFFF7B0, 0x1FFFF7B4}}, // F0
+        {0x410, {0x1FFFF7E8, 0x1FFFF7EC, 0x1FFFF7F0}}, // F1
+        {0x413, {0x1FFF7A10, 0x1FFF7A14, 0x1FFF7A18}}, // F4
+        {0x452, {0x1FF07A10, 0x1FF07A14, 0x1FF07A18}}, // F72x
+        {0x451, {0x1FF0F420, 0x1FF0F424, 0x1FF0F428}}, // F76x
+        {0x460, {0x1FFF7590, 0x1FFF7594, 0x1FFF7598}}, // G0
+        {0x450, {0x1FF1E800, 0x1FF1E804, 0x1FF1E808}}, // H74x
+        {0x480, {0x08FFF800, 0x08FFF804, 0x08FFF808}}, // H7A3
+        {0x417, {0x1FF80050, 0x1FF80054, 0x1FF80064}}, // L0: the third word apart
+        {0x416, {0x1FF80050, 0x1FF80054, 0x1FF80064}}, // L1 category 1
+        {0x437, {0x1FF800D0, 0x1FF800D4, 0x1FF800E4}}, // L1 categories 5 and 6
+        {0x472, {0x0BFA0590, 0x0BFA0594, 0x0BFA0598}}, // L5
+        {0x482, {0x0BFA0700, 0x0BFA0704, 0x0BFA0708}}, // U5
+    };
+    for (const UniqueIdCase& c : cases) {
+        const DeviceInfo* d = Devices::findDevice(c.productId);
+        ASSERT_NE(d, nullptr) << c.productId;
+        EXPECT_EQ(d->uniqueIdWords, c.words) << idText(*d);
+    }
+}
+
 TEST(DeviceTable, MassEraseTimeIsTheChipsOwnOrEveryPagesAddedUp)
 {
     const DeviceInfo* f1 = Devices::findDevice(0x410);

@@ -30,17 +30,9 @@ std::string rowOf(const Lines& lines, const std::string& name)
 
 class CliBatch : public ::testing::Test {
 protected:
-    // Starts the simulator with --count; the lines it printed (one per member).
     std::vector<std::string> startFleet(std::vector<std::string> options, unsigned count, const std::string& prefix)
     {
-        options.insert(options.end(), {"--count", std::to_string(count)});
-        fleets.push_back(std::make_unique<ChildProcess>(options));
-        std::vector<std::string> names;
-        for (unsigned i = 0; i < count; ++i)
-            if (const auto line = fleets.back()->waitForLine(prefix))
-                names.push_back(line->substr(prefix.size()));
-        std::sort(names.begin(), names.end());
-        return names;
+        return ::startFleet(fleets, std::move(options), count, prefix);
     }
     std::string image() const
     {

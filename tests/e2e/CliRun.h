@@ -2,6 +2,7 @@
 // Running the command-line program in a test: its stdout lines and exit code.
 #include "ChildProcess.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -48,6 +49,21 @@ inline std::string startSerialSim(std::unique_ptr<ChildProcess>& sim, std::vecto
     sim = std::make_unique<ChildProcess>(options);
     const auto line = sim->readLine();
     return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
+}
+
+// Starts the simulator with --count; the names of its members (the text after prefix in
+// the line each prints), sorted. fleets keeps it running.
+inline std::vector<std::string> startFleet(std::vector<std::unique_ptr<ChildProcess>>& fleets,
+                                           std::vector<std::string> options, unsigned count, const std::string& prefix)
+{
+    options.insert(options.end(), {"--count", std::to_string(count)});
+    fleets.push_back(std::make_unique<ChildProcess>(options));
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < count; ++i)
+        if (const auto line = fleets.back()->waitForLine(prefix))
+            names.push_back(line->substr(prefix.size()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline std::string readFile(const std::string& path)

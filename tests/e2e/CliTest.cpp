@@ -302,8 +302,9 @@ TEST(CliUsageMessage, RefusesEachOptionOnACommandThatDoesNotTakeIt)
                                           [&](const ::CliCommand& c) { return !option.takenBy(c.command); });
         ASSERT_NE(command, cliCommands().end()) << option.names.front();
         std::vector<std::string> args = {"--port", "/dev/ttyNOPE", command->name, option.names.front()};
+        // A value the option reads wherever it stands: its place is what is refused.
         if (option.takesValue())
-            args.push_back("1");
+            args.push_back(option.names.front() == "--serial-format" ? "u32le" : "1");
         SCOPED_TRACE(testing::PrintToString(args));
         const CliResult r = runCliWithErrors(args);
         EXPECT_EQ(r.exitCode, 2);

@@ -139,6 +139,27 @@ TEST(ChipTarget, FlashSizeRegisterTellsThePartsSize)
     EXPECT_FALSE(target.memory().write(0x1FFF7A22, bytes("00 00"))) << "the register is read-only";
 }
 
+// The unique id's words, low byte first, where the chip's reference manual puts them: in
+// a row on an F4, the third word 0x14 past the first on an L1. READ MEMORY of the bytes
+// between an L1's second and third word is refused, as the model holds nothing there.
+TEST(ChipTarget, UniqueIdReadsAtTheChipsOwnWords)
+{
+    TargetConfig f4 = shaped({"--chip", "0x413"});
+    f4.uniqueId = {0x04030201, 0x08070605, 0x0C0B0A09};
+    Target f4Target(f4, FaultPlan{});
+    EXPECT_EQ(hex(*f4Target.memory().read(0x1FFF7A10, 12)), "01 02 03 04 05 06 07 08 09 0A 0B 0C");
+    EXPECT_FALSE(f4Target.memory().write(0x1FFF7A10, bytes("00 00 00 00"))) << "the id is read-only";
+
+    TargetConfig l1 = shaped({"--chip", "0x427"});
+    l1.uniqueId = {0x04030201, 0x08070605, 0x0C0B0A09};
+    Target l1Target(l1, FaultPlan{});
+    EXPECT_EQ(hex(*l1Target.memory().read(0x1FF800D0, 8)), "01 02 03 04 05 06 07 08");
+    EXPECT_EQ(hex(*l1Target.memory().read(0x1FF800E4, 4)), "09 0A 0B 0C");
+    EXPECT_FALSE(l1Target.memory().read(0x1FF800D0, 12));
+    // Through the bootloader: READ MEMORY of four bytes at 0x1FF800E4.
+    EXPECT_EQ(hex(feedAll(l1Target, bytes("7F 11 EE 1F F8 00 E4 03 03 FC"))), "79 79 79 79 09 0A 0B 0C");
+}
+
 TEST(ChipTarget, CorruptFaultStoresOneByteWrong)
 {
     FaultPlan faults;

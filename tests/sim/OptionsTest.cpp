@@ -40,6 +40,14 @@ TEST(SimOptions, WifiFillsModuleDefaults)
     EXPECT_EQ(line.options.target.eraseCommand, 0x44);
 }
 
+TEST(SimOptions, UniqueIdIsWrittenHighestWordFirst)
+{
+    const auto line = parseCommandLine({"serial", "--unique-id", "0C0B0A09080706050403020f"});
+    ASSERT_EQ(line.outcome, CommandLine::Outcome::Run) << line.error;
+    ASSERT_TRUE(line.options.uniqueId);
+    EXPECT_EQ(*line.options.uniqueId, (std::array<uint32_t, 3>{0x0403020F, 0x08070605, 0x0C0B0A09}));
+}
+
 TEST(SimOptions, HelpWinsOverEverythingElse)
 {
     EXPECT_EQ(parseCommandLine({"serial", "--chip", "bad", "--help"}).outcome, CommandLine::Outcome::Help);
@@ -82,6 +90,8 @@ const BadCase badCases[] = {
     {{"wifi", "--ip", "localhost", "--data-port", "5000", "--kind", "at"}, "--ip"},
     {wifiWith({"--kind", "usb"}), "--kind"},
     {wifiWith({"--data-port", "70000"}), "--data-port"},
+    {{"serial", "--unique-id", "0C0B0A0908070605040302"}, "--unique-id"},
+    {{"serial", "--unique-id", "0C0B0A09080706050403020G"}, "--unique-id"},
 };
 
 TEST_P(SimOptionsRefuse, NamesTheOptionAtFault)

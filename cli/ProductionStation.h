@@ -1,0 +1,38 @@
+#pragma once
+// The production station's part of an upload: the record file and the serial number
+// counter, opened and checked before any target is touched, and what each target's run
+// takes from them.
+#include "CliOptions.h"
+#include "RunRecord.h"
+#include "RunSetup.h"
+#include "SerialCounter.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class ProductionStation {
+public:
+    // For options (an upload) and the image it writes: nothing, with error, when the
+    // record file cannot be written, the counter holds no number that fits its format,
+    // or the serial number's place holds bytes of the image.
+    static std::optional<ProductionStation> open(const CliOptions& options, const std::string& imagePath,
+                                                 const FirmwareImage& image, std::string& error);
+    // Whether an upload asks for any of it.
+    static bool wanted(const CliOptions& options);
+
+    // One target's run reads the unique id and writes the serial number where asked.
+    void equip(RunSetup& setup) const;
+    // The record of one target's run; nothing without --record.
+    std::shared_ptr<RunObserver> recordFor(const std::string& target, const LinkSettings& link) const;
+    // A record could not be appended (said on stderr).
+    bool recordFailed() const { return *FRecordFailed; }
+
+private:
+    ProductionStation() = default;
+
+    std::shared_ptr<RecordFile> FRecords;
+    RecordContext FContext; // the target's name and link filled in for each
+    std::optional<SerialNumberPlan> FSerialNumber;
+    std::shared_ptr<bool> FRecordFailed = std::make_shared<bool>(false);
+};

@@ -1,0 +1,33 @@
+#pragma once
+#include "AppendFile.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// The file of records a station keeps: JSON Lines, one record per board and run, only
+// ever appended. It also tells which serial number a board (by its unique id) was last
+// given, from the records before and those appended since; the runs of a batch ask that
+// from their worker threads.
+class RecordFile {
+public:
+    // Opens path for appending; nothing, with error, when it cannot be written.
+    static std::shared_ptr<RecordFile> open(const std::string& path, std::string& error);
+
+    // One record, given as one line of JSON without its line end; the reason when it
+    // could not be appended.
+    std::optional<std::string> append(const std::string& record);
+    std::optional<uint64_t> serialNumberOf(const std::string& uniqueId) const;
+
+private:
+    explicit RecordFile(std::unique_ptr<AppendFile> file);
+    // Notes the serial number a record gives its board; lines that are no record are passed over.
+    void learn(const std::string& line);
+
+    std::unique_ptr<AppendFile> FFile;
+    mutable std::mutex FMutex;
+    std::map<std::string, uint64_t> FSerialNumbers; // by unique id
+};

@@ -1,0 +1,40 @@
+#pragma once
+#include "RecordFile.h"
+#include "SerialNumbers.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+// Serial numbers from a counter file: a plain decimal number, the one the next board
+// gets. A number is taken under the file's lock (which other stations sharing the file,
+// also through a network folder, honour) and the counter moves past it only once the
+// board holds it, so no number is handed out twice and a failed board gives its back.
+class SerialCounter : public SerialNumbers {
+public:
+    // records: the boards numbered before (may be null: none known); reserialise: such
+    // a board is given a new number rather than refused.
+    SerialCounter(std::string path, std::shared_ptr<const RecordFile> records, bool reserialise);
+
+    // The number the next board would get, read without the lock (to show it); nothing,
+    // with error, when the file holds none.
+    std::optional<uint64_t> peek(std::string& error) const;
+
+    std::optional<std::string> refusalFor(const std::string& uniqueId) override;
+    std::unique_ptr<Lease> take(std::string& error) override;
+
+    // The number a counter file's text holds; nothing when it holds none.
+    static std::optional<uint64_t> numberIn(const std::string& text);
+
+    // How long a take waits for a lock another station holds.
+    static constexpr int lockWaitMs = 30000;
+
+private:
+    class FileLease;
+
+    std::string FPath;
+    std::shared_ptr<const RecordFile> FRecords;
+    bool FReserialise;
+    // The file's lock keeps processes apart, not the runs of one process.
+    std::mutex FTaking;
+};

@@ -1,0 +1,133 @@
+// The serial number counter: what a counter file may hold, a number given back by a
+// board that failed, a board numbered before, and the runs of a batch taking numbers at
+// once.
+#include "SerialCounter.h"
+#include "TempPath.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string counterFile(const std::string& contents)
+{
+    const std::string path = tempPath("counter.txt");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+    return path;
+}
+
+struct CounterTextCase {
+    std::string text;
+    std::optional<uint64_t> number;
+};
+
+TEST(SerialCounter, ReadsOnlyAPlainNumber)
+{
+    const CounterTextCase cases[] = {
+        {"1000\n", 1000},          {"  42 \r\n", 42},      {"0", 0},
+        {"18446744073709551614", std::nullopt}, // twenty digits: no counter runs that far
+        {"9999999999999999999", 9999999999999999999u},
+        {"", std::nullopt},        {"\n", std::nullopt},   {"-1", std::nullopt},
+        {"12 13", std::nullopt},   {"0x10", std::nullopt}, {"1e3", std::nullopt},
+    };
+    for (const CounterTextCase& c : cases)
+        EXPECT_EQ(SerialCounter::numberIn(c.text), c.number) << testing::PrintToString(c.text);
+}
+
+TEST(SerialCounter, MovesOnOnlyForANumberKept)
+{
+    const std::string path = counterFile("1000\n");
+    SerialCounter counter(path, nullptr, false);
+    std::string error;
+    {
+        auto lease = counter.take(error);
+        ASSERT_TRUE(lease) << error;
+        EXPECT_EQ(lease->number(), 1000u);
+    } // a board that failed gives its number back
+    EXPECT_EQ(contentsOf(path), "1000\n");
+    auto lease = counter.take(error);
+    ASSERT_TRUE(lease) << error;
+    EXPECT_EQ(lease->number(), 1000u);
+    EXPECT_EQ(lease->keep(), std::nullopt);
+    lease.reset();
+    EXPECT_EQ(contentsOf(path), "1001\n");
+    EXPECT_EQ(counter.peek(error), std::optional<uint64_t>(1001));
+}
+
+TEST(SerialCounter, AFileWithoutANumberGivesNone)
+{
+    SerialCounter counter(counterFile("next: 5\n"), nullptr, false);
+    std::string error;
+    EXPECT_FALSE(counter.take(error));
+    EXPECT_NE(error.find("holds no number"), std::string::npos) << error;
+    EXPECT_FALSE(counter.peek(error));
+    SerialCounter missing(tempPath("no-counter.txt"), nullptr, false);
+    EXPECT_FALSE(missing.take(error));
+    EXPECT_FALSE(missing.peek(error));
+}
+
+TEST(SerialCounter, ABoardTheRecordsNumberedBeforeIsRefusedUnlessReserialised)
+{
+    const std::string records = tempPath("records.jsonl");
+    std::ofstream(records, std::ios::trunc) << R"({"unique_id":"AA","serial_number":7})" "\n"
+                                            << R"({"unique_id":"BB","serial_number":null})" "\n"
+                                            << R"({"unique_id":"AA","serial_number":9})" "\n";
+    std::string error;
+    const auto file = RecordFile::open(records, error);
+    ASSERT_TRUE(file) << error;
+    SerialCounter strict(counterFile("100\n"), file, false);
+    const auto refusal = strict.refusalFor("AA");
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("has serial number 9 already"), std::string::npos) << *refusal;
+    EXPECT_EQ(strict.refusalFor("BB"), std::nullopt) << "a board that got no number";
+    EXPECT_EQ(strict.refusalFor(""), std::nullopt) << "an id not known: nothing to compare";
+    SerialCounter reserialising(counterFile("100\n"), file, true);
+    EXPECT_EQ(reserialising.refusalFor("AA"), std::nullopt);
+}
+
+// The runs of a batch take numbers from their own threads at once: POSIX record locks
+// do not keep one process's threads apart, the counter itself does.
+TEST(SerialCounter, ThreadsTakingAtOnceGetDistinctNumbers)
+{
+    const std::string path = counterFile("500\n");
+    SerialCounter counter(path, nullptr, false);
+    std::mutex lock;
+    std::multiset<uint64_t> numbers;
+    std::vector<std::thread> threads;
+    constexpr int perThread = 20;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) {
+                std::string error;
+                auto lease = counter.take(error);
+                ASSERT_TRUE(lease) << error;
+                // Every third board of one thread fails and gives its number back.
+                if ((i + t) % 3 == 0)
+                    continue;
+                ASSERT_EQ(lease->keep(), std::nullopt);
+                const std::lock_guard<std::mutex> g(lock);
+                numbers.insert(lease->number());
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    const std::set<uint64_t> distinct(numbers.begin(), numbers.end());
+    EXPECT_EQ(distinct.size(), numbers.size()) << "a number handed out twice";
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(*distinct.begin(), 500u);
+    EXPECT_EQ(*distinct.rbegin(), 500u + numbers.size() - 1) << "a number lost";
+    EXPECT_EQ(contentsOf(path), std::to_string(500 + numbers.size()) + "\n");
+}
+
+} // namespace
