@@ -53,8 +53,8 @@ MainWindow::MainWindow(MainWindowServices services)
     createBootloaderPage();
     createLinkPages();
     createTerminalPage();
-    createStationPage();
     createInfoPage();
+    createStationPage(); // after the pages the program always had, which keep their places
     createStatusAndErasePanel();
     connectHandlers();
 
