@@ -3,21 +3,13 @@
 // and a module on loopback. scripts/test names the suite in WINDOWS_WINDOW_RUN_TESTS.
 #include "CliRun.h"
 #include "TempPath.h"
+#include "WinePath.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 namespace {
-
-std::string windowsPath(const std::string& path)
-{
-    std::string windows = "Z:" + path;
-    for (char& c : windows)
-        if (c == '/')
-            c = '\\';
-    return windows;
-}
 
 TEST(WineWindow, UploadsThroughThePseudoTerminalAndAModuleTheSearchFound)
 {
