@@ -146,7 +146,7 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
             m.write = took * secondsPerDay;
             m.ok = !failed;
         }
-        void verified(uint32_t, DayCount took, bool failed) override
+        void verified(uint32_t, DayCount took, bool failed, VerifyWay) override
         {
             m.verify = took * secondsPerDay;
             m.ok = m.ok && !failed;
