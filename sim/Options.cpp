@@ -78,6 +78,7 @@ const std::map<std::string, Handler>& targetOptions()
          }},
         {"--strict-erase", [](SimOptions& o, ArgReader&, const std::string&) { o.target.strictErase = true; }},
         {"--rdp", [](SimOptions& o, ArgReader&, const std::string&) { o.target.readProtected = true; }},
+        {"--checksum", [](SimOptions& o, ArgReader&, const std::string&) { o.target.getChecksum = true; }},
         {"--fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
              if (auto error = o.faults.add(r.valueOf(n)))
                  throw UsageError(n + ": " + *error);
@@ -317,7 +318,8 @@ Target options:
   --page-erase-ms N    time to erase any page or sector
   --load FILE          initial flash contents, raw from the flash start
   --dump FILE          write the whole flash to FILE on exit
-  --stats              print "STATS rx <bytes> tx <bytes> work-us <flash time>" on exit
+  --stats              print "STATS rx <bytes> tx <bytes> work-us <flash time> erased-pages
+                       <pages and sectors erased>" on exit
   --count N            N targets at once (a batch to flash together), each its own
                        process with its own line: N "PTY" lines, or N modules on
                        consecutive addresses from --ip (names SIM-<octet>); --dump
@@ -328,6 +330,11 @@ Target options:
                        UNPROTECT, which erases the whole flash. The protection
                        commands work as on a chip: write-protected pages refuse
                        writing and erasing, and the chip resets itself after each
+  --checksum           GET lists GET CHECKSUM (0xA1) and the target answers it: the
+                       CRC-32 of a range (address, then a length that is a multiple of
+                       4, each acknowledged), as the chip's CRC unit computes it: an
+                       ACK once it is ready, the CRC high byte first, the XOR of its
+                       four bytes
   --fault F            repeatable: silent, silent-after:N, sync-ignore:N,
                        nack:0xCC, mute:0xCC, nack-block:K, corrupt:0xADDR
 )";

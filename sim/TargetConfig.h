@@ -35,4 +35,5 @@ struct TargetConfig {
     uint32_t optionBytesAddress = 0;
     uint32_t optionBytesSize = 0;
     uint8_t unprotectedRdp = 0xAA; // the F1 line takes 0xA5
+    bool getChecksum = false;      // GET lists GET CHECKSUM (0xA1), as newer bootloaders do, and answers it
 };
