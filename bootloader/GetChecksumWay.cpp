@@ -13,10 +13,15 @@ std::optional<uint32_t> GetChecksumWay::crcOf(uint32_t address, uint32_t length)
     if (!run.AckedWithin(run.FTiming.readAddressAckMs, "the GET CHECKSUM address"))
         return std::nullopt;
     run.SendFrame(BootFrames::count32(length));
-    // The length's ACK and the CRC after it may come in one piece.
+    // The length's ACK, the ACK once the chip has its CRC, the CRC: in any number of pieces.
     std::string answer;
-    if (!run.ReceiveAckAndBytes(5, run.FTiming.checksumAnswerMs + run.LineMs(6), "the GET CHECKSUM length", answer))
+    if (!run.ReceiveAckAndBytes(6, run.FTiming.checksumAnswerMs + run.LineMs(7), "the GET CHECKSUM length", answer))
         return std::nullopt;
+    if (static_cast<unsigned char>(answer[0]) != BootByte::Ack) {
+        run.NoteFailure("the GET CHECKSUM range", answer);
+        return std::nullopt;
+    }
+    answer.erase(0, 1);
     uint32_t crc = 0;
     unsigned char sum = 0;
     for (size_t i = 0; i < 4; ++i) {
