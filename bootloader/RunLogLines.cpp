@@ -120,10 +120,12 @@ Lines crcDiffered(uint32_t address, uint32_t length, std::optional<uint32_t> sec
     return {"[ CRC DIFFERS: " + (sector ? "sector " + std::to_string(*sector) + ", " : std::string()) + where + " ]"};
 }
 
-Lines unchangedSkipped(uint32_t unchanged, uint32_t total)
+std::string unchangedText(uint32_t unchanged, uint32_t total)
 {
-    return {"[ " + std::to_string(unchanged) + " of " + std::to_string(total) + " sectors unchanged, skipped ]"};
+    return std::to_string(unchanged) + " of " + std::to_string(total) + " sectors unchanged, skipped";
 }
+
+Lines unchangedSkipped(uint32_t unchanged, uint32_t total) { return {"[ " + unchangedText(unchanged, total) + " ]"}; }
 
 Lines changedOnlyUnavailable(const std::string& why)
 {

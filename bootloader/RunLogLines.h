@@ -31,6 +31,8 @@ Lines goJumpEnd(bool Failed);
 Lines chipDetected(const std::string& name, uint32_t flashKB);
 Lines verifyEnd(uint32_t address, bool Failed, VerifyWay way = VerifyWay::ReadBack);
 Lines crcDiffered(uint32_t address, uint32_t length, std::optional<uint32_t> sector);
+// "3 of 4 sectors unchanged, skipped": the log line's text, and the batch table's.
+std::string unchangedText(uint32_t unchanged, uint32_t total);
 Lines unchangedSkipped(uint32_t unchanged, uint32_t total);
 Lines changedOnlyUnavailable(const std::string& why);
 Lines lowLatencyUnavailable(const std::string& why);
