@@ -451,8 +451,9 @@ int main(int argc, char** argv)
         return 0;
     }
     eraseTable();
-    uploadTable("Random images into an STM32F405 (1 MB of 16 to 128 KB sectors), with verify (stm32flash -v):", sizes,
-                false, {true}, true);
+    uploadTable("Random images into an STM32F405 (1 MB of 16 to 128 KB sectors) whose bootloader offers no GET "
+                "CHECKSUM, with verify by reading back (stm32flash -v):",
+                sizes, false, {true}, true);
     uploadTable("0xFF-padded image into the same chip:", {512u * 1024u}, true, {false, true}, false);
     crcVerifyTable(sizes.front());
     reflashTable(sizes.front());
