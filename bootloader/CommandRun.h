@@ -167,6 +167,7 @@ private:
     EraseWait AwaitErase(std::chrono::milliseconds longest);
 
     // Reading the target's memory.
+    static constexpr size_t largestRead = 256; // the most bytes one READ MEMORY returns
     const Chip* IdentifyChip();
     // Exactly one ACK within ms; otherwise the run's error text says what came instead.
     bool AckedWithin(int ms, const char* step);
@@ -177,7 +178,8 @@ private:
     int ReadDataMs(size_t count) const;
     int LineMs(size_t count) const; // how long count bytes take on the target's UART
     bool VerifyBlocks(const std::vector<WriteBlock>& blocks);
-    // The chip's CRC.
+
+    // The chip's CRC of its own memory (CommandRunCrc.cpp).
     // The fastest honest way this chip offers to learn its CRC of its memory; none: read back.
     std::unique_ptr<ChipCrcWay> ChipCrcWayOffered();
     // Verifies what was written by the chip's CRC where it offers one, else by reading it back.

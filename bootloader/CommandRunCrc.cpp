@@ -123,7 +123,6 @@ std::optional<uint32_t> CommandRun::FirstDifference(const WriteBlock& range, Chi
 
 std::optional<uint32_t> CommandRun::FirstDifferenceReadBack(uint32_t address, std::string_view expected)
 {
-    constexpr size_t largestRead = 256;
     for (size_t offset = 0; offset < expected.size(); offset += largestRead) {
         const std::string_view want = expected.substr(offset, largestRead);
         const uint32_t at = address + static_cast<uint32_t>(offset);

@@ -9,7 +9,6 @@
 
 namespace {
 constexpr uint8_t ReadMemoryCmd = 0x11;
-constexpr size_t largestRead = 256;
 
 // Whether a range lies wholly inside one memory of the chip that READ MEMORY may read.
 bool insideChipMemory(const Chip& chip, uint64_t address, uint64_t length)
