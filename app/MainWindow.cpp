@@ -94,6 +94,7 @@ void MainWindow::startUp()
 
     setCheckedSilently(autoStartBox, components.settingsStore.Read(ProgramSettings::AutoStart));
     setCheckedSilently(verifyBox, components.settingsStore.Read(ProgramSettings::Verify));
+    setCheckedSilently(changedOnlyBox, components.settingsStore.Read(ProgramSettings::ChangedOnly));
     setCheckedSilently(useBootLinesBox, components.settingsStore.Read(ProgramSettings::UseBootLines));
     if (useBootLinesBox->isChecked())
         autoStartBox->setChecked(false);
@@ -195,6 +196,7 @@ void MainWindow::stopRunAndSaveSettings()
     components.settingsStore.Write(ProgramSettings::AutoStart, autoStartBox->isChecked());
     components.settingsStore.Write(ProgramSettings::UseBootLines, useBootLinesBox->isChecked());
     components.settingsStore.Write(ProgramSettings::Verify, verifyBox->isChecked());
+    components.settingsStore.Write(ProgramSettings::ChangedOnly, changedOnlyBox->isChecked());
 }
 
 bool MainWindow::workersEnded() const { return !commandRun && !components.udpMessages.ThreadsRunning(); }

@@ -243,7 +243,8 @@ private:
     QPushButton* boot0HighButton;
     QPushButton* boot0LowButton;
     QCheckBox* autoStartBox;
-    QCheckBox* verifyBox; // read every written block back after an upload
+    QCheckBox* verifyBox; // verify an upload by the fastest honest way: the chip's CRC, else reading back
+    QCheckBox* changedOnlyBox; // an upload leaves the sectors whose CRC says they hold the image
     QCheckBox* useBootLinesBox;
     QLabel* chipIdLabel;
     QProgressBar* uploadGauge;

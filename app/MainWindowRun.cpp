@@ -47,6 +47,7 @@ void MainWindow::startCommandRun(TBootCmd code)
     // The box may still be ticked or cleared while the run writes; see autoStartBox's handler.
     setup.autoStart = autoStartBox->isChecked();
     setup.verify = verifyBox->isChecked();
+    setup.changedOnly = changedOnlyBox->isChecked();
     setup.protectSectors = protectSectors;
     std::shared_ptr<RunObserver> record;
     if (code == bcWriteMemory) {

@@ -23,6 +23,7 @@ constexpr TextSetting ModulePort{"wifi_port", ""};
 constexpr BooleanSetting AutoStart{"autostart", false};
 constexpr BooleanSetting UseBootLines{"use_hardware_boot0_rst_lines", true};
 constexpr BooleanSetting Verify{"verify", true};
+constexpr BooleanSetting ChangedOnly{"changed_only", false};
 
 // The module picked in the module list.
 constexpr TextSetting ModuleIpPort{"wifi_ip_port", ""};

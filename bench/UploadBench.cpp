@@ -26,6 +26,8 @@ constexpr double secondsPerDay = 86400.0;
 const std::vector<std::string> f405 = {"--chip", "0x413", "--flash-kb", "1024"};
 // STM32L47x: 1 MB of 512 pages of 2 KB, 22 ms each.
 const std::vector<std::string> l47x = {"--chip", "0x415", "--flash-kb", "1024"};
+// The same chip whose bootloader offers GET CHECKSUM (0xA1): verify by its CRC.
+const std::vector<std::string> f405Crc = {"--chip", "0x413", "--flash-kb", "1024", "--checksum"};
 // The same flash on a product id the device table does not hold: the fixed erase lists.
 const std::vector<std::string> unknownL47x = {"--chip", "0xFFF", "--flash-kb", "1024", "--page-size", "2048",
                                               "--page-erase-ms", "22"};
@@ -112,8 +114,10 @@ std::string startSer2net(std::unique_ptr<ChildProcess>& server, const std::strin
 
 double wireLimit(const SimStats& s, int rate) { return static_cast<double>(s.rx + s.tx) * 11.0 / rate + s.workSeconds; }
 
+// changedOnly: leave the sectors that hold the image already; readBack: verify by
+// reading back even where the chip offers its CRC.
 Measurement uploadWithEngine(const std::string& image, int rate, Route route, bool verify,
-                             const std::vector<std::string>& chip)
+                             const std::vector<std::string>& chip, bool changedOnly = false, bool readBack = false)
 {
     const bool wifi = route == Route::Wifi;
     ChildProcess sim(simArgs(wifi ? "wifi" : "serial", rate, chip));
@@ -135,6 +139,8 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
     setup.firmwarePath = image;
     setup.firmwareKind = ImageKind::Bin;
     setup.verify = verify;
+    setup.changedOnly = changedOnly;
+    setup.verifyByReadBack = readBack;
     applySetup(*run, setup);
     // The upload's own times, from its steps.
     struct Timing : RunObserver {
@@ -146,7 +152,7 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
             m.write = took * secondsPerDay;
             m.ok = !failed;
         }
-        void verified(uint32_t, DayCount took, bool failed) override
+        void verified(uint32_t, DayCount took, bool failed, VerifyWay) override
         {
             m.verify = took * secondsPerDay;
             m.ok = m.ok && !failed;
@@ -297,6 +303,66 @@ void networkTable(size_t size)
     std::remove(image.c_str());
 }
 
+// Verify by the chip's CRC against stm32flash -v (which reads every block back), on the
+// same simulated chip offering GET CHECKSUM; stm32flash speaks to the pseudo-terminal,
+// ours also through a module.
+void crcVerifyTable(size_t size)
+{
+    std::printf("\n%zu KiB random image with verify into an STM32F405 whose bootloader offers GET CHECKSUM (0xA1):\n\n"
+                "| bit/s | link | erase | write | verify (CRC) | wall | wire limit | wall / limit | stm32flash -v wall "
+                "| ours / stm32flash |\n|---|---|---|---|---|---|---|---|---|---|\n",
+                size / 1024);
+    const std::string image = makeImage(size, false);
+    for (const int rate : {115200, 921600}) {
+        const Measurement peer = uploadWithStm32flash(image, rate, true, f405Crc);
+        for (const Route route : {Route::SerialPty, Route::Wifi}) {
+            const Measurement ours = uploadWithEngine(image, rate, route, true, f405Crc);
+            std::printf("| %d | %s | %s | %s | %s | %s | %.3f s | %s | %s | %s |\n", rate, routeName(route),
+                        seconds(ours.erase).c_str(), seconds(ours.write).c_str(), seconds(ours.verify).c_str(),
+                        seconds(ours.seconds, ours.ok).c_str(), ours.wireLimit, ratio(ours.seconds, ours.wireLimit).c_str(),
+                        seconds(peer.seconds, peer.ok).c_str(), ratio(ours.seconds, peer.seconds).c_str());
+            std::fflush(stdout);
+        }
+    }
+    std::remove(image.c_str());
+}
+
+// A re-flash of an image that differs from what the chip holds in one 16 KiB sector:
+// only that sector (--changed-only), against a full upload verified by CRC, by reading
+// back, and stm32flash -v.
+void reflashTable(size_t size)
+{
+    std::printf("\nRe-flash of a %zu KiB random image with one 16 KiB sector changed, STM32F405 offering GET "
+                "CHECKSUM:\n\n| bit/s | link | changed only | full, CRC verify | full, read-back verify | "
+                "stm32flash -v | changed only / full read-back | changed only / stm32flash -v |\n"
+                "|---|---|---|---|---|---|---|---|\n",
+                size / 1024);
+    const std::string original = makeImage(size, false);
+    std::string bytes(size, '\0');
+    std::ifstream(original, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes[2 * 16 * 1024 + 100] = static_cast<char>(bytes[2 * 16 * 1024 + 100] ^ 0x5A); // in sector 2
+    const std::string changed = "/tmp/upload_bench_" + std::to_string(size) + "_changed.bin";
+    std::ofstream(changed, std::ios::binary) << bytes;
+    std::vector<std::string> holding = f405Crc;
+    holding.insert(holding.end(), {"--load", original});
+    for (const int rate : {115200, 921600}) {
+        const Measurement peer = uploadWithStm32flash(changed, rate, true, holding);
+        for (const Route route : {Route::SerialPty, Route::Wifi}) {
+            const Measurement only = uploadWithEngine(changed, rate, route, true, holding, true);
+            const Measurement crc = uploadWithEngine(changed, rate, route, true, holding);
+            const Measurement readBack = uploadWithEngine(changed, rate, route, true, holding, false, true);
+            const bool pty = route == Route::SerialPty;
+            std::printf("| %d | %s | %s | %s | %s | %s | %s | %s |\n", rate, routeName(route),
+                        seconds(only.seconds, only.ok).c_str(), seconds(crc.seconds, crc.ok).c_str(),
+                        seconds(readBack.seconds, readBack.ok).c_str(), pty ? seconds(peer.seconds, peer.ok).c_str() : "",
+                        ratio(only.seconds, readBack.seconds).c_str(), pty ? ratio(only.seconds, peer.seconds).c_str() : "");
+            std::fflush(stdout);
+        }
+    }
+    std::remove(original.c_str());
+    std::remove(changed.c_str());
+}
+
 // Seconds the command line takes for args, and whether it succeeded.
 std::pair<double, bool> timeCli(std::vector<std::string> args)
 {
@@ -360,12 +426,14 @@ void batchTable(size_t size)
 
 int main(int argc, char** argv)
 {
-    // [--network | --batch] and image sizes in KiB; 64 and 512 by default. --network:
-    // only the table of network serial server links; --batch: only the batch table.
+    // [--network | --batch | --crc] and image sizes in KiB; 64 and 512 by default.
+    // --network: only the table of network serial server links; --batch: only the batch
+    // table; --crc: only the tables of verify by the chip's CRC and of a re-flash.
     const bool networkOnly = argc > 1 && std::string(argv[1]) == "--network";
     const bool batchOnly = argc > 1 && std::string(argv[1]) == "--batch";
+    const bool crcOnly = argc > 1 && std::string(argv[1]) == "--crc";
     std::vector<size_t> sizes;
-    for (int i = networkOnly || batchOnly ? 2 : 1; i < argc; ++i)
+    for (int i = networkOnly || batchOnly || crcOnly ? 2 : 1; i < argc; ++i)
         sizes.push_back(std::stoul(argv[i]) * 1024u);
     if (sizes.empty())
         sizes = {64u * 1024u, 512u * 1024u};
@@ -377,10 +445,18 @@ int main(int argc, char** argv)
         batchTable(sizes.front());
         return 0;
     }
+    if (crcOnly) {
+        crcVerifyTable(sizes.front());
+        reflashTable(sizes.front());
+        return 0;
+    }
     eraseTable();
-    uploadTable("Random images into an STM32F405 (1 MB of 16 to 128 KB sectors), with verify (stm32flash -v):", sizes,
-                false, {true}, true);
+    uploadTable("Random images into an STM32F405 (1 MB of 16 to 128 KB sectors) whose bootloader offers no GET "
+                "CHECKSUM, with verify by reading back (stm32flash -v):",
+                sizes, false, {true}, true);
     uploadTable("0xFF-padded image into the same chip:", {512u * 1024u}, true, {false, true}, false);
+    crcVerifyTable(sizes.front());
+    reflashTable(sizes.front());
     networkTable(sizes.front());
     batchTable(sizes.front());
     return 0;

@@ -15,6 +15,7 @@ enum TBootCmd : uint16_t {
     bcWriteUnprotect = 0x73,
     bcReadoutProtect = 0x82,
     bcReadoutUnprotect = 0x92, // erases the whole flash
+    bcGetChecksum = 0xA1,      // the chip's CRC of a memory range: verify, re-flash of what changed
     bcNone = 0xFF,
     bcHardReset = 0x888,
     bcBoot0High = 0x890,

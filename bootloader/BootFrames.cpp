@@ -21,6 +21,8 @@ std::string address(uint32_t address)
     return frame + static_cast<char>(sum);
 }
 
+std::string count32(uint32_t count) { return address(count); }
+
 std::string dataBlock(std::string_view bytes)
 {
     const auto lengthByte = static_cast<unsigned char>(bytes.size() - 1);

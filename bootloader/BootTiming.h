@@ -25,6 +25,9 @@ struct BootTiming {
     int readCommandAckMs = 1000;    // READ MEMORY (verify, read back, flash size)
     int readAddressAckMs = 1000;
     int readDataMs = 1000;          // besides the time the bytes take on the line
+    // GET CHECKSUM's answer, besides its time on the line: the chip reads the whole range
+    // first (a megabyte takes it some 100 ms).
+    int checksumAnswerMs = 3000;
     int protectionAckMs = 1000;     // the protection commands' first ACK
     // Their second ACK comes once the option bytes are written (READOUT UNPROTECT
     // erases the whole flash first: it gets the erase waits), then the chip resets.

@@ -143,6 +143,8 @@ void CommandRun::RunOnLink()
         return;
     }
     Tell(&RunObserver::linkOpened, FLink->Name(), FLinkResult, FLink->Capabilities().serialDevice);
+    if (const std::string why = FLink->LowLatencyMissing(); !why.empty())
+        Tell(&RunObserver::lowLatencyUnavailable, why);
     FLeaveBootloader = true;
     if (EnterBootloader() && Synchronise())
         Dispatch();

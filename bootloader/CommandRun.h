@@ -3,6 +3,7 @@
 #include "BootCmd.h"
 #include "BootTiming.h"
 #include "Chip.h"
+#include "ChipCrc.h"
 #include "ErasePlan.h"
 #include "FirmwareImage.h"
 #include "ImageKind.h"
@@ -50,8 +51,14 @@ public:
     int64_t RawImageAddress() const { return FRawImageAddress; }
     // Start the program with GO after a complete upload; may change during a run.
     void SetAutoStart(bool v) { FAutoStart = v; }
-    // Read every written block back after an upload; may change during a run.
+    // Verify what an upload wrote, by the fastest honest way the chip offers (its CRC,
+    // else reading it back); may change during a run.
     void SetVerify(bool v) { FVerify = v; }
+    // Verify by reading every written block back, whatever else the chip offers.
+    void SetVerifyByReadBack(bool v) { FVerifyByReadBack = v; }
+    // bcWriteMemory leaves pages (or sectors) alone whose CRC says they already hold the
+    // image: neither erased nor written.
+    void SetChangedOnly(bool v) { FChangedOnly = v; }
     // What bcReadMemory reads: from address (default: the flash start) for length
     // bytes (0: to the end of the flash, which needs a chip the device table knows).
     void SetReadAddress(std::optional<uint32_t> v) { FReadAddress = v; }
@@ -91,6 +98,8 @@ public:
     void AddObserver(std::shared_ptr<RunObserver> observer) { FObservers.push_back(std::move(observer)); }
 
 private:
+    friend class GetChecksumWay;
+
     explicit CommandRun(MainThread& mainThread);
 
     void Execute();
@@ -172,13 +181,32 @@ private:
     EraseWait AwaitErase(std::chrono::milliseconds longest);
 
     // Reading the target's memory.
+    static constexpr size_t largestRead = 256; // the most bytes one READ MEMORY returns
     const Chip* IdentifyChip();
     // Exactly one ACK within ms; otherwise the run's error text says what came instead.
     bool AckedWithin(int ms, const char* step);
     bool ReadMemory(uint32_t address, size_t count, std::string& data, bool refusalMeansProtection = true);
+    // An ACK and exactly count bytes after it, in any number of pieces, within ms; false
+    // with the run's error text naming step otherwise.
+    bool ReceiveAckAndBytes(size_t count, int ms, const char* step, std::string& data);
     int ReadDataMs(size_t count) const;
     int LineMs(size_t count) const; // how long count bytes take on the target's UART
     bool VerifyBlocks(const std::vector<WriteBlock>& blocks);
+
+    // The chip's CRC of its own memory (CommandRunCrc.cpp).
+    // The fastest honest way this chip offers to learn its CRC of its memory; none: read back.
+    std::unique_ptr<ChipCrcWay> ChipCrcWayOffered();
+    // Verifies what was written by the chip's CRC where it offers one, else by reading it back.
+    bool Verify(const std::vector<WriteBlock>& blocks);
+    bool VerifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& way);
+    // The first byte of range that the flash does not hold: its CRC per page (or sector)
+    // finds the page, reading that back finds the byte; nothing when all of it matches.
+    std::optional<uint32_t> FirstDifference(const WriteBlock& range, ChipCrcWay& way);
+    std::optional<uint32_t> FirstDifferenceReadBack(uint32_t address, std::string_view expected);
+    // Of the pages the image touches, those whose CRC says they hold the image already
+    // (the erased byte where it has no data); nothing when the CRCs cannot be had or
+    // trusted (the log says why: a full upload follows), or when the run has failed.
+    std::optional<std::vector<uint32_t>> UnchangedPages(const Chip& chip, const std::vector<uint32_t>& touched);
     void CmdReadBack();
 
     // The board's identity for the record, and its unique id where asked for.
@@ -197,7 +225,11 @@ private:
     // Upload.
     bool LoadImage();
     void CmdUpload();
-    bool EraseForImage(std::optional<char>& erasedByte);
+    // keep: the pages a re-flash of what changed erased; the blocks outside them are not written.
+    bool EraseForImage(std::optional<char>& erasedByte, std::optional<std::vector<Devices::Page>>& keep);
+    // Erases the pages the image touches whose CRC says they do not hold it yet.
+    bool EraseChangedPages(const Chip& chip, TBootCmd code, std::optional<char>& erasedByte,
+                           std::optional<std::vector<Devices::Page>>& keep);
     bool WriteBlocks(const std::vector<WriteBlock>& blocks);
     void SendWriteAddress();
     void SendWriteBlock(std::string_view block);
@@ -261,6 +293,8 @@ private:
     bool FLinkDropped = false; // a receive of the try failed for another reason than a time-out
     bool FSerialNumberKept = false; // the board holds its serial number: it is never tried again
     std::string FUniqueId; // as boardIdentified gave it
+    std::atomic<bool> FVerifyByReadBack{false};
+    bool FChangedOnly = false;
     std::optional<uint32_t> FReadAddress;
     uint32_t FReadLength = 0;
     // The chip of FChipID, looked up (and its flash size read) once per chip id.

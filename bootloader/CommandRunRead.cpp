@@ -9,7 +9,6 @@
 
 namespace {
 constexpr uint8_t ReadMemoryCmd = 0x11;
-constexpr size_t largestRead = 256;
 
 // Whether a range lies wholly inside one memory of the chip that READ MEMORY may read.
 bool insideChipMemory(const Chip& chip, uint64_t address, uint64_t length)
@@ -26,6 +25,11 @@ bool insideChipMemory(const Chip& chip, uint64_t address, uint64_t length)
         if (address >= start && address + length <= end)
             return true;
     return false;
+}
+
+bool startsWithAck(const std::string& reply)
+{
+    return !reply.empty() && static_cast<unsigned char>(reply[0]) == BootByte::Ack;
 }
 
 int32_t percentOf(uint64_t done, uint64_t total)
@@ -99,29 +103,37 @@ bool CommandRun::ReadMemory(uint32_t address, size_t count, std::string& data, b
         return false;
     // The count less one and its complement, shaped like a command frame.
     SendFrame(BootFrames::command(static_cast<unsigned char>(count - 1)));
-    // The ACK and the bytes may come in any number of pieces.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadDataMs(count + 1));
+    return ReceiveAckAndBytes(count, ReadDataMs(count + 1), "the READ MEMORY count", data);
+}
+
+bool CommandRun::ReceiveAckAndBytes(size_t count, int ms, const char* step, std::string& data)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::string reply;
     std::vector<size_t> repeats;
     while (reply.size() < count + 1) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || FStop.isSet())
+        const std::string piece = left.count() > 0 ? Receive(static_cast<int>(left.count())) : std::string();
+        if (FStop.isSet())
             return false;
-        const std::string piece = Receive(static_cast<int>(left.count()));
         if (piece.empty() || !FLinkResult.ok()) {
-            NoteFailure("the READ MEMORY count", reply);
+            if (startsWithAck(reply) && FProtocolError.empty() && !LinkBroke())
+                FLastErrorDesc = std::string("the target's answer to ") + step + " ended after " +
+                                 std::to_string(reply.size() - 1) + " of " + std::to_string(count) + " bytes";
+            else
+                NoteFailure(step, reply);
             return false;
         }
         AddReplyPiece(reply, piece, repeats);
         while (reply.size() > count + 1 && DropRepeatAhead(reply, repeats)) {
         }
         if (static_cast<unsigned char>(reply[0]) != BootByte::Ack) {
-            NoteFailure("the READ MEMORY count", reply);
+            NoteFailure(step, reply);
             return false;
         }
     }
     if (reply.size() != count + 1) {
-        FLastErrorDesc = "the target sent more bytes than READ MEMORY asked for";
+        FLastErrorDesc = std::string("the target sent more bytes than ") + step + " asked for";
         return false;
     }
     data = reply.substr(1);
@@ -153,7 +165,8 @@ bool CommandRun::VerifyBlocks(const std::vector<WriteBlock>& blocks)
                 NoteUntrustedRead();
             else if (FLastErrorDesc.empty())
                 FLastErrorDesc = "the flash reads back other bytes than were written, from " + BootFrames::hex8(*bad);
-            Tell(&RunObserver::verified, *bad, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
+            Tell(&RunObserver::verified, *bad, toDayCount(std::chrono::steady_clock::now() - start), FFailed,
+                 VerifyWay::ReadBack);
             return false;
         }
         done += block.bytes.size();
@@ -161,11 +174,13 @@ bool CommandRun::VerifyBlocks(const std::vector<WriteBlock>& blocks)
              toDayCount(std::chrono::steady_clock::now() - start));
     }
     if (!ReadBytesTrustworthy()) {
-        Tell(&RunObserver::verified, blocks.empty() ? uint32_t{0} : blocks.front().address, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
+        Tell(&RunObserver::verified, blocks.empty() ? uint32_t{0} : blocks.front().address,
+             toDayCount(std::chrono::steady_clock::now() - start), FFailed, VerifyWay::ReadBack);
         return false;
     }
     FFailed = false;
-    Tell(&RunObserver::verified, uint32_t{0}, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
+    Tell(&RunObserver::verified, uint32_t{0}, toDayCount(std::chrono::steady_clock::now() - start), FFailed,
+         VerifyWay::ReadBack);
     return true;
 }
 

@@ -4,7 +4,9 @@
 #include "CommandRun.h"
 #include "WriteBlocks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 bool CommandRun::LoadImage()
 {
@@ -46,12 +48,16 @@ void CommandRun::CmdUpload()
     if (FSerialNumber && !SerialNumberMayBeWritten())
         return;
     std::optional<char> erasedByte;
-    if (!EraseForImage(erasedByte))
+    std::optional<std::vector<Devices::Page>> keep;
+    if (!EraseForImage(erasedByte, keep))
         return;
-    const std::vector<WriteBlock> blocks = writeBlocks(*FImage, erasedByte);
-    if (!WriteBlocks(blocks))
+    std::vector<WriteBlock> blocks = writeBlocks(*FImage, erasedByte);
+    if (keep)
+        blocks = blocksWithin(blocks, *keep);
+    // Every page held the image already: nothing to write.
+    if (!blocks.empty() && !WriteBlocks(blocks))
         return;
-    if (FVerify && !VerifyBlocks(blocks))
+    if (FVerify && !Verify(blocks))
         return;
     if (FSerialNumber && !WriteSerialNumber())
         return;
@@ -66,7 +72,7 @@ void CommandRun::CmdUpload()
 // (writing over flash that was not erased leaves wrong bytes, and a late erase answer
 // would be taken for the first write's). erasedByte tells what exactly the image's
 // pages now read.
-bool CommandRun::EraseForImage(std::optional<char>& erasedByte)
+bool CommandRun::EraseForImage(std::optional<char>& erasedByte, std::optional<std::vector<Devices::Page>>& keep)
 {
     const Chip* chip = IdentifyChip();
     const std::string refusal = chip ? std::string() : outsideFlashArea(*FImage);
@@ -77,8 +83,12 @@ bool CommandRun::EraseForImage(std::optional<char>& erasedByte)
     const auto code = EraseCommandOffered();
     if (!code)
         return false;
-    if (!chip)
+    if (!chip) {
+        if (FChangedOnly)
+            Tell(&RunObserver::changedOnlyUnavailable,
+                 std::string("the device table does not know this chip's sectors"));
         return CmdEraseFixed(*code);
+    }
     // Newer flash is programmed in double words or wider units; a shared image is
     // copied only when this chip's unit changes it.
     if (!paddedToUnit(*FImage, chip->info->programUnit)) {
@@ -86,6 +96,8 @@ bool CommandRun::EraseForImage(std::optional<char>& erasedByte)
         padToUnit(*padded, chip->info->programUnit);
         FImage = std::move(padded);
     }
+    if (FChangedOnly)
+        return EraseChangedPages(*chip, *code, erasedByte, keep);
     const ErasePlan plan = planImageErase(*chip, *FImage, *code);
     if (!plan.refusal.empty()) {
         RefuseFile(plan.refusal);
@@ -95,6 +107,38 @@ bool CommandRun::EraseForImage(std::optional<char>& erasedByte)
         return false;
     erasedByte = static_cast<char>(chip->info->erasedByte);
     return true;
+}
+
+bool CommandRun::EraseChangedPages(const Chip& chip, TBootCmd code, std::optional<char>& erasedByte,
+                                   std::optional<std::vector<Devices::Page>>& keep)
+{
+    std::string refusal;
+    const std::vector<uint32_t> touched = pagesTouchedBy(chip, *FImage, refusal);
+    if (!refusal.empty()) {
+        RefuseFile(refusal);
+        return false;
+    }
+    const auto unchanged = UnchangedPages(chip, touched);
+    if (FFailed || FStop.isSet())
+        return false;
+    std::vector<uint32_t> changed = touched;
+    if (unchanged) {
+        changed.clear();
+        std::set_difference(touched.begin(), touched.end(), unchanged->begin(), unchanged->end(),
+                            std::back_inserter(changed));
+        keep.emplace();
+        for (const uint32_t index : changed)
+            keep->push_back(chip.pages[index]);
+    }
+    erasedByte = static_cast<char>(chip.info->erasedByte);
+    if (changed.empty())
+        return true;
+    const ErasePlan plan = planPagesErase(chip, changed, code);
+    if (!plan.refusal.empty()) {
+        RefuseFile(plan.refusal);
+        return false;
+    }
+    return RunErase(code, plan.steps);
 }
 
 bool CommandRun::WriteBlocks(const std::vector<WriteBlock>& blocks)

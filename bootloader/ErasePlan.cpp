@@ -64,13 +64,15 @@ ErasePlan listsOf(const Chip& chip, const std::vector<uint32_t>& pages, TBootCmd
 
 } // namespace
 
-ErasePlan planImageErase(const Chip& chip, const FirmwareImage& image, TBootCmd command)
+std::vector<uint32_t> pagesTouchedBy(const Chip& chip, const FirmwareImage& image, std::string& refusal)
 {
     std::vector<uint32_t> touched;
     for (const ImageSegment& segment : image.segments) {
-        if (segment.address < chip.flashStart() || segment.end() > chip.flashEnd())
-            return refuse("the image holds data from " + hex8(segment.address) + " to " + hex8(segment.end()) +
-                          ", outside " + flashText(chip));
+        if (segment.address < chip.flashStart() || segment.end() > chip.flashEnd()) {
+            refusal = "the image holds data from " + hex8(segment.address) + " to " + hex8(segment.end()) +
+                      ", outside " + flashText(chip);
+            return {};
+        }
         // First page that ends after the segment starts, then every page that starts before it ends.
         auto page = std::upper_bound(chip.pages.begin(), chip.pages.end(), segment.address,
                                      [](uint32_t address, const Devices::Page& p) {
@@ -81,6 +83,15 @@ ErasePlan planImageErase(const Chip& chip, const FirmwareImage& image, TBootCmd 
     }
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    return touched;
+}
+
+ErasePlan planImageErase(const Chip& chip, const FirmwareImage& image, TBootCmd command)
+{
+    std::string refusal;
+    const std::vector<uint32_t> touched = pagesTouchedBy(chip, image, refusal);
+    if (!refusal.empty())
+        return refuse(refusal);
     return listsOf(chip, touched, command);
 }
 

@@ -24,6 +24,10 @@ struct ErasePlan {
 // Refused when any of the image lies outside the chip's flash.
 ErasePlan planImageErase(const Chip& chip, const FirmwareImage& image, TBootCmd command);
 
+// The pages (or sectors) the image's segments touch, sorted; refusal says why none may be
+// erased (the image lies partly outside the chip's flash).
+std::vector<uint32_t> pagesTouchedBy(const Chip& chip, const FirmwareImage& image, std::string& refusal);
+
 // Why an image may not go into a chip the device table does not know: empty when all
 // of it lies where every such chip keeps its flash.
 std::string outsideFlashArea(const FirmwareImage& image);

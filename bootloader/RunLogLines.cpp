@@ -107,12 +107,32 @@ Lines chipDetected(const std::string& name, uint32_t flashKB)
     return {"[ CHIP: " + name + ", " + std::to_string(flashKB) + " KB flash ]"};
 }
 
-Lines verifyEnd(uint32_t address, bool Failed)
+Lines verifyEnd(uint32_t address, bool Failed, VerifyWay way)
 {
     if (Failed)
         return {"[ VERIFY FAILED at " + hex8(address) + " ]"};
-    return {"[ VERIFY OK ]"};
+    return {way == VerifyWay::ChipCrc ? "[ VERIFY OK - CRC ]" : "[ VERIFY OK ]"};
 }
+
+Lines crcDiffered(uint32_t address, uint32_t length, std::optional<uint32_t> sector)
+{
+    const std::string where = hex8(address) + " to " + hex8(address + length - 1);
+    return {"[ CRC DIFFERS: " + (sector ? "sector " + std::to_string(*sector) + ", " : std::string()) + where + " ]"};
+}
+
+std::string unchangedText(uint32_t unchanged, uint32_t total)
+{
+    return std::to_string(unchanged) + " of " + std::to_string(total) + " sectors unchanged, skipped";
+}
+
+Lines unchangedSkipped(uint32_t unchanged, uint32_t total) { return {"[ " + unchangedText(unchanged, total) + " ]"}; }
+
+Lines changedOnlyUnavailable(const std::string& why)
+{
+    return {"[ CHANGED ONLY: " + why + " - full upload ]"};
+}
+
+Lines lowLatencyUnavailable(const std::string& why) { return {"[ NO LOW LATENCY: " + why + " ]"}; }
 
 Lines readEnd(uint32_t address, size_t size, DayCount ReadTime, bool Failed)
 {
@@ -206,7 +226,20 @@ void Writer::eraseEnded(DayCount took, bool failed) { put(eraseTimeEnd(took, fai
 void Writer::writeStarted(const std::string&, bool failed) { put(writeStart(failed)); }
 void Writer::blockWritten(int64_t, DayCount, bool failed) { put(writeProgress(failed)); }
 void Writer::writeEnded(DayCount took, bool failed) { put(writeEnd(took, failed)); }
-void Writer::verified(uint32_t firstBad, DayCount, bool failed) { put(verifyEnd(firstBad, failed)); }
+void Writer::verified(uint32_t firstBad, DayCount, bool failed, VerifyWay way)
+{
+    put(verifyEnd(firstBad, failed, way));
+}
+void Writer::crcDiffered(uint32_t address, uint32_t length, std::optional<uint32_t> sector)
+{
+    put(RunLogLines::crcDiffered(address, length, sector));
+}
+void Writer::unchangedSkipped(uint32_t unchanged, uint32_t total)
+{
+    put(RunLogLines::unchangedSkipped(unchanged, total));
+}
+void Writer::changedOnlyUnavailable(const std::string& why) { put(RunLogLines::changedOnlyUnavailable(why)); }
+void Writer::lowLatencyUnavailable(const std::string& why) { put(RunLogLines::lowLatencyUnavailable(why)); }
 void Writer::readEnded(uint32_t address, const std::string& data, DayCount took, bool failed)
 {
     put(readEnd(address, data.size(), took, failed));

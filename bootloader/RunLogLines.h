@@ -29,7 +29,13 @@ Lines writeProgress(bool Failed);
 Lines writeEnd(DayCount WriteTime, bool Failed);
 Lines goJumpEnd(bool Failed);
 Lines chipDetected(const std::string& name, uint32_t flashKB);
-Lines verifyEnd(uint32_t address, bool Failed);
+Lines verifyEnd(uint32_t address, bool Failed, VerifyWay way = VerifyWay::ReadBack);
+Lines crcDiffered(uint32_t address, uint32_t length, std::optional<uint32_t> sector);
+// "3 of 4 sectors unchanged, skipped": the log line's text, and the batch table's.
+std::string unchangedText(uint32_t unchanged, uint32_t total);
+Lines unchangedSkipped(uint32_t unchanged, uint32_t total);
+Lines changedOnlyUnavailable(const std::string& why);
+Lines lowLatencyUnavailable(const std::string& why);
 Lines readEnd(uint32_t address, size_t size, DayCount ReadTime, bool Failed);
 Lines boardControlFailed(const std::string& reason);
 Lines protectionEnd(TBootCmd code, bool Failed);
@@ -60,7 +66,11 @@ public:
     void writeStarted(const std::string& chipId, bool failed) override;
     void blockWritten(int64_t percent, DayCount elapsed, bool failed) override;
     void writeEnded(DayCount took, bool failed) override;
-    void verified(uint32_t firstBad, DayCount took, bool failed) override;
+    void verified(uint32_t firstBad, DayCount took, bool failed, VerifyWay way) override;
+    void crcDiffered(uint32_t address, uint32_t length, std::optional<uint32_t> sector) override;
+    void unchangedSkipped(uint32_t unchanged, uint32_t total) override;
+    void changedOnlyUnavailable(const std::string& why) override;
+    void lowLatencyUnavailable(const std::string& why) override;
     void readEnded(uint32_t address, const std::string& data, DayCount took, bool failed) override;
     void goEnded(bool failed) override;
     void boardIdentified(const BoardIdentity& board) override;

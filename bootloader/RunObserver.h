@@ -6,8 +6,13 @@
 #include "TimeFormat.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+// What told an upload's verify that the flash holds the image: the bytes read back, or
+// the chip's own CRC of them.
+enum class VerifyWay { ReadBack, ChipCrc };
 
 // What a command run reports, step by step, each call on the owner's main thread while
 // the run's worker waits. Every step does nothing unless a front end overrides it: a front
@@ -20,6 +25,9 @@ public:
     // computer (LinkCapabilities), whose refusal is shown by its number.
     virtual void connecting() {}
     virtual void linkOpened(const std::string& /*port*/, const LinkResult& /*result*/, bool /*serialDevice*/) {}
+    // The link opened without the low latency it asked for (why): every reply may wait
+    // for the adapter's latency timer.
+    virtual void lowLatencyUnavailable(const std::string& /*why*/) {}
     // The target answered the synchronisation, or never did.
     virtual void connected() {}
     virtual void connectTimedOut(const std::string& /*reason*/) {}
@@ -40,7 +48,16 @@ public:
     // Verify and read back: percent of their bytes read so far.
     virtual void readProgress(int64_t /*percent*/, DayCount /*elapsed*/) {}
     // firstBad: the first byte that differs or could not be read; meaningful when failed.
-    virtual void verified(uint32_t /*firstBad*/, DayCount /*took*/, bool /*failed*/) {}
+    virtual void verified(uint32_t /*firstBad*/, DayCount /*took*/, bool /*failed*/, VerifyWay /*way*/) {}
+    // The chip's CRC of written flash from address on differs from the image's; sector:
+    // the page or sector those bytes are in, where the device table knows the chip. The
+    // verify then reads them back for the first byte that differs.
+    virtual void crcDiffered(uint32_t /*address*/, uint32_t /*length*/, std::optional<uint32_t> /*sector*/) {}
+    // Re-flashing what changed: of the total pages or sectors the image touches, unchanged
+    // ones already hold the image and are neither erased nor written.
+    virtual void unchangedSkipped(uint32_t /*unchanged*/, uint32_t /*total*/) {}
+    // Re-flashing what changed could not learn the chip's CRC (why): everything is erased and written.
+    virtual void changedOnlyUnavailable(const std::string& /*why*/) {}
     // data: what was read from address on; when failed, the read failed at address + data.size().
     virtual void readEnded(uint32_t /*address*/, const std::string& /*data*/, DayCount /*took*/, bool /*failed*/) {}
     virtual void goEnded(bool /*failed*/) {}

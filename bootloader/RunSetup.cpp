@@ -12,6 +12,8 @@ void applySetup(CommandRun& run, const RunSetup& setup)
     run.SetGoAddress(setup.autoStartAddress);
     run.SetAutoStart(setup.autoStart);
     run.SetVerify(setup.verify);
+    run.SetVerifyByReadBack(setup.verifyByReadBack);
+    run.SetChangedOnly(setup.changedOnly);
     run.SetReadAddress(setup.readAddress);
     run.SetReadLength(setup.readLength);
     run.SetErasePages(setup.erasePages);

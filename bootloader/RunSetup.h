@@ -22,6 +22,8 @@ struct RunSetup {
     std::optional<uint32_t> autoStartAddress;   // where --auto-start jumps; unset: the image's first address
     bool autoStart = false;
     bool verify = true;
+    bool verifyByReadBack = false; // verify reads back even where the chip offers its CRC
+    bool changedOnly = false;      // upload: leave pages that hold the image already
     std::optional<uint32_t> readAddress; // read: unset, the flash start
     uint32_t readLength = 0;             // read: 0, to the end of the chip's flash
     std::vector<uint32_t> erasePages;    // erase: only these; empty, the whole flash

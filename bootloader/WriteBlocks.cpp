@@ -1,5 +1,7 @@
 #include "WriteBlocks.h"
 
+#include <algorithm>
+
 namespace {
 constexpr size_t blockSize = 256;
 }
@@ -15,4 +17,36 @@ std::vector<WriteBlock> writeBlocks(const FirmwareImage& image, std::optional<ch
             blocks.push_back({static_cast<uint32_t>(segment.address + offset), bytes});
         }
     return blocks;
+}
+
+std::vector<WriteBlock> blocksWithin(const std::vector<WriteBlock>& blocks, const std::vector<Devices::Page>& pages)
+{
+    std::vector<WriteBlock> kept;
+    for (const WriteBlock& block : blocks) {
+        const uint64_t blockEnd = block.address + uint64_t{block.bytes.size()};
+        for (const Devices::Page& page : pages) {
+            const uint64_t from = std::max<uint64_t>(block.address, page.address);
+            const uint64_t to = std::min<uint64_t>(blockEnd, uint64_t{page.address} + page.size);
+            if (from < to)
+                kept.push_back({static_cast<uint32_t>(from), block.bytes.substr(from - block.address, to - from)});
+        }
+    }
+    return kept;
+}
+
+std::vector<WriteBlock> joinedRanges(const std::vector<WriteBlock>& blocks)
+{
+    std::vector<WriteBlock> ranges;
+    for (const WriteBlock& block : blocks) {
+        if (!ranges.empty()) {
+            WriteBlock& last = ranges.back();
+            if (last.address + uint64_t{last.bytes.size()} == block.address &&
+                last.bytes.data() + last.bytes.size() == block.bytes.data()) {
+                last.bytes = std::string_view(last.bytes.data(), last.bytes.size() + block.bytes.size());
+                continue;
+            }
+        }
+        ranges.push_back(block);
+    }
+    return ranges;
 }

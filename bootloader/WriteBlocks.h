@@ -1,4 +1,5 @@
 #pragma once
+#include "DeviceTable.h"
 #include "FirmwareImage.h"
 
 #include <cstdint>
@@ -17,3 +18,11 @@ struct WriteBlock {
 // one image). With erasedByte, blocks of that byte alone are left out: their pages have
 // just been erased and already read so.
 std::vector<WriteBlock> writeBlocks(const FirmwareImage& image, std::optional<char> erasedByte);
+
+// The parts of the blocks that lie in these pages (sorted, apart): a re-flash of what
+// changed writes only the pages it erased, and a block may straddle two pages.
+std::vector<WriteBlock> blocksWithin(const std::vector<WriteBlock>& blocks, const std::vector<Devices::Page>& pages);
+
+// Blocks that follow each other in flash and in the image, joined: the ranges the
+// blocks cover, each one view into the image.
+std::vector<WriteBlock> joinedRanges(const std::vector<WriteBlock>& blocks);

@@ -24,6 +24,7 @@ struct TargetState {
     std::string phase = "waiting";
     int percent = -1;
     std::string chipId;
+    std::string skipped; // "3 of 4 sectors unchanged, skipped" when a re-flash of what changed left some
     Clock::time_point started;
     double seconds = 0;
     int exitCode = 0;
@@ -81,6 +82,10 @@ public:
         if (!failed)
             FTarget.chipId = "0x" + id;
     }
+    void unchangedSkipped(uint32_t unchanged, uint32_t total) override
+    {
+        FTarget.skipped = RunLogLines::unchangedText(unchanged, total);
+    }
     void eraseStarted(bool) override { phase("erasing"); }
     void blockWritten(int64_t percent, DayCount, bool) override { phase("writing", static_cast<int>(percent)); }
     void readProgress(int64_t percent, DayCount) override { phase("verifying", static_cast<int>(percent)); }
@@ -113,7 +118,7 @@ void printTable(const std::vector<TargetState>& targets)
         char time[16];
         std::snprintf(time, sizeof time, "%.1f s", t.seconds);
         const std::string result = t.exitCode == ExitCode::Success
-                                       ? "ok"
+                                       ? (t.skipped.empty() ? "ok" : "ok, " + t.skipped)
                                        : "FAILED: " + (t.outcome.result ? t.outcome.result->text : "stopped");
         std::printf("%-*s  %-8s  %-7s  %s\n", static_cast<int>(width), t.name.c_str(),
                     t.chipId.empty() ? "-" : t.chipId.c_str(), time, result.c_str());

@@ -34,6 +34,8 @@ struct CliOptions {
     ImageKind firmwareKind = ImageKind::Hex;
     bool autoStart = false;
     bool verify = true;
+    bool verifyByReadBack = false; // upload: verify by reading back even where the chip offers its CRC
+    bool changedOnly = false;      // upload: leave pages (sectors) that hold the image already
     // read: the file the memory goes to, and what to read (default: the whole flash).
     std::string readPath;
     uint32_t readLength = 0;

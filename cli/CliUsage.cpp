@@ -3,7 +3,8 @@
 
 const char* const cliUsage =
     R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] [--boot-lines SPEC] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
-       RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin | --elf | --srec] [--auto-start] [--no-verify]
+       RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin | --elf | --srec] [--auto-start]
+                                 [--verify | --verify=readback | --no-verify] [--changed-only]
        RoZevuvivuzuVEZ32-cli ... upload FILE [--record FILE] [--serial-at ADDR --serial-from FILE] [--retries N]
        RoZevuvivuzuVEZ32-cli ... read FILE [--address A] [--length N]
        RoZevuvivuzuVEZ32-cli (--port DEV | --wifi IP:PORT)... [--targets FILE] get|version|id|erase|upload|go
@@ -48,7 +49,9 @@ Commands:
   boot0-low   drive the target's BOOT0 line low (likewise)
   upload FILE erase what FILE needs (the whole fixed page list on a chip the device
               table does not know), write FILE (a raw image from 0x08000000; Intel
-              HEX, ELF and S-record at their own addresses), read it back and compare
+              HEX, ELF and S-record at their own addresses) and verify it: by the
+              chip's CRC where its bootloader offers GET CHECKSUM (0xA1), else by
+              reading it back and comparing
               --address A    where a raw image goes (default 0x08000000)
               --hex / --bin / --elf / --srec  the file's kind (default: by extension:
                              .hex; .bin; .elf .axf .out; .srec .s19 .s28 .s37 .mot;
@@ -60,7 +63,16 @@ Commands:
                              WHOLE FLASH; the upload follows in the same run where
                              boot lines (or a module) reset the chip into its
                              bootloader, else after the user has
-              --no-verify    do not read the written blocks back
+              --verify       verify by the fastest honest way (the default)
+              --verify=readback  verify by reading every written block back, also
+                             where the chip offers its CRC
+              --no-verify    do not verify
+              --changed-only ask the chip's CRC of each sector (page) the image
+                             touches first, and leave those that hold the image
+                             already: neither erased nor written ("N of M
+                             sectors unchanged, skipped"); a full upload where
+                             the chip offers no CRC or the device table does not
+                             know it
               --record FILE  append one line of JSON for each target to FILE:
                              time, target, link, chip, unique id, bootloader,
                              image (name, size, SHA-256, ranges), erase, write

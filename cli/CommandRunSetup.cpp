@@ -43,6 +43,8 @@ RunSetup setupOf(const CliOptions& options, const TargetLink& target, std::share
     setup.autoStartAddress = options.goAddress;
     setup.autoStart = options.autoStart;
     setup.verify = options.verify;
+    setup.verifyByReadBack = options.verifyByReadBack;
+    setup.changedOnly = options.changedOnly;
     setup.readAddress = options.command == bcReadMemory ? options.address : std::nullopt;
     setup.readLength = options.readLength;
     setup.erasePages = options.pages;

@@ -107,6 +107,23 @@ std::vector<CliOption> makeTable()
              r.options.verify = false;
              return std::nullopt;
          }},
+        {.names = {"--verify", "--verify=readback"}, .commands = {bcWriteMemory},
+         .misplaced = "--verify and --verify=readback apply to upload only",
+         .conflict = "--verify and --verify=readback name two ways to verify: give one",
+         .read = [](Read& r, V name, V) -> Refusal {
+             r.options.verifyByReadBack = name == "--verify=readback";
+             return std::nullopt;
+         },
+         .neededBy = [](const Read& r, TBootCmd) -> Refusal {
+             if (r.gave("--no-verify") && (r.gave("--verify") || r.gave("--verify=readback")))
+                 return "--no-verify and --verify exclude each other";
+             return std::nullopt;
+         }},
+        {.names = {"--changed-only"}, .commands = {bcWriteMemory}, .misplaced = "--changed-only applies to upload only",
+         .read = [](Read& r, V, V) -> Refusal {
+             r.options.changedOnly = true;
+             return std::nullopt;
+         }},
         {.names = {"--length"}, .valueName = "N", .commands = {bcReadMemory},
          .misplaced = "--length applies to read only",
          .read = [](Read& r, V name, V value) { return readAddress(r.options.readLength, name, value, true); }},

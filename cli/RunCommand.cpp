@@ -42,7 +42,7 @@ public:
         if (FBar)
             FBar->show(percent, elapsed);
     }
-    void verified(uint32_t, DayCount, bool) override { finishBar(); }
+    void verified(uint32_t, DayCount, bool, VerifyWay) override { finishBar(); }
     void readEnded(uint32_t address, const std::string& data, DayCount, bool failed) override
     {
         finishBar();

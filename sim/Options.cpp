@@ -87,6 +87,7 @@ const std::map<std::string, Handler>& targetOptions()
                                                   static_cast<uint32_t>(std::stoul(text.substr(8, 8), nullptr, 16)),
                                                   static_cast<uint32_t>(std::stoul(text.substr(0, 8), nullptr, 16))};
          }},
+        {"--checksum", [](SimOptions& o, ArgReader&, const std::string&) { o.target.getChecksum = true; }},
         {"--fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
              if (auto error = o.faults.add(r.valueOf(n)))
                  throw UsageError(n + ": " + *error);
@@ -326,7 +327,8 @@ Target options:
   --page-erase-ms N    time to erase any page or sector
   --load FILE          initial flash contents, raw from the flash start
   --dump FILE          write the whole flash to FILE on exit
-  --stats              print "STATS rx <bytes> tx <bytes> work-us <flash time>" on exit
+  --stats              print "STATS rx <bytes> tx <bytes> work-us <flash time> erased-pages
+                       <pages and sectors erased>" on exit
   --count N            N targets at once (a batch to flash together), each its own
                        process with its own line: N "PTY" lines, or N modules on
                        consecutive addresses from --ip (names SIM-<octet>); --dump
@@ -341,6 +343,11 @@ Target options:
                        read at the address the device table gives for --chip
                        (default: made from the process id; with --count, target N
                        adds N - 1 to its lowest word)
+  --checksum           GET lists GET CHECKSUM (0xA1) and the target answers it: the
+                       CRC-32 of a range (address, then a length that is a multiple of
+                       4, each acknowledged), as the chip's CRC unit computes it: an
+                       ACK once it is ready, the CRC high byte first, the XOR of its
+                       four bytes
   --fault F            repeatable: silent, silent-after:N, sync-ignore:N,
                        nack:0xCC, mute:0xCC, nack-block:K, corrupt:0xADDR
 )";

@@ -1,5 +1,7 @@
 #include "Target.h"
 
+#include "CrcUnit.h"
+
 #include <numeric>
 #include <utility>
 
@@ -19,6 +21,7 @@ enum Command : uint8_t {
     WriteUnprotect = 0x73,
     ReadoutProtect = 0x82,
     ReadoutUnprotect = 0x92,
+    GetChecksum = 0xA1,
 };
 
 const Answer AckAnswer{std::string(1, char(Target::Ack))};
@@ -165,9 +168,12 @@ Answer Target::step(uint8_t byte)
 
 std::string Target::commandList() const
 {
-    return {char(Get), char(GetVersion), char(GetId), char(ReadMemory), char(Go), char(WriteMemory),
-            char(FConfig.eraseCommand), char(WriteProtect), char(WriteUnprotect), char(ReadoutProtect),
-            char(ReadoutUnprotect)};
+    std::string list{char(Get),         char(GetVersion),     char(GetId),          char(ReadMemory),
+                     char(Go),          char(WriteMemory),    char(FConfig.eraseCommand), char(WriteProtect),
+                     char(WriteUnprotect), char(ReadoutProtect), char(ReadoutUnprotect)};
+    if (FConfig.getChecksum)
+        list += char(GetChecksum);
+    return list;
 }
 
 Answer Target::startCommand(uint8_t code, uint8_t complement)
@@ -213,6 +219,9 @@ Answer Target::startCommand(uint8_t code, uint8_t complement)
     case WriteProtect:
         FPhase = Phase::WriteProtectList;
         return AckAnswer;
+    case GetChecksum:
+        FPhase = Phase::ChecksumAddress;
+        return AckAnswer;
     default:
         return protectionCommand(code);
     }
@@ -231,6 +240,7 @@ Answer Target::protectionCommand(uint8_t code)
         // Lifting it erases the whole flash first, write-protected pages included.
         for (uint32_t page = 0; page < FMemory.pageCount(); ++page) {
             FMemory.erasePage(page);
+            ++FPagesErased;
             answer.work += FPageTimes[page];
         }
         if (FConfig.massEraseTime)
@@ -270,6 +280,8 @@ size_t Target::frameLength() const
     case Phase::ReadAddress:
     case Phase::GoAddress:
     case Phase::WriteAddress:
+    case Phase::ChecksumAddress:
+    case Phase::ChecksumLength:
         return 5;
     case Phase::ReadCount:
         return 2;
@@ -311,6 +323,10 @@ Answer Target::finishFrame()
         return extendedErase();
     case Phase::WriteProtectList:
         return writeProtect();
+    case Phase::ChecksumAddress:
+        return takeAddress(Phase::ChecksumLength, true);
+    case Phase::ChecksumLength:
+        return checksum();
     default:
         return {};
     }
@@ -334,6 +350,27 @@ Answer Target::readMemory()
     if (!data)
         return NackAnswer;
     return {char(Ack) + *data};
+}
+
+// The length (a multiple of 4, within the memory the address is in) is acknowledged;
+// once the CRC unit has been through the range, another ACK, its result high byte
+// first, and the XOR of those four bytes.
+Answer Target::checksum()
+{
+    const uint32_t length = wordAt(FFrame, 0, 4);
+    if (xorOf(FFrame, 0, 4) != byteAt(FFrame, 4) || length == 0 || length % 4 != 0)
+        return NackAnswer;
+    const auto bytes = FMemory.read(FAddress, length);
+    if (!bytes)
+        return NackAnswer;
+    const uint32_t crc = crcUnitResult(*bytes);
+    Answer answer;
+    answer.early = std::string(1, char(Ack));
+    answer.bytes = {char(Ack), char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    answer.bytes += char(xorOf(answer.bytes, 1, 5));
+    // Some 16 clock cycles a word at the bootloader's 16 MHz.
+    answer.work = std::chrono::microseconds(length / 4);
+    return answer;
 }
 
 Answer Target::writeMemory()
@@ -428,6 +465,7 @@ Answer Target::erasePages(const std::vector<uint32_t>& pages)
         if (page >= count)
             continue;
         FMemory.erasePage(page);
+        ++FPagesErased;
         answer.work += FPageTimes[page];
     }
     return answer;

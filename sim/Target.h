@@ -31,6 +31,8 @@ public:
     void reset(bool boot0);
 
     Memory& memory() { return FMemory; }
+    // Pages (or sectors) erased so far, one count for each time one was.
+    uint64_t pagesErased() const { return FPagesErased; }
 
 private:
     enum class Phase {
@@ -46,6 +48,8 @@ private:
         Erase,
         ExtendedErase,
         WriteProtectList,
+        ChecksumAddress,
+        ChecksumLength,
     };
 
     Answer step(uint8_t byte);
@@ -62,6 +66,7 @@ private:
     Answer eraseAll(uint32_t first, uint32_t last);
     Answer protectionCommand(uint8_t code);
     Answer writeProtect();
+    Answer checksum();
     // The chip resets itself to load new option bytes; BOOT0 is where it was.
     void restart();
     // The option byte area as the protection now stands, where the model knows the layout.
@@ -78,6 +83,7 @@ private:
     uint32_t FAddress = 0;
     std::string FFrame;
     unsigned FWrites = 0;
+    uint64_t FPagesErased = 0;
     bool FBoot0 = true;          // as at the last reset: a chip on a pseudo-terminal starts in its bootloader
     bool FReadProtected = false; // level 1: no reading, writing, erasing or GO from the bootloader
     std::set<uint32_t> FWriteProtected; // pages or sectors

@@ -40,4 +40,5 @@ struct TargetConfig {
     std::array<uint32_t, 3> uniqueIdWords{};
     // The unique id, its words in the same order: each target of a batch has its own.
     std::array<uint32_t, 3> uniqueId{};
+    bool getChecksum = false;      // GET lists GET CHECKSUM (0xA1), as newer bootloaders do, and answers it
 };

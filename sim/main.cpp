@@ -43,7 +43,8 @@ int serveOne(const SimOptions& options)
         }
         if (options.stats) {
             const Wire::Totals& t = wire.totals();
-            std::cout << "STATS rx " << t.received << " tx " << t.sent << " work-us " << t.work.count() << std::endl;
+            std::cout << "STATS rx " << t.received << " tx " << t.sent << " work-us " << t.work.count()
+                      << " erased-pages " << target.pagesErased() << std::endl;
         }
     } catch (const std::exception& e) {
         std::cerr << "stm32-sim: " << e.what() << "\n";

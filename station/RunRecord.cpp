@@ -27,8 +27,16 @@ const char* resultName(RunResult::Kind kind)
     return "stopped";
 }
 
-// How the written image was checked: the one place that names it.
-const char* verifyWayName(bool verify) { return verify ? "readback" : "none"; }
+// How the written image was checked: the one place that names it. A verify that was to
+// come but never ran has no way.
+Json verifyWayName(bool verify, std::optional<VerifyWay> way)
+{
+    if (!verify)
+        return "none";
+    if (!way)
+        return Json();
+    return *way == VerifyWay::ChipCrc ? "crc" : "readback";
+}
 
 // Milliseconds are what the run measures.
 double secondsOf(DayCount took) { return std::round(took * 86400000.0) / 1000.0; }
@@ -100,7 +108,11 @@ void RunRecord::boardIdentified(const BoardIdentity& board)
 
 void RunRecord::eraseEnded(DayCount took, bool) { FEraseSeconds = secondsOf(took); }
 void RunRecord::writeEnded(DayCount took, bool) { FWriteSeconds = secondsOf(took); }
-void RunRecord::verified(uint32_t, DayCount took, bool) { FVerifySeconds = secondsOf(took); }
+void RunRecord::verified(uint32_t, DayCount took, bool, VerifyWay way)
+{
+    FVerifySeconds = secondsOf(took);
+    FVerifyWay = way;
+}
 
 void RunRecord::serialNumberWritten(uint64_t number, uint32_t, bool failed)
 {
@@ -115,6 +127,7 @@ void RunRecord::retrying(int, int, const RunResult& failedTry)
     FEraseSeconds.reset();
     FWriteSeconds.reset();
     FVerifySeconds.reset();
+    FVerifyWay.reset();
 }
 
 void RunRecord::ended(const RunResult& result)
@@ -149,7 +162,7 @@ std::string RunRecord::line() const
     record["erase_s"] = optionalValue(FEraseSeconds);
     record["write_s"] = optionalValue(FWriteSeconds);
     record["verify_s"] = optionalValue(FVerifySeconds);
-    record["verify"] = verifyWayName(FContext.verify);
+    record["verify"] = verifyWayName(FContext.verify, FVerifyWay);
     record["serial_number"] = optionalValue(FSerialNumber);
     record["serial_address"] = FContext.serialAddress ? Json(BootFrames::hex8(*FContext.serialAddress)) : Json();
     record["serial_format"] = FContext.serialAddress ? Json(FContext.serialFormat.name()) : Json();

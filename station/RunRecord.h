@@ -53,7 +53,7 @@ public:
     void boardIdentified(const BoardIdentity& board) override;
     void eraseEnded(DayCount took, bool failed) override;
     void writeEnded(DayCount took, bool failed) override;
-    void verified(uint32_t firstBad, DayCount took, bool failed) override;
+    void verified(uint32_t firstBad, DayCount took, bool failed, VerifyWay way) override;
     void serialNumberWritten(uint64_t number, uint32_t address, bool failed) override;
     void retrying(int nextTry, int tries, const RunResult& failedTry) override;
     void ended(const RunResult& result) override;
@@ -73,5 +73,6 @@ private:
     std::string FChipId;
     std::string FChipName;
     std::optional<double> FEraseSeconds, FWriteSeconds, FVerifySeconds;
+    std::optional<VerifyWay> FVerifyWay;
     std::optional<uint64_t> FSerialNumber; // as read back from the board
 };

@@ -54,6 +54,9 @@ public:
     virtual size_t DiscardInput() = 0;
     // How the last open, send or receive ended (a receive that times out: TimedOut).
     virtual const LinkResult& LastResult() const = 0;
+    // Why the link opened without the low latency it asked for (a USB serial adapter then
+    // holds each reply back for its latency timer); empty when it has it or needs none.
+    virtual std::string LowLatencyMissing() const { return {}; }
 
     // Board controls; a link without them answers NotSupported.
     virtual ControlResult SetBoot0(bool high);

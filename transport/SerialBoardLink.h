@@ -35,6 +35,7 @@ public:
     bool CanRead(int ms) override { return FPort.CanRead(ms); }
     size_t DiscardInput() override { return FPort.DiscardInput(); }
     const LinkResult& LastResult() const override { return FPort.LastResult(); }
+    std::string LowLatencyMissing() const override { return FPort.LowLatencyMissing(); }
 
 protected:
     ControlResult SetModemLine(ModemLine line, bool asserted) override;

@@ -2,6 +2,7 @@
 #include "LineFormat.h"
 #include "LinkResult.h"
 #include "ModemLineDriver.h"
+#include "SerialLowLatency.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,9 +24,14 @@ public:
     // leave them alone: the board keeps running what the last command left it in.
     void SetLinesDriveBoard(bool v) { FLinesDriveBoard = v; }
     void SetModemLineDriver(std::shared_ptr<ModemLineDriver> driver) { FLineDriver = std::move(driver); }
+    // Stands in for the serial driver's low-latency mode (tests); unset: the system's.
+    void SetLowLatencyDriver(std::shared_ptr<SerialLowLatency> driver) { FLowLatency = std::move(driver); }
     // Opens the port exclusively and discards pending data; asserts RTS and DTR
-    // unless they drive a board.
+    // unless they drive a board. On Linux it asks the driver for low latency.
     void Connect(const std::string& portName);
+    // Why the open port has no low latency; empty when it has it or needs none (Windows:
+    // the adapter's latency is a setting of its driver, made outside this program).
+    std::string LowLatencyMissing() const;
     // Raw mode in that format; a pseudo-terminal keeps no parity, and is used all the same.
     void Config(const LineFormat& format);
     void SendString(const std::string& bytes);
@@ -35,7 +41,8 @@ public:
     size_t DiscardInput();
     // 0, or the system's code of the refusal (a pseudo-terminal has no modem lines).
     int SetModemLine(ModemLine line, bool asserted);
-    // Discards pending data, drops RTS and DTR unless they drive a board, closes the port.
+    // Discards pending data, drops RTS and DTR unless they drive a board, leaves the
+    // driver's low-latency flag as it found it, closes the port.
     void Close();
 
     const LinkResult& LastResult() const { return FResult; }
@@ -57,5 +64,7 @@ private:
     int FWriteTimeout = 1000;
     bool FLinesDriveBoard = false;
     std::shared_ptr<ModemLineDriver> FLineDriver;
+    std::shared_ptr<SerialLowLatency> FLowLatency;
+    LowLatencyRequest FLatency;
     LinkResult FResult;
 };

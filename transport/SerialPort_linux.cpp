@@ -58,6 +58,9 @@ void SerialPort::Connect(const std::string& portName)
         return;
     }
     FHandle = fd;
+    if (!FLowLatency)
+        FLowLatency = systemSerialLowLatency();
+    FLatency.ask(*FLowLatency, fd, FShownName);
     // A pseudo-terminal has no modem lines: carry on without them.
     if (!FLinesDriveBoard) {
         int lines = TIOCM_RTS | TIOCM_DTR;
@@ -177,10 +180,13 @@ int SerialPort::SetModemLine(ModemLine line, bool asserted)
     return ::ioctl(descriptor(FHandle), asserted ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? 0 : errno;
 }
 
+std::string SerialPort::LowLatencyMissing() const { return FHandle == -1 ? std::string() : FLatency.missing(); }
+
 void SerialPort::Close()
 {
     if (FHandle == -1)
         return;
+    FLatency.restore(*FLowLatency, descriptor(FHandle));
     ::tcflush(descriptor(FHandle), TCIOFLUSH);
     if (!FLinesDriveBoard) {
         int lines = TIOCM_RTS | TIOCM_DTR;

@@ -240,6 +240,8 @@ int SerialPort::SetModemLine(ModemLine line, bool asserted)
     return ::EscapeCommFunction(systemHandle(FHandle), function) ? 0 : static_cast<int>(::GetLastError());
 }
 
+std::string SerialPort::LowLatencyMissing() const { return {}; }
+
 void SerialPort::Close()
 {
     if (FHandle == -1)

@@ -51,6 +51,19 @@ TEST_F(Closing, SavesTheSevenValuesAndTheVerifyBox)
     EXPECT_FALSE(control<QCheckBox>("cbxVerify")->isChecked());
 }
 
+TEST_F(Closing, SavesTheChangedOnlyBox)
+{
+    MainWindow& form = CreateForm();
+    form.show();
+    EXPECT_FALSE(control<QCheckBox>("cbxChangedOnly")->isChecked()) << "a full upload unless the user says otherwise";
+    control<QCheckBox>("cbxChangedOnly")->setChecked(true);
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(integer(stored("changed_only")), 1);
+    DestroyForm();
+    CreateForm();
+    EXPECT_TRUE(control<QCheckBox>("cbxChangedOnly")->isChecked());
+}
+
 TEST_F(Closing, AsksARunningCommandToStopWithoutWaiting)
 {
     MainWindow& form = CreateForm();

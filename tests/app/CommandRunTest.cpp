@@ -57,9 +57,10 @@ protected:
         });
         return form;
     }
-    std::string StartSim()
+    std::string StartSim(std::vector<std::string> options = {})
     {
-        Sim = std::make_unique<ChildProcess>(std::vector<std::string>{simPath(), "serial"});
+        options.insert(options.begin(), {simPath(), "serial"});
+        Sim = std::make_unique<ChildProcess>(options);
         const auto line = Sim->readLine();
         return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
     }
@@ -205,6 +206,31 @@ TEST_F(WindowRun, UploadWithNoTargetAnsweringFailsTwice)
     EXPECT_TRUE(control("imgThumRED")->isVisibleTo(&form));
     EXPECT_FALSE(control("imgThumGREEN")->isVisibleTo(&form));
     EXPECT_EQ(Mission(), "<FONT color=\"#ff0000\">upload failed");
+}
+
+// The Verify box means the fastest honest way: the chip's CRC where it offers one. With
+// "Changed sectors only" a second upload of the same file leaves the chip as it is.
+TEST_F(WindowRun, ChangedOnlyBoxLeavesSectorsThatHoldTheImage)
+{
+    const std::string pty = StartSim({"--checksum"});
+    ASSERT_FALSE(pty.empty());
+    MainWindow& form = CreateSerialForm(pty);
+    control<QCheckBox>("cbUseBot0_RST_Line")->click();
+    form.firmwarePath = SAMPLES_DIR "/blink.hex";
+    form.firmwareKind = ImageKind::Hex;
+    button("btnUpload")->click();
+    ASSERT_TRUE(RunEnded(form));
+    EXPECT_TRUE(LogLines().contains("[ VERIFY OK - CRC ]")) << LogLines().join('\n').toStdString();
+
+    control<QCheckBox>("cbxChangedOnly")->setChecked(true);
+    control<QPlainTextEdit>("Memo1")->clear();
+    button("btnUpload")->click();
+    ASSERT_TRUE(RunEnded(form));
+    const QStringList log = LogLines();
+    EXPECT_TRUE(log.contains("[ 1 of 1 sectors unchanged, skipped ]")) << log.join('\n').toStdString();
+    EXPECT_FALSE(log.contains("[ ERASE CMD - wait... ]"));
+    EXPECT_TRUE(log.contains("[ VERIFY OK - CRC ]"));
+    EXPECT_EQ(Mission(), "<FONT color=\"#008000\">upload successful");
 }
 
 TEST_F(WindowRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)

@@ -48,14 +48,7 @@ Reader patternFlash(uint32_t sizeRegister, uint16_t kb, uint32_t refusedFrom = 0
 Reader writtenFlash(std::shared_ptr<std::vector<FakeTarget::Write>> writes)
 {
     return [writes](uint32_t address, size_t count) -> std::optional<std::string> {
-        std::string bytes(count, '\xFF');
-        for (const auto& w : *writes) {
-            const std::string data = w.frame.substr(1, w.frame.size() - 2);
-            for (size_t i = 0; i < data.size(); ++i)
-                if (w.address + i >= address && w.address + i < address + count)
-                    bytes[w.address + i - address] = data[i];
-        }
-        return bytes;
+        return writtenBytes(*writes, address, count);
     };
 }
 

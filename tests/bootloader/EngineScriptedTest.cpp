@@ -1,5 +1,6 @@
 // Command runs against a scripted serial far end: attempt counts, reply shapes and
 // the order of events, exactly and without real waits.
+#include "RunLogLines.h"
 #include "ScriptedRun.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,20 @@ TEST_F(EngineScripted, GetRunReportsOnlyTheCommandNotTheStartUp)
     EXPECT_EQ(recorder.events, expected);
     const std::vector<std::string> frames = {"\x7F", std::string("\x00\xFF", 2), "\x02\xFD", std::string("\x00\xFF", 2)};
     EXPECT_EQ(wire->sent, frames);
+}
+
+// A link without the low latency it asked for says so once, right after it opened.
+TEST_F(EngineScripted, ALinkWithoutLowLatencySaysSoOnce)
+{
+    wire->lowLatencyMissing = "/dev/ttyFAKE: the serial driver offers no low-latency mode";
+    auto run = makeRun(bcGet);
+    std::vector<std::string> log;
+    run->AddObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
+    runToEnd(*run);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], "[ NO LOW LATENCY: /dev/ttyFAKE: the serial driver offers no low-latency mode ]");
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("LOW LATENCY") != std::string::npos; }), 1);
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
 }
 
 TEST_F(EngineScripted, NackToTheFirstSyncCountsAsSynchronised)

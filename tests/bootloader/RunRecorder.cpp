@@ -90,11 +90,23 @@ public:
         if (r.recordAll)
             r.events.push_back("ChipDetected " + name + " " + std::to_string(kb));
     }
-    void verified(uint32_t address, DayCount, bool failed) override
+    void verified(uint32_t address, DayCount, bool failed, VerifyWay way) override
     {
         if (r.recordAll)
-            r.events.push_back(std::string("VerifyEnd ") + flag(failed) + " " + hex8(address));
+            r.events.push_back(std::string("VerifyEnd ") + flag(failed) + " " + hex8(address) +
+                               (way == VerifyWay::ChipCrc ? " crc" : ""));
     }
+    void crcDiffered(uint32_t address, uint32_t length, std::optional<uint32_t> sector) override
+    {
+        if (r.recordAll)
+            r.events.push_back("CrcDiffers " + hex8(address) + " " + std::to_string(length) +
+                               (sector ? " sector " + std::to_string(*sector) : std::string()));
+    }
+    void unchangedSkipped(uint32_t unchanged, uint32_t total) override
+    {
+        r.events.push_back("UnchangedSkipped " + std::to_string(unchanged) + " of " + std::to_string(total));
+    }
+    void changedOnlyUnavailable(const std::string& why) override { r.events.push_back("ChangedOnlyUnavailable " + why); }
     void readEnded(uint32_t address, const std::string& data, DayCount, bool failed) override
     {
         if (!r.recordAll)

@@ -19,7 +19,8 @@ struct RunRecorder {
     DayCount lastEraseTime = -1;
 
     void attach(CommandRun& run);
-    // Also the chip-aware steps: "ChipDetected <name> <KB>", "VerifyEnd ok|timeout 0x<address>",
+    // Also the chip-aware steps: "ChipDetected <name> <KB>", "VerifyEnd ok|timeout 0x<address>"
+    // (" crc" after it when the chip's CRC verified), "CrcDiffers 0x<address> <length>[ sector N]",
     // "ReadEnd ok|timeout 0x<address> <bytes>" (the bytes in readData).
     void attachAll(CommandRun& run);
     bool recordAll = false;

@@ -29,6 +29,7 @@ struct ScriptedWire {
     // "boot0 high@3", "reset@3", "progress 50@9", "title T@0".
     std::vector<std::string> controls;
     std::optional<ControlResult> controlAnswer; // unset: done where capable, else not supported
+    std::string lowLatencyMissing; // why the link opened without low latency; empty: it has it
 };
 
 class ScriptedLink : public BoardLink {
@@ -87,6 +88,11 @@ public:
         return dropped;
     }
     const LinkResult& LastResult() const override { return FResult; }
+    std::string LowLatencyMissing() const override
+    {
+        std::lock_guard g(FWire->lock);
+        return FWire->lowLatencyMissing;
+    }
 
     ControlResult SetBoot0(bool high) override
     {

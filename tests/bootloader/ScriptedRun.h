@@ -36,6 +36,9 @@ struct FakeTarget {
     std::string sectorListAnswer = ACK;
     // READ MEMORY: the bytes at an address, or nothing for a NACK. Unset: 0x11 gets no answer.
     std::function<std::optional<std::string>(uint32_t address, size_t count)> read;
+    // GET CHECKSUM: what the chip sends after the length's ACK (an ACK, the CRC, its XOR),
+    // or nothing for a NACK of the length. Unset: 0xA1 gets no answer.
+    std::function<std::optional<std::string>(uint32_t address, uint32_t length)> checksum;
 
     struct Write {
         uint32_t address;
@@ -43,9 +46,26 @@ struct FakeTarget {
     };
     std::shared_ptr<std::vector<Write>> writes = std::make_shared<std::vector<Write>>();
 
-    enum class Expect { Command, EraseList, WriteAddress, WriteData, GoAddress, ReadAddress, ReadCount, SectorList } expect =
-        Expect::Command;
+    enum class Expect {
+        Command,
+        EraseList,
+        WriteAddress,
+        WriteData,
+        GoAddress,
+        ReadAddress,
+        ReadCount,
+        SectorList,
+        ChecksumAddress,
+        ChecksumLength
+    } expect = Expect::Command;
     uint32_t writeAddress = 0;
+
+    static uint32_t wordOf(const std::string& frame)
+    {
+        return static_cast<uint32_t>(static_cast<unsigned char>(frame[0])) << 24 |
+               static_cast<unsigned char>(frame[1]) << 16 | static_cast<unsigned char>(frame[2]) << 8 |
+               static_cast<unsigned char>(frame[3]);
+    }
 
     void operator()(ScriptedWire& w, const std::string& frame)
     {
@@ -61,12 +81,18 @@ struct FakeTarget {
             return;
         case Expect::WriteAddress:
         case Expect::ReadAddress:
-            writeAddress = static_cast<uint32_t>(static_cast<unsigned char>(frame[0])) << 24 |
-                           static_cast<unsigned char>(frame[1]) << 16 | static_cast<unsigned char>(frame[2]) << 8 |
-                           static_cast<unsigned char>(frame[3]);
+        case Expect::ChecksumAddress:
+            writeAddress = wordOf(frame);
             w.replies.push_back(ACK);
-            expect = was == Expect::WriteAddress ? Expect::WriteData : Expect::ReadCount;
+            expect = was == Expect::WriteAddress  ? Expect::WriteData
+                     : was == Expect::ReadAddress ? Expect::ReadCount
+                                                  : Expect::ChecksumLength;
             return;
+        case Expect::ChecksumLength: {
+            const auto answer = checksum(writeAddress, wordOf(frame));
+            w.replies.push_back(answer ? ACK + *answer : NACK);
+            return;
+        }
         case Expect::ReadCount: {
             const auto bytes = read(writeAddress, static_cast<unsigned char>(frame[0]) + 1u);
             w.replies.push_back(bytes ? ACK + *bytes : NACK);
@@ -107,6 +133,9 @@ struct FakeTarget {
                 w.replies.push_back(ACK);
                 expect = Expect::ReadAddress;
             }
+        } else if (frame == "\xA1\x5E" && checksum) {
+            w.replies.push_back(ACK);
+            expect = Expect::ChecksumAddress;
         } else if (frame == "\x21\xDE") {
             if (goAnswers) {
                 w.replies.push_back(ACK);
@@ -119,6 +148,19 @@ struct FakeTarget {
         }
     }
 };
+
+// The bytes the target was written, over erased flash (0xFF).
+inline std::string writtenBytes(const std::vector<FakeTarget::Write>& writes, uint32_t address, size_t count)
+{
+    std::string bytes(count, '\xFF');
+    for (const auto& w : writes) {
+        const std::string data = w.frame.substr(1, w.frame.size() - 2);
+        for (size_t i = 0; i < data.size(); ++i)
+            if (w.address + i >= address && w.address + i < address + count)
+                bytes[w.address + i - address] = data[i];
+    }
+    return bytes;
+}
 
 class EngineScripted : public ::testing::Test {
 protected:

@@ -57,6 +57,12 @@ TEST(CliOptions, RefusesAMistakeSayingWhich)
              Refused{on({"upload", "a.hex", "--hex", "--bin"}), "--hex, --bin, --elf and --srec exclude each other"},
              Refused{on({"get", "--no-verify"}),
                      "--hex, --bin, --elf, --srec, --auto-start and --no-verify apply to upload only"},
+             Refused{on({"get", "--changed-only"}), "--changed-only applies to upload only"},
+             Refused{on({"read", "a.bin", "--verify=readback"}), "--verify and --verify=readback apply to upload only"},
+             Refused{on({"upload", "a.bin", "--verify", "--verify=readback"}),
+                     "--verify and --verify=readback name two ways to verify: give one"},
+             Refused{on({"upload", "a.bin", "--verify=readback", "--no-verify"}),
+                     "--no-verify and --verify exclude each other"},
              Refused{on({"erase", "--pages", "1", "--sectors", "2"}),
                      "--pages and --sectors name the same thing: give one"},
              Refused{on({"erase", "--sectors", "1", "--pages"}), "--pages and --sectors name the same thing: give one"},
@@ -152,6 +158,31 @@ TEST(CliOptions, ReadsWhatAProductionStationsUploadSays)
     EXPECT_EQ(options->serialFormat.name(), "ascii:8");
     EXPECT_TRUE(options->reserialise);
     EXPECT_EQ(options->retries, 2);
+}
+
+// --verify alone is the default, the fastest honest way; only --verify=readback forces
+// reading back.
+TEST(CliOptions, ReadsHowAnUploadVerifiesAndWhatItLeaves)
+{
+    struct Case {
+        Words extra;
+        bool verify;
+        bool byReadBack;
+        bool changedOnly;
+    };
+    for (const Case& c : {Case{{}, true, false, false}, Case{{"--verify"}, true, false, false},
+                          Case{{"--verify=readback"}, true, true, false}, Case{{"--no-verify"}, false, false, false},
+                          Case{{"--changed-only", "--verify=readback"}, true, true, true}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.extra));
+        Words args = {"--port", "/dev/ttyS0", "upload", "image.hex"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        std::string error;
+        const auto options = parseCliOptions(args, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_EQ(options->verify, c.verify);
+        EXPECT_EQ(options->verifyByReadBack, c.byReadBack);
+        EXPECT_EQ(options->changedOnly, c.changedOnly);
+    }
 }
 
 TEST(CliOptions, ReadsABatchOfLinksInTheirOrder)

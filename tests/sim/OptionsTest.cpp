@@ -7,7 +7,7 @@ TEST(SimOptions, SerialTakesEveryTargetOption)
 {
     const auto line = parseCommandLine({"serial", "--chip", "0x410", "--erase", "0x43", "--flash-kb", "128",
                                         "--page-size", "1024", "--baud", "57600", "--page-erase-ms", "25", "--load",
-                                        "in.bin", "--dump", "out.bin", "--strict-erase", "--fault", "nack:0x31"});
+                                        "in.bin", "--dump", "out.bin", "--strict-erase", "--fault", "nack:0x31", "--checksum"});
     ASSERT_EQ(line.outcome, CommandLine::Outcome::Run) << line.error;
     const SimOptions& o = line.options;
     EXPECT_EQ(o.front, FrontKind::Serial);
@@ -21,6 +21,7 @@ TEST(SimOptions, SerialTakesEveryTargetOption)
     EXPECT_EQ(o.dumpFile, "out.bin");
     EXPECT_TRUE(o.target.strictErase);
     EXPECT_EQ(o.faults.forCommand(0x31), FaultPlan::CommandFault::Nack);
+    EXPECT_TRUE(o.target.getChecksum);
 }
 
 TEST(SimOptions, WifiFillsModuleDefaults)

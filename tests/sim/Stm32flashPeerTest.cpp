@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "CrcUnit.h"
 #include "SimProcess.h"
 #include "TempPath.h"
 
@@ -34,13 +35,15 @@ protected:
     }
 
     // Runs the peer to its end; its exit code, with its output on failure when it must succeed.
-    static int runPeer(std::vector<std::string> args, bool mustSucceed = true)
+    static int runPeer(std::vector<std::string> args, bool mustSucceed = true, std::string* printed = nullptr)
     {
         args.insert(args.begin(), Peer);
         ChildProcess peer(args);
         std::string output;
         while (auto line = peer.readLine(60s))
             output += *line + "\n";
+        if (printed)
+            *printed = output;
         const int code = peer.waitExit(10s).value_or(-1);
         if (code != 0 && mustSucceed)
             ADD_FAILURE() << "stm32flash exited with " << code << ":\n" << output;
@@ -73,6 +76,26 @@ TEST_F(Stm32flashProtection, ProtectsAndUnprotectsTheSimulatedChip)
     EXPECT_EQ(flash.find_first_not_of('\xFF', image.size()), std::string::npos) << "lifting read protection erases all";
 }
 
+class Stm32flashChecksum : public Stm32flashPeer {};
+
+// The peer's -C asks the chip for the CRC of a range with GET CHECKSUM: it takes the
+// simulated chip's framing and prints the CRC the chip's unit gives.
+TEST_F(Stm32flashChecksum, AsksTheSimulatedChipForTheCrcOfARange)
+{
+    const std::string imagePath = tempPath("crc_image.bin");
+    std::string image(4096, '\0');
+    std::mt19937 random(4096);
+    for (char& b : image)
+        b = static_cast<char>(random());
+    std::ofstream(imagePath, std::ios::binary) << image;
+    SerialSimProcess sim({"--checksum", "--load", imagePath});
+    std::string printed;
+    EXPECT_EQ(runPeer({"-m", "8n1", "-C", "-S", "0x08000000:4096", sim.ptyPath}, true, &printed), 0);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "CRC(0x08000000-0x08001000) = 0x%08x", crcUnitResult(image));
+    EXPECT_NE(printed.find(expected), std::string::npos) << printed;
+}
+
 // Two chips the peer knows with uniform pages, one per erase command, and
 // images that make it erase a page list or the whole flash.
 const std::vector<std::string> mediumDensity{"--chip", "0x410", "--erase", "0x43", "--flash-kb", "128", "--page-size",
@@ -85,6 +108,7 @@ const PeerCase peerCases[] = {
     {"ExtendedErasePageList", f0, 3000, 64 * 1024},
     {"ExtendedEraseWholeFlash", f0, 64 * 1024, 64 * 1024},
     {"DefaultChip", {}, 70000, 512 * 1024},
+    {"ChipOfferingGetChecksum", {"--checksum"}, 3000, 512 * 1024},
 };
 
 TEST_P(Stm32flashPeer, ReadsTheChipAndWritesAndVerifiesAnImage)

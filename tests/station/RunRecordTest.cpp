@@ -59,7 +59,7 @@ TEST_F(RunRecordTest, ABoardFlashedOnItsSecondTryHasEveryField)
     r->boardIdentified({"413", "STM32F405/F407/F415/F417", 0x31, "0C0B0A090807060504030201", ""});
     r->eraseEnded(millis(252), false);
     r->writeEnded(millis(30), false);
-    r->verified(0, millis(33), false);
+    r->verified(0, millis(33), false, VerifyWay::ChipCrc);
     r->serialNumberWritten(1001, 0x0807F000, false);
     r->ended({});
     const auto records = lines();
@@ -79,7 +79,7 @@ TEST_F(RunRecordTest, ABoardFlashedOnItsSecondTryHasEveryField)
     EXPECT_EQ(j["erase_s"], 0.252);
     EXPECT_EQ(j["write_s"], 0.03);
     EXPECT_EQ(j["verify_s"], 0.033);
-    EXPECT_EQ(j["verify"], "readback");
+    EXPECT_EQ(j["verify"], "crc");
     EXPECT_EQ(j["serial_number"], 1001);
     EXPECT_EQ(j["serial_address"], "0x0807F000");
     EXPECT_EQ(j["serial_format"], "ascii:8");

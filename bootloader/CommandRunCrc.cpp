@@ -1,0 +1,175 @@
+// The chip's CRC of its own flash: verify without reading every byte back, and a
+// re-flash that leaves pages alone which hold the image already.
+#include "BootFrames.h"
+#include "CommandRun.h"
+#include "GetChecksumWay.h"
+#include "WriteBlocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+uint32_t crcOfBytes(std::string_view bytes)
+{
+    return chipCrc32({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+}
+
+DayCount since(std::chrono::steady_clock::time_point start)
+{
+    return toDayCount(std::chrono::steady_clock::now() - start);
+}
+
+// What the page holds once the image is in it: the image's bytes, the erased byte elsewhere.
+std::string pageAsImaged(const Devices::Page& page, const FirmwareImage& image, char erased)
+{
+    std::string bytes(page.size, erased);
+    const uint64_t pageEnd = uint64_t{page.address} + page.size;
+    for (const ImageSegment& segment : image.segments) {
+        const uint64_t from = std::max<uint64_t>(segment.address, page.address);
+        const uint64_t to = std::min<uint64_t>(segment.end(), pageEnd);
+        if (from < to)
+            bytes.replace(from - page.address, to - from, segment.bytes, from - segment.address, to - from);
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::unique_ptr<ChipCrcWay> CommandRun::ChipCrcWayOffered()
+{
+    if (Offered(bcGetChecksum))
+        return std::make_unique<GetChecksumWay>(*this);
+    return nullptr;
+}
+
+bool CommandRun::Verify(const std::vector<WriteBlock>& blocks)
+{
+    const std::unique_ptr<ChipCrcWay> way = FVerifyByReadBack ? nullptr : ChipCrcWayOffered();
+    return way ? VerifyByCrc(blocks, *way) : VerifyBlocks(blocks);
+}
+
+bool CommandRun::VerifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& way)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<WriteBlock> ranges = joinedRanges(blocks);
+    uint64_t total = 0;
+    for (const WriteBlock& range : ranges)
+        total += range.bytes.size();
+    uint64_t done = 0;
+    const auto fail = [&](uint32_t firstBad) {
+        FFailed = true;
+        Tell(&RunObserver::verified, firstBad, since(start), FFailed, VerifyWay::ChipCrc);
+        return false;
+    };
+    for (const WriteBlock& range : ranges) {
+        if (FStop.isSet())
+            return false;
+        const auto crc = way.crcOf(range.address, static_cast<uint32_t>(range.bytes.size()));
+        if (!crc)
+            return fail(range.address);
+        if (*crc != crcOfBytes(range.bytes)) {
+            const auto bad = FirstDifference(range, way);
+            if (FRepliesDropped != 0)
+                NoteUntrustedRead();
+            else if (bad && FLastErrorDesc.empty())
+                FLastErrorDesc = "the flash holds other bytes than were written, from " + BootFrames::hex8(*bad);
+            else if (!bad && FLastErrorDesc.empty())
+                FLastErrorDesc = "the chip's CRC (" + std::string(way.name()) + ") from " +
+                                 BootFrames::hex8(range.address) +
+                                 " differs from the image's, yet nothing differs where it was asked again";
+            return fail(bad.value_or(range.address));
+        }
+        done += range.bytes.size();
+        Tell(&RunObserver::readProgress,
+             static_cast<int64_t>(std::nearbyint(100.0 * static_cast<double>(done) / static_cast<double>(total))),
+             since(start));
+    }
+    // A CRC that came twice may stand in for another range's.
+    if (!ReadBytesTrustworthy() || !way.finish())
+        return fail(ranges.empty() ? uint32_t{0} : ranges.front().address);
+    FFailed = false;
+    Tell(&RunObserver::verified, uint32_t{0}, since(start), FFailed, VerifyWay::ChipCrc);
+    return true;
+}
+
+std::optional<uint32_t> CommandRun::FirstDifference(const WriteBlock& range, ChipCrcWay& way)
+{
+    const Chip* chip = IdentifyChip();
+    if (!chip) {
+        Tell(&RunObserver::crcDiffered, range.address, static_cast<uint32_t>(range.bytes.size()),
+             std::optional<uint32_t>());
+        return FirstDifferenceReadBack(range.address, range.bytes);
+    }
+    const uint64_t rangeEnd = range.address + uint64_t{range.bytes.size()};
+    for (uint32_t index = 0; index < chip->pages.size(); ++index) {
+        const Devices::Page& page = chip->pages[index];
+        const uint64_t from = std::max<uint64_t>(range.address, page.address);
+        const uint64_t to = std::min<uint64_t>(rangeEnd, uint64_t{page.address} + page.size);
+        if (from >= to)
+            continue;
+        const std::string_view expected = range.bytes.substr(from - range.address, to - from);
+        const auto crc = way.crcOf(static_cast<uint32_t>(from), static_cast<uint32_t>(to - from));
+        if (!crc)
+            return static_cast<uint32_t>(from);
+        if (*crc == crcOfBytes(expected))
+            continue;
+        Tell(&RunObserver::crcDiffered, static_cast<uint32_t>(from), static_cast<uint32_t>(to - from),
+             std::optional<uint32_t>(index));
+        return FirstDifferenceReadBack(static_cast<uint32_t>(from), expected);
+    }
+    return std::nullopt;
+}
+
+std::optional<uint32_t> CommandRun::FirstDifferenceReadBack(uint32_t address, std::string_view expected)
+{
+    for (size_t offset = 0; offset < expected.size(); offset += largestRead) {
+        const std::string_view want = expected.substr(offset, largestRead);
+        const uint32_t at = address + static_cast<uint32_t>(offset);
+        std::string data;
+        if (!ReadMemory(at, want.size(), data))
+            return at;
+        const auto differ = std::mismatch(data.begin(), data.end(), want.begin());
+        if (differ.first != data.end())
+            return at + static_cast<uint32_t>(differ.first - data.begin());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<uint32_t>> CommandRun::UnchangedPages(const Chip& chip, const std::vector<uint32_t>& touched)
+{
+    const std::unique_ptr<ChipCrcWay> way = ChipCrcWayOffered();
+    if (!way) {
+        Tell(&RunObserver::changedOnlyUnavailable,
+             std::string("the bootloader offers no GET CHECKSUM (0xA1) to tell unchanged sectors"));
+        return std::nullopt;
+    }
+    const int droppedBefore = FRepliesDropped;
+    const char erased = static_cast<char>(chip.info->erasedByte);
+    std::vector<uint32_t> unchanged;
+    for (const uint32_t index : touched) {
+        if (FStop.isSet())
+            return std::nullopt;
+        const Devices::Page& page = chip.pages[index];
+        const auto crc = way->crcOf(page.address, page.size);
+        if (!crc) {
+            FFailed = true;
+            return std::nullopt;
+        }
+        if (*crc == crcOfBytes(pageAsImaged(page, *FImage, erased)))
+            unchanged.push_back(index);
+    }
+    if (!CheckRepliesInStep() || !way->finish()) {
+        FFailed = true;
+        return std::nullopt;
+    }
+    // A CRC that came twice may stand in for another page's: leaving that page as it is
+    // could leave old bytes where the image has others.
+    if (FRepliesDropped != droppedBefore) {
+        Tell(&RunObserver::changedOnlyUnavailable,
+             std::string("replies came twice on the way, so the chip's CRCs cannot be trusted"));
+        return std::nullopt;
+    }
+    Tell(&RunObserver::unchangedSkipped, static_cast<uint32_t>(unchanged.size()), static_cast<uint32_t>(touched.size()));
+    return unchanged;
+}

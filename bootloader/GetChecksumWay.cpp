@@ -1,0 +1,39 @@
+#include "GetChecksumWay.h"
+
+#include "BootFrames.h"
+#include "CommandRun.h"
+
+std::optional<uint32_t> GetChecksumWay::crcOf(uint32_t address, uint32_t length)
+{
+    CommandRun& run = FRun;
+    run.SendCmd(bcGetChecksum);
+    if (!run.AckedWithin(run.FTiming.readCommandAckMs, "GET CHECKSUM"))
+        return std::nullopt;
+    run.SendFrame(BootFrames::address(address));
+    if (!run.AckedWithin(run.FTiming.readAddressAckMs, "the GET CHECKSUM address"))
+        return std::nullopt;
+    run.SendFrame(BootFrames::count32(length));
+    // The length's ACK, the ACK once the chip has its CRC, the CRC: in any number of pieces.
+    std::string answer;
+    if (!run.ReceiveAckAndBytes(6, run.FTiming.checksumAnswerMs + run.LineMs(7), "the GET CHECKSUM length", answer))
+        return std::nullopt;
+    if (static_cast<unsigned char>(answer[0]) != BootByte::Ack) {
+        run.NoteFailure("the GET CHECKSUM range", answer);
+        return std::nullopt;
+    }
+    answer.erase(0, 1);
+    uint32_t crc = 0;
+    unsigned char sum = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const auto byte = static_cast<unsigned char>(answer[i]);
+        crc = crc << 8 | byte;
+        sum ^= byte;
+    }
+    if (sum != static_cast<unsigned char>(answer[4])) {
+        // A damaged answer must never pass for a CRC, right or wrong.
+        run.FLastErrorDesc = "the chip's CRC answer to GET CHECKSUM fails its check byte (" +
+                             BootFrames::replyText(answer) + ")";
+        return std::nullopt;
+    }
+    return crc;
+}

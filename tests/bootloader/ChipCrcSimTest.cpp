@@ -1,0 +1,156 @@
+// The chip's CRC against a simulated chip that offers GET CHECKSUM: a damaged flash byte
+// is caught by it, and a re-flash erases and writes only the sectors that changed.
+#include "ChildProcess.h"
+#include "RunRecorder.h"
+#include "TempPath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+constexpr uint32_t base = 0x08000000;
+constexpr size_t sector = 16 * 1024; // the first four sectors of an STM32F405
+const std::vector<std::string> f405 = {"--chip", "0x413", "--flash-kb", "1024", "--page-erase-ms", "1"};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string imageBytes(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 13 + 1);
+    return bytes;
+}
+
+class ChipCrcSim : public ::testing::Test {
+protected:
+    // A simulated STM32F405 holding before, with options added.
+    std::string startSim(const std::string& before, std::vector<std::string> options)
+    {
+        const std::string load = tempPath("crc_before.bin");
+        std::ofstream(load, std::ios::binary) << before;
+        std::vector<std::string> argv = {simPath(), "serial", "--load", load, "--dump", dump, "--stats"};
+        argv.insert(argv.end(), f405.begin(), f405.end());
+        argv.insert(argv.end(), options.begin(), options.end());
+        sim = std::make_unique<ChildProcess>(argv);
+        const auto line = sim->readLine();
+        return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
+    }
+    void upload(const std::string& pty, const std::string& image, bool changedOnly)
+    {
+        const std::string path = tempPath("crc_image.bin");
+        std::ofstream(path, std::ios::binary) << image;
+        auto run = makeSerialRun(loop, pty, bcWriteMemory);
+        recorder.attachAll(*run);
+        run->SetFirmwarePath(path);
+        run->SetImageKind(ImageKind::Bin);
+        run->SetRawImageAddress(base);
+        run->SetVerify(true);
+        run->SetChangedOnly(changedOnly);
+        ASSERT_TRUE(recorder.runToEnd(loop, *run));
+    }
+    // Ends the simulator: the pages it erased, and its flash in flash.
+    uint64_t stopSim()
+    {
+        sim->signal(SIGTERM);
+        uint64_t erased = ~uint64_t{0};
+        if (const auto line = sim->waitForLine("STATS ")) {
+            std::istringstream words(line->substr(line->find("erased-pages ") + 13));
+            words >> erased;
+        }
+        EXPECT_EQ(sim->stop(), 0);
+        flash = readFile(dump);
+        return erased;
+    }
+    bool saw(const std::string& event) const
+    {
+        return std::find(recorder.events.begin(), recorder.events.end(), event) != recorder.events.end();
+    }
+    std::vector<std::string> eventsStartingWith(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const auto& e : recorder.events)
+            if (e.rfind(prefix, 0) == 0)
+                found.push_back(e);
+        return found;
+    }
+
+    const std::string dump = tempPath("crc_dump.bin");
+    std::string flash;
+    EventLoop loop;
+    RunRecorder recorder;
+    std::unique_ptr<ChildProcess> sim;
+};
+
+TEST_F(ChipCrcSim, ADamagedFlashByteIsCaughtByTheCrc)
+{
+    const std::string pty = startSim("", {"--checksum", "--fault", "corrupt:0x08004123"});
+    ASSERT_FALSE(pty.empty());
+    upload(pty, imageBytes(20000), false);
+    EXPECT_EQ(eventsStartingWith("CrcDiffers"), std::vector<std::string>{"CrcDiffers 0x08004000 3616 sector 1"});
+    EXPECT_TRUE(saw("VerifyEnd timeout 0x08004123 crc")) << ::testing::PrintToString(recorder.events);
+    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+    stopSim();
+}
+
+struct ChangedCase {
+    const char* name;
+    // What the chip holds before: from the 64 KiB image (sector 1 of it blank where
+    // blankSector1), with these bytes of it changed; beyond the image, old bytes.
+    bool blankSector1;
+    std::vector<size_t> changedAt;
+    bool checksum; // the chip offers GET CHECKSUM
+    std::string skipped; // the event that says what was left; empty: a full upload
+    uint64_t erased;
+    friend void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChipChangedOnlySim : public ChipCrcSim, public ::testing::WithParamInterface<ChangedCase> {};
+
+TEST_P(ChipChangedOnlySim, ErasesAndWritesOnlyWhatDiffers)
+{
+    const ChangedCase& c = GetParam();
+    std::string image = imageBytes(4 * sector);
+    if (c.blankSector1)
+        std::fill_n(image.begin() + sector, sector, '\xFF');
+    std::string before = image + std::string(sector, '\x5A'); // sector 4: outside the image
+    for (const size_t at : c.changedAt)
+        before[at] = static_cast<char>(before[at] ^ 0x21);
+    const std::string pty = startSim(before, c.checksum ? std::vector<std::string>{"--checksum"} : std::vector<std::string>{});
+    ASSERT_FALSE(pty.empty());
+    upload(pty, image, true);
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok") << recorder.reason;
+    if (c.skipped.empty())
+        EXPECT_EQ(eventsStartingWith("ChangedOnlyUnavailable").size(), 1u);
+    else
+        EXPECT_EQ(eventsStartingWith("UnchangedSkipped"), std::vector<std::string>{c.skipped});
+    EXPECT_EQ(eventsStartingWith("VerifyEnd"),
+              std::vector<std::string>{c.checksum ? "VerifyEnd ok 0x00000000 crc" : "VerifyEnd ok 0x00000000"});
+    EXPECT_EQ(stopSim(), c.erased) << "pages erased";
+    EXPECT_TRUE(flash.compare(0, image.size(), image) == 0) << "the flash does not hold the image";
+    EXPECT_EQ(flash.substr(4 * sector, sector), std::string(sector, '\x5A')) << "a sector the image leaves was touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChipChangedOnlySim,
+    ::testing::Values(ChangedCase{"Unchanged", false, {}, true, "UnchangedSkipped 4 of 4", 0},
+                      ChangedCase{"OneSectorChanged", false, {2 * sector + 77}, true, "UnchangedSkipped 3 of 4", 1},
+                      ChangedCase{"TwoBytesInTwoSectors", false, {5, 3 * sector + 4095}, true,
+                                  "UnchangedSkipped 2 of 4", 2},
+                      // A blank sector of the image on a chip whose sector is blank already.
+                      ChangedCase{"BlankRegionBlank", true, {}, true, "UnchangedSkipped 4 of 4", 0},
+                      // ... and on a chip that holds something there: erased, nothing written.
+                      ChangedCase{"BlankRegionHeldBytes", true, {sector + 100}, true, "UnchangedSkipped 3 of 4", 1},
+                      ChangedCase{"NoGetChecksum", false, {}, false, "", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
