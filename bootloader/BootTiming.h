@@ -35,4 +35,10 @@ struct BootTiming {
     // A chip the device table knows may take longer than the fixed wait above:
     // the completion wait grows to this many times its datasheet's longest erase time.
     int eraseMarginFactor = 2;
+    // The check program: after GO it builds its CRC table before it listens (a few ms at
+    // the slowest clocks), and answers each request (a CRC of at most 64 KiB) within
+    // programAnswerMs besides the time its bytes take on the line.
+    int programStartMs = 20;
+    int programAnswerMs = 2000;
+    int programAttempts = 2;        // a request whose answer was lost or damaged is asked again
 };

@@ -81,6 +81,9 @@ public:
     void AddObserver(std::shared_ptr<RunObserver> observer) { FObservers.push_back(std::move(observer)); }
 
 private:
+    // A way to learn the chip's CRC that runs its own exchanges within the run.
+    friend class CheckProgramWay;
+
     explicit CommandRun(MainThread& mainThread);
 
     void Execute();
@@ -139,6 +142,8 @@ private:
     void CmdGetId();
     void CmdErase();
     void CmdGo(uint32_t address);
+    // GO's two exchanges: the chip runs what address holds (a vector table) once both are acknowledged.
+    bool StartAt(uint32_t address);
 
     // Protection.
     void CmdProtection(TBootCmd code);
@@ -172,6 +177,8 @@ private:
     void CmdUpload();
     bool EraseForImage(std::optional<char>& erasedByte);
     bool WriteBlocks(const std::vector<WriteBlock>& blocks);
+    // One WRITE MEMORY of at most 256 bytes, with nothing told to the observers.
+    bool WriteMemory(uint32_t address, std::string_view bytes);
     void SendWriteAddress();
     void SendWriteBlock(std::string_view block);
 
