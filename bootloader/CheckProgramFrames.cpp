@@ -43,13 +43,21 @@ std::string request(Kind kind, uint8_t sequence, uint32_t address, uint32_t leng
     return frame;
 }
 
+std::string headerFault(std::string_view bytes)
+{
+    if (bytes.empty() || uint8_t(bytes[0]) != answerMark)
+        return "it does not begin as an answer";
+    if (bytes.size() > 1 && uint8_t(bytes[1]) != answerLength)
+        return "its length says " + std::to_string(uint8_t(bytes[1]));
+    return {};
+}
+
 AnswerRead readAnswer(std::string_view bytes)
 {
-    if (bytes.size() < 2 || uint8_t(bytes[0]) != answerMark)
-        return {std::nullopt, "it does not begin as an answer"};
-    if (uint8_t(bytes[1]) != answerLength || bytes.size() != answerLength)
-        return {std::nullopt, "it is " + std::to_string(bytes.size()) + " bytes long and says " +
-                                  std::to_string(uint8_t(bytes[1]))};
+    if (const std::string fault = headerFault(bytes); !fault.empty())
+        return {std::nullopt, fault};
+    if (bytes.size() != answerLength)
+        return {std::nullopt, std::to_string(bytes.size()) + " of its " + std::to_string(answerLength) + " bytes came"};
     if (checkOf(bytes.substr(0, answerLength - 4)) != wordAt(bytes, answerLength - 4))
         return {std::nullopt, "its check is wrong"};
     const auto kind = static_cast<Kind>(bytes[2]);

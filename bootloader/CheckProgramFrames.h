@@ -35,5 +35,7 @@ struct AnswerRead {
     std::string fault;
 };
 AnswerRead readAnswer(std::string_view bytes);
+// Why an answer's first two bytes (or more) cannot begin one; empty when they can.
+std::string headerFault(std::string_view bytes);
 
 } // namespace CheckProgramFrames

@@ -15,7 +15,6 @@ namespace {
 // on the slowest chips; each piece continues from the one before.
 constexpr uint32_t largestPiece = 64 * 1024;
 constexpr size_t largestWrite = 256;
-constexpr uint8_t answerMark = 0x5A;
 
 bool inside(const Devices::AddressRange& area, uint32_t address, uint32_t length)
 {
@@ -123,9 +122,9 @@ std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::s
             }
             return answer;
         }
-        // A damaged length shows at once; waiting for the rest would only delay asking again.
-        if (bytes.size() >= 2 && (uint8_t(bytes[0]) != answerMark || uint8_t(bytes[1]) != CheckProgramFrames::answerLength)) {
-            fault = "is damaged: it does not begin as an answer";
+        // A damaged start shows at once; waiting for the rest would only delay asking again.
+        if (const std::string damage = bytes.empty() ? "" : CheckProgramFrames::headerFault(bytes); !damage.empty()) {
+            fault = "is damaged: " + damage;
             return std::nullopt;
         }
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
@@ -135,8 +134,7 @@ std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::s
         bytes += piece;
     }
     fault = bytes.empty() ? "did not come within " + std::to_string(waitMs) + " ms"
-                          : "is damaged: " + std::to_string(bytes.size()) + " of its " +
-                                std::to_string(CheckProgramFrames::answerLength) + " bytes came";
+                          : "is damaged: " + CheckProgramFrames::readAnswer(bytes).fault;
     return std::nullopt;
 }
 
