@@ -78,6 +78,12 @@ const std::map<std::string, Handler>& targetOptions()
          }},
         {"--strict-erase", [](SimOptions& o, ArgReader&, const std::string&) { o.target.strictErase = true; }},
         {"--rdp", [](SimOptions& o, ArgReader&, const std::string&) { o.target.readProtected = true; }},
+        {"--usart", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.target.lineUsart = static_cast<size_t>(r.numberOf(n, 1, 4) - 1);
+         }},
+        {"--hw-watchdog", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.target.hardwareWatchdog = std::chrono::milliseconds(r.numberOf(n, 1, 60'000));
+         }},
         {"--fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
              if (auto error = o.faults.add(r.valueOf(n)))
                  throw UsageError(n + ": " + *error);
@@ -328,7 +334,19 @@ Target options:
                        UNPROTECT, which erases the whole flash. The protection
                        commands work as on a chip: write-protected pages refuse
                        writing and erasing, and the chip resets itself after each
+  --usart N            the line is on the Nth (from 1) of the USARTs the chip's
+                       bootloader listens on (default 1); the others are enabled
+                       and silent, as a bootloader may leave them
+  --hw-watchdog MS     the option bytes start the independent watchdog: the chip
+                       resets when it goes MS ms unrefreshed. The bootloader
+                       refreshes it; a program it starts must
   --fault F            repeatable: silent, silent-after:N, sync-ignore:N,
-                       nack:0xCC, mute:0xCC, nack-block:K, corrupt:0xADDR
+                       nack:0xCC, mute:0xCC, nack-block:K, corrupt:0xADDR,
+                       program-mute, program-corrupt:N, reset-to-application
+
+GO into RAM runs the code the client wrote there on an emulated Cortex-M of the
+chip's kind, with the chip's flash and RAM, its bootloader's USARTs (the line on one
+of them), the watchdog's key register and the system reset, which starts the
+bootloader again. GO into flash starts the application, which ignores the line.
 )";
 }

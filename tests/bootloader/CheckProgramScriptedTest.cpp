@@ -1,44 +1,19 @@
 // The check program's client against a scripted far end: a bootloader that runs a
-// scripted check program once GO has started it where the program was written. The
-// client runs where a run verifies: inside a GET ID run, once the chip is identified,
-// while the run's worker waits with its bootloader synchronised and idle.
+// scripted check program once GO has started it where the program was written.
 #include "BootFrames.h"
 #include "CheckProgram.h"
 #include "CheckProgramWay.h"
+#include "CheckProgramWire.h"
 #include "ScriptedRun.h"
+#include "StepOnChipIdentified.h"
 
-#include <utility>
 
 namespace {
 
+using namespace CheckProgramWire;
+
 constexpr uint32_t flashStart = 0x08000000;
 const Devices::DeviceInfo& f407() { return *Devices::findDevice(0x413); }
-
-uint32_t wordAt(const std::string& bytes, size_t at)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
-    return value;
-}
-
-void appendWord(std::string& bytes, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>(value >> (8 * i));
-}
-
-// The chip's CRC continuing from crc, bit by bit (the host's table-driven code is not
-// what the far end should agree with).
-uint32_t crcFrom(uint32_t crc, const std::string& bytes)
-{
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-        crc ^= wordAt(bytes, i);
-        for (int bit = 0; bit < 32; ++bit)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    return crc;
-}
 
 std::string flashPattern(size_t n)
 {
@@ -86,7 +61,7 @@ struct FarEnd {
     void runProgram(ScriptedWire& w, const std::string& request)
     {
         ++requests;
-        if (request.size() != 20 || uint8_t(request[0]) != 0xA5 || crcFrom(0xFFFFFFFF, request.substr(0, 16)) != wordAt(request, 16))
+        if (!isRequest(request))
             return; // the program passes over what is no request
         const char kind = request[2];
         const uint32_t address = wordAt(request, 4);
@@ -94,11 +69,7 @@ struct FarEnd {
         uint32_t value = 0;
         if (kind == 'C')
             value = crcFrom(wordAt(request, 12), flash.substr(address - flashStart, length));
-        std::string answer{'\x5A', 16, kind, request[3]};
-        appendWord(answer, address);
-        appendWord(answer, value);
-        appendWord(answer, crcFrom(0xFFFFFFFF, answer));
-        for (const std::string& piece : shape(answer, ++answers))
+        for (const std::string& piece : shape(answer(kind, uint8_t(request[3]), address, value), ++answers))
             w.replies.push_back(piece);
         if (kind == 'R')
             mode = comesBack ? Mode::Bootloader : Mode::Gone;
@@ -126,25 +97,14 @@ protected:
         timing.programStartMs = 0;
         run->SetTiming(timing);
         WayOutcome outcome;
-        auto step = std::make_shared<StepOnIdentified>();
-        step->step = [&, raw = run.get()] {
+        run->AddObserver(std::make_shared<StepOnChipIdentified>([&, raw = run.get()] {
             CheckProgramWay way(*raw, f407());
             outcome.crc = way.crcOf(address, length);
             outcome.finished = way.finish();
-        };
-        run->AddObserver(step);
+        }));
         runToEnd(*run);
         return outcome;
     }
-
-    struct StepOnIdentified : RunObserver {
-        std::function<void()> step;
-        void chipIdentified(const std::string&, uint32_t) override
-        {
-            if (auto once = std::exchange(step, nullptr))
-                once();
-        }
-    };
 };
 
 TEST_F(CheckProgramScripted, WritesItsProgramOnceAndGetsTheCrcOfALongRangeInPieces)
@@ -230,12 +190,7 @@ const DamageCase damageCases[] = {
      [](const std::string& a, int n) {
          if (n != 2)
              return n == 1 ? std::vector<std::string>{} : std::vector{a};
-         std::string stale = a;
-         stale[3] = static_cast<char>(stale[3] - 1);
-         stale.replace(12, 4, std::string(4, '\0'));
-         std::string check;
-         appendWord(check, crcFrom(0xFFFFFFFF, stale.substr(0, 12)));
-         stale.replace(12, 4, check);
+         const std::string stale = answer('C', uint8_t(a[3] - 1), wordAt(a, 4), 0x12345678);
          return std::vector{stale, a};
      },
      true, ""},
