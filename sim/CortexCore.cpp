@@ -29,6 +29,12 @@ int modelOf(Devices::Core core)
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Unicorn 2.0.1 keeps the bitmap it makes of a page where code and written data lie
+// together (as they do in a program's RAM) past uc_close: the library's leak, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:tb_invalidate_phys_page_fast_arm\n"; }
+#endif
+
 CortexCore::CortexCore(Devices::Core core)
 {
     check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_THUMB | UC_MODE_MCLASS), &FUc), "open");

@@ -33,6 +33,11 @@ uint32_t crcOfBytes(const std::string& bytes)
 
 enum class Link { Serial, Module, Rfc2217 };
 
+struct NoteCollector : RunObserver {
+    void debugNote(const std::string& note) override { text += note + "\n"; }
+    std::string text;
+};
+
 struct SimCase {
     const char* name;
     Link link;
@@ -40,6 +45,7 @@ struct SimCase {
     bool crcComes;
     bool comesBack;
     const char* reason; // in the run's error; "": the run succeeds
+    const char* note = ""; // in a debug note of the run
 };
 
 void PrintTo(const SimCase& c, std::ostream* os) { *os << c.name; }
@@ -100,7 +106,8 @@ TEST_P(CheckProgramSim, GivesTheChipsCrcAndLeavesItInItsBootloader)
 
     std::optional<uint32_t> crc;
     bool cameBack = false;
-    std::vector<std::string> notes;
+    auto notes = std::make_shared<NoteCollector>();
+    run->AddObserver(notes);
     const Devices::DeviceInfo& chip = *Devices::findDevice(0x413);
     run->AddObserver(std::make_shared<StepOnChipIdentified>([&, raw = run.get()] {
         CheckProgramWay way(*raw, chip);
@@ -114,6 +121,7 @@ TEST_P(CheckProgramSim, GivesTheChipsCrcAndLeavesItInItsBootloader)
         EXPECT_EQ(*crc, crcOfBytes(image));
     }
     EXPECT_EQ(cameBack, c.comesBack) << recorder.result.text;
+    EXPECT_NE(notes->text.find(c.note), std::string::npos) << notes->text;
     if (std::string(c.reason).empty()) {
         EXPECT_TRUE(recorder.result.ok()) << recorder.result.text;
     } else {
@@ -130,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         SimCase{"ThroughAnRfc2217Server", Link::Rfc2217, {}, true, true, ""},
         SimCase{"OnTheSecondOfTheBootloadersUsarts", Link::Serial, {"--usart", "2"}, true, true, ""},
         SimCase{"UnderAHardwareWatchdogShorterThanTheCrc", Link::Serial, {"--hw-watchdog", "20"}, true, true, ""},
-        SimCase{"WithAnAnswerDamagedOnce", Link::Serial, {"--fault", "program-corrupt:9"}, true, true, ""},
+        SimCase{"WithAnAnswerDamagedOnce", Link::Serial, {"--fault", "program-corrupt:9"}, true, true, "",
+                "the check program's answer is damaged: its check is wrong: asked again"},
         SimCase{"WhoseProgramNeverAnswers", Link::Serial, {"--fault", "program-mute"}, false, true,
                 "the check program's answer did not come within"},
         SimCase{"ThatDoesNotComeBack", Link::Serial, {"--fault", "reset-to-application"}, true, false,
