@@ -114,8 +114,6 @@ void Target::updateOptionBytes()
     FMemory.setOptionBytes(at, bytes);
 }
 
-Target::~Target() = default;
-
 void Target::reset(bool boot0)
 {
     endProgram();

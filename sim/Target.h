@@ -30,7 +30,6 @@ public:
     static constexpr uint8_t Nack = 0x1F;
 
     Target(const TargetConfig& config, FaultPlan faults);
-    ~Target();
 
     // A byte that reached the chip at at (its time matters to a program's watchdog).
     Answer feed(uint8_t byte, Clock::time_point at);
