@@ -7,7 +7,9 @@
 #include <chrono>
 
 using CheckProgramFrames::Answer;
+using CheckProgramFrames::answerLength;
 using CheckProgramFrames::Kind;
+using CheckProgramFrames::requestLength;
 
 namespace {
 
@@ -28,13 +30,15 @@ CheckProgramWay::CheckProgramWay(CommandRun& run, const Devices::DeviceInfo& chi
 std::optional<uint32_t> CheckProgramWay::crcOf(uint32_t address, uint32_t length)
 {
     // A word the program reads outside memory, or off a word boundary, faults the chip.
-    if (address % 4 != 0 || length % 4 != 0 || !(inside(FChip.flash, address, length) || inside(FChip.ram, address, length))) {
+    const bool readable = inside(FChip.flash, address, length) || inside(FChip.ram, address, length);
+    if (address % 4 != 0 || length % 4 != 0 || !readable) {
         fail("the check program reads whole words of the chip's flash or RAM, which " + BootFrames::hex8(address) +
              " and " + std::to_string(length) + " bytes are not");
         return std::nullopt;
     }
-    if (FState == State::Finished) {
-        fail("the check program has reset the chip already");
+    if (FState == State::Finished || FState == State::StartFailed) {
+        fail(FState == State::Finished ? "the check program has reset the chip already"
+                                       : "the check program did not start");
         return std::nullopt;
     }
     if (length == 0)
@@ -58,12 +62,14 @@ std::optional<uint32_t> CheckProgramWay::crcOf(uint32_t address, uint32_t length
 
 bool CheckProgramWay::start()
 {
+    FState = State::StartFailed; // until GO is acknowledged
     const auto load = checkProgramFor(FChip);
     if (!load)
         return fail("the check program has no room in the RAM of " + std::string(FChip.name) +
                     " above what its bootloader uses");
     for (size_t at = 0; at < load->bytes.size(); at += largestWrite) {
-        if (!FRun.WriteMemory(load->address + static_cast<uint32_t>(at), std::string_view(load->bytes).substr(at, largestWrite)))
+        const std::string_view block = std::string_view(load->bytes).substr(at, largestWrite);
+        if (!FRun.WriteMemory(load->address + static_cast<uint32_t>(at), block))
             return fail("the check program could not be written into the chip's RAM (" + FRun.FLastErrorDesc + ")");
     }
     FGoSent = true;
@@ -95,18 +101,17 @@ std::optional<Answer> CheckProgramWay::ask(const Answer& request, uint32_t lengt
 std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::string& fault)
 {
     using namespace std::chrono;
-    const int waitMs = FRun.FTiming.programAnswerMs +
-                       FRun.LineMs(CheckProgramFrames::requestLength + CheckProgramFrames::answerLength);
+    const int waitMs = FRun.FTiming.programAnswerMs + FRun.LineMs(requestLength + answerLength);
     const auto deadline = steady_clock::now() + milliseconds(waitMs);
     std::string bytes;
     for (;;) {
-        while (bytes.size() >= CheckProgramFrames::answerLength) {
-            const auto read = CheckProgramFrames::readAnswer(std::string_view(bytes).substr(0, CheckProgramFrames::answerLength));
+        while (bytes.size() >= answerLength) {
+            const auto read = CheckProgramFrames::readAnswer(std::string_view(bytes).substr(0, answerLength));
             if (!read.answer) {
                 fault = "is damaged: " + read.fault;
                 return std::nullopt;
             }
-            bytes.erase(0, CheckProgramFrames::answerLength);
+            bytes.erase(0, answerLength);
             const Answer& answer = *read.answer;
             if (answer.sequence != request.sequence) {
                 FRun.Tell(&RunObserver::debugNote, "passed over a late answer of the check program");

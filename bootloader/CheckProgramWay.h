@@ -27,7 +27,7 @@ public:
     bool finish() override;
 
 private:
-    enum class State { Idle, Running, Finished };
+    enum class State { Idle, StartFailed, Running, Finished };
 
     bool start();
     // Asks, and asks again where the answer was lost or damaged. Empty with fault saying

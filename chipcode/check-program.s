@@ -10,7 +10,7 @@
 @ unit's clock may be off, so the CRC is computed here, from a table built in RAM.
 @
 @ The image starts with a parameter block; the host fills the words marked "host"
-@ before writing it (bootloader/CheckProgramParameters):
+@ before writing it (chipcode/CheckProgram.cpp):
 @   0x00  initial stack pointer, taken by GO           host: load address + footprint
 @   0x04  entry address with the Thumb bit, for GO     host: load address + [0x08] + 1
 @   0x08  entry offset                                  this image
