@@ -41,4 +41,10 @@ struct BootTiming {
     // Before another try of a target that did not answer or lost its link: a board being
     // reset or an adapter being plugged in again settles.
     int retryPauseMs = 500;
+    // The check program: after GO it builds its CRC table before it listens (a few ms at
+    // the slowest clocks), and answers each request (a CRC of at most 64 KiB) within
+    // programAnswerMs besides the time its bytes take on the line.
+    int programStartMs = 20;
+    int programAnswerMs = 2000;
+    int programAttempts = 2;        // a request whose answer was lost or damaged is asked again
 };

@@ -22,4 +22,7 @@ public:
     // The run asks nothing more; the chip must be back in its bootloader, synchronised,
     // when this returns true. False: the run has failed and its error says why.
     virtual bool finish() = 0;
+    // What the way costs besides its answers (loading, starting, handing the chip back),
+    // so that a run can tell when reading back is sooner.
+    virtual int overheadMs() const { return 0; }
 };

@@ -99,6 +99,8 @@ public:
 
 private:
     friend class GetChecksumWay;
+    // A way to learn the chip's CRC that runs its own exchanges within the run.
+    friend class CheckProgramWay;
 
     explicit CommandRun(MainThread& mainThread);
 
@@ -162,6 +164,8 @@ private:
     void CmdGetId();
     void CmdErase();
     void CmdGo(uint32_t address);
+    // GO's two exchanges: the chip runs what address holds (a vector table) once both are acknowledged.
+    bool StartAt(uint32_t address);
 
     // Protection.
     void CmdProtection(TBootCmd code);
@@ -231,6 +235,8 @@ private:
     bool EraseChangedPages(const Chip& chip, TBootCmd code, std::optional<char>& erasedByte,
                            std::optional<std::vector<Devices::Page>>& keep);
     bool WriteBlocks(const std::vector<WriteBlock>& blocks);
+    // One WRITE MEMORY of at most 256 bytes, with nothing told to the observers.
+    bool WriteMemory(uint32_t address, std::string_view bytes);
     void SendWriteAddress();
     void SendWriteBlock(std::string_view block);
 

@@ -1,6 +1,7 @@
 // The chip's CRC of its own flash: verify without reading every byte back, and a
 // re-flash that leaves pages alone which hold the image already.
 #include "BootFrames.h"
+#include "CheckProgramWay.h"
 #include "CommandRun.h"
 #include "GetChecksumWay.h"
 #include "WriteBlocks.h"
@@ -40,12 +41,21 @@ std::unique_ptr<ChipCrcWay> CommandRun::ChipCrcWayOffered()
 {
     if (Offered(bcGetChecksum))
         return std::make_unique<GetChecksumWay>(*this);
+    const Chip* chip = IdentifyChip();
+    if (chip && CheckProgramWay::fits(*chip->info) && Offered(bcWriteMemory) && Offered(bcGo))
+        return std::make_unique<CheckProgramWay>(*this, *chip->info);
     return nullptr;
 }
 
 bool CommandRun::Verify(const std::vector<WriteBlock>& blocks)
 {
-    const std::unique_ptr<ChipCrcWay> way = FVerifyByReadBack ? nullptr : ChipCrcWayOffered();
+    std::unique_ptr<ChipCrcWay> way = FVerifyByReadBack ? nullptr : ChipCrcWayOffered();
+    size_t bytes = 0;
+    for (const WriteBlock& block : blocks)
+        bytes += block.bytes.size();
+    // A small image is read back sooner than a program is loaded and the chip restarted.
+    if (way && way->overheadMs() >= LineMs(bytes))
+        way.reset();
     return way ? VerifyByCrc(blocks, *way) : VerifyBlocks(blocks);
 }
 
@@ -58,6 +68,7 @@ bool CommandRun::VerifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
         total += range.bytes.size();
     uint64_t done = 0;
     const auto fail = [&](uint32_t firstBad) {
+        way.finish(); // the chip back in its bootloader, where it can be
         FFailed = true;
         Tell(&RunObserver::verified, firstBad, since(start), FFailed, VerifyWay::ChipCrc);
         return false;
@@ -95,11 +106,17 @@ bool CommandRun::VerifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
 
 std::optional<uint32_t> CommandRun::FirstDifference(const WriteBlock& range, ChipCrcWay& way)
 {
+    // Bytes are read back through the bootloader: the way hands the chip back first.
+    const auto readBack = [&](uint32_t address, std::string_view expected) -> std::optional<uint32_t> {
+        if (!way.finish())
+            return address;
+        return FirstDifferenceReadBack(address, expected);
+    };
     const Chip* chip = IdentifyChip();
     if (!chip) {
         Tell(&RunObserver::crcDiffered, range.address, static_cast<uint32_t>(range.bytes.size()),
              std::optional<uint32_t>());
-        return FirstDifferenceReadBack(range.address, range.bytes);
+        return readBack(range.address, range.bytes);
     }
     const uint64_t rangeEnd = range.address + uint64_t{range.bytes.size()};
     for (uint32_t index = 0; index < chip->pages.size(); ++index) {
@@ -116,7 +133,7 @@ std::optional<uint32_t> CommandRun::FirstDifference(const WriteBlock& range, Chi
             continue;
         Tell(&RunObserver::crcDiffered, static_cast<uint32_t>(from), static_cast<uint32_t>(to - from),
              std::optional<uint32_t>(index));
-        return FirstDifferenceReadBack(static_cast<uint32_t>(from), expected);
+        return readBack(static_cast<uint32_t>(from), expected);
     }
     return std::nullopt;
 }
@@ -141,7 +158,8 @@ std::optional<std::vector<uint32_t>> CommandRun::UnchangedPages(const Chip& chip
     const std::unique_ptr<ChipCrcWay> way = ChipCrcWayOffered();
     if (!way) {
         Tell(&RunObserver::changedOnlyUnavailable,
-             std::string("the bootloader offers no GET CHECKSUM (0xA1) to tell unchanged sectors"));
+             std::string("the bootloader offers no GET CHECKSUM (0xA1), and the check program has no place on "
+                         "this chip, to tell unchanged sectors"));
         return std::nullopt;
     }
     const int droppedBefore = FRepliesDropped;
@@ -153,6 +171,7 @@ std::optional<std::vector<uint32_t>> CommandRun::UnchangedPages(const Chip& chip
         const Devices::Page& page = chip.pages[index];
         const auto crc = way->crcOf(page.address, page.size);
         if (!crc) {
+            way->finish(); // the chip back in its bootloader, where it can be
             FFailed = true;
             return std::nullopt;
         }

@@ -185,13 +185,15 @@ void CommandRun::CmdGetId()
 
 void CommandRun::CmdGo(uint32_t address)
 {
-    SendCmd(bcGo);
-    if (!AckedWithin(FTiming.goAckMs, "GO")) {
-        FFailed = true;
-        Tell(&RunObserver::goEnded, FFailed);
-        return;
-    }
-    SendFrame(BootFrames::address(address));
-    FFailed = !AckedWithin(FTiming.goAckMs, "the GO address");
+    FFailed = !StartAt(address);
     Tell(&RunObserver::goEnded, FFailed);
+}
+
+bool CommandRun::StartAt(uint32_t address)
+{
+    SendCmd(bcGo);
+    if (!AckedWithin(FTiming.goAckMs, "GO"))
+        return false;
+    SendFrame(BootFrames::address(address));
+    return AckedWithin(FTiming.goAckMs, "the GO address");
 }

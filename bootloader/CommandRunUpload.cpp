@@ -188,6 +188,18 @@ bool CommandRun::WriteBlocks(const std::vector<WriteBlock>& blocks)
     return true;
 }
 
+bool CommandRun::WriteMemory(uint32_t address, std::string_view bytes)
+{
+    SendCmd(bcWriteMemory);
+    if (!AckedWithin(FTiming.writeCommandAckMs, "WRITE MEMORY"))
+        return false;
+    SendFrame(BootFrames::address(address));
+    if (!AckedWithin(FTiming.writeAddressAckMs, "the WRITE MEMORY address"))
+        return false;
+    SendFrame(BootFrames::dataBlock(bytes));
+    return AckedWithin(FTiming.writeDataAckMs + LineMs(bytes.size() + 2), "a WRITE MEMORY block");
+}
+
 void CommandRun::SendWriteAddress()
 {
     SendFrame(BootFrames::address(static_cast<uint32_t>(FWriteAddress)));

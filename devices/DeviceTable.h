@@ -34,6 +34,24 @@ struct AddressRange {
 
 constexpr size_t MaxRuns = 6;
 
+enum class Core : uint8_t { M0, M3, M4, M7, M33 }; // M0 stands for M0+ too
+
+// Where a USART keeps the registers a program on the chip uses. Both keep RXNE, TC and
+// TXE at bits 5, 6 and 7 of their status register.
+enum class UsartLayout : uint8_t {
+    StatusData,      // SR 0x00, DR 0x04, CR1 0x0C with UE at bit 13: F1, F2, F4, L1
+    InterruptStatus, // CR1 0x00 with UE at bit 0, ISR 0x1C, ICR 0x20, RDR 0x24, TDR 0x28: the others
+};
+
+// What a program the host loads into the chip's RAM and starts with GO needs to know.
+struct ProgramSite {
+    uint32_t bootloaderRamEnd = 0; // the ROM bootloader uses RAM from ram.start up to here; 0: unknown
+    Core core = Core::M4;
+    UsartLayout usartLayout = UsartLayout::StatusData;
+    std::array<uint32_t, 4> usarts{}; // base addresses of the USARTs the bootloader listens on; 0 ends the list
+    uint32_t watchdogKey = 0x40003000; // the independent watchdog's key register
+};
+
 struct DeviceInfo {
     uint16_t productId = 0;
     std::string_view name;
@@ -54,6 +72,7 @@ struct DeviceInfo {
     // Where the 96-bit unique device id's words lie: bits 31:0, 63:32, 95:64. Most
     // families keep them in a row; L0 and L1 keep the third word apart. Zero: unknown.
     std::array<uint32_t, 3> uniqueIdWords{};
+    ProgramSite programSite;
 };
 
 // One page or sector at its address.

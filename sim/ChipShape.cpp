@@ -22,7 +22,17 @@ std::optional<std::string> shapeTarget(TargetConfig& target, const GivenOptions&
         target.optionBytesSize = chip->optionBytes.size();
         target.uniqueIdWords = chip->uniqueIdWords;
         target.unprotectedRdp = chip->flashSizeRegister == 0x1FFFF7E0 ? 0xA5 : 0xAA; // the F1 line's register
+        target.ramStart = chip->ram.start;
+        target.ramSize = chip->ram.size();
+        const Devices::ProgramSite& site = chip->programSite;
+        target.core = site.core;
+        target.usartLayout = site.usartLayout;
+        target.usarts.assign(site.usarts.begin(), std::find(site.usarts.begin(), site.usarts.end(), 0u));
+        target.watchdogKey = site.watchdogKey;
     }
+    if (target.lineUsart >= target.usarts.size())
+        return "--usart: " + std::to_string(target.lineUsart + 1) + " is not one of the " +
+               std::to_string(target.usarts.size()) + " USARTs the bootloader of this chip listens on";
     if (!chip || given.pageSize) {
         if (target.flashSize % target.pageSize != 0)
             return "--page-size: " + std::to_string(target.pageSize) + " does not divide the " +

@@ -12,6 +12,14 @@ std::optional<std::string> FaultPlan::add(std::string_view fault)
         FAnswerLimit = 0;
         return std::nullopt;
     }
+    if (fault == "program-mute") {
+        FProgramMute = true;
+        return std::nullopt;
+    }
+    if (fault == "reset-to-application") {
+        FResetsToApplication = true;
+        return std::nullopt;
+    }
     const auto colon = fault.find(':');
     if (colon == std::string_view::npos)
         return "unknown fault '" + text + "'";
@@ -31,11 +39,16 @@ std::optional<std::string> FaultPlan::add(std::string_view fault)
         FCorrupted.insert(static_cast<uint32_t>(*address));
         return std::nullopt;
     }
-    if (name != "silent-after" && name != "sync-ignore" && name != "nack-block")
+    if (name != "silent-after" && name != "sync-ignore" && name != "nack-block" && name != "program-corrupt")
         return "unknown fault '" + text + "'";
+    const bool fromOne = name == "nack-block" || name == "program-corrupt";
     const auto count = parseNumber(argument, std::numeric_limits<unsigned>::max());
-    if (!count || (name == "nack-block" && *count == 0))
-        return "fault '" + text + "' needs a whole number" + (name == "nack-block" ? " from 1" : "");
+    if (!count || (fromOne && *count == 0))
+        return "fault '" + text + "' needs a whole number" + (fromOne ? " from 1" : "");
+    if (name == "program-corrupt") {
+        FDamagedProgramByte = *count;
+        return std::nullopt;
+    }
     const auto number = static_cast<unsigned>(*count);
     if (name == "silent-after")
         FAnswerLimit = std::min(number, FAnswerLimit.value_or(number));
@@ -74,4 +87,15 @@ void FaultPlan::letOut(std::string& answer)
         ++FAnswered;
     else
         answer.clear();
+}
+
+void FaultPlan::damageProgramBytes(std::string& sent)
+{
+    if (FProgramMute) {
+        sent.clear();
+        return;
+    }
+    for (char& byte : sent)
+        if (++FProgramBytes == FDamagedProgramByte)
+            byte = static_cast<char>(byte ^ 0x01);
 }

@@ -16,6 +16,11 @@
 //   nack-block:K      NACKs the data of the K-th WRITE MEMORY (from 1)
 //   corrupt:0xADDR    a write that covers ADDR stores that byte with its lowest
 //                     bit flipped and is still acknowledged (a weak flash cell)
+//   program-mute      nothing a program started in RAM sends reaches the host
+//   program-corrupt:N the Nth byte such a program sends (from 1) arrives with its
+//                     lowest bit flipped
+//   reset-to-application  a reset the program asks for starts the application, as if
+//                     BOOT0 had gone low: the chip does not come back to its bootloader
 class FaultPlan {
 public:
     enum class CommandFault { None, Nack, Mute };
@@ -31,6 +36,9 @@ public:
     void corruptWrite(uint32_t address, std::string& bytes) const;
     // Lets one answer out, or empties it once the target has gone quiet.
     void letOut(std::string& answer);
+    // Damages what a program in RAM sends, as planned.
+    void damageProgramBytes(std::string& sent);
+    bool resetsToApplication() const { return FResetsToApplication; }
 
 private:
     std::optional<unsigned> FAnswerLimit;
@@ -39,4 +47,8 @@ private:
     std::map<uint8_t, CommandFault> FCommands;
     std::set<unsigned> FNackedWrites;
     std::set<uint32_t> FCorrupted;
+    bool FProgramMute = false;
+    std::optional<uint64_t> FDamagedProgramByte;
+    uint64_t FProgramBytes = 0;
+    bool FResetsToApplication = false;
 };

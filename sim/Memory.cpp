@@ -10,7 +10,8 @@ std::vector<uint32_t> uniformPages(uint32_t flashSize, uint32_t pageSize)
 }
 }
 
-Memory::Memory(const std::vector<uint32_t>& pageSizes, uint8_t erasedByte) : FRam(RamSize, 0), FErased(erasedByte)
+Memory::Memory(const std::vector<uint32_t>& pageSizes, uint8_t erasedByte, uint32_t ramStart, uint32_t ramSize)
+    : FRam(ramSize, 0), FRamStart(ramStart), FErased(erasedByte)
 {
     size_t offset = 0;
     for (const uint32_t size : pageSizes) {
@@ -69,8 +70,8 @@ std::optional<Memory::Place> Memory::locate(uint32_t address, uint64_t count) co
     };
     if (fits(FlashBase, FFlash.size()))
         return Place{Region::Flash, address - FlashBase};
-    if (fits(RamBase, FRam.size()))
-        return Place{Region::Ram, address - RamBase};
+    if (fits(FRamStart, FRam.size()))
+        return Place{Region::Ram, address - FRamStart};
     if (!FRegister.empty() && fits(FRegisterAddress, FRegister.size()))
         return Place{Region::Register, address - FRegisterAddress};
     if (!FOptions.empty() && fits(FOptionsAddress, FOptions.size()))

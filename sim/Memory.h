@@ -14,8 +14,9 @@ public:
     static constexpr uint32_t RamBase = 0x20000000;
     static constexpr uint32_t RamSize = 64 * 1024;
 
-    // Flash of pages of these sizes, in address order.
-    explicit Memory(const std::vector<uint32_t>& pageSizes, uint8_t erasedByte = 0xFF);
+    // Flash of pages of these sizes, in address order, and ramSize bytes of RAM from ramStart.
+    explicit Memory(const std::vector<uint32_t>& pageSizes, uint8_t erasedByte = 0xFF, uint32_t ramStart = RamBase,
+                    uint32_t ramSize = RamSize);
     // flashSize / pageSize pages of one size.
     Memory(uint32_t flashSize, uint32_t pageSize);
 
@@ -40,6 +41,9 @@ public:
 
     std::vector<uint8_t>& flash() { return FFlash; }
     const std::vector<uint8_t>& flash() const { return FFlash; }
+    uint32_t ramStart() const { return FRamStart; }
+    std::vector<uint8_t>& ram() { return FRam; }
+    const std::vector<uint8_t>& ram() const { return FRam; }
 
 private:
     enum class Region { Flash, Ram, Register, Options, Factory };
@@ -58,6 +62,7 @@ private:
 
     std::vector<uint8_t> FFlash;
     std::vector<uint8_t> FRam;
+    uint32_t FRamStart = RamBase;
     std::vector<uint8_t> FRegister;
     uint32_t FRegisterAddress = 0;
     std::vector<uint8_t> FOptions;

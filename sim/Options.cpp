@@ -88,6 +88,12 @@ const std::map<std::string, Handler>& targetOptions()
                                                   static_cast<uint32_t>(std::stoul(text.substr(0, 8), nullptr, 16))};
          }},
         {"--checksum", [](SimOptions& o, ArgReader&, const std::string&) { o.target.getChecksum = true; }},
+        {"--usart", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.target.lineUsart = static_cast<size_t>(r.numberOf(n, 1, 4) - 1);
+         }},
+        {"--hw-watchdog", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.target.hardwareWatchdog = std::chrono::milliseconds(r.numberOf(n, 1, 60'000));
+         }},
         {"--fault", [](SimOptions& o, ArgReader& r, const std::string& n) {
              if (auto error = o.faults.add(r.valueOf(n)))
                  throw UsageError(n + ": " + *error);
@@ -348,7 +354,19 @@ Target options:
                        4, each acknowledged), as the chip's CRC unit computes it: an
                        ACK once it is ready, the CRC high byte first, the XOR of its
                        four bytes
+  --usart N            the line is on the Nth (from 1) of the USARTs the chip's
+                       bootloader listens on (default 1); the others are enabled
+                       and silent, as a bootloader may leave them
+  --hw-watchdog MS     the option bytes start the independent watchdog: the chip
+                       resets when it goes MS ms unrefreshed. The bootloader
+                       refreshes it; a program it starts must
   --fault F            repeatable: silent, silent-after:N, sync-ignore:N,
-                       nack:0xCC, mute:0xCC, nack-block:K, corrupt:0xADDR
+                       nack:0xCC, mute:0xCC, nack-block:K, corrupt:0xADDR,
+                       program-mute, program-corrupt:N, reset-to-application
+
+GO into RAM runs the code the client wrote there on an emulated Cortex-M of the
+chip's kind, with the chip's flash and RAM, its bootloader's USARTs (the line on one
+of them), the watchdog's key register and the system reset, which starts the
+bootloader again. GO into flash starts the application, which ignores the line.
 )";
 }

@@ -70,7 +70,8 @@ std::vector<std::chrono::microseconds> timesOf(const std::vector<Sector>& sector
 }
 
 Target::Target(const TargetConfig& config, FaultPlan faults)
-    : FConfig(config), FFaults(std::move(faults)), FMemory(sizesOf(sectorsOf(config)), config.erasedByte),
+    : FConfig(config), FFaults(std::move(faults)),
+      FMemory(sizesOf(sectorsOf(config)), config.erasedByte, config.ramStart, config.ramSize),
       FPageTimes(timesOf(sectorsOf(config)))
 {
     if (config.flashSizeRegister != 0)
@@ -124,6 +125,7 @@ void Target::updateOptionBytes()
 
 void Target::reset(bool boot0)
 {
+    endProgram();
     FBoot0 = boot0;
     FPhase = boot0 ? Phase::Unsynced : Phase::Application;
     FFrame.clear();
@@ -131,8 +133,9 @@ void Target::reset(bool boot0)
 
 void Target::restart() { reset(FBoot0); }
 
-Answer Target::feed(uint8_t byte)
+Answer Target::feed(uint8_t byte, Clock::time_point at)
 {
+    FArrival = at;
     Answer answer = step(byte);
     FFaults.letOut(answer.early);
     FFaults.letOut(answer.bytes);
@@ -144,6 +147,8 @@ Answer Target::step(uint8_t byte)
     switch (FPhase) {
     case Phase::Application:
         return {};
+    case Phase::Program:
+        return runProgram(byte);
     case Phase::Unsynced:
         if (byte != 0x7F || FFaults.ignoreSync())
             return {};
@@ -312,7 +317,7 @@ Answer Target::finishFrame()
     case Phase::ReadCount:
         return readMemory();
     case Phase::GoAddress:
-        return takeAddress(Phase::Application, false);
+        return go();
     case Phase::WriteAddress:
         return takeAddress(Phase::WriteData, true);
     case Phase::WriteData:
@@ -339,6 +344,63 @@ Answer Target::takeAddress(Phase next, bool aligned)
         return NackAnswer;
     FPhase = next;
     return AckAnswer;
+}
+
+Answer Target::go()
+{
+    Answer answer = takeAddress(Phase::Application, false);
+    if (FPhase != Phase::Application || !RamProgram::runnable(FMemory, FAddress))
+        return answer;
+    // The bootloader acknowledges, then jumps.
+    FProgram = std::make_unique<RamProgram>(FConfig, FMemory, FAddress);
+    FPhase = Phase::Program;
+    answer.early = answer.bytes;
+    const RamProgram::Outcome outcome = FProgram->start(FArrival);
+    answer.bytes = outcome.sent;
+    answer.work = outcome.took;
+    FFaults.damageProgramBytes(answer.bytes);
+    afterProgram(outcome.end);
+    return answer;
+}
+
+Answer Target::runProgram(uint8_t byte)
+{
+    const RamProgram::Outcome outcome = FProgram->receive(byte, FArrival);
+    Answer answer{outcome.sent, outcome.took};
+    FFaults.damageProgramBytes(answer.bytes);
+    afterProgram(outcome.end);
+    // The watchdog bit before this byte came: it finds the bootloader starting anew.
+    if (outcome.end == RamProgram::End::WatchdogReset && !outcome.ran)
+        return step(byte);
+    return answer;
+}
+
+void Target::afterProgram(RamProgram::End end)
+{
+    switch (end) {
+    case RamProgram::End::Waiting:
+    case RamProgram::End::Halted:
+        return;
+    case RamProgram::End::Reset:
+        // BOOT0 is where it was: the chip starts in its bootloader again, unless told otherwise.
+        if (FFaults.resetsToApplication())
+            reset(false);
+        else
+            restart();
+        return;
+    case RamProgram::End::WatchdogReset:
+        restart();
+        return;
+    }
+}
+
+void Target::endProgram()
+{
+    if (!FProgram)
+        return;
+    const std::string ram = FProgram->ram();
+    std::copy(ram.begin(), ram.end(), FMemory.ram().begin());
+    FProgram.reset();
 }
 
 Answer Target::readMemory()

@@ -1,10 +1,12 @@
 #pragma once
 #include "FaultPlan.h"
 #include "Memory.h"
+#include "RamProgram.h"
 #include "TargetConfig.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,15 +20,20 @@ struct Answer {
 };
 
 // The ROM bootloader of one chip on its UART (AN3155), driven byte by byte so
-// that a frame may arrive in any number of pieces.
+// that a frame may arrive in any number of pieces. GO into RAM runs what the host
+// wrote there (RamProgram) until the chip resets; GO anywhere else starts the
+// application, which ignores the line.
 class Target {
 public:
+    using Clock = std::chrono::steady_clock;
     static constexpr uint8_t Ack = 0x79;
     static constexpr uint8_t Nack = 0x1F;
 
     Target(const TargetConfig& config, FaultPlan faults);
 
-    Answer feed(uint8_t byte);
+    // A byte that reached the chip at at (its time matters to a program's watchdog).
+    Answer feed(uint8_t byte, Clock::time_point at);
+    Answer feed(uint8_t byte) { return feed(byte, Clock::now()); }
     // BOOT0 high starts the bootloader, which waits for 0x7F; low runs the application.
     void reset(bool boot0);
 
@@ -37,6 +44,7 @@ public:
 private:
     enum class Phase {
         Application, // ignores everything until a reset
+        Program,     // a program the host wrote into RAM runs
         Unsynced,
         Code,
         Complement,
@@ -57,6 +65,11 @@ private:
     size_t frameLength() const;
     Answer finishFrame();
     Answer takeAddress(Phase next, bool aligned);
+    Answer go();
+    Answer runProgram(uint8_t byte);
+    void afterProgram(RamProgram::End end);
+    // The program's time is over: RAM keeps what it left there.
+    void endProgram();
     Answer readMemory();
     Answer writeMemory();
     Answer erase();
@@ -84,6 +97,8 @@ private:
     std::string FFrame;
     unsigned FWrites = 0;
     uint64_t FPagesErased = 0;
+    std::unique_ptr<RamProgram> FProgram;
+    Clock::time_point FArrival; // of the byte being fed
     bool FBoot0 = true;          // as at the last reset: a chip on a pseudo-terminal starts in its bootloader
     bool FReadProtected = false; // level 1: no reading, writing, erasing or GO from the bootloader
     std::set<uint32_t> FWriteProtected; // pages or sectors

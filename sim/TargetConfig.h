@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include "DeviceTable.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -41,4 +43,21 @@ struct TargetConfig {
     // The unique id, its words in the same order: each target of a batch has its own.
     std::array<uint32_t, 3> uniqueId{};
     bool getChecksum = false;      // GET lists GET CHECKSUM (0xA1), as newer bootloaders do, and answers it
+    // RAM as the bootloader reaches it; a program written there and started with GO runs.
+    uint32_t ramStart = 0x20000000;
+    uint32_t ramSize = 64 * 1024;
+    // What such a program runs on: the chip's core, the USARTs its bootloader left enabled
+    // (the line to the host on usarts[lineUsart]), the watchdog's key register.
+    Devices::Core core = Devices::Core::M4;
+    Devices::UsartLayout usartLayout = Devices::UsartLayout::StatusData;
+    std::vector<uint32_t> usarts{0x40011000};
+    size_t lineUsart = 0;
+    uint32_t watchdogKey = 0x40003000;
+    // The option bytes start the independent watchdog at reset: it resets the chip when
+    // not refreshed for this long. The bootloader refreshes it; a program it starts must.
+    std::optional<std::chrono::milliseconds> hardwareWatchdog;
+    // Instructions such a program may run for one byte it receives before it is taken as
+    // run away: half a second of the simulated core's time (the check program's CRC of
+    // its largest piece takes an eighth of that).
+    uint64_t programBudget = 4'000'000;
 };

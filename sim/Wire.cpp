@@ -14,7 +14,7 @@ std::vector<Wire::Byte> Wire::receive(std::string_view bytes, Clock::time_point 
     for (const char c : bytes) {
         FLastIn = std::max(arrival, FLastIn + FCharTime);
         // A byte that completes while the target is erasing waits for it.
-        const Answer answer = FTarget.feed(static_cast<uint8_t>(c));
+        const Answer answer = FTarget.feed(static_cast<uint8_t>(c), FLastIn);
         ++FTotals.received;
         FTotals.sent += answer.early.size() + answer.bytes.size();
         FTotals.work += answer.work;

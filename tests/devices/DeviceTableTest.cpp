@@ -84,6 +84,57 @@ TEST(DeviceTable, CoversTheCommonFamilies)
     }
 }
 
+struct FamilySite {
+    const char* family; // a name prefix
+    Devices::Core core;
+    Devices::UsartLayout layout;
+};
+
+// The check program reads its USART and watchdog where a row says: a row of the wrong
+// layout or core makes it poll registers that are not there.
+TEST(DeviceTable, ProgramSitesFollowTheirFamily)
+{
+    using Devices::Core;
+    using Layout = Devices::UsartLayout;
+    const FamilySite families[] = {
+        {"STM32F0", Core::M0, Layout::InterruptStatus}, {"STM32F1", Core::M3, Layout::StatusData},
+        {"STM32F2", Core::M3, Layout::StatusData},      {"STM32F3", Core::M4, Layout::InterruptStatus},
+        {"STM32F4", Core::M4, Layout::StatusData},      {"STM32F7", Core::M7, Layout::InterruptStatus},
+        {"STM32G0", Core::M0, Layout::InterruptStatus}, {"STM32G4", Core::M4, Layout::InterruptStatus},
+        {"STM32H7", Core::M7, Layout::InterruptStatus}, {"STM32L0", Core::M0, Layout::InterruptStatus},
+        {"STM32L1", Core::M3, Layout::StatusData},      {"STM32L4", Core::M4, Layout::InterruptStatus},
+        {"STM32L5", Core::M33, Layout::InterruptStatus}, {"STM32U5", Core::M33, Layout::InterruptStatus},
+        {"STM32WB", Core::M4, Layout::InterruptStatus}, {"STM32WL", Core::M4, Layout::InterruptStatus},
+    };
+    for (const DeviceInfo& d : Devices::deviceTable()) {
+        SCOPED_TRACE(idText(d));
+        const FamilySite* family = nullptr;
+        for (const FamilySite& f : families)
+            if (d.name.starts_with(f.family))
+                family = &f;
+        ASSERT_NE(family, nullptr);
+        const Devices::ProgramSite& site = d.programSite;
+        EXPECT_EQ(site.core, family->core);
+        EXPECT_EQ(site.usartLayout, family->layout);
+        EXPECT_GT(site.bootloaderRamEnd, d.ram.start);
+        EXPECT_LE(site.bootloaderRamEnd, d.ram.end);
+        EXPECT_EQ(site.bootloaderRamEnd % 4, 0u);
+        // A USART's registers lie in a peripheral bus's 1 KB slot.
+        EXPECT_NE(site.usarts[0], 0u);
+        bool ended = false;
+        for (const uint32_t usart : site.usarts) {
+            ended = ended || usart == 0;
+            if (usart != 0) {
+                EXPECT_FALSE(ended) << "a USART after the list ended";
+                EXPECT_EQ(usart % 0x400, 0u);
+                EXPECT_GE(usart, 0x40000000u);
+                EXPECT_LT(usart, 0x60000000u);
+            }
+        }
+        EXPECT_EQ(site.watchdogKey % 0x400, 0u);
+    }
+}
+
 struct PagesCase {
     uint16_t productId;
     uint32_t flashKb;
