@@ -167,7 +167,7 @@ int shoot(const QString& sim, const QString& firmware, const QString& out)
     uploadButton->click();
     waitUntil(
         "the upload", [&] { return !form.commandRun; }, 60s);
-    if (!log->toPlainText().contains("[ VERIFY OK ]"))
+    if (!log->toPlainText().contains("[ VERIFY OK"))
         throw std::runtime_error("the upload failed:\n" + log->toPlainText().toStdString());
     waitUntil(
         "the erase panel to hide", [&] { return !erasePanel->isVisibleTo(&form); }, 10s);

@@ -163,7 +163,7 @@ bool CheckProgramWay::finish()
     const std::string reasonBefore = FRun.FLastErrorDesc;
     const bool failedBefore = FRun.FFailed;
     FRun.FLastErrorDesc.clear();
-    if (!FRun.Synchronise()) {
+    if (!FRun.Synchronise(false)) {
         FRun.FFailed = true;
         FRun.FLastErrorDesc = "the chip did not come back into its bootloader after the check program (" +
                               (confirmed ? FRun.FLastErrorDesc : "its last answer " + fault) +

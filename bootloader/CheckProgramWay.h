@@ -26,6 +26,7 @@ public:
     // Also after a failed crcOf: the program is asked to reset the chip all the same.
     bool finish() override;
     int overheadMs() const override;
+    bool fallible() const override { return true; }
 
 private:
     enum class State { Idle, StartFailed, Running, Finished };

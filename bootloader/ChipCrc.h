@@ -25,4 +25,8 @@ public:
     // What the way costs besides its answers (loading, starting, handing the chip back),
     // so that a run can tell when reading back is sooner.
     virtual int overheadMs() const { return 0; }
+    // Whether a CRC that did not come may be the way's own failure (code the run loads,
+    // which an unusual chip may not suit) rather than the chip's or the line's: the run
+    // then goes on without the CRC where the chip is back in its bootloader.
+    virtual bool fallible() const { return false; }
 };

@@ -206,7 +206,7 @@ void CommandRun::LeaveBootloader()
     }
 }
 
-bool CommandRun::Synchronise()
+bool CommandRun::Synchronise(bool announce)
 {
     const std::string sync(1, static_cast<char>(BootByte::Sync));
     for (int attempt = 1; attempt <= FTiming.syncAttempts; ++attempt) {
@@ -215,7 +215,8 @@ bool CommandRun::Synchronise()
         if (!reply.empty() && FLinkResult.ok() &&
             (static_cast<unsigned char>(reply[0]) == BootByte::Ack ||
              static_cast<unsigned char>(reply[0]) == BootByte::Nack)) {
-            Tell(&RunObserver::connected);
+            if (announce)
+                Tell(&RunObserver::connected);
             FBlockEventOnStart = true;
             CmdGet();
             const bool listed = !FFailed;

@@ -119,7 +119,9 @@ private:
     bool BoardControlDone(const ControlResult& result, bool asked);
     bool EnterBootloader();
     void LeaveBootloader();
-    bool Synchronise();
+    // announce: tell the front ends of the connection; not when the chip restarted in its
+    // bootloader within the run's own exchange (the check program's reset).
+    bool Synchronise(bool announce = true);
     void Dispatch();
     void CloseLink();
 
@@ -206,6 +208,10 @@ private:
     // The first byte of range that the flash does not hold: its CRC per page (or sector)
     // finds the page, reading that back finds the byte; nothing when all of it matches.
     std::optional<uint32_t> FirstDifference(const WriteBlock& range, ChipCrcWay& way);
+    // After a way gave no CRC (why: the run's error it left): true, the failure cleared,
+    // where the way is fallible, the chip back in its bootloader and the link sound, so
+    // the run can go on without the CRC; false, the run failed, otherwise.
+    bool GoOnWithoutCrc(ChipCrcWay& way, std::string& why);
     std::optional<uint32_t> FirstDifferenceReadBack(uint32_t address, std::string_view expected);
     // Of the pages the image touches, those whose CRC says they hold the image already
     // (the erased byte where it has no data); nothing when the CRCs cannot be had or

@@ -54,7 +54,7 @@ bool CommandRun::Verify(const std::vector<WriteBlock>& blocks)
     for (const WriteBlock& block : blocks)
         bytes += block.bytes.size();
     // A small image is read back sooner than a program is loaded and the chip restarted.
-    if (way && way->overheadMs() >= LineMs(bytes))
+    if (way && !blocks.empty() && way->overheadMs() >= LineMs(bytes))
         way.reset();
     return way ? VerifyByCrc(blocks, *way) : VerifyBlocks(blocks);
 }
@@ -77,8 +77,14 @@ bool CommandRun::VerifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
         if (FStop.isSet())
             return false;
         const auto crc = way.crcOf(range.address, static_cast<uint32_t>(range.bytes.size()));
-        if (!crc)
-            return fail(range.address);
+        if (!crc) {
+            std::string why;
+            if (!GoOnWithoutCrc(way, why))
+                return fail(range.address);
+            Tell(&RunObserver::debugNote, "the chip's CRC (" + std::string(way.name()) + ") could not be had (" + why +
+                                              "): the written blocks are read back");
+            return VerifyBlocks(blocks);
+        }
         if (*crc != crcOfBytes(range.bytes)) {
             const auto bad = FirstDifference(range, way);
             if (FRepliesDropped != 0)
@@ -101,6 +107,19 @@ bool CommandRun::VerifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
         return fail(ranges.empty() ? uint32_t{0} : ranges.front().address);
     FFailed = false;
     Tell(&RunObserver::verified, uint32_t{0}, since(start), FFailed, VerifyWay::ChipCrc);
+    return true;
+}
+
+bool CommandRun::GoOnWithoutCrc(ChipCrcWay& way, std::string& why)
+{
+    why = FLastErrorDesc;
+    const bool broken = !way.fallible() || FStop.isSet() || LinkBroke() || !FProtocolError.empty();
+    if (broken || !way.finish()) {
+        FFailed = true;
+        return false;
+    }
+    FFailed = false;
+    FLastErrorDesc.clear();
     return true;
 }
 
@@ -158,8 +177,8 @@ std::optional<std::vector<uint32_t>> CommandRun::UnchangedPages(const Chip& chip
     const std::unique_ptr<ChipCrcWay> way = ChipCrcWayOffered();
     if (!way) {
         Tell(&RunObserver::changedOnlyUnavailable,
-             std::string("the bootloader offers no GET CHECKSUM (0xA1), and the check program has no place on "
-                         "this chip, to tell unchanged sectors"));
+             std::string("the bootloader offers no GET CHECKSUM (0xA1) and the check program cannot run on this "
+                         "chip"));
         return std::nullopt;
     }
     const int droppedBefore = FRepliesDropped;
@@ -171,8 +190,9 @@ std::optional<std::vector<uint32_t>> CommandRun::UnchangedPages(const Chip& chip
         const Devices::Page& page = chip.pages[index];
         const auto crc = way->crcOf(page.address, page.size);
         if (!crc) {
-            way->finish(); // the chip back in its bootloader, where it can be
-            FFailed = true;
+            std::string why;
+            if (GoOnWithoutCrc(*way, why))
+                Tell(&RunObserver::changedOnlyUnavailable, "the chip's CRC could not be had (" + why + ")");
             return std::nullopt;
         }
         if (*crc == crcOfBytes(pageAsImaged(page, *FImage, erased)))

@@ -230,7 +230,7 @@ TEST_F(WindowRun, ChangedOnlyBoxLeavesSectorsThatHoldTheImage)
     EXPECT_TRUE(log.contains("[ 1 of 1 sectors unchanged, skipped ]")) << log.join('\n').toStdString();
     EXPECT_FALSE(log.contains("[ ERASE CMD - wait... ]"));
     EXPECT_TRUE(log.contains("[ VERIFY OK - CRC ]"));
-    EXPECT_EQ(Mission(), "<FONT color=\"#008000\">upload successful");
+    EXPECT_TRUE(Mission().startsWith("<FONT color=\"#008000\">upload successful")) << Mission().toStdString();
 }
 
 TEST_F(WindowRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
@@ -256,8 +256,8 @@ TEST_F(WindowRun, SuccessfulUploadShowsEraseGaugeTimeAndResult)
     EXPECT_EQ(log.count("[ connecting... ]"), 1);
     const auto endLine = log.indexOf(QRegularExpression(R"(^\[ WRITE CMD END Time: \d\d:\d\d:\d\d\.\d\d\d  \]$)"));
     ASSERT_GE(endLine, 0) << log.join('\n').toStdString();
-    // The Verify box is ticked by default: the read-back comes before GO.
-    EXPECT_EQ(log.mid(endLine + 1), QStringList({"[ VERIFY OK ]", "[ GO JUMP 0x21 - OK ]", "[ DISCONNECTED ]"}));
+    // The Verify box is ticked by default: the verify (by the chip's CRC, through the check program) comes before GO.
+    EXPECT_EQ(log.mid(endLine + 1), QStringList({"[ VERIFY OK - CRC ]", "[ GO JUMP 0x21 - OK ]", "[ DISCONNECTED ]"}));
     EXPECT_EQ(control<QProgressBar>("pbar")->value(), 100);
     EXPECT_TRUE(control("imgThumGREEN")->isVisibleTo(&form));
     EXPECT_FALSE(control("imgThumRED")->isVisibleTo(&form));

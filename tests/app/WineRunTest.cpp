@@ -43,7 +43,7 @@ protected:
     }
     void ExpectVerifiedUpload(const QStringList& log) const
     {
-        EXPECT_TRUE(log.contains("[ VERIFY OK ]")) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.contains("[ VERIFY OK - CRC ]")) << log.join('\n').toStdString();
         EXPECT_EQ(log.value(log.size() - 1), "[ DISCONNECTED ]");
         EXPECT_TRUE(control("imgThumGREEN")->isVisibleTo(Form.get()));
     }

@@ -75,7 +75,7 @@ TEST_P(BootLinesWiring, UploadEntersTheBootloaderWritesVerifiesAndLeavesTheProgr
     recorder.attachAll(*run);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);
-    EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), "VerifyEnd ok 0x00000000"),
+    EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), "VerifyEnd ok 0x00000000 crc"),
               recorder.events.end());
 
     const std::vector<std::string> states = boardStates(*board.sim);

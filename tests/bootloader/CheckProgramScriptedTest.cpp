@@ -127,10 +127,11 @@ TEST_F(CheckProgramScripted, WritesItsProgramOnceAndGetsTheCrcOfALongRangeInPiec
     }
     EXPECT_EQ(written, load.bytes);
     EXPECT_EQ(far->goes, 1);
-    // 64 KiB and 36 KiB, then the reset; the chip was synchronised with again.
+    // 64 KiB and 36 KiB, then the reset; the chip was synchronised with again, which
+    // the front ends are not told of as a second connection.
     EXPECT_EQ(far->requests, 3);
     EXPECT_EQ(far->mode, FarEnd::Mode::Bootloader);
-    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "Connected"), 2);
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "Connected"), 1);
 }
 
 struct UnreadableRange {

@@ -14,6 +14,8 @@ namespace {
 // GET lists GET CHECKSUM (0xA1) after the usual commands.
 const std::string getReplyWithChecksum =
     std::string("\x79\x0C\x31\x00\x01\x02\x11\x21\x31\x44\x63\x73\x82\x92\xA1\x79", 16);
+// GET's reply of a bootloader without GO: the check program cannot be started either.
+const std::string getReplyWithoutGo = std::string("\x79\x0A\x31\x00\x01\x02\x11\x31\x44\x63\x73\x82\x92\x79", 14);
 const LinkCapabilities byteStream{false, false, false};
 const LinkCapabilities datagrams{true, true, true};
 
@@ -325,8 +327,9 @@ TEST_F(ChipChangedOnly, WithoutACrcTheUploadIsAFullOneAndSaysWhy)
         std::string line;
     };
     for (const Case& c :
-         {Case{"NoGetChecksum", getReply44, idReply,
-               "[ CHANGED ONLY: the bootloader offers no GET CHECKSUM (0xA1) to tell unchanged sectors - full upload ]"},
+         {Case{"NoGetChecksumNorGo", getReplyWithoutGo, idReply,
+               "[ CHANGED ONLY: the bootloader offers no GET CHECKSUM (0xA1) and the check program cannot run on this "
+               "chip - full upload ]"},
           Case{"ChipNotInTheTable", getReplyWithChecksum, unknownIdReply,
                "[ CHANGED ONLY: the device table does not know this chip's sectors - full upload ]"}}) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
-// The chip's CRC against a simulated chip that offers GET CHECKSUM: a damaged flash byte
-// is caught by it, and a re-flash erases and writes only the sectors that changed.
+// The chip's CRC against a simulated chip, by GET CHECKSUM where it offers it, else by
+// the check program the run loads into its RAM: a damaged flash byte is caught by it,
+// and a re-flash erases and writes only the sectors that changed.
 #include "ChildProcess.h"
 #include "RunRecorder.h"
 #include "TempPath.h"
@@ -91,15 +92,25 @@ protected:
     std::unique_ptr<ChildProcess> sim;
 };
 
-TEST_F(ChipCrcSim, ADamagedFlashByteIsCaughtByTheCrc)
+// The simulator's options for each way to the chip's CRC.
+const std::vector<std::string> byGetChecksum = {"--checksum"};
+const std::vector<std::string> byCheckProgram = {};
+
+TEST_F(ChipCrcSim, ADamagedFlashByteIsCaughtByEitherWay)
 {
-    const std::string pty = startSim("", {"--checksum", "--fault", "corrupt:0x08004123"});
-    ASSERT_FALSE(pty.empty());
-    upload(pty, imageBytes(20000), false);
-    EXPECT_EQ(eventsStartingWith("CrcDiffers"), std::vector<std::string>{"CrcDiffers 0x08004000 3616 sector 1"});
-    EXPECT_TRUE(saw("VerifyEnd timeout 0x08004123 crc")) << ::testing::PrintToString(recorder.events);
-    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
-    stopSim();
+    for (const auto& way : {byGetChecksum, byCheckProgram}) {
+        SCOPED_TRACE(way.empty() ? "check program" : "GET CHECKSUM");
+        recorder = RunRecorder{};
+        std::vector<std::string> options = way;
+        options.insert(options.end(), {"--fault", "corrupt:0x08004123"});
+        const std::string pty = startSim("", options);
+        ASSERT_FALSE(pty.empty());
+        upload(pty, imageBytes(20000), false);
+        EXPECT_EQ(eventsStartingWith("CrcDiffers"), std::vector<std::string>{"CrcDiffers 0x08004000 3616 sector 1"});
+        EXPECT_TRUE(saw("VerifyEnd timeout 0x08004123 crc")) << ::testing::PrintToString(recorder.events);
+        EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+        stopSim();
+    }
 }
 
 struct ChangedCase {
@@ -108,8 +119,8 @@ struct ChangedCase {
     // blankSector1), with these bytes of it changed; beyond the image, old bytes.
     bool blankSector1;
     std::vector<size_t> changedAt;
-    bool checksum; // the chip offers GET CHECKSUM
-    std::string skipped; // the event that says what was left; empty: a full upload
+    std::vector<std::string> way; // the simulator's options: its way to the CRC
+    std::string skipped;          // the event that says what was left
     uint64_t erased;
     friend void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -125,16 +136,12 @@ TEST_P(ChipChangedOnlySim, ErasesAndWritesOnlyWhatDiffers)
     std::string before = image + std::string(sector, '\x5A'); // sector 4: outside the image
     for (const size_t at : c.changedAt)
         before[at] = static_cast<char>(before[at] ^ 0x21);
-    const std::string pty = startSim(before, c.checksum ? std::vector<std::string>{"--checksum"} : std::vector<std::string>{});
+    const std::string pty = startSim(before, c.way);
     ASSERT_FALSE(pty.empty());
     upload(pty, image, true);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok") << recorder.reason;
-    if (c.skipped.empty())
-        EXPECT_EQ(eventsStartingWith("ChangedOnlyUnavailable").size(), 1u);
-    else
-        EXPECT_EQ(eventsStartingWith("UnchangedSkipped"), std::vector<std::string>{c.skipped});
-    EXPECT_EQ(eventsStartingWith("VerifyEnd"),
-              std::vector<std::string>{c.checksum ? "VerifyEnd ok 0x00000000 crc" : "VerifyEnd ok 0x00000000"});
+    EXPECT_EQ(eventsStartingWith("UnchangedSkipped"), std::vector<std::string>{c.skipped});
+    EXPECT_EQ(eventsStartingWith("VerifyEnd"), std::vector<std::string>{"VerifyEnd ok 0x00000000 crc"});
     EXPECT_EQ(stopSim(), c.erased) << "pages erased";
     EXPECT_TRUE(flash.compare(0, image.size(), image) == 0) << "the flash does not hold the image";
     EXPECT_EQ(flash.substr(4 * sector, sector), std::string(sector, '\x5A')) << "a sector the image leaves was touched";
@@ -142,15 +149,19 @@ TEST_P(ChipChangedOnlySim, ErasesAndWritesOnlyWhatDiffers)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChipChangedOnlySim,
-    ::testing::Values(ChangedCase{"Unchanged", false, {}, true, "UnchangedSkipped 4 of 4", 0},
-                      ChangedCase{"OneSectorChanged", false, {2 * sector + 77}, true, "UnchangedSkipped 3 of 4", 1},
-                      ChangedCase{"TwoBytesInTwoSectors", false, {5, 3 * sector + 4095}, true,
+    ::testing::Values(ChangedCase{"Unchanged", false, {}, byGetChecksum, "UnchangedSkipped 4 of 4", 0},
+                      ChangedCase{"OneSectorChanged", false, {2 * sector + 77}, byGetChecksum, "UnchangedSkipped 3 of 4", 1},
+                      ChangedCase{"TwoBytesInTwoSectors", false, {5, 3 * sector + 4095}, byGetChecksum,
                                   "UnchangedSkipped 2 of 4", 2},
                       // A blank sector of the image on a chip whose sector is blank already.
-                      ChangedCase{"BlankRegionBlank", true, {}, true, "UnchangedSkipped 4 of 4", 0},
+                      ChangedCase{"BlankRegionBlank", true, {}, byGetChecksum, "UnchangedSkipped 4 of 4", 0},
                       // ... and on a chip that holds something there: erased, nothing written.
-                      ChangedCase{"BlankRegionHeldBytes", true, {sector + 100}, true, "UnchangedSkipped 3 of 4", 1},
-                      ChangedCase{"NoGetChecksum", false, {}, false, "", 4}),
+                      ChangedCase{"BlankRegionHeldBytes", true, {sector + 100}, byGetChecksum, "UnchangedSkipped 3 of 4", 1},
+                      ChangedCase{"UnchangedByCheckProgram", false, {}, byCheckProgram, "UnchangedSkipped 4 of 4", 0},
+                      ChangedCase{"OneSectorChangedByCheckProgram", false, {2 * sector + 77}, byCheckProgram,
+                                  "UnchangedSkipped 3 of 4", 1},
+                      ChangedCase{"BlankRegionHeldBytesByCheckProgram", true, {sector + 100}, byCheckProgram,
+                                  "UnchangedSkipped 3 of 4", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -57,7 +57,7 @@ TEST_F(CliBatch, ASilentTargetFailsAloneAndTheOthersAreFlashed)
     const CliResult r = runCli({"--port", ptys[0], "--port", silent[0], "--targets", list, "upload", image()});
     EXPECT_EQ(r.exitCode, 1) << testing::PrintToString(r.lines);
     for (const std::string& pty : ptys) {
-        EXPECT_TRUE(hasPrefix(r.lines, pty + ": [ VERIFY OK ]")) << pty;
+        EXPECT_TRUE(hasPrefix(r.lines, pty + ": [ VERIFY OK - CRC ]")) << pty;
         EXPECT_NE(rowOf(r.lines, pty).find("  ok"), std::string::npos) << rowOf(r.lines, pty);
         EXPECT_NE(rowOf(r.lines, pty).find("0x413"), std::string::npos);
     }

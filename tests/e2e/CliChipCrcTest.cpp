@@ -1,6 +1,7 @@
-// The command line against a simulated chip that offers GET CHECKSUM, over the
-// pseudo-terminal and through a bridge module: verify by the chip's CRC, re-flash of
-// only the sectors that changed, and what it says where the chip offers no CRC.
+// The command line against a simulated chip, over the pseudo-terminal and through a
+// bridge module, by either way to the chip's CRC (GET CHECKSUM, the check program):
+// verify by the CRC, re-flash of only the sectors that changed, and what it says where
+// the chip offers no CRC.
 #include "CliRun.h"
 #include "TempPath.h"
 
@@ -32,6 +33,7 @@ std::string writeImage(const std::string& name, const std::string& bytes)
 struct LinkCase {
     const char* name;
     bool wifi;
+    std::vector<std::string> way; // the simulator's options: its way to the CRC
     friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -65,7 +67,7 @@ protected:
 
 TEST_P(CliChipCrc, VerifiesByCrcAndReflashesOnlyTheSectorThatChanged)
 {
-    const auto link = start({"--checksum"});
+    const auto link = start(GetParam().way);
     ASSERT_FALSE(link.empty());
     const std::string first = imageBytes(4 * sector, 1);
     const CliResult full = upload(link, writeImage("crc_first.bin", first), {});
@@ -94,7 +96,9 @@ TEST_P(CliChipCrc, VerifiesByCrcAndReflashesOnlyTheSectorThatChanged)
 
 TEST_P(CliChipCrc, ADamagedByteFailsTheUploadNamingItsSector)
 {
-    const auto link = start({"--checksum", "--fault", "corrupt:0x08004321"});
+    std::vector<std::string> options = GetParam().way;
+    options.insert(options.end(), {"--fault", "corrupt:0x08004321"});
+    const auto link = start(options);
     ASSERT_FALSE(link.empty());
     const CliResult r = upload(link, writeImage("crc_damaged.bin", imageBytes(2 * sector, 7)), {});
     EXPECT_EQ(r.exitCode, 1);
@@ -103,22 +107,57 @@ TEST_P(CliChipCrc, ADamagedByteFailsTheUploadNamingItsSector)
     EXPECT_FALSE(has(r.lines, "[ VERIFY OK - CRC ]"));
 }
 
-TEST_P(CliChipCrc, WithoutGetChecksumItSaysSoAndReadsBack)
+INSTANTIATE_TEST_SUITE_P(Links, CliChipCrc,
+                         ::testing::Values(LinkCase{"SerialPtyGetChecksum", false, {"--checksum"}},
+                                           LinkCase{"WifiModuleGetChecksum", true, {"--checksum"}},
+                                           LinkCase{"SerialPtyCheckProgram", false, {}},
+                                           LinkCase{"WifiModuleCheckProgram", true, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class CliNoChipCrc : public CliChipCrc {};
+
+// An STM32F042: no GET CHECKSUM, and its bootloader leaves no RAM for the check program.
+TEST_P(CliNoChipCrc, ItSaysSoAndReadsBack)
 {
-    const auto link = start({});
+    const auto link = start({"--chip", "0x445"});
     ASSERT_FALSE(link.empty());
     const CliResult r = upload(link, writeImage("crc_none.bin", imageBytes(sector, 3)), {"--changed-only"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(has(r.lines,
-                    "[ CHANGED ONLY: the bootloader offers no GET CHECKSUM (0xA1) to tell unchanged sectors - full upload ]"))
+    EXPECT_TRUE(has(r.lines, "[ CHANGED ONLY: the bootloader offers no GET CHECKSUM (0xA1) and the check program "
+                             "cannot run on this chip - full upload ]"))
         << ::testing::PrintToString(r.lines);
     EXPECT_TRUE(has(r.lines, "[ ERASE CMD END - OK ]"));
     EXPECT_TRUE(has(r.lines, "[ VERIFY OK ]"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, CliChipCrc,
-                         ::testing::Values(LinkCase{"SerialPty", false}, LinkCase{"WifiModule", true}),
+INSTANTIATE_TEST_SUITE_P(Links, CliNoChipCrc,
+                         ::testing::Values(LinkCase{"SerialPty", false, {}}, LinkCase{"WifiModule", true, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The check program is the run's own code: where it gives no CRC and the chip is back in
+// its bootloader, the verify reads back; a chip that does not come back fails the upload.
+TEST(CliCheckProgram, GivesNoCrcOrLeavesTheChipElsewhere)
+{
+    struct Case {
+        const char* fault;
+        int exitCode;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{"program-mute", 0, "[ VERIFY OK ]"},
+          Case{"reset-to-application", 1,
+               "[ VERIFY FAILED at 0x08000000 ]"}}) {
+        SCOPED_TRACE(c.fault);
+        std::unique_ptr<ChildProcess> sim;
+        const std::string pty = startSerialSim(sim, {"--fault", c.fault});
+        ASSERT_FALSE(pty.empty());
+        const CliResult r =
+            runCli({"--port", pty, "upload", writeImage("program_fault.bin", imageBytes(sector, 9)), "--bin"});
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(has(r.lines, c.line)) << ::testing::PrintToString(r.lines);
+        EXPECT_FALSE(has(r.lines, "[ VERIFY OK - CRC ]"));
+    }
+}
 
 // The table that ends a batch says what each re-flash left.
 TEST(CliChipCrcBatch, TheTableSaysWhatWasSkipped)

@@ -41,7 +41,7 @@ TEST_F(CliChip, ReadsBackWhatItUploaded)
     ASSERT_FALSE(pty.empty());
     const CliResult upload = runCli({"--port", pty, "upload", sample});
     EXPECT_TRUE(has(upload.lines, "[ CHIP: STM32F10x medium-density, 128 KB flash ]"));
-    EXPECT_TRUE(has(upload.lines, "[ VERIFY OK ]"));
+    EXPECT_TRUE(has(upload.lines, "[ VERIFY OK - CRC ]"));
     EXPECT_EQ(upload.exitCode, 0);
 
     const std::string raw = temp("whole.bin");

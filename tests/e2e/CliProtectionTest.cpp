@@ -102,7 +102,7 @@ TEST_F(CliProtection, AnUploadCanLiftReadOutProtectionFirst)
     const CliResult r = runCli(args);
     EXPECT_EQ(r.exitCode, 0) << testing::PrintToString(r.lines);
     EXPECT_TRUE(has(r.lines, "[ READOUT UNPROTECT 0x92 - OK ]"));
-    EXPECT_TRUE(has(r.lines, "[ VERIFY OK ]"));
+    EXPECT_TRUE(has(r.lines, "[ VERIFY OK - CRC ]"));
     const std::string after = flash();
     EXPECT_EQ(after.substr(0, image.size()), image);
     EXPECT_EQ(after.find_first_not_of('\xFF', image.size()), std::string::npos);

@@ -105,7 +105,7 @@ TEST_F(CliStation, FourBoardsAreNumberedInTurnAndASilentOneIsTriedThreeTimes)
         EXPECT_EQ(record["result"], "ok");
         EXPECT_EQ(record["chip_id"], "0x413");
         EXPECT_EQ(record["link"], "serial");
-        EXPECT_EQ(record["verify"], "readback");
+        EXPECT_EQ(record["verify"], "crc");
         EXPECT_EQ(record["image_size"], image.size());
         EXPECT_EQ(record["written"], Json({"0x08000000-0x08000F9F"}));
         EXPECT_EQ(record["tries"].size(), 1u);

@@ -165,7 +165,7 @@ TEST_P(CliUpload, LeavesTheSampleInTheSimulatorsFlash)
     ASSERT_GE(r.lines.size(), 5u);
     EXPECT_EQ(r.lines[r.lines.size() - 5], "[ WRITE CMD - wait... ]");
     EXPECT_EQ(r.lines[r.lines.size() - 4].rfind("[ WRITE CMD END Time: ", 0), 0u);
-    EXPECT_EQ(r.lines[r.lines.size() - 3], "[ VERIFY OK ]");
+    EXPECT_EQ(r.lines[r.lines.size() - 3], "[ VERIFY OK - CRC ]");
     EXPECT_EQ(r.lines[r.lines.size() - 2], "[ GO JUMP 0x21 - OK ]");
     EXPECT_EQ(r.lines.back(), "[ DISCONNECTED ]");
     ASSERT_EQ(sim->stop(), 0);

@@ -72,7 +72,7 @@ TEST_P(Ser2net, UploadLandsWholeWithBytesTelnetMustEscape)
     args.insert(args.end(), {"upload", image});
     const CliResult r = runCli(args);
     EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(r.lines);
-    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "[ VERIFY OK ]"), r.lines.end());
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "[ VERIFY OK - CRC ]"), r.lines.end());
     server->stop();
     sim->stop();
     EXPECT_EQ(readFile(dump).substr(0, 3000), awkwardImage());

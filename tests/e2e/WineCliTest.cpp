@@ -64,7 +64,7 @@ void expectVerifiedUpload(const CliResult& r)
 {
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_GE(r.lines.size(), 3u);
-    EXPECT_EQ(r.lines[r.lines.size() - 2], "[ VERIFY OK ]");
+    EXPECT_EQ(r.lines[r.lines.size() - 2], "[ VERIFY OK - CRC ]");
     EXPECT_EQ(r.lines.back(), "[ DISCONNECTED ]");
 }
 
