@@ -198,7 +198,7 @@ int shoot(const QString& sim, const QString& firmware, const QString& out)
     uploadButton->click();
     waitUntil(
         "the upload over Wi-Fi", [&] { return !form.commandRun; }, 60s);
-    if (log->toPlainText().count("[ VERIFY OK ]") != 2)
+    if (log->toPlainText().count("[ VERIFY OK") != 2)
         throw std::runtime_error("the upload over Wi-Fi failed:\n" + log->toPlainText().toStdString());
     waitUntil(
         "the erase panel to hide", [&] { return !erasePanel->isVisibleTo(&form); }, 10s);

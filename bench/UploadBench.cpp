@@ -303,20 +303,27 @@ void networkTable(size_t size)
     std::remove(image.c_str());
 }
 
+// The simulated chip of the CRC tables, and how it gives its CRC.
+struct CrcChip {
+    const char* says;
+    std::vector<std::string> options;
+};
+const CrcChip byGetChecksum{"whose bootloader offers GET CHECKSUM (0xA1)", f405Crc};
+const CrcChip byCheckProgram{"whose bootloader offers no GET CHECKSUM (the check program gives the CRC)", f405};
+
 // Verify by the chip's CRC against stm32flash -v (which reads every block back), on the
-// same simulated chip offering GET CHECKSUM; stm32flash speaks to the pseudo-terminal,
-// ours also through a module.
-void crcVerifyTable(size_t size)
+// same simulated chip; stm32flash speaks to the pseudo-terminal, ours also through a module.
+void crcVerifyTable(size_t size, const CrcChip& chip)
 {
-    std::printf("\n%zu KiB random image with verify into an STM32F405 whose bootloader offers GET CHECKSUM (0xA1):\n\n"
+    std::printf("\n%zu KiB random image with verify into an STM32F405 %s:\n\n"
                 "| bit/s | link | erase | write | verify (CRC) | wall | wire limit | wall / limit | stm32flash -v wall "
                 "| ours / stm32flash |\n|---|---|---|---|---|---|---|---|---|---|\n",
-                size / 1024);
+                size / 1024, chip.says);
     const std::string image = makeImage(size, false);
     for (const int rate : {115200, 921600}) {
-        const Measurement peer = uploadWithStm32flash(image, rate, true, f405Crc);
+        const Measurement peer = uploadWithStm32flash(image, rate, true, chip.options);
         for (const Route route : {Route::SerialPty, Route::Wifi}) {
-            const Measurement ours = uploadWithEngine(image, rate, route, true, f405Crc);
+            const Measurement ours = uploadWithEngine(image, rate, route, true, chip.options);
             std::printf("| %d | %s | %s | %s | %s | %s | %.3f s | %s | %s | %s |\n", rate, routeName(route),
                         seconds(ours.erase).c_str(), seconds(ours.write).c_str(), seconds(ours.verify).c_str(),
                         seconds(ours.seconds, ours.ok).c_str(), ours.wireLimit, ratio(ours.seconds, ours.wireLimit).c_str(),
@@ -330,20 +337,19 @@ void crcVerifyTable(size_t size)
 // A re-flash of an image that differs from what the chip holds in one 16 KiB sector:
 // only that sector (--changed-only), against a full upload verified by CRC, by reading
 // back, and stm32flash -v.
-void reflashTable(size_t size)
+void reflashTable(size_t size, const CrcChip& chip)
 {
-    std::printf("\nRe-flash of a %zu KiB random image with one 16 KiB sector changed, STM32F405 offering GET "
-                "CHECKSUM:\n\n| bit/s | link | changed only | full, CRC verify | full, read-back verify | "
+    std::printf("\nRe-flash of a %zu KiB random image with one 16 KiB sector changed, STM32F405 %s:\n\n| bit/s | link | changed only | full, CRC verify | full, read-back verify | "
                 "stm32flash -v | changed only / full read-back | changed only / stm32flash -v |\n"
                 "|---|---|---|---|---|---|---|---|\n",
-                size / 1024);
+                size / 1024, chip.says);
     const std::string original = makeImage(size, false);
     std::string bytes(size, '\0');
     std::ifstream(original, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(size));
     bytes[2 * 16 * 1024 + 100] = static_cast<char>(bytes[2 * 16 * 1024 + 100] ^ 0x5A); // in sector 2
     const std::string changed = "/tmp/upload_bench_" + std::to_string(size) + "_changed.bin";
     std::ofstream(changed, std::ios::binary) << bytes;
-    std::vector<std::string> holding = f405Crc;
+    std::vector<std::string> holding = chip.options;
     holding.insert(holding.end(), {"--load", original});
     for (const int rate : {115200, 921600}) {
         const Measurement peer = uploadWithStm32flash(changed, rate, true, holding);
@@ -446,17 +452,21 @@ int main(int argc, char** argv)
         return 0;
     }
     if (crcOnly) {
-        crcVerifyTable(sizes.front());
-        reflashTable(sizes.front());
+        for (const CrcChip* chip : {&byGetChecksum, &byCheckProgram}) {
+            crcVerifyTable(sizes.front(), *chip);
+            reflashTable(sizes.front(), *chip);
+        }
         return 0;
     }
     eraseTable();
     uploadTable("Random images into an STM32F405 (1 MB of 16 to 128 KB sectors) whose bootloader offers no GET "
-                "CHECKSUM, with verify by reading back (stm32flash -v):",
+                "CHECKSUM, with verify (ours by the check program's CRC, stm32flash -v by reading back):",
                 sizes, false, {true}, true);
     uploadTable("0xFF-padded image into the same chip:", {512u * 1024u}, true, {false, true}, false);
-    crcVerifyTable(sizes.front());
-    reflashTable(sizes.front());
+    for (const CrcChip* chip : {&byGetChecksum, &byCheckProgram}) {
+        crcVerifyTable(sizes.front(), *chip);
+        reflashTable(sizes.front(), *chip);
+    }
     networkTable(sizes.front());
     batchTable(sizes.front());
     return 0;

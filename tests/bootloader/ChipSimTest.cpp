@@ -106,7 +106,9 @@ TEST_P(ChipUpload, ErasesOnlyThePagesTheImageTouches)
         EXPECT_TRUE(after == flash) << "the flash changed although the image was refused";
         return;
     }
-    EXPECT_TRUE(saw("VerifyEnd ok 0x00000000 crc")) << ::testing::PrintToString(recorder.events);
+    // By the check program's CRC, or for an image smaller than it by reading back.
+    EXPECT_TRUE(saw("VerifyEnd ok 0x00000000 crc") || saw("VerifyEnd ok 0x00000000"))
+        << ::testing::PrintToString(recorder.events);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok");
     // Expected: every page the image touches erased and holding the image (widened to the
     // chip's program unit with 0xFF); every other page as it was.
