@@ -162,8 +162,13 @@ bool CheckProgramWay::finish()
     FRun.Delay(FRun.FTiming.chipRestartMs);
     const std::string reasonBefore = FRun.FLastErrorDesc;
     const bool failedBefore = FRun.FFailed;
+    const bool noAnswerBefore = FRun.FNoAnswer;
     FRun.FLastErrorDesc.clear();
-    if (!FRun.Synchronise(false)) {
+    // Where BOOT0 did not hold, or the program never took its last request, a link that
+    // drives the board's reset brings the chip into its bootloader itself.
+    const bool back = FRun.Synchronise(false) || (FRun.DataLink().Capabilities().boardLines &&
+                                                  FRun.EnterBootloader() && FRun.Synchronise(false));
+    if (!back) {
         FRun.FFailed = true;
         FRun.FLastErrorDesc = "the chip did not come back into its bootloader after the check program (" +
                               (confirmed ? FRun.FLastErrorDesc : "its last answer " + fault) +
@@ -172,6 +177,7 @@ bool CheckProgramWay::finish()
     }
     FRun.FLastErrorDesc = reasonBefore;
     FRun.FFailed = failedBefore;
+    FRun.FNoAnswer = noAnswerBefore;
     FCameBack = true;
     return true;
 }

@@ -234,7 +234,8 @@ bool CommandRun::Synchronise(bool announce)
     FNoAnswer = true;
     if (FLastErrorDesc.empty())
         FLastErrorDesc = "no answer to the synchronisation (is it in its bootloader?)";
-    Tell(&RunObserver::connectTimedOut, FLastErrorDesc);
+    if (announce)
+        Tell(&RunObserver::connectTimedOut, FLastErrorDesc);
     return false;
 }
 

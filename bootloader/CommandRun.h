@@ -119,8 +119,9 @@ private:
     bool BoardControlDone(const ControlResult& result, bool asked);
     bool EnterBootloader();
     void LeaveBootloader();
-    // announce: tell the front ends of the connection; not when the chip restarted in its
-    // bootloader within the run's own exchange (the check program's reset).
+    // announce: tell the front ends of the connection, or that none came; not when the
+    // chip restarted in its bootloader within the run's own exchange (the check
+    // program's reset), which reports its own failure.
     bool Synchronise(bool announce = true);
     void Dispatch();
     void CloseLink();

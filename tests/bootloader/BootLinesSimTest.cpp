@@ -97,6 +97,34 @@ INSTANTIATE_TEST_SUITE_P(Wirings, BootLinesWiring,
                              return name;
                          });
 
+// A chip that the check program's reset left running its application (BOOT0 let go) is
+// reset into its bootloader by the lines, and the upload ends verified.
+TEST(BootLines, BringTheChipBackWhereTheCheckProgramsResetDidNot)
+{
+    const std::string wiring = "rts=boot0,dtr=!reset";
+    const std::string image = tempPath("image.bin");
+    const std::string bytes(3000, '\x3A');
+    std::ofstream(image, std::ios::binary) << bytes;
+    Board board = startBoard(wiring, {"--fault", "reset-to-application", "--page-erase-ms", "1"});
+    ASSERT_FALSE(board.lines.empty());
+
+    EventLoop loop;
+    RunRecorder recorder;
+    auto run = wiredRun(loop, board, wiring, bcWriteMemory);
+    run->SetFirmwarePath(image);
+    run->SetImageKind(ImageKind::Bin);
+    run->SetRawImageAddress(0x08000000);
+    run->SetVerify(true);
+    recorder.attachAll(*run);
+    ASSERT_TRUE(recorder.runToEnd(loop, *run));
+    EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);
+    EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), "VerifyEnd ok 0x00000000 crc"),
+              recorder.events.end())
+        << ::testing::PrintToString(recorder.events);
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "Connected"), 1);
+    ASSERT_EQ(board.sim->stop(), 0);
+}
+
 TEST(BootLines, WithoutTheLinesABoardRunningItsProgramDoesNotAnswer)
 {
     Board board = startBoard("rts=boot0,dtr=!reset");

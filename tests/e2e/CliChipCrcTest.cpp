@@ -135,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Links, CliNoChipCrc,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The check program is the run's own code: where it gives no CRC and the chip is back in
-// its bootloader, the verify reads back; a chip that does not come back fails the upload.
+// its bootloader, the verify reads back; a chip that does not come back fails the upload
+// (boot lines that bring it back: BootLinesSimTest).
 TEST(CliCheckProgram, GivesNoCrcOrLeavesTheChipElsewhere)
 {
     struct Case {
@@ -143,10 +144,8 @@ TEST(CliCheckProgram, GivesNoCrcOrLeavesTheChipElsewhere)
         int exitCode;
         const char* line;
     };
-    for (const Case& c :
-         {Case{"program-mute", 0, "[ VERIFY OK ]"},
-          Case{"reset-to-application", 1,
-               "[ VERIFY FAILED at 0x08000000 ]"}}) {
+    for (const Case& c : {Case{"program-mute", 0, "[ VERIFY OK ]"},
+                          Case{"reset-to-application", 1, "[ VERIFY FAILED at 0x08000000 ]"}}) {
         SCOPED_TRACE(c.fault);
         std::unique_ptr<ChildProcess> sim;
         const std::string pty = startSerialSim(sim, {"--fault", c.fault});
@@ -155,7 +154,10 @@ TEST(CliCheckProgram, GivesNoCrcOrLeavesTheChipElsewhere)
             runCli({"--port", pty, "upload", writeImage("program_fault.bin", imageBytes(sector, 9)), "--bin"});
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_TRUE(has(r.lines, c.line)) << ::testing::PrintToString(r.lines);
-        EXPECT_FALSE(has(r.lines, "[ VERIFY OK - CRC ]"));
+        EXPECT_EQ(std::count_if(r.lines.begin(), r.lines.end(),
+                                [](const std::string& l) { return l.rfind("[ VERIFY", 0) == 0; }),
+                  1)
+            << ::testing::PrintToString(r.lines);
     }
 }
 
