@@ -2,6 +2,7 @@
 // number each board gets comes from (where it goes, how it is written); the next number
 // shows on the UPLOAD button.
 #include "MainWindow.h"
+#include "MarkupLabel.h"
 #include "ProgramSettings.h"
 #include "RunRecord.h"
 #include "SerialCounter.h"

@@ -499,7 +499,7 @@ TEST_F(WindowRun, RecordToChoosesTheFileAndNoneStopsRecording)
     answerer.inspect = [&](QDialog* dialog) {
         if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
             files->selectFile(chosen);
-            files->accept();
+            dialog->accept();
         }
     };
     button("btnRecordTo")->click();
