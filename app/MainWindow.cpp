@@ -53,8 +53,9 @@ MainWindow::MainWindow(MainWindowServices services)
     createBootloaderPage();
     createLinkPages();
     createTerminalPage();
-    createStationPage();
     createInfoPage();
+    // The production station's page comes after the system's own.
+    createStationPage();
     createStatusAndErasePanel();
     connectHandlers();
 
