@@ -54,8 +54,7 @@ MainWindow::MainWindow(MainWindowServices services)
     createLinkPages();
     createTerminalPage();
     createInfoPage();
-    // The production station's page comes after the system's own.
-    createStationPage();
+    createStationPage(); // after the pages the program always had, which keep their places
     createStatusAndErasePanel();
     connectHandlers();
 

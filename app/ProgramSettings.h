@@ -9,7 +9,12 @@
 namespace ProgramSettings {
 
 // The link, saved when the main window closes.
-constexpr TextSetting Port{"comport", "/dev/ttyS0"}; // a device node; the first UART is the classic first port
+// The first UART of the machine, as the system names it.
+#ifdef _WIN32
+constexpr TextSetting Port{"comport", "COM1"};
+#else
+constexpr TextSetting Port{"comport", "/dev/ttyS0"};
+#endif
 constexpr TextSetting Baud{"baudrate", "115200"};
 constexpr TextSetting BootLines{"serial_boot_lines", "none"};
 constexpr IntegerSetting LinkPage{"uart_wifi", 0}; // 0 the serial page, 1 the WIFI page

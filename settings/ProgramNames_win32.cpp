@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <vector>
 
 std::string currentProgramPath()
@@ -18,9 +19,16 @@ std::string currentProgramPath()
     }
 }
 
-// The user's roaming application data folder ("C:\Users\ann\AppData\Roaming").
+// The user's roaming application data folder ("C:\Users\ann\AppData\Roaming"): %APPDATA%
+// as the session sets it (a test may point it elsewhere, as XDG_CONFIG_HOME on Linux),
+// else the folder Windows knows.
 std::filesystem::path configHome()
 {
+    if (const wchar_t* appData = ::_wgetenv(L"APPDATA")) {
+        const std::filesystem::path fromEnvironment(appData);
+        if (fromEnvironment.is_absolute())
+            return fromEnvironment;
+    }
     wchar_t* folder = nullptr;
     std::filesystem::path result;
     if (::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder) == S_OK)

@@ -24,6 +24,7 @@ VIAddVersionKey "ProductName" "${PRODUCT}"
 VIAddVersionKey "FileDescription" "${PRODUCT} installer"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "LegalCopyright" "${PRODUCT} authors"
 
 !define MUI_ICON "${STAGE}\..\${PRODUCT}.ico"
 !define MUI_UNICON "${STAGE}\..\${PRODUCT}.ico"

@@ -1,5 +1,6 @@
 // Closing the window: the values it keeps, the stop request to a run, and each window's placement.
 #include "FormFixture.h"
+#include "ProgramSettings.h"
 #include "ModuleListWindow.h"
 
 #include <QGuiApplication>
@@ -56,7 +57,7 @@ TEST_F(Closing, AsksARunningCommandToStopWithoutWaiting)
     form.commandRun = CommandRun::Create(Main);
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(form.commandRun->ThreadStop());
-    EXPECT_EQ(text(stored("comport")), "/dev/ttyS0");
+    EXPECT_EQ(text(stored("comport")), ProgramSettings::Port.fallback);
     form.commandRun.reset(); // never started
 }
 

@@ -499,7 +499,7 @@ TEST_F(WindowRun, RecordToChoosesTheFileAndNoneStopsRecording)
     answerer.inspect = [&](QDialog* dialog) {
         if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
             files->selectFile(chosen);
-            dialog->accept();
+            static_cast<QDialog*>(files)->accept(); // public there
         }
     };
     button("btnRecordTo")->click();

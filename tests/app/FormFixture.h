@@ -1,6 +1,6 @@
 #pragma once
 // The main window as the program builds it, on stand-in devices and adapters, with its
-// settings file in a temporary $XDG_CONFIG_HOME.
+// settings file in a temporary $XDG_CONFIG_HOME (%APPDATA% on Windows).
 #include "BalloonHint.h"
 #include "BusyIndicator.h"
 #include "DropDownComboBox.h"
@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHostAddress>
 #include <QLabel>
@@ -52,7 +53,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FConfig.isValid());
-        ::setenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit().constData(), 1);
+#ifdef Q_OS_WIN
+        qputenv("APPDATA", QDir::toNativeSeparators(FConfig.path()).toLocal8Bit());
+#else
+        qputenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit());
+#endif
         // No test reaches the maker's server: unless a test names a server of its own, the
         // check goes to a loopback port where nothing listens.
         store("update_url", ClosedLoopbackUrl().toStdString());

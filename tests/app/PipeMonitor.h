@@ -1,6 +1,16 @@
 #pragma once
 #include "DeviceRecord.h"
 
+#ifdef _WIN32
+#include "FakeDevices.h"
+
+// The Windows window hears of device changes by messages, not from a descriptor; its
+// suites push no notifications.
+class PipeMonitor : public FakeDevices::Monitor {
+public:
+    void push(DeviceRecord record) { waiting.push_back(std::move(record)); }
+};
+#else
 #include <deque>
 #include <unistd.h>
 
@@ -42,3 +52,4 @@ private:
     int FPipe[2];
     std::deque<DeviceRecord> FWaiting;
 };
+#endif

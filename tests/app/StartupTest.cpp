@@ -1,5 +1,6 @@
 // Start-up: what a first start shows, and how stored settings come back.
 #include "FormFixture.h"
+#include "ProgramSettings.h"
 #include "VersionText.h"
 
 namespace {
@@ -9,7 +10,7 @@ class Startup : public FormFixture {};
 TEST_F(Startup, FirstStartShowsEveryDefault)
 {
     MainWindow& form = CreateForm();
-    EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), "/dev/ttyS0");
+    EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), ProgramSettings::Port.fallback);
     EXPECT_EQ(control<QComboBox>("ComboBox1")->currentText(), "115200");
     EXPECT_EQ(control<QTabWidget>("PageControl")->currentIndex(), 0);
     EXPECT_TRUE(form.serialLinkChosen);

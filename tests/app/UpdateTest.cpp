@@ -135,11 +135,20 @@ class FakeInstaller {
 public:
     explicit FakeInstaller(int exitCode)
     {
+#ifdef Q_OS_WIN
+        // The window runs "PROGRAM PACKAGE": one argument to record.
+        const QString script = Folder.filePath("installer.cmd");
+        QFile file(script);
+        file.open(QIODevice::WriteOnly);
+        file.write("@>\"" + QDir::toNativeSeparators(Record()).toUtf8() + "\" echo %~1\r\n@exit /b " +
+                   QByteArray::number(exitCode) + "\r\n");
+#else
         const QString script = Folder.filePath("installer");
         QFile file(script);
         file.open(QIODevice::WriteOnly);
         file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + Record().toUtf8() + "\"\nexit " +
                    QByteArray::number(exitCode) + "\n");
+#endif
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv(PackageInstaller::InstallerVariable, script.toUtf8());
@@ -152,7 +161,7 @@ public:
         QFile file(Record());
         if (!file.open(QIODevice::ReadOnly))
             return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        return QString::fromUtf8(file.readAll()).remove('\r').split('\n', Qt::SkipEmptyParts);
     }
 
 private:

@@ -3,6 +3,7 @@
 // modules on 127.0.0.x. scripts/test names the .exe in WINDOWS_CLI_EXE after building it.
 #include "CliRun.h"
 #include "TempPath.h"
+#include "WinePath.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,6 @@
 #include <filesystem>
 
 namespace {
-
-// A Linux path as Windows programs under Wine see it.
-std::string windowsPath(const std::string& path)
-{
-    std::string windows = "Z:" + path;
-    for (char& c : windows)
-        if (c == '/')
-            c = '\\';
-    return windows;
-}
 
 class WineCli : public ::testing::Test {
 protected:
