@@ -60,6 +60,7 @@ TEST_F(Startup, ControlsCarryTheirNamesAndTexts)
     EXPECT_EQ(control<QTabWidget>("PageControl0")->tabText(0), " Bootloader ");
     EXPECT_EQ(control<QTabWidget>("PageControl0")->tabText(1), "Terminal");
     EXPECT_EQ(control<QTabWidget>("PageControl0")->tabText(2), " Info");
+    EXPECT_EQ(control<QTabWidget>("PageControl0")->tabText(3), " Station");
     EXPECT_EQ(control<QTabWidget>("PageControl")->tabText(0), " RS232");
     EXPECT_EQ(control<QTabWidget>("PageControl")->tabText(1), "WIFI");
     EXPECT_EQ(control<QLabel>("Panel3")->text(), " STM32 - firmware ");
