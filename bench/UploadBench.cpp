@@ -339,7 +339,8 @@ void crcVerifyTable(size_t size, const CrcChip& chip)
 // back, and stm32flash -v.
 void reflashTable(size_t size, const CrcChip& chip)
 {
-    std::printf("\nRe-flash of a %zu KiB random image with one 16 KiB sector changed, STM32F405 %s:\n\n| bit/s | link | changed only | full, CRC verify | full, read-back verify | "
+    std::printf("\nRe-flash of a %zu KiB random image with one 16 KiB sector changed, STM32F405 %s:\n\n"
+                "| bit/s | link | changed only | full, CRC verify | full, read-back verify | "
                 "stm32flash -v | changed only / full read-back | changed only / stm32flash -v |\n"
                 "|---|---|---|---|---|---|---|---|\n",
                 size / 1024, chip.says);
@@ -367,6 +368,15 @@ void reflashTable(size_t size, const CrcChip& chip)
     }
     std::remove(original.c_str());
     std::remove(changed.c_str());
+}
+
+// Both tables for a chip that offers GET CHECKSUM, then for one that needs the check program.
+void crcTables(size_t size)
+{
+    for (const CrcChip* chip : {&byGetChecksum, &byCheckProgram}) {
+        crcVerifyTable(size, *chip);
+        reflashTable(size, *chip);
+    }
 }
 
 // Seconds the command line takes for args, and whether it succeeded.
@@ -452,10 +462,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (crcOnly) {
-        for (const CrcChip* chip : {&byGetChecksum, &byCheckProgram}) {
-            crcVerifyTable(sizes.front(), *chip);
-            reflashTable(sizes.front(), *chip);
-        }
+        crcTables(sizes.front());
         return 0;
     }
     eraseTable();
@@ -463,10 +470,7 @@ int main(int argc, char** argv)
                 "CHECKSUM, with verify (ours by the check program's CRC, stm32flash -v by reading back):",
                 sizes, false, {true}, true);
     uploadTable("0xFF-padded image into the same chip:", {512u * 1024u}, true, {false, true}, false);
-    for (const CrcChip* chip : {&byGetChecksum, &byCheckProgram}) {
-        crcVerifyTable(sizes.front(), *chip);
-        reflashTable(sizes.front(), *chip);
-    }
+    crcTables(sizes.front());
     networkTable(sizes.front());
     batchTable(sizes.front());
     return 0;

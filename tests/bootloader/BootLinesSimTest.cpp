@@ -54,6 +54,18 @@ std::shared_ptr<CommandRun> wiredRun(EventLoop& loop, const Board& board, const 
     return run;
 }
 
+// An upload of image at the flash's start, verified, through the board's lines.
+std::shared_ptr<CommandRun> wiredUpload(EventLoop& loop, const Board& board, const std::string& wiring,
+                                        const std::string& image)
+{
+    auto run = wiredRun(loop, board, wiring, bcWriteMemory);
+    run->SetFirmwarePath(image);
+    run->SetImageKind(ImageKind::Bin);
+    run->SetRawImageAddress(0x08000000);
+    run->SetVerify(true);
+    return run;
+}
+
 class BootLinesWiring : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BootLinesWiring, UploadEntersTheBootloaderWritesVerifiesAndLeavesTheProgramRunning)
@@ -67,11 +79,7 @@ TEST_P(BootLinesWiring, UploadEntersTheBootloaderWritesVerifiesAndLeavesTheProgr
 
     EventLoop loop;
     RunRecorder recorder;
-    auto run = wiredRun(loop, board, GetParam(), bcWriteMemory);
-    run->SetFirmwarePath(image);
-    run->SetImageKind(ImageKind::Bin);
-    run->SetRawImageAddress(0x08000000);
-    run->SetVerify(true);
+    auto run = wiredUpload(loop, board, GetParam(), image);
     recorder.attachAll(*run);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);
@@ -110,11 +118,7 @@ TEST(BootLines, BringTheChipBackWhereTheCheckProgramsResetDidNot)
 
     EventLoop loop;
     RunRecorder recorder;
-    auto run = wiredRun(loop, board, wiring, bcWriteMemory);
-    run->SetFirmwarePath(image);
-    run->SetImageKind(ImageKind::Bin);
-    run->SetRawImageAddress(0x08000000);
-    run->SetVerify(true);
+    auto run = wiredUpload(loop, board, wiring, image);
     recorder.attachAll(*run);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);

@@ -50,21 +50,13 @@ protected:
     // GET lists 0xA1, each reply reshaped on its way.
     std::shared_ptr<CommandRun> makeUpload(const std::string& image, FakeTarget target,
                                           LinkCapabilities capabilities = byteStream,
-                                          std::function<std::vector<std::string>(const std::string&)> reshape = {})
+                                          ReplyReshape reshape = {})
     {
         writes = target.writes;
         wire->capabilities = capabilities;
         auto run = makeRun(bcWriteMemory, target);
         if (reshape)
-            wire->onSend = [target, reshape](ScriptedWire& w, const std::string& frame) mutable {
-                const size_t before = w.replies.size();
-                target(w, frame);
-                std::vector<std::string> replies(w.replies.begin() + static_cast<long>(before), w.replies.end());
-                w.replies.resize(before);
-                for (const std::string& reply : replies)
-                    for (const std::string& piece : reshape(reply))
-                        w.replies.push_back(piece);
-            };
+            wire->onSend = reshapedReplies(target, reshape);
         recorder.attachAll(*run);
         run->AddObserver(std::make_shared<RunLogLines::Writer>([this](const std::string& line) { log.push_back(line); }));
         const std::string path = tempPath("crc_image.bin");

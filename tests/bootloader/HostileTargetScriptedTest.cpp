@@ -13,21 +13,12 @@ const LinkCapabilities datagrams{true, true, true};
 class HostileTarget : public EngineScripted {
 protected:
     // A healthy target whose every reply goes through reshape first.
-    std::shared_ptr<CommandRun> makeRun(TBootCmd command, LinkCapabilities capabilities,
-                                       std::function<std::vector<std::string>(const std::string&)> reshape,
+    std::shared_ptr<CommandRun> makeRun(TBootCmd command, LinkCapabilities capabilities, ReplyReshape reshape,
                                        FakeTarget target = {})
     {
         wire->capabilities = capabilities;
         auto run = EngineScripted::makeRun(command, target);
-        wire->onSend = [target, reshape](ScriptedWire& w, const std::string& frame) mutable {
-            const size_t before = w.replies.size();
-            target(w, frame);
-            std::vector<std::string> replies(w.replies.begin() + static_cast<long>(before), w.replies.end());
-            w.replies.resize(before);
-            for (const std::string& reply : replies)
-                for (const std::string& piece : reshape(reply))
-                    w.replies.push_back(piece);
-        };
+        wire->onSend = reshapedReplies(target, reshape);
         return run;
     }
     const std::string& reason = recorder.reason;

@@ -162,6 +162,22 @@ inline std::string writtenBytes(const std::vector<FakeTarget::Write>& writes, ui
     return bytes;
 }
 
+// What a wire answers when each of target's replies goes through reshape on its way
+// (split into pieces, repeated, replaced).
+using ReplyReshape = std::function<std::vector<std::string>(const std::string&)>;
+inline std::function<void(ScriptedWire&, const std::string&)> reshapedReplies(FakeTarget target, ReplyReshape reshape)
+{
+    return [target, reshape](ScriptedWire& w, const std::string& frame) mutable {
+        const size_t before = w.replies.size();
+        target(w, frame);
+        std::vector<std::string> replies(w.replies.begin() + static_cast<long>(before), w.replies.end());
+        w.replies.resize(before);
+        for (const std::string& reply : replies)
+            for (const std::string& piece : reshape(reply))
+                w.replies.push_back(piece);
+    };
+}
+
 class EngineScripted : public ::testing::Test {
 protected:
     std::shared_ptr<CommandRun> makeRun(TBootCmd command, FakeTarget target = {})
