@@ -21,7 +21,7 @@ BalloonHint::BalloonHint(QWidget* owner)
     connect(&FHide, &QTimer::timeout, this, &QWidget::hide);
 }
 
-void BalloonHint::ShowHint(QWidget* control, const QString& title, const QString& description, const QString& picture,
+void BalloonHint::showHint(QWidget* control, const QString& title, const QString& description, const QString& picture,
                            int hideAfterMs)
 {
     delete FPicture;
@@ -36,5 +36,5 @@ void BalloonHint::ShowHint(QWidget* control, const QString& title, const QString
     FHide.start(hideAfterMs);
 }
 
-QString BalloonHint::Title() const { return FTitle->text(); }
-QString BalloonHint::Description() const { return FDescription->text(); }
+QString BalloonHint::title() const { return FTitle->text(); }
+QString BalloonHint::description() const { return FDescription->text(); }

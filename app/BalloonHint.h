@@ -11,10 +11,10 @@ class BalloonHint : public QFrame {
 public:
     explicit BalloonHint(QWidget* owner);
 
-    void ShowHint(QWidget* control, const QString& title, const QString& description, const QString& picture,
+    void showHint(QWidget* control, const QString& title, const QString& description, const QString& picture,
                   int hideAfterMs);
-    QString Title() const;
-    QString Description() const;
+    QString title() const;
+    QString description() const;
 
 private:
     QLabel* FTitle;

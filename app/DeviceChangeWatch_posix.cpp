@@ -6,9 +6,9 @@
 
 QObject* watchDeviceChanges(QWidget& window, PortDetector& detector)
 {
-    if (detector.MonitorFd() < 0)
+    if (detector.monitorFd() < 0)
         return nullptr;
-    auto* watch = new QSocketNotifier(detector.MonitorFd(), QSocketNotifier::Read, &window);
-    QObject::connect(watch, &QSocketNotifier::activated, &window, [&detector] { detector.HandleMonitorEvents(); });
+    auto* watch = new QSocketNotifier(detector.monitorFd(), QSocketNotifier::Read, &window);
+    QObject::connect(watch, &QSocketNotifier::activated, &window, [&detector] { detector.handleMonitorEvents(); });
     return watch;
 }

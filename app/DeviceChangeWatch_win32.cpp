@@ -24,7 +24,7 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         if (eventType == "windows_generic_MSG" && DeviceChangeMessages::isArrivalOrRemoval(message))
-            FDetector.HandleMonitorEvents();
+            FDetector.handleMonitorEvents();
         return false; // others may want the message too
     }
 
@@ -37,7 +37,7 @@ private:
 
 QObject* watchDeviceChanges(QWidget& window, PortDetector& detector)
 {
-    if (!detector.HasMonitor())
+    if (!detector.hasMonitor())
         return nullptr;
     return new DeviceMessageFilter(window, detector);
 }

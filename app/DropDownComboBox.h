@@ -8,12 +8,12 @@
 class DropDownComboBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
-    std::function<void()> OnDropDown;
+    std::function<void()> onDropDown;
 
     void showPopup() override
     {
-        if (OnDropDown)
-            OnDropDown();
+        if (onDropDown)
+            onDropDown();
         QComboBox::showPopup();
     }
 };

@@ -26,7 +26,7 @@
 namespace {
 
 // Selects a page the way the program does: the page-change handlers answer only the user.
-void SelectPage(QTabWidget* pages, int index)
+void selectPage(QTabWidget* pages, int index)
 {
     const QSignalBlocker quiet(pages);
     pages->setCurrentIndex(index);
@@ -40,14 +40,14 @@ const QColor MainWindow::NormalBackground(Qt::white);
 MainWindow::MainWindow(MainWindowServices services)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      components(*this, static_cast<CloseGuardWindow*>(this), std::move(services))
+      FComponents(*this, static_cast<CloseGuardWindow*>(this), std::move(services))
 {
     setObjectName("Form1");
     setFixedSize(618, 420);
     setWindowIcon(QIcon(pictureResource("logo.svg")));
     // The bridge controller guards the close in front of the window's own close query.
-    components.moduleBridge.SetPreviousCloseQuery(OnCloseQuery);
-    OnCloseQuery = [this](bool& CanClose) { components.moduleBridge.CloseGuard(CanClose); };
+    FComponents.moduleBridge.setPreviousCloseQuery(FOnCloseQuery);
+    FOnCloseQuery = [this](bool& canClose) { FComponents.moduleBridge.closeGuard(canClose); };
 
     createHeader();
     createBootloaderPage();
@@ -59,56 +59,56 @@ MainWindow::MainWindow(MainWindowServices services)
     connectHandlers();
 
     // The settings store chains its placement in front of the window's show and destroy.
-    components.placement.OnShow = [this](FormWindow*) { shown(); };
-    components.settingsStore.Loaded();
-    components.monitorWatch = watchDeviceChanges(*this, components.portDetector);
+    FComponents.placement.onShow = [this](FormWindow*) { shown(); };
+    FComponents.settingsStore.loaded();
+    FComponents.monitorWatch = watchDeviceChanges(*this, FComponents.portDetector);
     startUp();
 }
 
 MainWindow::~MainWindow()
 {
     // The placement is saved while the window still has it.
-    if (components.placement.OnDestroy)
-        components.placement.OnDestroy(&components.placement);
+    if (FComponents.placement.onDestroy)
+        FComponents.placement.onDestroy(&FComponents.placement);
     // The watch goes before the monitor it reads.
-    delete components.monitorWatch;
+    delete FComponents.monitorWatch;
 }
 
 void MainWindow::startUp()
 {
-    SelectPage(linkPages, 0);
-    const QString version = QString::fromStdString(GetVersionText());
-    versionLabel->setText(version);
+    selectPage(FLinkPages, 0);
+    const QString version = QString::fromStdString(getVersionText());
+    FVersionLabel->setText(version);
     setWindowTitle("Qs Revevovaru RAR32  " + version);
 
-    components.updateUrl = QString::fromStdString(components.settingsStore.Read(ProgramSettings::UpdateUrl));
-    components.updateCheck = new UpdateCheck(QUrl(components.updateUrl), APP_VERSION, this);
-    connect(components.updateCheck, &UpdateCheck::finished, this, &MainWindow::updateCheckFinished);
-    components.updateCheck->start();
+    FComponents.updateUrl = QString::fromStdString(FComponents.settingsStore.read(ProgramSettings::UpdateUrl));
+    FComponents.updateCheck = new UpdateCheck(QUrl(FComponents.updateUrl), APP_VERSION, this);
+    connect(FComponents.updateCheck, &UpdateCheck::finished, this, &MainWindow::updateCheckFinished);
+    FComponents.updateCheck->start();
 
     readSettings();
-    if (const auto problem = components.settingsStore.SettingsProblem())
+    if (const auto problem = FComponents.settingsStore.settingsProblem())
         appendLog("[ SETTINGS: " + *problem + " ]");
-    SelectPage(mainPages, 0);
+    selectPage(FMainPages, 0);
     fillLocalIps();
 
-    setCheckedSilently(autoStartBox, components.settingsStore.Read(ProgramSettings::AutoStart));
-    setCheckedSilently(verifyBox, components.settingsStore.Read(ProgramSettings::Verify));
-    setCheckedSilently(changedOnlyBox, components.settingsStore.Read(ProgramSettings::ChangedOnly));
-    setCheckedSilently(useBootLinesBox, components.settingsStore.Read(ProgramSettings::UseBootLines));
-    if (useBootLinesBox->isChecked())
-        autoStartBox->setChecked(false);
+    setCheckedSilently(FAutoStartBox, FComponents.settingsStore.read(ProgramSettings::AutoStart));
+    setCheckedSilently(FVerifyBox, FComponents.settingsStore.read(ProgramSettings::Verify));
+    setCheckedSilently(FChangedOnlyBox, FComponents.settingsStore.read(ProgramSettings::ChangedOnly));
+    setCheckedSilently(FUseBootLinesBox, FComponents.settingsStore.read(ProgramSettings::UseBootLines));
+    if (FUseBootLinesBox->isChecked())
+        FAutoStartBox->setChecked(false);
 
-    firmwarePath = components.settingsStore.Read(ProgramSettings::FirmwarePath);
-    startAddressBox->setText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::RawImageAddress)));
-    if (!TrimText(firmwarePath).empty()) {
+    firmwarePath = FComponents.settingsStore.read(ProgramSettings::FirmwarePath);
+    FStartAddressBox->setText(QString::fromStdString(FComponents.settingsStore.read(ProgramSettings::RawImageAddress)));
+    if (!trimText(firmwarePath).empty()) {
         // The kind chosen with the file is not stored: its name tells it, else it was a raw image.
         firmwareKind = imageKindOfName(firmwarePath).value_or(ImageKind::Bin);
-        startAddressBox->setVisible(firmwareKind == ImageKind::Bin);
+        FStartAddressBox->setVisible(firmwareKind == ImageKind::Bin);
         showFirmwareFolder();
-        firmwareNameBox->setText(QString::fromStdString(ExtractFileName(firmwarePath)));
+        FFirmwareNameBox->setText(QString::fromStdString(extractFileName(firmwarePath)));
     } else {
-        firmwareFolderLabel->hide();
+        FFirmwareFolderLabel->hide();
     }
     readStationSettings();
     updateControlStates();
@@ -117,36 +117,36 @@ void MainWindow::startUp()
 void MainWindow::readSettings()
 {
     // A serial port is named by its device node here; the first UART is the classic first port.
-    portBox->setEditText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::Port)));
-    baudBox->setEditText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::Baud)));
-    bootLinesBox->setEditText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::BootLines)));
+    FPortBox->setEditText(QString::fromStdString(FComponents.settingsStore.read(ProgramSettings::Port)));
+    FBaudBox->setEditText(QString::fromStdString(FComponents.settingsStore.read(ProgramSettings::Baud)));
+    FBootLinesBox->setEditText(QString::fromStdString(FComponents.settingsStore.read(ProgramSettings::BootLines)));
     // A tab control always has a page selected: a stored value that names neither page reads
     // as the default.
-    const int32_t link = components.settingsStore.Read(ProgramSettings::LinkPage);
-    SelectPage(linkPages, link == 1 ? 1 : 0);
-    serialLinkChosen = linkPages->currentIndex() == 0;
-    remoteIpBox->setText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::ModuleIp)));
-    remotePortBox->setText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::ModulePort)));
-    components.moduleBridge.SetBroadcastAddress(components.settingsStore.Read(ProgramSettings::Broadcast));
-    components.moduleBridge.SetAccessWord(components.settingsStore.Read(ProgramSettings::AccessWord));
-    components.moduleBridge.SetCustomerId(components.settingsStore.Read(ProgramSettings::CustomerId));
+    const int32_t link = FComponents.settingsStore.read(ProgramSettings::LinkPage);
+    selectPage(FLinkPages, link == 1 ? 1 : 0);
+    serialLinkChosen = FLinkPages->currentIndex() == 0;
+    FRemoteIpBox->setText(QString::fromStdString(FComponents.settingsStore.read(ProgramSettings::ModuleIp)));
+    FRemotePortBox->setText(QString::fromStdString(FComponents.settingsStore.read(ProgramSettings::ModulePort)));
+    FComponents.moduleBridge.setBroadcastAddress(FComponents.settingsStore.read(ProgramSettings::Broadcast));
+    FComponents.moduleBridge.setAccessWord(FComponents.settingsStore.read(ProgramSettings::AccessWord));
+    FComponents.moduleBridge.setCustomerId(FComponents.settingsStore.read(ProgramSettings::CustomerId));
 }
 
 void MainWindow::fillLocalIps()
 {
-    const std::string pcIP = components.udpMessages.pcIP();
-    components.moduleBridge.SetLocalIP(pcIP);
-    const std::vector<std::string> ips = components.udpMessages.pcIPs();
-    localIpBox->clear();
+    const std::string pcIp = FComponents.udpMessages.pcIp();
+    FComponents.moduleBridge.setLocalIp(pcIp);
+    const std::vector<std::string> ips = FComponents.udpMessages.pcIps();
+    FLocalIpBox->clear();
     for (const auto& ip : ips)
-        localIpBox->addItem(QString::fromStdString(ip));
-    const auto at = std::find(ips.begin(), ips.end(), pcIP);
+        FLocalIpBox->addItem(QString::fromStdString(ip));
+    const auto at = std::find(ips.begin(), ips.end(), pcIp);
     if (at != ips.end()) {
         // "0.0.0.0" first: any local address.
-        localIpBox->insertItem(0, "0.0.0.0");
-        localIpBox->setCurrentIndex(static_cast<int>(at - ips.begin()) + 1);
+        FLocalIpBox->insertItem(0, "0.0.0.0");
+        FLocalIpBox->setCurrentIndex(static_cast<int>(at - ips.begin()) + 1);
     } else {
-        localIpBox->setCurrentIndex(ips.empty() ? -1 : 0);
+        FLocalIpBox->setCurrentIndex(ips.empty() ? -1 : 0);
     }
 }
 
@@ -154,54 +154,54 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A window restored from the task bar is not shown anew.
-    if (!event->spontaneous() && components.placement.OnShow)
-        components.placement.OnShow(&components.placement);
+    if (!event->spontaneous() && FComponents.placement.onShow)
+        FComponents.placement.onShow(&FComponents.placement);
 }
 
 void MainWindow::shown()
 {
-    if (firstShow) {
-        firstShow = false;
-        SelectPage(mainPages, 1);
-        SelectPage(mainPages, 0);
+    if (FFirstShow) {
+        FFirstShow = false;
+        selectPage(FMainPages, 1);
+        selectPage(FMainPages, 0);
     }
     keepOnMonitor(*this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    bool CanClose = true;
-    if (OnCloseQuery)
-        OnCloseQuery(CanClose);
-    if (!CanClose) {
+    bool canClose = true;
+    if (FOnCloseQuery)
+        FOnCloseQuery(canClose);
+    if (!canClose) {
         event->ignore();
         return;
     }
     stopRunAndSaveSettings();
     event->accept();
-    emit Closed();
+    emit closed();
 }
 
 void MainWindow::stopRunAndSaveSettings()
 {
     // The run notices the flag within one wait; the program lets it end before it exits.
     if (commandRun)
-        commandRun->SetThreadStop(true);
-    components.settingsStore.Write(ProgramSettings::Port, portBox->currentText().toStdString());
-    components.settingsStore.Write(ProgramSettings::Baud, baudBox->currentText().toStdString());
-    components.settingsStore.Write(ProgramSettings::BootLines, bootLinesBox->currentText().toStdString());
-    components.settingsStore.Write(ProgramSettings::ModuleIp, remoteIpBox->text().toStdString());
-    components.settingsStore.Write(ProgramSettings::ModulePort, remotePortBox->text().toStdString());
-    components.settingsStore.Write(ProgramSettings::LinkPage, int32_t{linkPages->currentIndex()});
-    components.settingsStore.Write(ProgramSettings::AutoStart, autoStartBox->isChecked());
-    components.settingsStore.Write(ProgramSettings::UseBootLines, useBootLinesBox->isChecked());
-    components.settingsStore.Write(ProgramSettings::Verify, verifyBox->isChecked());
-    components.settingsStore.Write(ProgramSettings::ChangedOnly, changedOnlyBox->isChecked());
+        commandRun->setThreadStop(true);
+    FComponents.settingsStore.write(ProgramSettings::Port, FPortBox->currentText().toStdString());
+    FComponents.settingsStore.write(ProgramSettings::Baud, FBaudBox->currentText().toStdString());
+    FComponents.settingsStore.write(ProgramSettings::BootLines, FBootLinesBox->currentText().toStdString());
+    FComponents.settingsStore.write(ProgramSettings::ModuleIp, FRemoteIpBox->text().toStdString());
+    FComponents.settingsStore.write(ProgramSettings::ModulePort, FRemotePortBox->text().toStdString());
+    FComponents.settingsStore.write(ProgramSettings::LinkPage, int32_t{FLinkPages->currentIndex()});
+    FComponents.settingsStore.write(ProgramSettings::AutoStart, FAutoStartBox->isChecked());
+    FComponents.settingsStore.write(ProgramSettings::UseBootLines, FUseBootLinesBox->isChecked());
+    FComponents.settingsStore.write(ProgramSettings::Verify, FVerifyBox->isChecked());
+    FComponents.settingsStore.write(ProgramSettings::ChangedOnly, FChangedOnlyBox->isChecked());
 }
 
-bool MainWindow::workersEnded() const { return !commandRun && !components.udpMessages.ThreadsRunning(); }
+bool MainWindow::workersEnded() const { return !commandRun && !FComponents.udpMessages.threadsRunning(); }
 
-void MainWindow::SetEnabled(bool enabled)
+void MainWindow::setWindowEnabled(bool enabled)
 {
     setEnabled(enabled);
     // The window is held translucent only while the search keeps it from closing.
@@ -209,9 +209,9 @@ void MainWindow::SetEnabled(bool enabled)
         setWindowOpacity(1.0);
 }
 
-void MainWindow::SetAlphaBlend(bool on, int value) { setWindowOpacity(on ? value / 255.0 : 1.0); }
+void MainWindow::setAlphaBlend(bool on, int value) { setWindowOpacity(on ? value / 255.0 : 1.0); }
 
-void MainWindow::ShowWaitMessage(const std::string& text)
+void MainWindow::showWaitMessage(const std::string& text)
 {
     showMessage(QString::fromStdString(text), "Qs Revevovaru RAR32", QMessageBox::NoIcon);
 }

@@ -54,9 +54,9 @@ public:
     ImageKind firmwareKind = ImageKind::Bin;
 
     // The bridge controller: module search and the link to one module.
-    BridgeController& bridge() { return components.moduleBridge; }
+    BridgeController& bridge() { return FComponents.moduleBridge; }
     // The module list window, owned by the program; null until it is made.
-    void setModuleList(ModuleListWindow* list) { moduleList = list; }
+    void setModuleList(ModuleListWindow* list) { FModuleList = list; }
     // Puts a module's "IP:port" into the Remote IP and Remote Port boxes; returns the IP shown.
     std::string showRemoteModule(const std::string& ipPort);
 
@@ -64,7 +64,7 @@ public:
     // Starts one command run, or refuses it while another is in progress.
     void startCommandRun(TBootCmd code);
     // How long the balloon for an arrived port stays up; a test may lengthen it.
-    void setPortBalloonMs(int ms) { portBalloonMs = ms; }
+    void setPortBalloonMs(int ms) { FPortBalloonMs = ms; }
     void showBusy();
     void hideBusy();
     void refreshPortList();
@@ -77,7 +77,7 @@ public:
 
 signals:
     // The window has closed; the program ends.
-    void Closed();
+    void closed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -86,9 +86,9 @@ protected:
 
 private:
     // CloseGuardWindow: how the bridge controller holds the window while it refuses a close.
-    void SetEnabled(bool enabled) override;
-    void SetAlphaBlend(bool on, int value) override;
-    void ShowWaitMessage(const std::string& text) override;
+    void setWindowEnabled(bool enabled) override;
+    void setAlphaBlend(bool on, int value) override;
+    void showWaitMessage(const std::string& text) override;
 
     // The window's life (MainWindow.cpp): start-up from the stored settings, show and close.
     void startUp();
@@ -115,9 +115,9 @@ private:
     void portBoxChanged();
     void firmwareNameChanged();
     void clearLogButtonClick();
-    void portArrivedOrRemoved(PortDetector* Sender, const std::string& ComPort, int inout);
+    void portArrivedOrRemoved(PortDetector* sender, const std::string& comPort, int arrival);
     // The log's list of ports after an arrival; udev may list the new port a moment after it announced it.
-    void logPortsAfterArrival(const std::string& ComPort);
+    void logPortsAfterArrival(const std::string& comPort);
     void webLinkClick();
     void webLinkEnter();
     void webLinkLeave();
@@ -170,7 +170,7 @@ private:
     class RunView;
     std::shared_ptr<RunObserver> makeRunView();
     // The thumb and result label at a run's end, for the commands that have them.
-    void showResultMarks(TBootCmd lastCMD, bool failed);
+    void showResultMarks(TBootCmd lastCommand, bool failed);
     void showRunEnd();
     void showResult(const QString& markup);
     void eraseClockTick();
@@ -180,145 +180,145 @@ private:
     void linkButtonClick();
     // The link is set up once the button's "czekaj" has been seen for a moment.
     void startModuleLink();
-    void moduleListReceived(BridgeController* Sender, const std::vector<ModuleListItem>& WiFiList, int32_t cnt);
-    void bridgeActionEnded(BridgeController* Sender, BridgeAction action, int32_t status);
-    void bridgeStatus(BridgeController* Sender, const std::string& Description, int32_t Error);
-    void moduleLinkChanged(BridgeController* Sender, bool Success);
+    void moduleListReceived(BridgeController* sender, const std::vector<ModuleListItem>& wifiList, int32_t count);
+    void bridgeActionEnded(BridgeController* sender, BridgeAction action, int32_t status);
+    void bridgeStatus(BridgeController* sender, const std::string& description, int32_t error);
+    void moduleLinkChanged(BridgeController* sender, bool success);
 
     // The update check's result and the update wizard (MainWindowUpdate.cpp).
     void updateCheckFinished();
     void showUpdateResult();
-    void statusPanelClick(int PanelIndex);
+    void statusPanelClick(int panelIndex);
     // Starts the installed update and ends this program as a close would.
     void restartAfterUpdate();
 
     // What the window owns for its whole life, and the module list window, owned by the program.
-    MainWindowComponents components;
-    ModuleListWindow* moduleList = nullptr;
+    MainWindowComponents FComponents;
+    ModuleListWindow* FModuleList = nullptr;
 
     // Header.
-    QFrame* headerPanel;
-    Picture* logoPicture;
-    ReflectionLabel* titleLabel;
-    Picture* chipPicture;
-    Picture* bridgePicture;
-    QLabel* versionLabel;
-    Picture* connectingPicture;
-    Picture* connectedPicture;
-    Picture* moduleBadge;
-    Picture* espBadge;
-    QLabel* webLink;
-    QFrame* headerRule;
+    QFrame* FHeaderPanel;
+    Picture* FLogoPicture;
+    ReflectionLabel* FTitleLabel;
+    Picture* FChipPicture;
+    Picture* FBridgePicture;
+    QLabel* FVersionLabel;
+    Picture* FConnectingPicture;
+    Picture* FConnectedPicture;
+    Picture* FModuleBadge;
+    Picture* FEspBadge;
+    QLabel* FWebLink;
+    QFrame* FHeaderRule;
 
     // The pages, the status bar and the erase panel that shows over the pages.
-    QTabWidget* mainPages;
-    StatusBarPanels* statusBar;
-    QFrame* erasePanel;
+    QTabWidget* FMainPages;
+    StatusBarPanels* FStatusBar;
+    QFrame* FErasePanel;
     // Where the erase panel shows: over the firmware box on the Bootloader page, over the
     // log on the Terminal page. The Terminal place is one pixel lower when an erase starts
     // than after a page change, as the window has always drawn it.
     static constexpr QPoint EraseOnBootloaderPage{341, 165};
     static constexpr QPoint EraseOnTerminalPage{431, 191};
     static constexpr QPoint EraseStartOnTerminalPage{431, 192};
-    BusyIndicator* eraseBusy;
-    QLabel* eraseLabel;
-    QLabel* eraseTimeLabel;
-    QTimer* eraseClock;
-    std::chrono::steady_clock::time_point eraseStart;
+    BusyIndicator* FEraseBusy;
+    QLabel* FEraseLabel;
+    QLabel* FEraseTimeLabel;
+    QTimer* FEraseClock;
+    std::chrono::steady_clock::time_point FEraseStart;
 
     // Bootloader page.
-    QWidget* bootloaderPage;
-    QLabel* firmwareFolderLabel;
-    Picture* pageBackground;
-    Picture* serialBackground;
-    QTabWidget* linkPages;
-    QFrame* firmwareGroup;
-    QLabel* firmwareTitle;
-    QLineEdit* firmwareNameBox;
-    QLineEdit* startAddressBox; // where a raw image goes; shown for raw images only
-    QPushButton* chooseFileButton;
-    QPushButton* softStartButton;
-    QPushButton* uploadButton;
-    QPushButton* hardResetButton;
-    QPushButton* boot0HighButton;
-    QPushButton* boot0LowButton;
-    QCheckBox* autoStartBox;
-    QCheckBox* verifyBox; // verify an upload by the fastest honest way: the chip's CRC, else reading back
-    QCheckBox* changedOnlyBox; // an upload leaves the sectors whose CRC says they hold the image
-    QCheckBox* useBootLinesBox;
-    QLabel* chipIdLabel;
-    QProgressBar* uploadGauge;
-    QLabel* uploadTimeLabel;
-    Picture* successThumb;
-    Picture* failureThumb;
-    MarkupLabel* resultLabel;
+    QWidget* FBootloaderPage;
+    QLabel* FFirmwareFolderLabel;
+    Picture* FPageBackground;
+    Picture* FSerialBackground;
+    QTabWidget* FLinkPages;
+    QFrame* FFirmwareGroup;
+    QLabel* FFirmwareTitle;
+    QLineEdit* FFirmwareNameBox;
+    QLineEdit* FStartAddressBox; // where a raw image goes; shown for raw images only
+    QPushButton* FChooseFileButton;
+    QPushButton* FSoftStartButton;
+    QPushButton* FUploadButton;
+    QPushButton* FHardResetButton;
+    QPushButton* FBoot0HighButton;
+    QPushButton* FBoot0LowButton;
+    QCheckBox* FAutoStartBox;
+    QCheckBox* FVerifyBox; // verify an upload by the fastest honest way: the chip's CRC, else reading back
+    QCheckBox* FChangedOnlyBox; // an upload leaves the sectors whose CRC says they hold the image
+    QCheckBox* FUseBootLinesBox;
+    QLabel* FChipIdLabel;
+    QProgressBar* FUploadGauge;
+    QLabel* FUploadTimeLabel;
+    Picture* FSuccessThumb;
+    Picture* FFailureThumb;
+    MarkupLabel* FResultLabel;
 
     // RS232 link page.
-    QWidget* serialPage;
-    Picture* portIdlePicture;
-    Picture* portConnectingPicture;
-    Picture* portOffPicture;
-    DropDownComboBox* portBox;
-    BalloonHint* portBalloon = nullptr; // points at the port box when a port arrives
-    QComboBox* baudBox;
-    QComboBox* dataBitsBox;
-    QComboBox* parityBox;
-    QComboBox* stopBitsBox;
-    QComboBox* bootLinesBox; // which modem lines drive BOOT0 and reset
+    QWidget* FSerialPage;
+    Picture* FPortIdlePicture;
+    Picture* FPortConnectingPicture;
+    Picture* FPortOffPicture;
+    DropDownComboBox* FPortBox;
+    BalloonHint* FPortBalloon = nullptr; // points at the port box when a port arrives
+    QComboBox* FBaudBox;
+    QComboBox* FDataBitsBox;
+    QComboBox* FParityBox;
+    QComboBox* FStopBitsBox;
+    QComboBox* FBootLinesBox; // which modem lines drive BOOT0 and reset
 
     // WIFI link page.
-    QWidget* wifiPage;
-    QGroupBox* moduleGroup;
-    QPushButton* searchButton;
-    BusyIndicator* searchBusy;
-    Picture* wifiIdlePicture;
-    Picture* espPicture;
-    Picture* modulePicture;
-    QComboBox* localIpBox;
-    QLabel* remoteIpLabel;
-    QLineEdit* remoteIpBox;
-    QLabel* remotePortLabel;
-    QLineEdit* remotePortBox;
-    QPushButton* linkButton;
+    QWidget* FWifiPage;
+    QGroupBox* FModuleGroup;
+    QPushButton* FSearchButton;
+    BusyIndicator* FSearchBusy;
+    Picture* FWifiIdlePicture;
+    Picture* FEspPicture;
+    Picture* FModulePicture;
+    QComboBox* FLocalIpBox;
+    QLabel* FRemoteIpLabel;
+    QLineEdit* FRemoteIpBox;
+    QLabel* FRemotePortLabel;
+    QLineEdit* FRemotePortBox;
+    QPushButton* FLinkButton;
 
     // Terminal page.
-    QWidget* terminalPage;
-    QPushButton* getButton;
-    QPushButton* getVersionButton;
-    QPushButton* getIdButton;
-    QPushButton* eraseButton;
-    QPushButton* goButton;
-    QPushButton* protectionButton; // its menu: the protection commands and the option bytes
-    QPushButton* clearLogButton;
-    QPlainTextEdit* terminalLog;
+    QWidget* FTerminalPage;
+    QPushButton* FGetButton;
+    QPushButton* FGetVersionButton;
+    QPushButton* FGetIdButton;
+    QPushButton* FEraseButton;
+    QPushButton* FGoButton;
+    QPushButton* FProtectionButton; // its menu: the protection commands and the option bytes
+    QPushButton* FClearLogButton;
+    QPlainTextEdit* FTerminalLog;
 
     // Station page.
-    QWidget* stationPage;
-    QPushButton* recordToButton;
-    QPushButton* noRecordButton;
-    QLabel* recordPathLabel;
-    QPushButton* serialCounterButton;
-    QPushButton* noSerialCounterButton;
-    QLabel* serialCounterLabel;
-    QLineEdit* serialAddressBox;
-    QComboBox* serialFormatBox;
-    std::string recordPath;        // empty: uploads are not recorded
-    std::string serialCounterPath; // empty: uploads write no serial number
-    std::shared_ptr<RecordFile> recordFile; // of recordPath, once an upload has opened it
-    std::string lastUniqueId; // of the board the last upload identified, for its result line
+    QWidget* FStationPage;
+    QPushButton* FRecordToButton;
+    QPushButton* FNoRecordButton;
+    QLabel* FRecordPathLabel;
+    QPushButton* FSerialCounterButton;
+    QPushButton* FNoSerialCounterButton;
+    QLabel* FSerialCounterLabel;
+    QLineEdit* FSerialAddressBox;
+    QComboBox* FSerialFormatBox;
+    std::string FRecordPath;        // empty: uploads are not recorded
+    std::string FSerialCounterPath; // empty: uploads write no serial number
+    std::shared_ptr<RecordFile> FRecordFile; // of FRecordPath, once an upload has opened it
+    std::string FLastUniqueId; // of the board the last upload identified, for its result line
 
     // Info page.
-    QWidget* infoPage;
+    QWidget* FInfoPage;
 
     // The next run's settings of the window's own.
-    uint32_t rawImageAddress = FlashStart; // from startAddressBox, checked when an upload starts
-    std::vector<uint16_t> protectSectors;  // for the next WRITE PROTECT
+    uint32_t FRawImageAddress = FlashStart; // from FStartAddressBox, checked when an upload starts
+    std::vector<uint16_t> FProtectSectors;  // for the next WRITE PROTECT
 
     // Window state.
-    int portBalloonMs = 1500;
-    bool moduleLinkStarting = false; // START was pressed and the link is about to be set up
-    std::function<void(bool& CanClose)> OnCloseQuery;
-    bool firstShow = true;
-    bool updateResultHandled = false;
-    bool updateResultShown = false;
+    int FPortBalloonMs = 1500;
+    bool FModuleLinkStarting = false; // START was pressed and the link is about to be set up
+    std::function<void(bool& canClose)> FOnCloseQuery;
+    bool FFirstShow = true;
+    bool FUpdateResultHandled = false;
+    bool FUpdateResultShown = false;
 };

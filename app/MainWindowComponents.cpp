@@ -2,9 +2,9 @@
 
 MainWindowComponents::MainWindowComponents(QWidget& window, CloseGuardWindow* closeGuard,
                                            MainWindowServices services)
-    : placement(window), settingsStore(placement, services.ProgramPath), portList(services.Devices),
-      portDetector(services.Main, services.Devices, std::move(services.Monitor)),
-      udpMessages(services.Main, services.Adapters()), moduleBridge(services.Main, closeGuard, services.Adapters()),
-      mainThread(services.Main), downloadFolder(services.DownloadFolder)
+    : placement(window), settingsStore(placement, services.programPath), portList(services.devices),
+      portDetector(services.mainThread, services.devices, std::move(services.monitor)),
+      udpMessages(services.mainThread, services.adapters()), moduleBridge(services.mainThread, closeGuard, services.adapters()),
+      mainThread(services.mainThread), downloadFolder(services.downloadFolder)
 {
 }

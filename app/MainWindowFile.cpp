@@ -33,7 +33,7 @@ void MainWindow::chooseFileButtonClick()
     // The same dialog on every desktop, so that the chosen filter is always known.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    const std::string folder = components.settingsStore.Read(ProgramSettings::FirmwareFolder);
+    const std::string folder = FComponents.settingsStore.read(ProgramSettings::FirmwareFolder);
     dialog.setDirectory(folder.empty() ? QDir::homePath() : QString::fromStdString(folder));
     QStringList filters;
     for (const FileFilter& filter : FileFilters)
@@ -47,25 +47,25 @@ void MainWindow::chooseFileButtonClick()
         if (dialog.selectedNameFilter().startsWith(filter.name))
             firmwareKind = filter.kind;
     firmwarePath = dialog.selectedFiles().first().toStdString();
-    startAddressBox->setVisible(firmwareKind == ImageKind::Bin);
-    firmwareNameBox->setText(QString::fromStdString(ExtractFileName(firmwarePath)));
-    components.settingsStore.Write(ProgramSettings::FirmwareFolder, ExtractFilePath(firmwarePath));
-    components.settingsStore.Write(ProgramSettings::FirmwarePath, firmwarePath);
-    const QFontMetrics metrics(firmwareFolderLabel->font());
-    firmwareFolderLabel->setText(
-        QString::fromStdString(MinimizeName(ExtractFilePath(firmwarePath), 550, [&](const std::string& text) {
+    FStartAddressBox->setVisible(firmwareKind == ImageKind::Bin);
+    FFirmwareNameBox->setText(QString::fromStdString(extractFileName(firmwarePath)));
+    FComponents.settingsStore.write(ProgramSettings::FirmwareFolder, extractFilePath(firmwarePath));
+    FComponents.settingsStore.write(ProgramSettings::FirmwarePath, firmwarePath);
+    const QFontMetrics metrics(FFirmwareFolderLabel->font());
+    FFirmwareFolderLabel->setText(
+        QString::fromStdString(minimizeName(extractFilePath(firmwarePath), 550, [&](const std::string& text) {
             return metrics.horizontalAdvance(QString::fromStdString(text));
         })));
-    firmwareFolderLabel->show();
+    FFirmwareFolderLabel->show();
 }
 
 void MainWindow::showFirmwareFolder()
 {
     // Shortened to the label's own width, so that no part of it is cut off unseen.
-    const QFontMetrics metrics(firmwareFolderLabel->font());
-    firmwareFolderLabel->setText(QString::fromStdString(
-        MinimizeName(ExtractFilePath(firmwarePath), firmwareFolderLabel->width(), [&](const std::string& text) {
+    const QFontMetrics metrics(FFirmwareFolderLabel->font());
+    FFirmwareFolderLabel->setText(QString::fromStdString(
+        minimizeName(extractFilePath(firmwarePath), FFirmwareFolderLabel->width(), [&](const std::string& text) {
             return metrics.horizontalAdvance(QString::fromStdString(text));
         })));
-    firmwareFolderLabel->show();
+    FFirmwareFolderLabel->show();
 }

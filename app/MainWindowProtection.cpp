@@ -45,7 +45,7 @@ void MainWindow::writeProtectClick()
                 sectors.push_back(static_cast<uint16_t>(s));
     }
     std::sort(sectors.begin(), sectors.end());
-    protectSectors = sectors;
+    FProtectSectors = sectors;
     startCommandRun(bcWriteProtect);
 }
 

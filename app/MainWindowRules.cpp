@@ -26,62 +26,62 @@
 
 void MainWindow::connectHandlers()
 {
-    connect(linkPages, &QTabWidget::currentChanged, this, [this] { linkPageChanged(); });
-    connect(mainPages, &QTabWidget::currentChanged, this, [this] { mainPageChanged(); });
-    connect(useBootLinesBox, &QCheckBox::clicked, this, [this] { useBootLinesClick(); });
-    portBox->OnDropDown = [this] { portBoxDropDown(); };
-    connect(portBox, &QComboBox::currentTextChanged, this, [this] { portBoxChanged(); });
-    connect(firmwareNameBox, &QLineEdit::textChanged, this, [this] { firmwareNameChanged(); });
-    connect(clearLogButton, &QPushButton::clicked, this, [this] { clearLogButtonClick(); });
-    connect(softStartButton, &QPushButton::clicked, this, [this] { softStartButtonClick(); });
-    connect(uploadButton, &QPushButton::clicked, this, [this] { uploadButtonClick(); });
-    connect(hardResetButton, &QPushButton::clicked, this, [this] { hardResetButtonClick(); });
-    connect(boot0HighButton, &QPushButton::clicked, this, [this] { boot0HighButtonClick(); });
-    connect(boot0LowButton, &QPushButton::clicked, this, [this] { boot0LowButtonClick(); });
-    connect(getButton, &QPushButton::clicked, this, [this] { getButtonClick(); });
-    connect(getVersionButton, &QPushButton::clicked, this, [this] { getVersionButtonClick(); });
-    connect(getIdButton, &QPushButton::clicked, this, [this] { getIdButtonClick(); });
-    connect(eraseButton, &QPushButton::clicked, this, [this] { eraseButtonClick(); });
-    connect(goButton, &QPushButton::clicked, this, [this] { goButtonClick(); });
-    connect(chooseFileButton, &QPushButton::clicked, this, [this] { chooseFileButtonClick(); });
-    connect(eraseClock, &QTimer::timeout, this, [this] { eraseClockTick(); });
+    connect(FLinkPages, &QTabWidget::currentChanged, this, [this] { linkPageChanged(); });
+    connect(FMainPages, &QTabWidget::currentChanged, this, [this] { mainPageChanged(); });
+    connect(FUseBootLinesBox, &QCheckBox::clicked, this, [this] { useBootLinesClick(); });
+    FPortBox->onDropDown = [this] { portBoxDropDown(); };
+    connect(FPortBox, &QComboBox::currentTextChanged, this, [this] { portBoxChanged(); });
+    connect(FFirmwareNameBox, &QLineEdit::textChanged, this, [this] { firmwareNameChanged(); });
+    connect(FClearLogButton, &QPushButton::clicked, this, [this] { clearLogButtonClick(); });
+    connect(FSoftStartButton, &QPushButton::clicked, this, [this] { softStartButtonClick(); });
+    connect(FUploadButton, &QPushButton::clicked, this, [this] { uploadButtonClick(); });
+    connect(FHardResetButton, &QPushButton::clicked, this, [this] { hardResetButtonClick(); });
+    connect(FBoot0HighButton, &QPushButton::clicked, this, [this] { boot0HighButtonClick(); });
+    connect(FBoot0LowButton, &QPushButton::clicked, this, [this] { boot0LowButtonClick(); });
+    connect(FGetButton, &QPushButton::clicked, this, [this] { getButtonClick(); });
+    connect(FGetVersionButton, &QPushButton::clicked, this, [this] { getVersionButtonClick(); });
+    connect(FGetIdButton, &QPushButton::clicked, this, [this] { getIdButtonClick(); });
+    connect(FEraseButton, &QPushButton::clicked, this, [this] { eraseButtonClick(); });
+    connect(FGoButton, &QPushButton::clicked, this, [this] { goButtonClick(); });
+    connect(FChooseFileButton, &QPushButton::clicked, this, [this] { chooseFileButtonClick(); });
+    connect(FEraseClock, &QTimer::timeout, this, [this] { eraseClockTick(); });
     // A run reads the box when its last block is written.
-    connect(autoStartBox, &QCheckBox::toggled, this, [this](bool on) {
+    connect(FAutoStartBox, &QCheckBox::toggled, this, [this](bool on) {
         if (commandRun)
-            commandRun->SetAutoStart(on);
+            commandRun->setAutoStart(on);
     });
-    connect(searchButton, &QPushButton::clicked, this, [this] { searchButtonClick(); });
-    connect(linkButton, &QPushButton::clicked, this, [this] { linkButtonClick(); });
-    BridgeController& bridge = components.moduleBridge;
-    bridge.OnGetWiFiList = [this](BridgeController* Sender, const std::vector<ModuleListItem>& WiFiList, int32_t cnt) {
-        moduleListReceived(Sender, WiFiList, cnt);
+    connect(FSearchButton, &QPushButton::clicked, this, [this] { searchButtonClick(); });
+    connect(FLinkButton, &QPushButton::clicked, this, [this] { linkButtonClick(); });
+    BridgeController& bridge = FComponents.moduleBridge;
+    bridge.onGetWifiList = [this](BridgeController* sender, const std::vector<ModuleListItem>& wifiList, int32_t count) {
+        moduleListReceived(sender, wifiList, count);
     };
-    bridge.OnActionEnd = [this](BridgeController* Sender, BridgeAction action, int32_t status) {
-        bridgeActionEnded(Sender, action, status);
+    bridge.onActionEnd = [this](BridgeController* sender, BridgeAction action, int32_t status) {
+        bridgeActionEnded(sender, action, status);
     };
-    bridge.OnStatus = [this](BridgeController* Sender, const std::string& Description, int32_t Error) {
-        bridgeStatus(Sender, Description, Error);
+    bridge.onStatus = [this](BridgeController* sender, const std::string& description, int32_t error) {
+        bridgeStatus(sender, description, error);
     };
-    bridge.OnDebug = [this](BridgeController*, const std::string& line) { appendLog("[ DEBUG: " + line + " ]"); };
-    bridge.OnWiFiConnect = [this](BridgeController* Sender, bool Success) { moduleLinkChanged(Sender, Success); };
-    connect(statusBar, &StatusBarPanels::PanelClick, this, [this](int index) { statusPanelClick(index); });
-    components.portDetector.OnComDetect = [this](PortDetector* Sender, const std::string& ComPort, int inout) {
-        portArrivedOrRemoved(Sender, ComPort, inout);
+    bridge.onDebug = [this](BridgeController*, const std::string& line) { appendLog("[ DEBUG: " + line + " ]"); };
+    bridge.onWifiConnect = [this](BridgeController* sender, bool success) { moduleLinkChanged(sender, success); };
+    connect(FStatusBar, &StatusBarPanels::panelClick, this, [this](int index) { statusPanelClick(index); });
+    FComponents.portDetector.onComDetect = [this](PortDetector* sender, const std::string& comPort, int arrival) {
+        portArrivedOrRemoved(sender, comPort, arrival);
     };
 }
 
 void MainWindow::updateControlStates()
 {
     // On the WIFI page a command needs the module's link; on the serial page the run opens the port itself.
-    const bool wifiPage = linkPages->currentIndex() == 1;
-    const bool enabled = !wifiPage || components.moduleBridge.WiFiActive();
-    const bool lines = useBootLinesBox->isChecked();
-    for (QPushButton* command : {uploadButton, getButton, getVersionButton, getIdButton, eraseButton, goButton,
-                                 protectionButton, softStartButton, hardResetButton, boot0HighButton, boot0LowButton})
+    const bool onWifiPage = FLinkPages->currentIndex() == 1;
+    const bool enabled = !onWifiPage || FComponents.moduleBridge.wifiActive();
+    const bool lines = FUseBootLinesBox->isChecked();
+    for (QPushButton* command : {FUploadButton, FGetButton, FGetVersionButton, FGetIdButton, FEraseButton, FGoButton,
+                                 FProtectionButton, FSoftStartButton, FHardResetButton, FBoot0HighButton, FBoot0LowButton})
         command->setEnabled(enabled);
-    softStartButton->setVisible(!lines);
-    autoStartBox->setVisible(!lines);
-    for (QPushButton* line : {hardResetButton, boot0HighButton, boot0LowButton})
+    FSoftStartButton->setVisible(!lines);
+    FAutoStartBox->setVisible(!lines);
+    for (QPushButton* line : {FHardResetButton, FBoot0HighButton, FBoot0LowButton})
         line->setVisible(lines);
 }
 
@@ -91,111 +91,111 @@ void MainWindow::showBusy()
         QApplication::changeOverrideCursor(Qt::WaitCursor);
     else
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    searchBusy->show();
-    searchBusy->start();
+    FSearchBusy->show();
+    FSearchBusy->start();
 }
 
 void MainWindow::hideBusy()
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    searchBusy->stop();
-    searchBusy->hide();
+    FSearchBusy->stop();
+    FSearchBusy->hide();
 }
 
-void MainWindow::appendLog(const std::string& line) { terminalLog->appendPlainText(QString::fromStdString(line)); }
+void MainWindow::appendLog(const std::string& line) { FTerminalLog->appendPlainText(QString::fromStdString(line)); }
 
 void MainWindow::linkPageChanged()
 {
-    if (linkPages->currentIndex() == 0) {
-        components.moduleBridge.SetWiFiActive(false);
+    if (FLinkPages->currentIndex() == 0) {
+        FComponents.moduleBridge.setWifiActive(false);
         serialLinkChosen = true;
     } else {
         serialLinkChosen = false;
     }
-    successThumb->hide();
-    failureThumb->hide();
-    resultLabel->hide();
-    SetBackground(portBox, NormalBackground);
-    chipIdLabel->hide();
-    uploadGauge->hide();
-    uploadTimeLabel->hide();
+    FSuccessThumb->hide();
+    FFailureThumb->hide();
+    FResultLabel->hide();
+    setBackground(FPortBox, NormalBackground);
+    FChipIdLabel->hide();
+    FUploadGauge->hide();
+    FUploadTimeLabel->hide();
     updateControlStates();
 }
 
 void MainWindow::mainPageChanged()
 {
-    erasePanel->move(mainPages->currentIndex() == 1 ? EraseOnTerminalPage : EraseOnBootloaderPage);
+    FErasePanel->move(FMainPages->currentIndex() == 1 ? EraseOnTerminalPage : EraseOnBootloaderPage);
 }
 
 void MainWindow::useBootLinesClick()
 {
     updateControlStates();
     // "Auto Soft Start" has just come into view: it starts unticked.
-    if (!useBootLinesBox->isChecked())
-        autoStartBox->setChecked(false);
+    if (!FUseBootLinesBox->isChecked())
+        FAutoStartBox->setChecked(false);
 }
 
 void MainWindow::refreshPortList()
 {
-    portBox->clear();
-    for (const auto& port : components.portList.AvailableComPorts())
-        portBox->addItem(QString::fromStdString(port));
-    if (portBox->count() > 0)
-        portBox->setCurrentIndex(0);
+    FPortBox->clear();
+    for (const auto& port : FComponents.portList.availableComPorts())
+        FPortBox->addItem(QString::fromStdString(port));
+    if (FPortBox->count() > 0)
+        FPortBox->setCurrentIndex(0);
 }
 
 void MainWindow::portBoxDropDown()
 {
-    SetBackground(portBox, NormalBackground);
-    const QString remembered = portBox->currentText();
+    setBackground(FPortBox, NormalBackground);
+    const QString remembered = FPortBox->currentText();
     refreshPortList();
     // Device names differ by letter case.
-    const int at = portBox->findText(remembered, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    portBox->setCurrentIndex(at);
+    const int at = FPortBox->findText(remembered, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    FPortBox->setCurrentIndex(at);
     // A network serial server's port is never listed: keep what the user typed.
     if (at < 0)
-        portBox->setEditText(parseNetworkPortName(remembered.toStdString()) ? remembered : QString());
+        FPortBox->setEditText(parseNetworkPortName(remembered.toStdString()) ? remembered : QString());
 }
 
-void MainWindow::portBoxChanged() { SetBackground(portBox, NormalBackground); }
+void MainWindow::portBoxChanged() { setBackground(FPortBox, NormalBackground); }
 
-void MainWindow::firmwareNameChanged() { SetBackground(firmwareNameBox, NormalBackground); }
+void MainWindow::firmwareNameChanged() { setBackground(FFirmwareNameBox, NormalBackground); }
 
-void MainWindow::clearLogButtonClick() { terminalLog->clear(); }
+void MainWindow::clearLogButtonClick() { FTerminalLog->clear(); }
 
-void MainWindow::portArrivedOrRemoved(PortDetector*, const std::string& ComPort, int inout)
+void MainWindow::portArrivedOrRemoved(PortDetector*, const std::string& comPort, int arrival)
 {
-    if (inout != 1) {
-        if (!components.portList.Connected())
-            appendLog(PortArrivalLines::removed(ComPort));
+    if (arrival != 1) {
+        if (!FComponents.portList.connected())
+            appendLog(PortArrivalLines::removed(comPort));
         return;
     }
-    const QString port = QString::fromStdString(ComPort);
-    const int listed = portBox->findText(port, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    const QString port = QString::fromStdString(comPort);
+    const int listed = FPortBox->findText(port, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (listed >= 0)
-        portBox->setCurrentIndex(listed);
-    portBox->setEditText(port);
-    appendLog(PortArrivalLines::arrived(ComPort));
-    portBalloon->ShowHint(portBox, port + " detected",
+        FPortBox->setCurrentIndex(listed);
+    FPortBox->setEditText(port);
+    appendLog(PortArrivalLines::arrived(comPort));
+    FPortBalloon->showHint(FPortBox, port + " detected",
                           QString("USB Detector - new serial port arrived  ") + QChar(0x00A0),
-                          pictureResource("port_arrived.svg"), portBalloonMs);
+                          pictureResource("port_arrived.svg"), FPortBalloonMs);
     // udev may list the new port a moment after it announced it.
     QTimer::singleShot(std::chrono::milliseconds(100), Qt::PreciseTimer, this,
-                       [this, ComPort] { logPortsAfterArrival(ComPort); });
+                       [this, comPort] { logPortsAfterArrival(comPort); });
 }
 
-void MainWindow::logPortsAfterArrival(const std::string& ComPort)
+void MainWindow::logPortsAfterArrival(const std::string& comPort)
 {
-    for (const auto& line : PortArrivalLines::portList(components.portList.AvailableComPorts(), ComPort))
+    for (const auto& line : PortArrivalLines::portList(FComponents.portList.availableComPorts(), comPort))
         appendLog(line);
     // Selected last: showing the balloon may have moved the focus, which clears a selection.
-    portBox->lineEdit()->selectAll();
+    FPortBox->lineEdit()->selectAll();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == webLink) {
+    if (watched == FWebLink) {
         if (event->type() == QEvent::Enter)
             webLinkEnter();
         else if (event->type() == QEvent::Leave)
@@ -212,16 +212,16 @@ void MainWindow::webLinkEnter()
 {
     QFont font("Verdana", 9, QFont::Bold);
     font.setUnderline(true);
-    webLink->setFont(font);
-    QPalette palette = webLink->palette();
+    FWebLink->setFont(font);
+    QPalette palette = FWebLink->palette();
     palette.setColor(QPalette::WindowText, QColor("#0080ff"));
-    webLink->setPalette(palette);
+    FWebLink->setPalette(palette);
 }
 
 void MainWindow::webLinkLeave()
 {
-    webLink->setFont(QFont("Segoe UI", 8));
-    QPalette palette = webLink->palette();
+    FWebLink->setFont(QFont("Segoe UI", 8));
+    QPalette palette = FWebLink->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
-    webLink->setPalette(palette);
+    FWebLink->setPalette(palette);
 }

@@ -23,73 +23,73 @@
 
 namespace {
 
-const char* const ErrorCaption = " BŁĄD !";
+const char* const errorCaption = " BŁĄD !";
 
 } // namespace
 
 void MainWindow::startCommandRun(TBootCmd code)
 {
     if (commandRun) {
-        showMessage("Wait until upload thread end", ErrorCaption, QMessageBox::Critical);
+        showMessage("Wait until upload thread end", errorCaption, QMessageBox::Critical);
         return;
     }
     const auto link = runLinkSettings();
     if (!link)
         return;
     if (code == bcWriteMemory)
-        uploadGauge->setValue(0);
+        FUploadGauge->setValue(0);
     RunSetup setup;
     setup.command = code;
     setup.link = *link;
     setup.firmwarePath = firmwarePath;
     setup.firmwareKind = firmwareKind;
-    setup.rawImageAddress = firmwareKind == ImageKind::Bin ? rawImageAddress : FlashStart;
-    // The box may still be ticked or cleared while the run writes; see autoStartBox's handler.
-    setup.autoStart = autoStartBox->isChecked();
-    setup.verify = verifyBox->isChecked();
-    setup.changedOnly = changedOnlyBox->isChecked();
-    setup.protectSectors = protectSectors;
+    setup.rawImageAddress = firmwareKind == ImageKind::Bin ? FRawImageAddress : FlashStart;
+    // The box may still be ticked or cleared while the run writes; see FAutoStartBox's handler.
+    setup.autoStart = FAutoStartBox->isChecked();
+    setup.verify = FVerifyBox->isChecked();
+    setup.changedOnly = FChangedOnlyBox->isChecked();
+    setup.protectSectors = FProtectSectors;
     std::shared_ptr<RunObserver> record;
     if (code == bcWriteMemory) {
-        lastUniqueId.clear();
+        FLastUniqueId.clear();
         if (!equipUpload(setup, record))
             return;
     }
-    commandRun = CommandRun::Create(components.mainThread);
+    commandRun = CommandRun::create(FComponents.mainThread);
     applySetup(*commandRun, setup);
-    commandRun->AddObserver(std::make_shared<RunLogLines::Writer>([this](const std::string& line) { appendLog(line); }));
-    commandRun->AddObserver(makeRunView());
+    commandRun->addObserver(std::make_shared<RunLogLines::Writer>([this](const std::string& line) { appendLog(line); }));
+    commandRun->addObserver(makeRunView());
     if (record)
-        commandRun->AddObserver(record);
-    commandRun->Start();
+        commandRun->addObserver(record);
+    commandRun->start();
 }
 
 std::optional<LinkSettings> MainWindow::runLinkSettings()
 {
     LinkSettings link;
     link.kind = serialLinkChosen ? LinkSettings::Kind::Serial : LinkSettings::Kind::BridgeModule;
-    link.port = portBox->currentText().toStdString();
-    link.baud = baudBox->currentText().toStdString();
-    link.localIp = localIpBox->currentText().toStdString();
-    link.remoteIp = remoteIpBox->text().toStdString();
-    link.remotePort = remotePortBox->text().toStdString();
+    link.port = FPortBox->currentText().toStdString();
+    link.baud = FBaudBox->currentText().toStdString();
+    link.localIp = FLocalIpBox->currentText().toStdString();
+    link.remoteIp = FRemoteIpBox->text().toStdString();
+    link.remotePort = FRemotePortBox->text().toStdString();
     // The lines drive the board only while the user lets them.
-    if (serialLinkChosen && useBootLinesBox->isChecked()) {
+    if (serialLinkChosen && FUseBootLinesBox->isChecked()) {
         std::string error;
-        const auto wiring = parseBootLines(bootLinesBox->currentText().toStdString(), error);
+        const auto wiring = parseBootLines(FBootLinesBox->currentText().toStdString(), error);
         if (!wiring) {
-            SetBackground(bootLinesBox, ErrorBackground);
-            showMessage(QString::fromStdString("Boot lines: " + error), ErrorCaption, QMessageBox::Critical);
+            setBackground(FBootLinesBox, ErrorBackground);
+            showMessage(QString::fromStdString("Boot lines: " + error), errorCaption, QMessageBox::Critical);
             return std::nullopt;
         }
         const auto network = parseNetworkPortName(link.port);
         if (!wiring->none() && network && network->protocol == NetworkPortName::Protocol::RawTcp) {
-            SetBackground(bootLinesBox, ErrorBackground);
-            showMessage("Boot lines: a tcp:// port carries no modem lines; rfc2217:// drives them", ErrorCaption,
+            setBackground(FBootLinesBox, ErrorBackground);
+            showMessage("Boot lines: a tcp:// port carries no modem lines; rfc2217:// drives them", errorCaption,
                         QMessageBox::Critical);
             return std::nullopt;
         }
-        SetBackground(bootLinesBox, NormalBackground);
+        setBackground(FBootLinesBox, NormalBackground);
         link.bootLines = *wiring;
     }
     return link;
@@ -97,15 +97,15 @@ std::optional<LinkSettings> MainWindow::runLinkSettings()
 
 void MainWindow::sendModuleText(const std::string& text)
 {
-    components.udpMessages.UDPClientSendTo(remoteIpBox->text().toStdString(), ModuleCommandTexts::CommandPort, text);
+    FComponents.udpMessages.udpClientSendTo(FRemoteIpBox->text().toStdString(), ModuleCommandTexts::CommandPort, text);
 }
 
 void MainWindow::softStartButtonClick()
 {
-    successThumb->hide();
-    failureThumb->hide();
+    FSuccessThumb->hide();
+    FFailureThumb->hide();
     showResult("<FONT color=\"#808080\">please wait...");
-    SetBackground(portBox, NormalBackground);
+    setBackground(FPortBox, NormalBackground);
     startCommandRun(bcGo);
 }
 
@@ -113,48 +113,48 @@ void MainWindow::uploadButtonClick()
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(firmwarePath, error)) {
-        SetBackground(firmwareNameBox, ErrorBackground);
-        showMessage("Select right file HEX or BIN  ", ErrorCaption, QMessageBox::Critical);
-        firmwareNameBox->setFocus();
+        setBackground(FFirmwareNameBox, ErrorBackground);
+        showMessage("Select right file HEX or BIN  ", errorCaption, QMessageBox::Critical);
+        FFirmwareNameBox->setFocus();
         return;
     }
     if (firmwareKind == ImageKind::Bin) {
         bool ok = false;
-        const uint32_t address = startAddressBox->text().trimmed().toUInt(&ok, 0);
+        const uint32_t address = FStartAddressBox->text().trimmed().toUInt(&ok, 0);
         if (!ok || address % 4 != 0) {
-            SetBackground(startAddressBox, ErrorBackground);
-            showMessage("Start address: a number such as 0x08004000, a multiple of 4", ErrorCaption,
+            setBackground(FStartAddressBox, ErrorBackground);
+            showMessage("Start address: a number such as 0x08004000, a multiple of 4", errorCaption,
                         QMessageBox::Critical);
             return;
         }
-        SetBackground(startAddressBox, NormalBackground);
-        rawImageAddress = address;
-        components.settingsStore.Write(ProgramSettings::RawImageAddress,
-                                       startAddressBox->text().trimmed().toStdString());
+        setBackground(FStartAddressBox, NormalBackground);
+        FRawImageAddress = address;
+        FComponents.settingsStore.write(ProgramSettings::RawImageAddress,
+                                       FStartAddressBox->text().trimmed().toStdString());
     }
-    successThumb->hide();
-    failureThumb->hide();
+    FSuccessThumb->hide();
+    FFailureThumb->hide();
     showResult("<FONT color=\"#808080\">please wait...");
-    chipIdLabel->hide();
-    uploadGauge->hide();
-    uploadTimeLabel->hide();
-    uploadTimeLabel->setText("00:00:00:000 ");
-    SetBackground(portBox, NormalBackground);
-    uploadGauge->setValue(0);
-    SetBarColour(uploadGauge, QColor("#80ff00"));
+    FChipIdLabel->hide();
+    FUploadGauge->hide();
+    FUploadTimeLabel->hide();
+    FUploadTimeLabel->setText("00:00:00:000 ");
+    setBackground(FPortBox, NormalBackground);
+    FUploadGauge->setValue(0);
+    setBarColour(FUploadGauge, QColor("#80ff00"));
     startCommandRun(bcWriteMemory);
     // The linked module's display says what is coming; there is none on a serial link,
     // and nothing comes when the run did not start.
-    if (!serialLinkChosen && components.moduleBridge.WiFiActive() && commandRun)
+    if (!serialLinkChosen && FComponents.moduleBridge.wifiActive() && commandRun)
         sendModuleText(ModuleCommandTexts::title("STM32,erase,FLASH"));
 }
 
 void MainWindow::prepareLineCommand()
 {
-    successThumb->hide();
-    failureThumb->hide();
-    resultLabel->hide();
-    SetBackground(portBox, NormalBackground);
+    FSuccessThumb->hide();
+    FFailureThumb->hide();
+    FResultLabel->hide();
+    setBackground(FPortBox, NormalBackground);
 }
 
 void MainWindow::hardResetButtonClick()
@@ -181,9 +181,9 @@ void MainWindow::getIdButtonClick() { startCommandRun(bcGetId); }
 
 void MainWindow::eraseButtonClick()
 {
-    eraseBusy->hide();
-    eraseLabel->hide();
-    eraseTimeLabel->hide();
+    FEraseBusy->hide();
+    FEraseLabel->hide();
+    FEraseTimeLabel->hide();
     startCommandRun(bcExtendedErase);
 }
 

@@ -40,112 +40,112 @@ QString elapsedText(std::chrono::steady_clock::duration d)
 
 class MainWindow::RunView : public RunObserver {
 public:
-    explicit RunView(MainWindow& shown) : window(shown) {}
+    explicit RunView(MainWindow& shown) : FWindow(shown) {}
 
     // The run is over once this has been delivered: its result decides the marks, and the
     // next command may start.
     void ended(const RunResult& result) override
     {
-        window.showResultMarks(window.commandRun->Command(), !result.ok());
-        window.commandRun.reset();
-        window.showNextSerialNumber();
+        FWindow.showResultMarks(FWindow.commandRun->command(), !result.ok());
+        FWindow.commandRun.reset();
+        FWindow.showNextSerialNumber();
     }
-    void boardIdentified(const BoardIdentity& board) override { window.lastUniqueId = board.uniqueId; }
+    void boardIdentified(const BoardIdentity& board) override { FWindow.FLastUniqueId = board.uniqueId; }
     void connecting() override
     {
-        window.statusBar->setPanelText(0, "connecting...");
-        window.portOffPicture->hide();
-        window.portConnectingPicture->show();
-        window.connectedPicture->hide();
-        window.connectingPicture->show();
+        FWindow.FStatusBar->setPanelText(0, "connecting...");
+        FWindow.FPortOffPicture->hide();
+        FWindow.FPortConnectingPicture->show();
+        FWindow.FConnectedPicture->hide();
+        FWindow.FConnectingPicture->show();
     }
     void connected() override
     {
-        window.connectedPicture->show();
-        window.connectingPicture->hide();
-        window.statusBar->setPanelText(0, "Connected");
-        window.portOffPicture->hide();
-        window.portConnectingPicture->hide();
-        window.serialBackground->setVisible(window.linkPages->currentIndex() == 0);
+        FWindow.FConnectedPicture->show();
+        FWindow.FConnectingPicture->hide();
+        FWindow.FStatusBar->setPanelText(0, "Connected");
+        FWindow.FPortOffPicture->hide();
+        FWindow.FPortConnectingPicture->hide();
+        FWindow.FSerialBackground->setVisible(FWindow.FLinkPages->currentIndex() == 0);
         // The link settings of a run cannot change while it runs.
-        window.linkPages->hide();
+        FWindow.FLinkPages->hide();
     }
     void disconnected(const std::string&, bool) override
     {
-        window.showRunEnd();
-        window.portOffPicture->show();
-        window.linkPages->show();
+        FWindow.showRunEnd();
+        FWindow.FPortOffPicture->show();
+        FWindow.FLinkPages->show();
     }
     void writeStarted(const std::string& chipId, bool failed) override
     {
         if (failed)
             return;
-        window.uploadGauge->show();
-        window.uploadTimeLabel->show();
-        window.chipIdLabel->setText(QString::fromStdString("Chip ID: 0x" + chipId));
-        window.chipIdLabel->show();
+        FWindow.FUploadGauge->show();
+        FWindow.FUploadTimeLabel->show();
+        FWindow.FChipIdLabel->setText(QString::fromStdString("Chip ID: 0x" + chipId));
+        FWindow.FChipIdLabel->show();
     }
     void writeEnded(DayCount, bool failed) override
     {
         if (failed) {
-            window.successThumb->hide();
-            SetBarColour(window.uploadGauge, Qt::red);
+            FWindow.FSuccessThumb->hide();
+            setBarColour(FWindow.FUploadGauge, Qt::red);
         }
         // Success shows once the whole run has succeeded: the verify and GO still follow.
     }
     void blockWritten(int64_t percent, DayCount elapsed, bool failed) override
     {
         if (failed) {
-            SetBarColour(window.uploadGauge, Qt::red);
+            setBarColour(FWindow.FUploadGauge, Qt::red);
             return;
         }
-        window.uploadTimeLabel->show();
-        window.uploadGauge->setValue(static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
-        window.uploadTimeLabel->setText(QString::fromStdString(formatHhNnSsZzz(elapsed)));
+        FWindow.FUploadTimeLabel->show();
+        FWindow.FUploadGauge->setValue(static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
+        FWindow.FUploadTimeLabel->setText(QString::fromStdString(formatHhNnSsZzz(elapsed)));
     }
     void linkOpened(const std::string& port, const LinkResult& result, bool serialDevice) override
     {
         if (result.ok()) {
-            if (window.linkPages->currentIndex() == 0)
-                window.statusBar->setPanelText(1, QString::fromStdString("Comport " + port + " - OK"));
-            SetBackground(window.portBox, NormalBackground);
+            if (FWindow.FLinkPages->currentIndex() == 0)
+                FWindow.FStatusBar->setPanelText(1, QString::fromStdString("Comport " + port + " - OK"));
+            setBackground(FWindow.FPortBox, NormalBackground);
             return;
         }
-        SetBackground(window.portBox, ErrorBackground);
-        window.portBox->lineEdit()->end(false);
+        setBackground(FWindow.FPortBox, ErrorBackground);
+        FWindow.FPortBox->lineEdit()->end(false);
         if (LinkError::shownNumber(result, serialDevice))
-            window.statusBar->setPanelText(1, QString::fromStdString("<FONT Size=9 FONT color=\"#FF0000\"><B>" + upper(port) +
+            FWindow.FStatusBar->setPanelText(1, QString::fromStdString("<FONT Size=9 FONT color=\"#FF0000\"><B>" + upper(port) +
                                                                 "</B> - already opened or not exist</font>"));
         else
-            window.statusBar->setPanelText(1, QString::fromStdString(upper(port) + result.text));
-        window.showRunEnd();
+            FWindow.FStatusBar->setPanelText(1, QString::fromStdString(upper(port) + result.text));
+        FWindow.showRunEnd();
     }
     void eraseStarted(bool failed) override
     {
         if (failed) {
             // Refused after it was announced: the clock stops where it is.
-            if (window.eraseClock->isActive() && window.eraseClock->interval() == EraseTickMs)
-                window.eraseClock->start(EraseShownAfterMs);
-            window.eraseBusy->stop();
+            if (FWindow.FEraseClock->isActive() && FWindow.FEraseClock->interval() == EraseTickMs)
+                FWindow.FEraseClock->start(EraseShownAfterMs);
+            FWindow.FEraseBusy->stop();
             return;
         }
-        window.eraseBusy->show();
-        window.eraseBusy->start();
-        window.eraseLabel->show();
-        window.eraseTimeLabel->show();
-        window.eraseStart = std::chrono::steady_clock::now();
-        window.erasePanel->move(window.mainPages->currentIndex() == 1 ? EraseStartOnTerminalPage : EraseOnBootloaderPage);
-        window.erasePanel->show();
-        window.eraseClock->start(EraseTickMs);
+        FWindow.FEraseBusy->show();
+        FWindow.FEraseBusy->start();
+        FWindow.FEraseLabel->show();
+        FWindow.FEraseTimeLabel->show();
+        FWindow.FEraseStart = std::chrono::steady_clock::now();
+        FWindow.FErasePanel->move(FWindow.FMainPages->currentIndex() == 1 ? EraseStartOnTerminalPage : EraseOnBootloaderPage);
+        FWindow.FErasePanel->show();
+        FWindow.FEraseClock->start(EraseTickMs);
     }
     void eraseEnded(DayCount, bool) override
     {
-        window.eraseClock->start(EraseShownAfterMs);
-        window.eraseBusy->stop();
+        FWindow.FEraseClock->start(EraseShownAfterMs);
+        FWindow.FEraseBusy->stop();
     }
 
 private:
-    MainWindow& window;
+    MainWindow& FWindow;
 };
 
 std::shared_ptr<RunObserver> MainWindow::makeRunView() { return std::make_shared<RunView>(*this); }
@@ -162,15 +162,15 @@ const ResultName ResultNames[] = {
     {bcBoot0High, "BOOT0 HI", false}, {bcBoot0Low, "BOOT0 LO", false},
 };
 
-void MainWindow::showResultMarks(TBootCmd lastCMD, bool failed)
+void MainWindow::showResultMarks(TBootCmd lastCommand, bool failed)
 {
     for (const ResultName& result : ResultNames) {
-        if (result.command != lastCMD || (!failed && !result.showsSuccess))
+        if (result.command != lastCommand || (!failed && !result.showsSuccess))
             continue;
-        (failed ? failureThumb : successThumb)->show();
+        (failed ? FFailureThumb : FSuccessThumb)->show();
         // An upload names the board by its unique id, small, after its result.
-        const QString board = lastCMD == bcWriteMemory && !lastUniqueId.empty()
-                                  ? "  <FONT size=\"6\" color=\"#404040\">" + QString::fromStdString(lastUniqueId)
+        const QString board = lastCommand == bcWriteMemory && !FLastUniqueId.empty()
+                                  ? "  <FONT size=\"6\" color=\"#404040\">" + QString::fromStdString(FLastUniqueId)
                                   : QString();
         showResult(QString(failed ? "<FONT color=\"#ff0000\">" : "<FONT color=\"#008000\">") + result.name +
                    (failed ? " failed" : " successful") + board);
@@ -179,23 +179,23 @@ void MainWindow::showResultMarks(TBootCmd lastCMD, bool failed)
 
 void MainWindow::showRunEnd()
 {
-    connectedPicture->hide();
-    connectingPicture->hide();
-    statusBar->setPanelText(0, "Disconnected");
+    FConnectedPicture->hide();
+    FConnectingPicture->hide();
+    FStatusBar->setPanelText(0, "Disconnected");
 }
 
 void MainWindow::showResult(const QString& markup)
 {
-    resultLabel->setMarkup(markup);
-    resultLabel->show();
+    FResultLabel->setMarkup(markup);
+    FResultLabel->show();
 }
 
 void MainWindow::eraseClockTick()
 {
-    if (eraseClock->interval() == EraseShownAfterMs) {
-        eraseClock->stop();
-        erasePanel->hide();
+    if (FEraseClock->interval() == EraseShownAfterMs) {
+        FEraseClock->stop();
+        FErasePanel->hide();
         return;
     }
-    eraseTimeLabel->setText(elapsedText(std::chrono::steady_clock::now() - eraseStart) + " ");
+    FEraseTimeLabel->setText(elapsedText(std::chrono::steady_clock::now() - FEraseStart) + " ");
 }

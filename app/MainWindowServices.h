@@ -13,10 +13,10 @@
 // program runs, stand-ins when a test drives the window. The window makes its own
 // components of them (MainWindowComponents).
 struct MainWindowServices {
-    MainThread& Main;
-    DeviceSource& Devices;
-    std::unique_ptr<DeviceMonitor> Monitor;                   // null: no arrival notifications
-    std::function<std::unique_ptr<AdapterSource>()> Adapters; // the computer's network adapters
-    std::string ProgramPath;                                  // names the settings store
-    QString DownloadFolder;                                   // where a verified update package goes
+    MainThread& mainThread;
+    DeviceSource& devices;
+    std::unique_ptr<DeviceMonitor> monitor;                   // null: no arrival notifications
+    std::function<std::unique_ptr<AdapterSource>()> adapters; // the computer's network adapters
+    std::string programPath;                                  // names the settings store
+    QString downloadFolder;                                   // where a verified update package goes
 };

@@ -42,64 +42,64 @@ QString shownPath(const std::string& path) { return path.empty() ? NotSet : QStr
 
 void MainWindow::createStationPage()
 {
-    stationPage = new QWidget;
-    stationPage->setObjectName("tabStation");
-    mainPages->addTab(stationPage, StationCaption);
-    auto* record = new QGroupBox(" Record of every upload (JSON Lines) ", stationPage);
+    FStationPage = new QWidget;
+    FStationPage->setObjectName("tabStation");
+    FMainPages->addTab(FStationPage, StationCaption);
+    auto* record = new QGroupBox(" Record of every upload (JSON Lines) ", FStationPage);
     record->setGeometry(6, 6, 600, 82);
-    recordToButton = new QPushButton("Record to...", record);
-    recordToButton->setObjectName("btnRecordTo");
-    recordToButton->setGeometry(10, 22, 116, 26);
-    noRecordButton = new QPushButton("none", record);
-    noRecordButton->setObjectName("btnNoRecord");
-    noRecordButton->setGeometry(10, 50, 116, 24);
-    recordPathLabel = new QLabel(NotSet, record);
-    recordPathLabel->setObjectName("lbRecordFile");
-    recordPathLabel->setGeometry(136, 22, 454, 26);
+    FRecordToButton = new QPushButton("Record to...", record);
+    FRecordToButton->setObjectName("btnRecordTo");
+    FRecordToButton->setGeometry(10, 22, 116, 26);
+    FNoRecordButton = new QPushButton("none", record);
+    FNoRecordButton->setObjectName("btnNoRecord");
+    FNoRecordButton->setGeometry(10, 50, 116, 24);
+    FRecordPathLabel = new QLabel(NotSet, record);
+    FRecordPathLabel->setObjectName("lbRecordFile");
+    FRecordPathLabel->setGeometry(136, 22, 454, 26);
 
-    auto* serial = new QGroupBox(" Serial numbers, written after the verify ", stationPage);
+    auto* serial = new QGroupBox(" Serial numbers, written after the verify ", FStationPage);
     serial->setGeometry(6, 96, 600, 112);
-    serialCounterButton = new QPushButton("Counter...", serial);
-    serialCounterButton->setObjectName("btnSerialCounter");
-    serialCounterButton->setGeometry(10, 22, 116, 26);
-    noSerialCounterButton = new QPushButton("none", serial);
-    noSerialCounterButton->setObjectName("btnNoSerialCounter");
-    noSerialCounterButton->setGeometry(10, 50, 116, 24);
-    serialCounterLabel = new QLabel(NotSet, serial);
-    serialCounterLabel->setObjectName("lbSerialCounter");
-    serialCounterLabel->setGeometry(136, 22, 454, 26);
+    FSerialCounterButton = new QPushButton("Counter...", serial);
+    FSerialCounterButton->setObjectName("btnSerialCounter");
+    FSerialCounterButton->setGeometry(10, 22, 116, 26);
+    FNoSerialCounterButton = new QPushButton("none", serial);
+    FNoSerialCounterButton->setObjectName("btnNoSerialCounter");
+    FNoSerialCounterButton->setGeometry(10, 50, 116, 24);
+    FSerialCounterLabel = new QLabel(NotSet, serial);
+    FSerialCounterLabel->setObjectName("lbSerialCounter");
+    FSerialCounterLabel->setGeometry(136, 22, 454, 26);
     auto* at = new QLabel("at", serial);
     at->setGeometry(136, 80, 20, 22);
-    serialAddressBox = new QLineEdit(serial);
-    serialAddressBox->setObjectName("edSerialAddress");
-    serialAddressBox->setGeometry(160, 80, 100, 22);
-    serialAddressBox->setToolTip(" erased flash the image does not use ");
+    FSerialAddressBox = new QLineEdit(serial);
+    FSerialAddressBox->setObjectName("edSerialAddress");
+    FSerialAddressBox->setGeometry(160, 80, 100, 22);
+    FSerialAddressBox->setToolTip(" erased flash the image does not use ");
     auto* as = new QLabel("as", serial);
     as->setGeometry(272, 80, 20, 22);
-    serialFormatBox = new QComboBox(serial);
-    serialFormatBox->setObjectName("cbSerialFormat");
-    serialFormatBox->setGeometry(296, 80, 100, 22);
-    serialFormatBox->setEditable(true);
-    serialFormatBox->addItems({"u32le", "ascii:8"});
-    serialFormatBox->setToolTip(" u32le, or ascii:N for N decimal digits ");
+    FSerialFormatBox = new QComboBox(serial);
+    FSerialFormatBox->setObjectName("cbSerialFormat");
+    FSerialFormatBox->setGeometry(296, 80, 100, 22);
+    FSerialFormatBox->setEditable(true);
+    FSerialFormatBox->addItems({"u32le", "ascii:8"});
+    FSerialFormatBox->setToolTip(" u32le, or ascii:N for N decimal digits ");
 
-    connect(recordToButton, &QPushButton::clicked, this, &MainWindow::recordToClick);
-    connect(noRecordButton, &QPushButton::clicked, this, &MainWindow::noRecordClick);
-    connect(serialCounterButton, &QPushButton::clicked, this, &MainWindow::serialCounterClick);
-    connect(noSerialCounterButton, &QPushButton::clicked, this, &MainWindow::noSerialCounterClick);
-    connect(serialAddressBox, &QLineEdit::editingFinished, this, &MainWindow::serialPlaceChanged);
-    connect(serialFormatBox, &QComboBox::currentTextChanged, this, &MainWindow::serialPlaceChanged);
+    connect(FRecordToButton, &QPushButton::clicked, this, &MainWindow::recordToClick);
+    connect(FNoRecordButton, &QPushButton::clicked, this, &MainWindow::noRecordClick);
+    connect(FSerialCounterButton, &QPushButton::clicked, this, &MainWindow::serialCounterClick);
+    connect(FNoSerialCounterButton, &QPushButton::clicked, this, &MainWindow::noSerialCounterClick);
+    connect(FSerialAddressBox, &QLineEdit::editingFinished, this, &MainWindow::serialPlaceChanged);
+    connect(FSerialFormatBox, &QComboBox::currentTextChanged, this, &MainWindow::serialPlaceChanged);
 }
 
 void MainWindow::readStationSettings()
 {
-    recordPath = components.settingsStore.Read(ProgramSettings::RecordPath);
-    recordPathLabel->setText(shownPath(recordPath));
-    serialCounterPath = components.settingsStore.Read(ProgramSettings::SerialCounterPath);
-    serialCounterLabel->setText(shownPath(serialCounterPath));
-    serialAddressBox->setText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::SerialAddress)));
-    const QSignalBlocker quiet(serialFormatBox);
-    serialFormatBox->setEditText(QString::fromStdString(components.settingsStore.Read(ProgramSettings::SerialFormat)));
+    FRecordPath = FComponents.settingsStore.read(ProgramSettings::RecordPath);
+    FRecordPathLabel->setText(shownPath(FRecordPath));
+    FSerialCounterPath = FComponents.settingsStore.read(ProgramSettings::SerialCounterPath);
+    FSerialCounterLabel->setText(shownPath(FSerialCounterPath));
+    FSerialAddressBox->setText(QString::fromStdString(FComponents.settingsStore.read(ProgramSettings::SerialAddress)));
+    const QSignalBlocker quiet(FSerialFormatBox);
+    FSerialFormatBox->setEditText(QString::fromStdString(FComponents.settingsStore.read(ProgramSettings::SerialFormat)));
     showNextSerialNumber();
 }
 
@@ -109,18 +109,18 @@ void MainWindow::recordToClick()
                                       QFileDialog::AnyFile);
     if (chosen.isEmpty())
         return;
-    recordPath = chosen.toStdString();
-    recordFile.reset();
-    recordPathLabel->setText(shownPath(recordPath));
-    components.settingsStore.Write(ProgramSettings::RecordPath, recordPath);
+    FRecordPath = chosen.toStdString();
+    FRecordFile.reset();
+    FRecordPathLabel->setText(shownPath(FRecordPath));
+    FComponents.settingsStore.write(ProgramSettings::RecordPath, FRecordPath);
 }
 
 void MainWindow::noRecordClick()
 {
-    recordPath.clear();
-    recordFile.reset();
-    recordPathLabel->setText(NotSet);
-    components.settingsStore.Write(ProgramSettings::RecordPath, recordPath);
+    FRecordPath.clear();
+    FRecordFile.reset();
+    FRecordPathLabel->setText(NotSet);
+    FComponents.settingsStore.write(ProgramSettings::RecordPath, FRecordPath);
 }
 
 void MainWindow::serialCounterClick()
@@ -129,61 +129,61 @@ void MainWindow::serialCounterClick()
                                       QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     if (chosen.isEmpty())
         return;
-    serialCounterPath = chosen.toStdString();
-    serialCounterLabel->setText(shownPath(serialCounterPath));
-    components.settingsStore.Write(ProgramSettings::SerialCounterPath, serialCounterPath);
+    FSerialCounterPath = chosen.toStdString();
+    FSerialCounterLabel->setText(shownPath(FSerialCounterPath));
+    FComponents.settingsStore.write(ProgramSettings::SerialCounterPath, FSerialCounterPath);
     showNextSerialNumber();
 }
 
 void MainWindow::noSerialCounterClick()
 {
-    serialCounterPath.clear();
-    serialCounterLabel->setText(NotSet);
-    components.settingsStore.Write(ProgramSettings::SerialCounterPath, serialCounterPath);
+    FSerialCounterPath.clear();
+    FSerialCounterLabel->setText(NotSet);
+    FComponents.settingsStore.write(ProgramSettings::SerialCounterPath, FSerialCounterPath);
     showNextSerialNumber();
 }
 
 void MainWindow::serialPlaceChanged()
 {
-    components.settingsStore.Write(ProgramSettings::SerialAddress, serialAddressBox->text().trimmed().toStdString());
-    components.settingsStore.Write(ProgramSettings::SerialFormat, serialFormatBox->currentText().trimmed().toStdString());
+    FComponents.settingsStore.write(ProgramSettings::SerialAddress, FSerialAddressBox->text().trimmed().toStdString());
+    FComponents.settingsStore.write(ProgramSettings::SerialFormat, FSerialFormatBox->currentText().trimmed().toStdString());
 }
 
 void MainWindow::showNextSerialNumber()
 {
-    if (serialCounterPath.empty()) {
-        uploadButton->setText("UPLOAD");
-        uploadButton->setToolTip({});
+    if (FSerialCounterPath.empty()) {
+        FUploadButton->setText("UPLOAD");
+        FUploadButton->setToolTip({});
         return;
     }
     std::string error;
-    const auto next = SerialCounter(serialCounterPath, nullptr, false).peek(error);
-    uploadButton->setText(next ? "UPLOAD  #" + QString::number(*next) : "UPLOAD  #?");
-    uploadButton->setToolTip(QString::fromStdString(next ? " the serial number the next board gets " : " " + error + " "));
+    const auto next = SerialCounter(FSerialCounterPath, nullptr, false).peek(error);
+    FUploadButton->setText(next ? "UPLOAD  #" + QString::number(*next) : "UPLOAD  #?");
+    FUploadButton->setToolTip(QString::fromStdString(next ? " the serial number the next board gets " : " " + error + " "));
 }
 
 bool MainWindow::equipUpload(RunSetup& setup, std::shared_ptr<RunObserver>& record)
 {
     // Every upload reads the board's unique id: its result line shows it.
     setup.readUniqueId = true;
-    if (recordPath.empty() && serialCounterPath.empty())
+    if (FRecordPath.empty() && FSerialCounterPath.empty())
         return true;
     const auto refuse = [&](const std::string& why) {
-        resultLabel->hide();
+        FResultLabel->hide();
         showMessage(QString::fromStdString(why), StationCaption, QMessageBox::Critical);
         return false;
     };
     std::string error;
-    if (!recordPath.empty() && !recordFile && !(recordFile = RecordFile::open(recordPath, error)))
+    if (!FRecordPath.empty() && !FRecordFile && !(FRecordFile = RecordFile::open(FRecordPath, error)))
         return refuse(error);
     RecordContext context;
-    if (!serialCounterPath.empty()) {
+    if (!FSerialCounterPath.empty()) {
         bool ok = false;
-        const uint32_t address = serialAddressBox->text().trimmed().toUInt(&ok, 0);
-        const auto format = SerialNumberFormat::parse(serialFormatBox->currentText().trimmed().toStdString());
+        const uint32_t address = FSerialAddressBox->text().trimmed().toUInt(&ok, 0);
+        const auto format = SerialNumberFormat::parse(FSerialFormatBox->currentText().trimmed().toStdString());
         if (!ok || !format)
             return refuse("Serial number: an address such as 0x0807F000, and u32le or ascii:N");
-        auto counter = std::make_shared<SerialCounter>(serialCounterPath, recordFile, false);
+        auto counter = std::make_shared<SerialCounter>(FSerialCounterPath, FRecordFile, false);
         const auto next = counter->peek(error);
         if (!next)
             return refuse(error);
@@ -194,7 +194,7 @@ bool MainWindow::equipUpload(RunSetup& setup, std::shared_ptr<RunObserver>& reco
         context.serialAddress = address;
         context.serialFormat = *format;
     }
-    if (!recordFile)
+    if (!FRecordFile)
         return true;
     // The record names the image: it is read here, once, and the run writes this very image.
     ImageLoad load = loadImage(setup.firmwareKind, setup.firmwarePath, setup.rawImageAddress);
@@ -210,7 +210,7 @@ bool MainWindow::equipUpload(RunSetup& setup, std::shared_ptr<RunObserver>& reco
     context.image = *image;
     context.verify = setup.verify;
     context.programVersion = APP_VERSION;
-    record = std::make_shared<RunRecord>(std::move(context), recordFile, [this](const std::string& why) {
+    record = std::make_shared<RunRecord>(std::move(context), FRecordFile, [this](const std::string& why) {
         appendLog("[ RECORD NOT WRITTEN: " + why + " ]");
     });
     return true;

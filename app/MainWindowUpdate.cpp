@@ -12,35 +12,35 @@
 
 void MainWindow::updateCheckFinished()
 {
-    if (updateResultHandled)
+    if (FUpdateResultHandled)
         return;
-    updateResultHandled = true;
+    FUpdateResultHandled = true;
     showUpdateResult();
 }
 
 void MainWindow::showUpdateResult()
 {
-    if (updateResultShown)
+    if (FUpdateResultShown)
         return;
-    updateResultShown = true;
-    if (components.updateCheck->newVersionAvailable()) {
-        statusBar->setPanelText(1, "<FONT size=\"14\" face=\"Consolas\" color=\"#ff0044\"><B><blink>Click && get "
+    FUpdateResultShown = true;
+    if (FComponents.updateCheck->newVersionAvailable()) {
+        FStatusBar->setPanelText(1, "<FONT size=\"14\" face=\"Consolas\" color=\"#ff0044\"><B><blink>Click && get "
                                    "update: ver." +
-                                       components.updateCheck->newVersionInfo() + "</blink></B></font>");
-        statusBar->setPanel1Dark(true);
+                                       FComponents.updateCheck->newVersionInfo() + "</blink></B></font>");
+        FStatusBar->setPanel1Dark(true);
         return;
     }
-    QString text = "It's current ver. of Va Dodeduzora VAZ32 " + QString::fromStdString(GetVersionText());
-    if (components.updateCheck->newVersionInfo().isEmpty())
+    QString text = "It's current ver. of Va Dodeduzora VAZ32 " + QString::fromStdString(getVersionText());
+    if (FComponents.updateCheck->newVersionInfo().isEmpty())
         text += " (web check error)";
-    statusBar->setPanelText(1, text);
+    FStatusBar->setPanelText(1, text);
 }
 
-void MainWindow::statusPanelClick(int PanelIndex)
+void MainWindow::statusPanelClick(int panelIndex)
 {
-    if (PanelIndex != 1)
+    if (panelIndex != 1)
         return;
-    UpdateWizard wizard(QUrl(components.updateUrl), APP_VERSION, components.downloadFolder, this);
+    UpdateWizard wizard(QUrl(FComponents.updateUrl), APP_VERSION, FComponents.downloadFolder, this);
     wizard.exec();
     if (wizard.restartAsked())
         restartAfterUpdate();

@@ -30,123 +30,123 @@ void setButtonColour(QPushButton* button, const QColor& colour)
 
 void MainWindow::searchButtonClick()
 {
-    if (moduleList)
-        moduleList->showSearching();
+    if (FModuleList)
+        FModuleList->showSearching();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    components.udpMessages.RefreshPcIP();
-    components.moduleBridge.SetLocalIP(localIpBox->currentText().toStdString());
+    FComponents.udpMessages.refreshPcIp();
+    FComponents.moduleBridge.setLocalIp(FLocalIpBox->currentText().toStdString());
     showBusy();
-    statusBar->setPanelText(0, "WiFi search...");
-    components.moduleBridge.GetWiFiModulesList();
+    FStatusBar->setPanelText(0, "WiFi search...");
+    FComponents.moduleBridge.getWifiModulesList();
 }
 
-void MainWindow::moduleListReceived(BridgeController*, const std::vector<ModuleListItem>& WiFiList, int32_t cnt)
+void MainWindow::moduleListReceived(BridgeController*, const std::vector<ModuleListItem>& wifiList, int32_t count)
 {
-    if (moduleList) {
-        const auto rows = std::min<size_t>(WiFiList.size(), static_cast<size_t>(std::max(cnt, 0)));
-        const BridgeController& bridge = components.moduleBridge;
-        moduleList->showModules(WiFiList, rows, bridge.WiFiActive() ? std::optional(bridge.RemoteIP()) : std::nullopt);
+    if (FModuleList) {
+        const auto rows = std::min<size_t>(wifiList.size(), static_cast<size_t>(std::max(count, 0)));
+        const BridgeController& bridge = FComponents.moduleBridge;
+        FModuleList->showModules(wifiList, rows, bridge.wifiActive() ? std::optional(bridge.remoteIp()) : std::nullopt);
     }
-    statusBar->setPanelText(0, "WiFi found: " + QString::number(cnt));
+    FStatusBar->setPanelText(0, "WiFi found: " + QString::number(count));
     hideBusy();
 }
 
 void MainWindow::bridgeActionEnded(BridgeController*, BridgeAction action, int32_t status)
 {
     if (action == ModuleListAction && status == 0) {
-        if (moduleList)
-            moduleList->showNotFound();
-        statusBar->setPanelText(0, "WiFi not found");
+        if (FModuleList)
+            FModuleList->showNotFound();
+        FStatusBar->setPanelText(0, "WiFi not found");
     }
     hideBusy();
 }
 
-void MainWindow::bridgeStatus(BridgeController*, const std::string& Description, int32_t Error)
+void MainWindow::bridgeStatus(BridgeController*, const std::string& description, int32_t error)
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    if (Description == "connecting") {
-        statusBar->setPanelText(0, "WiFi connecting...");
+    if (description == "connecting") {
+        FStatusBar->setPanelText(0, "WiFi connecting...");
         return;
     }
-    if (Error == 0)
+    if (error == 0)
         return;
-    if (Error == StatusCode::TimedOut && moduleList)
-        moduleList->stopSearchBusy();
+    if (error == StatusCode::TimedOut && FModuleList)
+        FModuleList->stopSearchBusy();
     hideBusy();
 }
 
 void MainWindow::linkButtonClick()
 {
     // Pressed again while the link is about to be set up.
-    if (moduleLinkStarting)
+    if (FModuleLinkStarting)
         return;
-    if (localIpBox->currentText().trimmed().isEmpty()) {
+    if (FLocalIpBox->currentText().trimmed().isEmpty()) {
         showMessage("Local IP nedded ! ", " BŁĄD !", QMessageBox::Critical);
         return;
     }
-    if (components.moduleBridge.WiFiActive()) {
-        components.moduleBridge.SetWiFiActive(false);
-        if (moduleList)
-            moduleList->unmarkAllModules();
+    if (FComponents.moduleBridge.wifiActive()) {
+        FComponents.moduleBridge.setWifiActive(false);
+        if (FModuleList)
+            FModuleList->unmarkAllModules();
         hideBusy();
         return;
     }
-    statusBar->setPanelText(0, "WiFi connecting...");
-    linkButton->setText("czekaj");
-    moduleLinkStarting = true;
+    FStatusBar->setPanelText(0, "WiFi connecting...");
+    FLinkButton->setText("czekaj");
+    FModuleLinkStarting = true;
     QTimer::singleShot(std::chrono::milliseconds(250), Qt::PreciseTimer, this, [this] { startModuleLink(); });
 }
 
 void MainWindow::startModuleLink()
 {
-    moduleLinkStarting = false;
-    components.moduleBridge.SetRemoteIP(remoteIpBox->text().toStdString());
-    components.moduleBridge.SetRemotePort(remotePortBox->text().toStdString());
-    components.moduleBridge.SetWiFiActive(true);
+    FModuleLinkStarting = false;
+    FComponents.moduleBridge.setRemoteIp(FRemoteIpBox->text().toStdString());
+    FComponents.moduleBridge.setRemotePort(FRemotePortBox->text().toStdString());
+    FComponents.moduleBridge.setWifiActive(true);
     showBusy();
 }
 
-void MainWindow::moduleLinkChanged(BridgeController*, bool Success)
+void MainWindow::moduleLinkChanged(BridgeController*, bool success)
 {
-    if (Success) {
-        linkButton->setText("STOP");
-        setButtonColour(linkButton, QColor("#ffc1c1"));
-        moduleGroup->setTitle(" Connected ");
-        if (moduleList)
-            moduleList->markLinkedModule();
-        statusBar->setPanelText(0, "WiFi Connected");
-        localIpBox->setEnabled(false);
-        espPicture->hide();
-        modulePicture->hide();
-        const bool esp = components.moduleBridge.IsESP8266();
-        espPicture->setVisible(esp);
-        espBadge->setVisible(esp);
-        modulePicture->setVisible(!esp);
-        moduleBadge->setVisible(!esp);
+    if (success) {
+        FLinkButton->setText("STOP");
+        setButtonColour(FLinkButton, QColor("#ffc1c1"));
+        FModuleGroup->setTitle(" Connected ");
+        if (FModuleList)
+            FModuleList->markLinkedModule();
+        FStatusBar->setPanelText(0, "WiFi Connected");
+        FLocalIpBox->setEnabled(false);
+        FEspPicture->hide();
+        FModulePicture->hide();
+        const bool esp = FComponents.moduleBridge.isEsp8266();
+        FEspPicture->setVisible(esp);
+        FEspBadge->setVisible(esp);
+        FModulePicture->setVisible(!esp);
+        FModuleBadge->setVisible(!esp);
         updateControlStates();
         sendModuleText(ModuleCommandTexts::title("STM32,BOOT,LOADER"));
     } else {
-        linkButton->setText("START");
-        statusBar->setPanelText(0, "WiFi Disconnected");
-        setButtonColour(linkButton, QColor("#00ff80"));
-        moduleGroup->setTitle(" Disconnected ");
-        localIpBox->setEnabled(true);
-        for (Picture* kind : {modulePicture, espPicture, moduleBadge, espBadge})
+        FLinkButton->setText("START");
+        FStatusBar->setPanelText(0, "WiFi Disconnected");
+        setButtonColour(FLinkButton, QColor("#00ff80"));
+        FModuleGroup->setTitle(" Disconnected ");
+        FLocalIpBox->setEnabled(true);
+        for (Picture* kind : {FModulePicture, FEspPicture, FModuleBadge, FEspBadge})
             kind->hide();
         updateControlStates();
     }
-    wifiIdlePicture->setVisible(!Success);
-    for (QWidget* address : std::initializer_list<QWidget*>{remoteIpLabel, remotePortLabel, remoteIpBox, remotePortBox})
-        address->setEnabled(!Success);
+    FWifiIdlePicture->setVisible(!success);
+    for (QWidget* address : std::initializer_list<QWidget*>{FRemoteIpLabel, FRemotePortLabel, FRemoteIpBox, FRemotePortBox})
+        address->setEnabled(!success);
     hideBusy();
 }
 
 std::string MainWindow::showRemoteModule(const std::string& ipPort)
 {
-    remoteIpBox->setToolTip(QString::fromStdString(ipPort));
+    FRemoteIpBox->setToolTip(QString::fromStdString(ipPort));
     const auto colon = ipPort.find(':');
-    remoteIpBox->setText(QString::fromStdString(TrimText(ipPort.substr(0, colon))));
-    remotePortBox->setText(QString::fromStdString(TrimText(ipPort.substr(colon + 1))));
-    return remoteIpBox->text().toStdString();
+    FRemoteIpBox->setText(QString::fromStdString(trimText(ipPort.substr(0, colon))));
+    FRemotePortBox->setText(QString::fromStdString(trimText(ipPort.substr(colon + 1))));
+    return FRemoteIpBox->text().toStdString();
 }

@@ -23,7 +23,7 @@ QIcon rowIcon(int picture)
 
 ModuleListWindow::ModuleListWindow(const std::string& programPath, MainWindow& owner)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      placement(*this), settingsStore(placement, programPath), mainWindow(owner)
+      FPlacement(*this), FSettingsStore(FPlacement, programPath), FMainWindow(owner)
 {
     setObjectName("frmWiFiList");
     setWindowTitle("WIFI List");
@@ -31,59 +31,59 @@ ModuleListWindow::ModuleListWindow(const std::string& programPath, MainWindow& o
     setMinimumHeight(230);
     resize(450, 230);
 
-    stateLabel = new QLabel("WiFi searching", this);
-    stateLabel->setObjectName("Label1");
-    stateLabel->setAlignment(Qt::AlignCenter);
-    stateLabel->setWordWrap(true);
-    QFont big = stateLabel->font();
+    FStateLabel = new QLabel("WiFi searching", this);
+    FStateLabel->setObjectName("Label1");
+    FStateLabel->setAlignment(Qt::AlignCenter);
+    FStateLabel->setWordWrap(true);
+    QFont big = FStateLabel->font();
     big.setPixelSize(37);
-    stateLabel->setFont(big);
-    QPalette palette = stateLabel->palette();
+    FStateLabel->setFont(big);
+    QPalette palette = FStateLabel->palette();
     palette.setColor(QPalette::WindowText, QColor("#0080ff"));
-    stateLabel->setPalette(palette);
-    searchBusy = new BusyIndicator(this);
-    searchBusy->setObjectName("pbar");
-    searchBusy->hide();
-    moduleTable = new QTreeWidget(this);
-    moduleTable->setObjectName("ListView1");
-    moduleTable->setRootIsDecorated(false);
-    moduleTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    moduleTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    moduleTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    moduleTable->setHeaderLabels({"", "IP address", "Port", "Name", "Baud"});
+    FStateLabel->setPalette(palette);
+    FSearchBusy = new BusyIndicator(this);
+    FSearchBusy->setObjectName("pbar");
+    FSearchBusy->hide();
+    FModuleTable = new QTreeWidget(this);
+    FModuleTable->setObjectName("ListView1");
+    FModuleTable->setRootIsDecorated(false);
+    FModuleTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FModuleTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FModuleTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    FModuleTable->setHeaderLabels({"", "IP address", "Port", "Name", "Baud"});
     // The style's minimum section width is wider than the picture column, and a stretched
     // last column keeps the default width: either pushes "Baud" out of the window.
-    moduleTable->header()->setMinimumSectionSize(22);
-    moduleTable->setColumnWidth(0, 22);
-    moduleTable->setColumnWidth(1, 120);
-    moduleTable->setColumnWidth(2, 60);
-    moduleTable->setColumnWidth(3, 154);
-    moduleTable->header()->setStretchLastSection(false);
-    moduleTable->header()->setSectionResizeMode(4, QHeaderView::Stretch);
+    FModuleTable->header()->setMinimumSectionSize(22);
+    FModuleTable->setColumnWidth(0, 22);
+    FModuleTable->setColumnWidth(1, 120);
+    FModuleTable->setColumnWidth(2, 60);
+    FModuleTable->setColumnWidth(3, 154);
+    FModuleTable->header()->setStretchLastSection(false);
+    FModuleTable->header()->setSectionResizeMode(4, QHeaderView::Stretch);
     // Grid lines; a style sheet that draws items must also draw the selection, or the
     // selected row's text is white on white.
-    moduleTable->setStyleSheet(
+    FModuleTable->setStyleSheet(
         "QTreeView::item { border: 1px solid #d0d0d0; }"
         "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
-    moduleTable->hide();
-    connect(moduleTable, &QTreeWidget::itemDoubleClicked, this, [this] { moduleRowDoubleClick(); });
+    FModuleTable->hide();
+    connect(FModuleTable, &QTreeWidget::itemDoubleClicked, this, [this] { moduleRowDoubleClick(); });
 
-    placement.OnShow = [this](FormWindow*) { shown(); };
-    settingsStore.Loaded();
+    FPlacement.onShow = [this](FormWindow*) { shown(); };
+    FSettingsStore.loaded();
 }
 
 ModuleListWindow::~ModuleListWindow()
 {
-    if (placement.OnDestroy)
-        placement.OnDestroy(&placement);
+    if (FPlacement.onDestroy)
+        FPlacement.onDestroy(&FPlacement);
 }
 
 void ModuleListWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A window restored from the task bar is not shown anew.
-    if (!event->spontaneous() && placement.OnShow)
-        placement.OnShow(&placement);
+    if (!event->spontaneous() && FPlacement.onShow)
+        FPlacement.onShow(&FPlacement);
 }
 
 void ModuleListWindow::hideEvent(QHideEvent* event)
@@ -96,14 +96,14 @@ void ModuleListWindow::hideEvent(QHideEvent* event)
 void ModuleListWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    stateLabel->setGeometry(0, 0, width(), height());
-    searchBusy->setGeometry(width() / 2 - 20, height() - 56, 40, 40);
-    moduleTable->setGeometry(0, 0, width(), height());
+    FStateLabel->setGeometry(0, 0, width(), height());
+    FSearchBusy->setGeometry(width() / 2 - 20, height() - 56, 40, 40);
+    FModuleTable->setGeometry(0, 0, width(), height());
 }
 
-void ModuleListWindow::shown() { settingsStore.RestorePos(); }
+void ModuleListWindow::shown() { FSettingsStore.restorePos(); }
 
-void ModuleListWindow::hidden() { settingsStore.SavePos(); }
+void ModuleListWindow::hidden() { FSettingsStore.savePos(); }
 
 void ModuleListWindow::keyPressEvent(QKeyEvent* event)
 {
@@ -111,8 +111,8 @@ void ModuleListWindow::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    mainWindow.activateWindow();
-    mainWindow.setFocus();
+    FMainWindow.activateWindow();
+    FMainWindow.setFocus();
     hide();
 }
 
@@ -123,64 +123,64 @@ int ModuleListWindow::rowPicture(const QTreeWidget* list, int row)
 
 void ModuleListWindow::setRowPicture(int row, int picture)
 {
-    QTreeWidgetItem* item = moduleTable->topLevelItem(row);
+    QTreeWidgetItem* item = FModuleTable->topLevelItem(row);
     item->setData(0, Qt::UserRole, picture);
     item->setIcon(0, rowIcon(picture));
 }
 
 void ModuleListWindow::unmarkAllModules()
 {
-    moduleTable->show();
-    for (int row = 0; row < moduleTable->topLevelItemCount(); ++row)
+    FModuleTable->show();
+    for (int row = 0; row < FModuleTable->topLevelItemCount(); ++row)
         setRowPicture(row, NotConnected);
 }
 
 void ModuleListWindow::markLinkedModule()
 {
-    const QString ip = QString::fromStdString(mainWindow.bridge().RemoteIP());
-    for (int row = 0; row < moduleTable->topLevelItemCount(); ++row) {
-        if (moduleTable->topLevelItem(row)->text(1) == ip) {
+    const QString ip = QString::fromStdString(FMainWindow.bridge().remoteIp());
+    for (int row = 0; row < FModuleTable->topLevelItemCount(); ++row) {
+        if (FModuleTable->topLevelItem(row)->text(1) == ip) {
             setRowPicture(row, Connected);
             break;
         }
     }
-    moduleTable->show();
+    FModuleTable->show();
 }
 
 void ModuleListWindow::moduleRowDoubleClick()
 {
-    QTreeWidgetItem* selected = moduleTable->currentItem();
-    if (moduleTable->topLevelItemCount() == 0 || !selected || !selected->isSelected())
+    QTreeWidgetItem* selected = FModuleTable->currentItem();
+    if (FModuleTable->topLevelItemCount() == 0 || !selected || !selected->isSelected())
         return;
     // Read the row before anything below can change the list.
     const std::string ip = selected->text(1).toStdString();
     const std::string port = selected->text(2).toStdString();
     unmarkAllModules();
-    mainWindow.bridge().SetWiFiActive(false);
+    FMainWindow.bridge().setWifiActive(false);
     const std::string ipPort = ip + ":" + port;
-    const std::string shownIp = mainWindow.showRemoteModule(ipPort);
-    settingsStore.Write(ProgramSettings::ModuleIpPort, ipPort);
-    settingsStore.Write(ProgramSettings::ModuleName, shownIp);
-    mainWindow.bridge().SetRemoteIP(ip);
-    mainWindow.bridge().SetRemotePort(port);
-    mainWindow.bridge().SetWiFiActive(true);
+    const std::string shownIp = FMainWindow.showRemoteModule(ipPort);
+    FSettingsStore.write(ProgramSettings::ModuleIpPort, ipPort);
+    FSettingsStore.write(ProgramSettings::ModuleName, shownIp);
+    FMainWindow.bridge().setRemoteIp(ip);
+    FMainWindow.bridge().setRemotePort(port);
+    FMainWindow.bridge().setWifiActive(true);
 }
 
 void ModuleListWindow::setStateColour(const QColor& colour)
 {
-    QPalette palette = stateLabel->palette();
+    QPalette palette = FStateLabel->palette();
     palette.setColor(QPalette::WindowText, colour);
-    stateLabel->setPalette(palette);
+    FStateLabel->setPalette(palette);
 }
 
 void ModuleListWindow::showSearching()
 {
-    searchBusy->show();
-    searchBusy->start();
-    moduleTable->hide();
-    moduleTable->setGeometry(rect());
+    FSearchBusy->show();
+    FSearchBusy->start();
+    FModuleTable->hide();
+    FModuleTable->setGeometry(rect());
     setStateColour(QColor("#0080ff"));
-    stateLabel->setText("WiFi searching\r\nwait...");
+    FStateLabel->setText("WiFi searching\r\nwait...");
     show();
     raise();
 }
@@ -188,10 +188,10 @@ void ModuleListWindow::showSearching()
 void ModuleListWindow::showModules(const std::vector<ModuleListItem>& modules, size_t count,
                                    const std::optional<std::string>& linkedIp)
 {
-    moduleTable->clear();
+    FModuleTable->clear();
     for (size_t i = 0; i < count && i < modules.size(); ++i) {
         const ModuleListItem& item = modules[i];
-        auto* row = new QTreeWidgetItem(moduleTable,
+        auto* row = new QTreeWidgetItem(FModuleTable,
                                         {"", QString::fromStdString(item.ip), QString::fromStdString(item.port),
                                          QString::fromStdString(item.name), QString::fromStdString(item.baudRate)});
         row->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
@@ -202,18 +202,18 @@ void ModuleListWindow::showModules(const std::vector<ModuleListItem>& modules, s
         row->setData(0, Qt::UserRole, linked ? Connected : NotConnected);
         row->setIcon(0, rowIcon(linked ? Connected : NotConnected));
     }
-    moduleTable->show();
+    FModuleTable->show();
 }
 
 void ModuleListWindow::showNotFound()
 {
     setStateColour(Qt::red);
     // A lone carriage return does not break a label's line.
-    stateLabel->setText("WiFi\nNot found !");
+    FStateLabel->setText("WiFi\nNot found !");
 }
 
 void ModuleListWindow::stopSearchBusy()
 {
-    searchBusy->stop();
-    searchBusy->hide();
+    FSearchBusy->stop();
+    FSearchBusy->hide();
 }

@@ -18,7 +18,7 @@ class QTreeWidget;
 // settings store keeps its placement and shares the main window's settings key.
 class ModuleListWindow : public QWidget {
 public:
-    ModuleListWindow(const std::string& programPath, MainWindow& mainWindow);
+    ModuleListWindow(const std::string& programPath, MainWindow& owner);
     ~ModuleListWindow() override;
 
     // A search has started: the window comes up saying so, its list hidden.
@@ -52,10 +52,10 @@ private:
     void setRowPicture(int row, int picture);
     void setStateColour(const QColor& colour);
 
-    QtFormWindow placement;
-    SettingsStore settingsStore;
-    QLabel* stateLabel;
-    BusyIndicator* searchBusy;
-    QTreeWidget* moduleTable;
-    MainWindow& mainWindow;
+    QtFormWindow FPlacement;
+    SettingsStore FSettingsStore;
+    QLabel* FStateLabel;
+    BusyIndicator* FSearchBusy;
+    QTreeWidget* FModuleTable;
+    MainWindow& FMainWindow;
 };

@@ -2,24 +2,24 @@
 
 #include <vector>
 
-std::string ExtractFilePath(const std::string& path)
+std::string extractFilePath(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string ExtractFileName(const std::string& path)
+std::string extractFileName(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string MinimizeName(const std::string& path, int maxWidth, const std::function<int(const std::string&)>& width)
+std::string minimizeName(const std::string& path, int maxWidth, const std::function<int(const std::string&)>& width)
 {
     if (width(path) <= maxWidth)
         return path;
     const std::string root = path.starts_with('/') ? "/" : "";
-    const std::string last = ExtractFileName(path);
+    const std::string last = extractFileName(path);
     std::vector<std::string> folders;
     for (std::size_t at = root.size(); at < path.size() - last.size();) {
         const auto slash = path.find('/', at);

@@ -12,20 +12,20 @@ std::string trimBlanks(const std::string& text)
 }
 } // namespace
 
-std::string arrived(const std::string& ComPort) { return "New Serial Port connected to PC: " + ComPort; }
+std::string arrived(const std::string& comPort) { return "New Serial Port connected to PC: " + comPort; }
 
-std::vector<std::string> portList(const std::vector<std::string>& ports, const std::string& ComPort)
+std::vector<std::string> portList(const std::vector<std::string>& ports, const std::string& comPort)
 {
     if (ports.empty())
         return {"No available COM Ports", separator};
     std::vector<std::string> lines = {"Available COM Ports", separator};
     for (const auto& port : ports)
-        lines.push_back(trimBlanks(port) + (port == ComPort ? " - New!" : ""));
+        lines.push_back(trimBlanks(port) + (port == comPort ? " - New!" : ""));
     lines.push_back(separator);
     lines.push_back("");
     return lines;
 }
 
-std::string removed(const std::string& ComPort) { return "Serial Port " + ComPort + " removed from PC!"; }
+std::string removed(const std::string& comPort) { return "Serial Port " + comPort + " removed from PC!"; }
 
 } // namespace PortArrivalLines

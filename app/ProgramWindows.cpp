@@ -12,7 +12,7 @@ constexpr int WorkersPollMs = 10;
 
 ProgramWindows::ProgramWindows(MainWindowServices services)
 {
-    const std::string programPath = services.ProgramPath;
+    const std::string programPath = services.programPath;
     mainWindow = std::make_unique<MainWindow>(std::move(services));
     moduleList = std::make_unique<ModuleListWindow>(programPath, *mainWindow);
     mainWindow->setModuleList(moduleList.get());
@@ -33,15 +33,15 @@ bool ProgramWindows::workersEnded() const
 
 void ProgramWindows::endWhenWorkersEnd(std::function<void()> end)
 {
-    if (endPoll.isActive())
+    if (FEndPoll.isActive())
         return;
     moduleList->hide();
-    endClock.start();
-    QObject::connect(&endPoll, &QTimer::timeout, [this, end = std::move(end)] {
-        if (!workersEnded() && endClock.elapsed() < WorkersEndWithinMs)
+    FEndClock.start();
+    QObject::connect(&FEndPoll, &QTimer::timeout, [this, end = std::move(end)] {
+        if (!workersEnded() && FEndClock.elapsed() < WorkersEndWithinMs)
             return;
-        endPoll.stop();
+        FEndPoll.stop();
         end();
     });
-    endPoll.start(WorkersPollMs);
+    FEndPoll.start(WorkersPollMs);
 }

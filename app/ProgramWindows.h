@@ -32,6 +32,6 @@ public:
     std::unique_ptr<ModuleListWindow> moduleList;
 
 private:
-    QTimer endPoll;
-    QElapsedTimer endClock;
+    QTimer FEndPoll;
+    QElapsedTimer FEndClock;
 };

@@ -4,24 +4,24 @@
 #include <QScreen>
 #include <QWidget>
 
-std::string QtFormWindow::Name() const { return FWidget.objectName().toStdString(); }
-int QtFormWindow::Left() const { return FWidget.x(); }
-int QtFormWindow::Top() const { return FWidget.y(); }
-int QtFormWindow::Width() const { return FWidget.width(); }
-int QtFormWindow::Height() const { return FWidget.height(); }
-void QtFormWindow::SetLeft(int v) { FWidget.move(v, FWidget.y()); }
-void QtFormWindow::SetTop(int v) { FWidget.move(FWidget.x(), v); }
-void QtFormWindow::SetWidth(int v) { FWidget.resize(v, FWidget.height()); }
-void QtFormWindow::SetHeight(int v) { FWidget.resize(FWidget.width(), v); }
+std::string QtFormWindow::name() const { return FWidget.objectName().toStdString(); }
+int QtFormWindow::left() const { return FWidget.x(); }
+int QtFormWindow::top() const { return FWidget.y(); }
+int QtFormWindow::width() const { return FWidget.width(); }
+int QtFormWindow::height() const { return FWidget.height(); }
+void QtFormWindow::setLeft(int v) { FWidget.move(v, FWidget.y()); }
+void QtFormWindow::setTop(int v) { FWidget.move(FWidget.x(), v); }
+void QtFormWindow::setWidth(int v) { FWidget.resize(v, FWidget.height()); }
+void QtFormWindow::setHeight(int v) { FWidget.resize(FWidget.width(), v); }
 
-TWindowState QtFormWindow::WindowState() const
+TWindowState QtFormWindow::windowState() const
 {
     if (FWidget.isMaximized())
         return wsMaximized;
     return FWidget.isMinimized() ? wsMinimized : wsNormal;
 }
 
-void QtFormWindow::SetWindowState(TWindowState v)
+void QtFormWindow::setWindowState(TWindowState v)
 {
     const Qt::WindowStates others = FWidget.windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized);
     if (v == wsMaximized)
@@ -32,13 +32,13 @@ void QtFormWindow::SetWindowState(TWindowState v)
         FWidget.setWindowState(others);
 }
 
-int QtFormWindow::ScreenWidth() const
+int QtFormWindow::screenWidth() const
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() : 0;
 }
 
-int QtFormWindow::ScreenHeight() const
+int QtFormWindow::screenHeight() const
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().height() : 0;

@@ -50,6 +50,6 @@ void StatusBarPanels::setPanel1Dark(bool dark)
 bool StatusBarPanels::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        emit PanelClick(watched == FPanel0 ? 0 : 1);
+        emit panelClick(watched == FPanel0 ? 0 : 1);
     return QFrame::eventFilter(watched, event);
 }

@@ -18,7 +18,7 @@ public:
     bool panel1Dark() const { return FDark; }
 
 signals:
-    void PanelClick(int PanelIndex);
+    void panelClick(int panelIndex);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

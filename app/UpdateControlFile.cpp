@@ -43,13 +43,13 @@ std::optional<UpdateControlFile> parseUpdateControlFile(const std::string& text)
     std::map<std::string, std::string> values;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        line = TrimText(line);
+        line = trimText(line);
         if (line.empty() || line.front() == '#')
             continue;
         const auto equals = line.find('=');
         if (equals == std::string::npos)
             return std::nullopt;
-        values[TrimText(line.substr(0, equals))] = TrimText(line.substr(equals + 1));
+        values[trimText(line.substr(0, equals))] = trimText(line.substr(equals + 1));
     }
     UpdateControlFile file{values["version"], values["description"], values["package"], values["sha256"]};
     std::transform(file.sha256.begin(), file.sha256.end(), file.sha256.begin(),

@@ -41,37 +41,37 @@ QString freePath(const QDir& folder, const QString& name)
 UpdateWizard::UpdateWizard(const QUrl& controlFile, const QString& ownVersion, const QString& downloadFolder,
                            QWidget* parent)
     : QDialog(parent), FCheck(controlFile, ownVersion, this), FDownloadFolder(downloadFolder),
-      stateLabel(new QLabel("Checking for a newer version ...", this)), downloadGauge(new QProgressBar(this)),
-      downloadButton(new QPushButton("Download", this)), installButton(new QPushButton("Install", this))
+      FStateLabel(new QLabel("Checking for a newer version ...", this)), FDownloadGauge(new QProgressBar(this)),
+      FDownloadButton(new QPushButton("Download", this)), FInstallButton(new QPushButton("Install", this))
 {
     setObjectName("WebUpdateWizard1");
     setWindowTitle("Qs Revevovaru RAR32");
-    stateLabel->setObjectName("lbState");
-    stateLabel->setWordWrap(true);
-    stateLabel->setTextFormat(Qt::PlainText); // the server's description is not markup
-    stateLabel->setMinimumWidth(380);
-    downloadGauge->setObjectName("pbDownload");
-    downloadGauge->setRange(0, 100);
-    downloadGauge->setValue(0);
-    downloadButton->setObjectName("btnDownload");
-    downloadButton->setEnabled(false);
-    installButton->setObjectName("btnInstall");
-    installButton->setEnabled(false);
+    FStateLabel->setObjectName("lbState");
+    FStateLabel->setWordWrap(true);
+    FStateLabel->setTextFormat(Qt::PlainText); // the server's description is not markup
+    FStateLabel->setMinimumWidth(380);
+    FDownloadGauge->setObjectName("pbDownload");
+    FDownloadGauge->setRange(0, 100);
+    FDownloadGauge->setValue(0);
+    FDownloadButton->setObjectName("btnDownload");
+    FDownloadButton->setEnabled(false);
+    FInstallButton->setObjectName("btnInstall");
+    FInstallButton->setEnabled(false);
     auto* closeButton = new QPushButton("Close", this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(downloadButton);
-    buttons->addWidget(installButton);
+    buttons->addWidget(FDownloadButton);
+    buttons->addWidget(FInstallButton);
     buttons->addWidget(closeButton);
     auto* page = new QVBoxLayout(this);
-    page->addWidget(stateLabel);
-    page->addWidget(downloadGauge);
+    page->addWidget(FStateLabel);
+    page->addWidget(FDownloadGauge);
     page->addLayout(buttons);
 
     connect(&FCheck, &UpdateCheck::finished, this, &UpdateWizard::checked);
-    connect(downloadButton, &QPushButton::clicked, this, &UpdateWizard::download);
-    connect(installButton, &QPushButton::clicked, this, &UpdateWizard::install);
+    connect(FDownloadButton, &QPushButton::clicked, this, &UpdateWizard::download);
+    connect(FInstallButton, &QPushButton::clicked, this, &UpdateWizard::install);
     connect(&FInstaller, &PackageInstaller::finished, this, &UpdateWizard::installed);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -88,11 +88,11 @@ void UpdateWizard::showEvent(QShowEvent* event)
 void UpdateWizard::checked()
 {
     if (!FCheck.errorText().isEmpty()) {
-        stateLabel->setText("The update check failed: " + FCheck.errorText());
+        FStateLabel->setText("The update check failed: " + FCheck.errorText());
         return;
     }
     if (!FCheck.newVersionAvailable()) {
-        stateLabel->setText("This is the current version (the server offers " + FCheck.newVersionInfo() + ").");
+        FStateLabel->setText("This is the current version (the server offers " + FCheck.newVersionInfo() + ").");
         return;
     }
     QString text = "Version " + FCheck.newVersionInfo() + " is available.";
@@ -101,17 +101,17 @@ void UpdateWizard::checked()
         text += "\n" + description;
     if (!FCheck.packageTrusted()) {
         text += "\nIt cannot be downloaded: the update control file and the package must come over https.";
-        stateLabel->setText(text);
+        FStateLabel->setText(text);
         return;
     }
-    stateLabel->setText(text);
-    downloadButton->setEnabled(true);
+    FStateLabel->setText(text);
+    FDownloadButton->setEnabled(true);
 }
 
 void UpdateWizard::download()
 {
-    downloadButton->setEnabled(false);
-    stateLabel->setText("Downloading " + FCheck.packageUrl().toString() + " ...");
+    FDownloadButton->setEnabled(false);
+    FStateLabel->setText("Downloading " + FCheck.packageUrl().toString() + " ...");
     QNetworkRequest request(FCheck.packageUrl());
     request.setTransferTimeout(UpdateCheck::TransferTimeoutMs);
     QNetworkReply* reply = FNetwork.get(request);
@@ -120,7 +120,7 @@ void UpdateWizard::download()
             reply->setProperty(oversized, true);
             reply->abort();
         } else if (total > 0) {
-            downloadGauge->setValue(static_cast<int>(received * 100 / total));
+            FDownloadGauge->setValue(static_cast<int>(received * 100 / total));
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { downloaded(reply); });
@@ -130,21 +130,21 @@ void UpdateWizard::downloaded(QNetworkReply* reply)
 {
     reply->deleteLater();
     if (reply->property(oversized).toBool()) {
-        stateLabel->setText("The download was stopped: the package is larger than " +
+        FStateLabel->setText("The download was stopped: the package is larger than " +
                             QString::number(largestPackage / (1024 * 1024)) + " MB.");
-        downloadButton->setEnabled(true);
+        FDownloadButton->setEnabled(true);
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        stateLabel->setText("The download failed: " + reply->errorString());
-        downloadButton->setEnabled(true);
+        FStateLabel->setText("The download failed: " + reply->errorString());
+        FDownloadButton->setEnabled(true);
         return;
     }
     const QByteArray package = reply->readAll();
     // Only a package that is exactly the one the control file names may be run.
     const QByteArray sha256 = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
     if (sha256 != QByteArray::fromStdString(FCheck.controlFile()->sha256)) {
-        stateLabel->setText("The package was refused: its SHA-256 does not match the update control file. "
+        FStateLabel->setText("The package was refused: its SHA-256 does not match the update control file. "
                             "Nothing was saved.");
         return;
     }
@@ -152,27 +152,27 @@ void UpdateWizard::downloaded(QNetworkReply* reply)
     // A relative folder would put the package wherever the program was started.
     if (!QDir::isAbsolutePath(FDownloadFolder) || !QDir().mkpath(FDownloadFolder) ||
         !file.open(QIODevice::WriteOnly) || file.write(package) != package.size() || !file.commit()) {
-        stateLabel->setText("The package could not be saved in " + FDownloadFolder + ".");
+        FStateLabel->setText("The package could not be saved in " + FDownloadFolder + ".");
         return;
     }
-    downloadGauge->setValue(100);
+    FDownloadGauge->setValue(100);
     FPackagePath = file.fileName();
-    stateLabel->setText("The package is verified and saved as " + FPackagePath + ". Install it to update.");
-    installButton->setEnabled(true);
+    FStateLabel->setText("The package is verified and saved as " + FPackagePath + ". Install it to update.");
+    FInstallButton->setEnabled(true);
 }
 
 void UpdateWizard::install()
 {
-    installButton->setEnabled(false);
-    stateLabel->setText("Installing " + FPackagePath + " ...");
+    FInstallButton->setEnabled(false);
+    FStateLabel->setText("Installing " + FPackagePath + " ...");
     FInstaller.install(FPackagePath);
 }
 
 void UpdateWizard::installed(PackageInstaller::Outcome outcome, const QString& text)
 {
-    stateLabel->setText(text);
+    FStateLabel->setText(text);
     if (outcome == PackageInstaller::Outcome::Failed) {
-        installButton->setEnabled(true); // another try, once whatever stopped it is mended
+        FInstallButton->setEnabled(true); // another try, once whatever stopped it is mended
         return;
     }
     if (outcome != PackageInstaller::Outcome::Installed)

@@ -39,8 +39,8 @@ private:
     QString FPackagePath;
     bool FStarted = false;
     bool FRestartAsked = false;
-    QLabel* stateLabel;
-    QProgressBar* downloadGauge;
-    QPushButton* downloadButton;
-    QPushButton* installButton;
+    QLabel* FStateLabel;
+    QProgressBar* FDownloadGauge;
+    QPushButton* FDownloadButton;
+    QPushButton* FInstallButton;
 };

@@ -4,7 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
     QElapsedTimer clock;
     clock.start();

@@ -6,4 +6,4 @@
 
 // Keeps the event loop turning until done() holds or the limit passes, so that a worker
 // waiting for the main thread can finish. False when the limit passed.
-bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);

@@ -41,7 +41,7 @@ const char* const SettingsKey = "\\Software\\RoZevuvivuzuVEZ32";
 
 void waitUntil(const char* what, const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
 {
-    if (!ProcessEventsUntil(done, limit))
+    if (!processEventsUntil(done, limit))
         throw std::runtime_error(std::string("gave up waiting for ") + what);
 }
 
@@ -64,7 +64,7 @@ public:
             FProcess.kill();
     }
     // The first line the simulator prints: where it serves.
-    QString FirstLine()
+    QString firstLine()
     {
         waitUntil("the simulator", [&] {
             FProcess.waitForReadyRead(10);
@@ -134,19 +134,19 @@ int shoot(const QString& sim, const QString& firmware, const QString& out)
     ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     SettingsFile settings(std::filesystem::path(config.path().toStdString()) / ProgramName / "settings.json");
     // A new user whose module searches stay on this machine.
-    settings.Write(SettingsKey, ProgramSettings::UpdateUrl.name, closedLoopbackUrl().toStdString());
-    settings.Write(SettingsKey, ProgramSettings::Broadcast.name, std::string("127.255.255.255"));
+    settings.write(SettingsKey, ProgramSettings::UpdateUrl.name, closedLoopbackUrl().toStdString());
+    settings.write(SettingsKey, ProgramSettings::Broadcast.name, std::string("127.255.255.255"));
 
     Simulator target(sim, {"serial"});
-    const QString pty = target.FirstLine().section(' ', 1);
+    const QString pty = target.firstLine().section(' ', 1);
     Simulator atModule(sim, {"wifi", "--ip", "127.0.0.2", "--data-port", "8899", "--kind", "at"});
     Simulator espModule(sim, {"wifi", "--ip", "127.0.0.3", "--data-port", "8899", "--kind", "esp"});
-    if (pty.isEmpty() || !atModule.FirstLine().startsWith("MODULE") || !espModule.FirstLine().startsWith("MODULE"))
+    if (pty.isEmpty() || !atModule.firstLine().startsWith("MODULE") || !espModule.firstLine().startsWith("MODULE"))
         throw std::runtime_error("the simulator did not start");
 
     QtMainThread mainThread;
     LibUdevSource devices;
-    ProgramWindows windows(MainWindowServices{mainThread, devices, nullptr, [] { return MakeSystemAdapterSource(); },
+    ProgramWindows windows(MainWindowServices{mainThread, devices, nullptr, [] { return makeSystemAdapterSource(); },
                                               std::string("/usr/bin/") + ProgramName, config.path()});
     MainWindow& form = *windows.mainWindow;
     ModuleListWindow& list = *windows.moduleList;
@@ -181,14 +181,14 @@ int shoot(const QString& sim, const QString& firmware, const QString& out)
     control<QComboBox>(form, "ComboBox6")->setEditText("127.0.0.1");
     control<QPushButton>(form, "AdvGlowButton3")->click();
     waitUntil("the module search", [&] { return statusBar->panelText(0) == "WiFi found: 2"; });
-    waitUntil("the search's end", [&] { return form.bridge().QsBootCanClose(); });
+    waitUntil("the search's end", [&] { return form.bridge().qsBootCanClose(); });
     const auto found = table->findItems("127.0.0.3", Qt::MatchExactly, 1);
     if (found.isEmpty())
         throw std::runtime_error("the module list lacks 127.0.0.3");
     table->setCurrentItem(found.first());
     emit table->itemDoubleClicked(found.first(), 1);
     waitUntil("the module's link", [&] {
-        return moduleGroup->title() == " Connected " && form.bridge().RemoteIP() == "127.0.0.3" &&
+        return moduleGroup->title() == " Connected " && form.bridge().remoteIp() == "127.0.0.3" &&
                ModuleListWindow::rowPicture(table, table->indexOfTopLevelItem(found.first())) ==
                    ModuleListWindow::Connected;
     });
@@ -208,7 +208,7 @@ int shoot(const QString& sim, const QString& firmware, const QString& out)
     waitUntil("the link to end", [&] { return moduleGroup->title() == " Disconnected "; });
     form.close();
     // The windows go once what they started has ended, as when the program ends.
-    ProcessEventsUntil([&] { return windows.workersEnded(); }, 30s);
+    processEventsUntil([&] { return windows.workersEnded(); }, 30s);
     return 0;
 }
 

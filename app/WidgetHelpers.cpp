@@ -41,7 +41,7 @@ void keepOnMonitor(QWidget& window)
                             screen == QGuiApplication::primaryScreen()});
     const QRect frame = window.frameGeometry();
     const FormBounds placed =
-        KeepFormOnMonitor(FormBounds{frame.x(), frame.y(), frame.width(), frame.height()}, monitors);
-    if (placed.Left != frame.x() || placed.Top != frame.y())
-        window.move(placed.Left, placed.Top);
+        keepFormOnMonitor(FormBounds{frame.x(), frame.y(), frame.width(), frame.height()}, monitors);
+    if (placed.left != frame.x() || placed.top != frame.y())
+        window.move(placed.left, placed.top);
 }

@@ -16,12 +16,12 @@ int main(int argc, char** argv)
     const auto devices = makeSystemDeviceSource();
 
     ProgramWindows windows(MainWindowServices{mainThread, *devices, makeSystemDeviceMonitor(*devices),
-                                              [] { return MakeSystemAdapterSource(); },
+                                              [] { return makeSystemAdapterSource(); },
                                               QCoreApplication::applicationFilePath().toStdString(),
                                               QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)});
     // The event loop ends once the runs the window started have: they may still be waiting for it.
     QObject::connect(
-        windows.mainWindow.get(), &MainWindow::Closed, &app, [&] { windows.endWhenWorkersEnd([&app] { app.quit(); }); },
+        windows.mainWindow.get(), &MainWindow::closed, &app, [&] { windows.endWhenWorkersEnd([&app] { app.quit(); }); },
         Qt::QueuedConnection);
     windows.mainWindow->show();
     return app.exec();

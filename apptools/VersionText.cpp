@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-std::string GetVersionText() { return versionText(APP_VERSION); }
+std::string getVersionText() { return versionText(APP_VERSION); }
 
 std::string versionText(const std::string& version)
 {

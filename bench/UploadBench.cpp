@@ -126,7 +126,7 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
         return {};
     std::unique_ptr<ChildProcess> server;
     EventLoop loop;
-    auto run = CommandRun::Create(loop);
+    auto run = CommandRun::create(loop);
     RunSetup setup;
     setup.command = bcWriteMemory;
     setup.link.kind = wifi ? LinkSettings::Kind::BridgeModule : LinkSettings::Kind::Serial;
@@ -160,10 +160,10 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
         void ended(const RunResult&) override { done = true; }
     };
     const auto timing = std::make_shared<Timing>();
-    run->AddObserver(timing);
+    run->addObserver(timing);
     Measurement& m = timing->m;
     const auto start = Clock::now();
-    run->Start();
+    run->start();
     loop.runUntil([&] { return timing->done; }, std::chrono::minutes(10));
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (server)

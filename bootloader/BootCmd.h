@@ -11,7 +11,7 @@ enum TBootCmd : uint16_t {
     bcWriteMemory = 0x31,
     bcErase = 0x43,
     bcExtendedErase = 0x44,
-    bcWriteProtect = 0x63,     // the sectors set with SetProtectSectors
+    bcWriteProtect = 0x63,     // the sectors set with setProtectSectors
     bcWriteUnprotect = 0x73,
     bcReadoutProtect = 0x82,
     bcReadoutUnprotect = 0x92, // erases the whole flash

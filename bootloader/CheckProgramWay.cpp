@@ -69,14 +69,14 @@ bool CheckProgramWay::start()
                     " above what its bootloader uses");
     for (size_t at = 0; at < load->bytes.size(); at += largestWrite) {
         const std::string_view block = std::string_view(load->bytes).substr(at, largestWrite);
-        if (!FRun.WriteMemory(load->address + static_cast<uint32_t>(at), block))
+        if (!FRun.writeMemory(load->address + static_cast<uint32_t>(at), block))
             return fail("the check program could not be written into the chip's RAM (" + FRun.FLastErrorDesc + ")");
     }
     FGoSent = true;
-    if (!FRun.StartAt(load->address))
+    if (!FRun.startAt(load->address))
         return fail("the check program could not be started (" + FRun.FLastErrorDesc + ")");
     FState = State::Running;
-    FRun.Delay(FRun.FTiming.programStartMs);
+    FRun.delay(FRun.FTiming.programStartMs);
     return true;
 }
 
@@ -84,15 +84,15 @@ std::optional<Answer> CheckProgramWay::ask(const Answer& request, uint32_t lengt
 {
     for (int attempt = 1; attempt <= FRun.FTiming.programAttempts; ++attempt) {
         if (attempt > 1) {
-            FRun.Tell(&RunObserver::debugNote, "the check program's answer " + fault + ": asked again");
+            FRun.tell(&RunObserver::debugNote, "the check program's answer " + fault + ": asked again");
             quietLine();
         }
         Answer asked = request;
         asked.sequence = ++FSequence;
-        FRun.SendFrame(CheckProgramFrames::request(asked.kind, asked.sequence, asked.address, length, initialCrc));
+        FRun.sendFrame(CheckProgramFrames::request(asked.kind, asked.sequence, asked.address, length, initialCrc));
         if (auto answer = awaitAnswer(asked, fault))
             return answer;
-        if (FRun.FStop.isSet() || FRun.LinkBroke() || !FRun.FProtocolError.empty())
+        if (FRun.FStop.isSet() || FRun.linkBroke() || !FRun.FProtocolError.empty())
             break;
     }
     return std::nullopt;
@@ -101,7 +101,7 @@ std::optional<Answer> CheckProgramWay::ask(const Answer& request, uint32_t lengt
 std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::string& fault)
 {
     using namespace std::chrono;
-    const int waitMs = FRun.FTiming.programAnswerMs + FRun.LineMs(requestLength + answerLength);
+    const int waitMs = FRun.FTiming.programAnswerMs + FRun.lineMs(requestLength + answerLength);
     const auto deadline = steady_clock::now() + milliseconds(waitMs);
     std::string bytes;
     for (;;) {
@@ -114,7 +114,7 @@ std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::s
             bytes.erase(0, answerLength);
             const Answer& answer = *read.answer;
             if (answer.sequence != request.sequence) {
-                FRun.Tell(&RunObserver::debugNote, "passed over a late answer of the check program");
+                FRun.tell(&RunObserver::debugNote, "passed over a late answer of the check program");
                 continue;
             }
             if (answer.kind != request.kind || answer.address != request.address) {
@@ -133,7 +133,7 @@ std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::s
             return std::nullopt;
         }
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-        const std::string piece = left > 0 && !FRun.FStop.isSet() ? FRun.Receive(static_cast<int>(left)) : std::string();
+        const std::string piece = left > 0 && !FRun.FStop.isSet() ? FRun.receive(static_cast<int>(left)) : std::string();
         if (piece.empty())
             break;
         bytes += piece;
@@ -145,8 +145,8 @@ std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::s
 
 void CheckProgramWay::quietLine()
 {
-    while (FRun.DataLink().CanRead(FRun.FTiming.replySilenceMs) && !FRun.FStop.isSet())
-        FRun.DataLink().DiscardInput();
+    while (FRun.dataLink().canRead(FRun.FTiming.replySilenceMs) && !FRun.FStop.isSet())
+        FRun.dataLink().discardInput();
 }
 
 bool CheckProgramWay::finish()
@@ -159,15 +159,15 @@ bool CheckProgramWay::finish()
     std::string fault;
     const bool confirmed = ask(Answer{Kind::Reset, 0, 0, 0}, 0, 0, fault).has_value();
     // The chip starts again in its bootloader, BOOT0 being still high.
-    FRun.Delay(FRun.FTiming.chipRestartMs);
+    FRun.delay(FRun.FTiming.chipRestartMs);
     const std::string reasonBefore = FRun.FLastErrorDesc;
     const bool failedBefore = FRun.FFailed;
     const bool noAnswerBefore = FRun.FNoAnswer;
     FRun.FLastErrorDesc.clear();
     // Where BOOT0 did not hold, or the program never took its last request, a link that
     // drives the board's reset brings the chip into its bootloader itself.
-    const bool back = FRun.Synchronise(false) || (FRun.DataLink().Capabilities().boardLines &&
-                                                  FRun.EnterBootloader() && FRun.Synchronise(false));
+    const bool back = FRun.synchronise(false) || (FRun.dataLink().capabilities().boardLines &&
+                                                  FRun.enterBootloader() && FRun.synchronise(false));
     if (!back) {
         FRun.FFailed = true;
         FRun.FLastErrorDesc = "the chip did not come back into its bootloader after the check program (" +
@@ -189,7 +189,7 @@ int CheckProgramWay::overheadMs() const
         return 0;
     // Each written block also carries its command, address and count with their checks.
     const size_t blocks = (load->bytes.size() + largestWrite - 1) / largestWrite;
-    return FRun.LineMs(load->bytes.size() + blocks * 10 + 2 * answerLength) + FRun.FTiming.programStartMs +
+    return FRun.lineMs(load->bytes.size() + blocks * 10 + 2 * answerLength) + FRun.FTiming.programStartMs +
            FRun.FTiming.chipRestartMs;
 }
 

@@ -9,14 +9,14 @@
 #include <exception>
 #include <stdexcept>
 
-std::shared_ptr<CommandRun> CommandRun::Create(MainThread& mainThread)
+std::shared_ptr<CommandRun> CommandRun::create(MainThread& mainThread)
 {
     return std::shared_ptr<CommandRun>(new CommandRun(mainThread));
 }
 
 CommandRun::CommandRun(MainThread& mainThread) : FMain(mainThread) {}
 
-void CommandRun::SetThreadStop(bool v)
+void CommandRun::setThreadStop(bool v)
 {
     if (v)
         FStop.set();
@@ -24,30 +24,30 @@ void CommandRun::SetThreadStop(bool v)
         FStop.clear();
 }
 
-void CommandRun::Start()
+void CommandRun::start()
 {
     // The thread holds the run until it ends; whoever must wait for every worker (a
     // program that ends) waits on SelfFreeingThread.
-    SelfFreeingThread::start([self = shared_from_this()] { self->Execute(); });
+    SelfFreeingThread::start([self = shared_from_this()] { self->execute(); });
 }
 
-void CommandRun::Execute()
+void CommandRun::execute()
 {
     // Bootloader traffic is timing-sensitive.
     raiseThisThreadPriority();
     FStop.clear();
     for (int tried = 1;; ++tried) {
-        RunCommand();
-        if (tried > FRetries || !MayTryAgain())
+        runCommand();
+        if (tried > FRetries || !mayTryAgain())
             break;
-        Tell(&RunObserver::retrying, tried + 1, FRetries + 1, EndResult());
-        Delay(FTiming.retryPauseMs);
+        tell(&RunObserver::retrying, tried + 1, FRetries + 1, endResult());
+        delay(FTiming.retryPauseMs);
         if (FStop.isSet())
             break;
-        ResetForTry();
+        resetForTry();
     }
     // The run's last use of the main thread.
-    FMain.post([self = shared_from_this(), result = EndResult()] {
+    FMain.post([self = shared_from_this(), result = endResult()] {
         for (const auto& observer : self->FObservers)
             observer->ended(result);
     });
@@ -55,13 +55,13 @@ void CommandRun::Execute()
 
 // A target that answers and refuses (a protected chip, a failed verify) would refuse
 // again; one that never answered, or whose link went, may answer another time.
-bool CommandRun::MayTryAgain() const
+bool CommandRun::mayTryAgain() const
 {
     return FFailed && (FNoAnswer || FLinkDropped) && !FFileRefused && !FLinkFailed && !FSerialNumberKept &&
            !FStop.isSet();
 }
 
-void CommandRun::ResetForTry()
+void CommandRun::resetForTry()
 {
     FProtocolError.clear();
     FDatagramsSeen.clear();
@@ -79,7 +79,7 @@ void CommandRun::ResetForTry()
     FUniqueId.clear();
 }
 
-RunResult CommandRun::EndResult() const
+RunResult CommandRun::endResult() const
 {
     using Kind = RunResult::Kind;
     if (FFileRefused)
@@ -93,23 +93,23 @@ RunResult CommandRun::EndResult() const
     return {};
 }
 
-void CommandRun::RefuseFile(const std::string& reason)
+void CommandRun::refuseFile(const std::string& reason)
 {
     FFailed = true;
     FFileRefused = true;
     FLastErrorDesc = reason;
-    Tell(&RunObserver::fileRefused, reason);
+    tell(&RunObserver::fileRefused, reason);
 }
 
-void CommandRun::RunCommand()
+void CommandRun::runCommand()
 {
     try {
         // The file is read and accepted before the target is touched.
-        if (FCommand == bcWriteMemory && !LoadImage()) {
+        if (FCommand == bcWriteMemory && !loadFirmware()) {
             FFailed = true;
         } else {
-            Tell(&RunObserver::connecting);
-            RunOnLink();
+            tell(&RunObserver::connecting);
+            runOnLink();
         }
     } catch (const std::exception& e) {
         // A failed run must never look like a clean one.
@@ -121,106 +121,106 @@ void CommandRun::RunCommand()
     }
     try {
         if (FLeaveBootloader)
-            LeaveBootloader();
+            leaveBootloader();
     } catch (...) {
         // The owner's handler failed while the target was put back; the run has its outcome.
         FFailed = true;
     }
     try {
-        Tell(&RunObserver::disconnected, FLastErrorDesc, FFailed);
+        tell(&RunObserver::disconnected, FLastErrorDesc, FFailed);
     } catch (...) {
         // The owner's handler failed; the link must still be closed.
     }
-    CloseLink();
+    closeLink();
 }
 
-void CommandRun::RunOnLink()
+void CommandRun::runOnLink()
 {
-    if (!OpenLink())
+    if (!openLink())
         return;
     if (FCommand == bcHardReset || FCommand == bcBoot0High || FCommand == bcBoot0Low) {
-        RunBoardControl();
+        runBoardControl();
         return;
     }
-    Tell(&RunObserver::linkOpened, FLink->Name(), FLinkResult, FLink->Capabilities().serialDevice);
-    if (const std::string why = FLink->LowLatencyMissing(); !why.empty())
-        Tell(&RunObserver::lowLatencyUnavailable, why);
+    tell(&RunObserver::linkOpened, FLink->name(), FLinkResult, FLink->capabilities().serialDevice);
+    if (const std::string why = FLink->lowLatencyMissing(); !why.empty())
+        tell(&RunObserver::lowLatencyUnavailable, why);
     FLeaveBootloader = true;
-    if (EnterBootloader() && Synchronise())
-        Dispatch();
+    if (enterBootloader() && synchronise())
+        dispatch();
 }
 
-bool CommandRun::OpenLink()
+bool CommandRun::openLink()
 {
     if (!FLinkFactory)
         throw std::logic_error("the command run was given no link");
     FLink = FLinkFactory();
-    FLink->SetStopFlag(&FStop);
-    FLink->Open();
-    FLinkResult = FLink->LastResult();
+    FLink->setStopFlag(&FStop);
+    FLink->open();
+    FLinkResult = FLink->lastResult();
     FLastErrorDesc = FLinkResult.text;
     if (FLinkResult.ok())
         return true;
     FFailed = true;
     FLinkFailed = true;
-    Tell(&RunObserver::linkOpened, FLink->Name(), FLinkResult, FLink->Capabilities().serialDevice);
+    tell(&RunObserver::linkOpened, FLink->name(), FLinkResult, FLink->capabilities().serialDevice);
     return false;
 }
 
-void CommandRun::RunBoardControl()
+void CommandRun::runBoardControl()
 {
     const ControlResult result =
-        FCommand == bcHardReset ? FLink->PulseReset() : FLink->SetBoot0(FCommand == bcBoot0High);
-    FFailed = !BoardControlDone(result, true);
+        FCommand == bcHardReset ? FLink->pulseReset() : FLink->setBoot0(FCommand == bcBoot0High);
+    FFailed = !boardControlDone(result, true);
 }
 
 // asked: the user asked for this control; one the run makes on its own is skipped
 // where the link has no such control (a board put into its bootloader by hand).
-bool CommandRun::BoardControlDone(const ControlResult& result, bool asked)
+bool CommandRun::boardControlDone(const ControlResult& result, bool asked)
 {
     if (result.ok() || (result.outcome == ControlResult::Outcome::NotSupported && !asked))
         return true;
     FFailed = true;
     FLastErrorDesc = result.text;
-    Tell(&RunObserver::boardControlFailed, result.text);
+    tell(&RunObserver::boardControlFailed, result.text);
     return false;
 }
 
-bool CommandRun::EnterBootloader()
+bool CommandRun::enterBootloader()
 {
-    return BoardControlDone(FLink->SetBoot0(true), false) && BoardControlDone(FLink->PulseReset(), false);
+    return boardControlDone(FLink->setBoot0(true), false) && boardControlDone(FLink->pulseReset(), false);
 }
 
-void CommandRun::LeaveBootloader()
+void CommandRun::leaveBootloader()
 {
     // Also after a failed synchronisation, a stop or a failure: the target is left
     // running its program, not waiting in its bootloader. A failure here is the
     // run's only when nothing failed before it.
     const bool failedBefore = FFailed;
     const std::string reasonBefore = FLastErrorDesc;
-    const bool left = BoardControlDone(FLink->SetBoot0(false), false);
-    if (!BoardControlDone(FLink->PulseReset(), false) || !left) {
+    const bool left = boardControlDone(FLink->setBoot0(false), false);
+    if (!boardControlDone(FLink->pulseReset(), false) || !left) {
         if (failedBefore)
             FLastErrorDesc = reasonBefore;
         FFailed = true;
     }
 }
 
-bool CommandRun::Synchronise(bool announce)
+bool CommandRun::synchronise(bool announce)
 {
     const std::string sync(1, static_cast<char>(BootByte::Sync));
     for (int attempt = 1; attempt <= FTiming.syncAttempts; ++attempt) {
-        DataLink().SendString(sync);
-        const std::string reply = Receive(FTiming.syncReceiveMs);
+        dataLink().sendString(sync);
+        const std::string reply = receive(FTiming.syncReceiveMs);
         if (!reply.empty() && FLinkResult.ok() &&
             (static_cast<unsigned char>(reply[0]) == BootByte::Ack ||
              static_cast<unsigned char>(reply[0]) == BootByte::Nack)) {
             if (announce)
-                Tell(&RunObserver::connected);
+                tell(&RunObserver::connected);
             FBlockEventOnStart = true;
-            CmdGet();
+            cmdGet();
             const bool listed = !FFailed;
-            CmdGetId();
+            cmdGetId();
             FBlockEventOnStart = false;
             // A run whose log shows a failed start-up exchange never ends as a success.
             FFailed = !listed || FFailed;
@@ -228,71 +228,71 @@ bool CommandRun::Synchronise(bool announce)
         }
         if (FStop.isSet())
             return false;
-        Delay(FTiming.syncPauseMs);
+        delay(FTiming.syncPauseMs);
     }
     FFailed = true;
     FNoAnswer = true;
     if (FLastErrorDesc.empty())
         FLastErrorDesc = "no answer to the synchronisation (is it in its bootloader?)";
     if (announce)
-        Tell(&RunObserver::connectTimedOut, FLastErrorDesc);
+        tell(&RunObserver::connectTimedOut, FLastErrorDesc);
     return false;
 }
 
-void CommandRun::Dispatch()
+void CommandRun::dispatch()
 {
     switch (FCommand) {
-    case bcGet: CmdGet(); break;
-    case bcGetVersion: CmdGetVersion(); break;
-    case bcGetId: CmdGetId(); break;
-    case bcReadMemory: CmdReadBack(); break;
-    case bcGo: CmdGo(static_cast<uint32_t>(FGoCommandAddress)); break;
-    case bcWriteMemory: CmdUpload(); break;
-    case bcExtendedErase: CmdErase(); break;
+    case bcGet: cmdGet(); break;
+    case bcGetVersion: cmdGetVersion(); break;
+    case bcGetId: cmdGetId(); break;
+    case bcReadMemory: cmdReadBack(); break;
+    case bcGo: cmdGo(static_cast<uint32_t>(FGoCommandAddress)); break;
+    case bcWriteMemory: cmdUpload(); break;
+    case bcExtendedErase: cmdErase(); break;
     case bcReadoutProtect:
     case bcReadoutUnprotect:
     case bcWriteProtect:
-    case bcWriteUnprotect: CmdProtection(FCommand); break;
-    case bcReadOptionBytes: CmdOptionBytes(); break;
-    default: Delay(FTiming.idlePauseMs); break;
+    case bcWriteUnprotect: cmdProtection(FCommand); break;
+    case bcReadOptionBytes: cmdOptionBytes(); break;
+    default: delay(FTiming.idlePauseMs); break;
     }
     // A started program may talk; a bootloader that finished its answer says nothing more.
     const bool started = FCommand == bcGo || (FCommand == bcWriteMemory && FAutoStart);
     if (!started && !FFailed) {
-        FFailed = !CheckRepliesInStep();
-        CheckNothingUnasked();
+        FFailed = !checkRepliesInStep();
+        checkNothingUnasked();
         FFailed = FFailed || !FProtocolError.empty();
     }
 }
 
-void CommandRun::CloseLink()
+void CommandRun::closeLink()
 {
     if (!FLink)
         return;
-    FLink->Close();
+    FLink->close();
     FLink.reset();
 }
 
-void CommandRun::SendCmd(unsigned char code) { SendFrame(BootFrames::command(code)); }
+void CommandRun::sendCmd(unsigned char code) { sendFrame(BootFrames::command(code)); }
 
 // The target sends only what a frame asks for, so whatever waits before the next frame
 // is stale: a reply that came twice (a bridge module may repeat a datagram), or a line
 // that is not a bootloader at all. A byte stream never has any.
-void CommandRun::SendFrame(const std::string& frame)
+void CommandRun::sendFrame(const std::string& frame)
 {
-    CheckNothingUnasked();
+    checkNothingUnasked();
     FRepliesChecked = false;
-    DataLink().SendString(frame);
+    dataLink().sendString(frame);
 }
 
-void CommandRun::CheckNothingUnasked()
+void CommandRun::checkNothingUnasked()
 {
-    const size_t stale = DataLink().DiscardInput();
+    const size_t stale = dataLink().discardInput();
     if (stale == 0 || !FProtocolError.empty())
         return;
-    if (DataLink().Capabilities().datagrams) {
+    if (dataLink().capabilities().datagrams) {
         // A datagram that comes late or twice is the network's doing, not the target's.
-        NoteDropped(std::to_string(stale) + " bytes that came while no command was waiting");
+        noteDropped(std::to_string(stale) + " bytes that came while no command was waiting");
         return;
     }
     FProtocolError = "the target sent " + std::to_string(stale) +
@@ -300,38 +300,38 @@ void CommandRun::CheckNothingUnasked()
     FLastErrorDesc = FProtocolError;
 }
 
-void CommandRun::NoteDropped(const std::string& what)
+void CommandRun::noteDropped(const std::string& what)
 {
     ++FRepliesDropped;
-    Tell(&RunObserver::debugNote, "dropped " + what);
+    tell(&RunObserver::debugNote, "dropped " + what);
 }
 
 // Bytes read on a link that repeats replies may be an earlier block's that came again,
 // taken for this one's where the two cannot be told apart (blank blocks are all alike):
 // whatever was read then cannot be trusted.
-bool CommandRun::ReadBytesTrustworthy()
+bool CommandRun::readBytesTrustworthy()
 {
-    if (!CheckRepliesInStep())
+    if (!checkRepliesInStep())
         return false;
     if (FRepliesDropped == 0)
         return true;
-    NoteUntrustedRead();
+    noteUntrustedRead();
     return false;
 }
 
-void CommandRun::NoteUntrustedRead()
+void CommandRun::noteUntrustedRead()
 {
     FFailed = true;
     FLastErrorDesc = "replies came twice on the way (" + std::to_string(FRepliesDropped) +
                      " dropped): bytes read through this link cannot be trusted";
 }
 
-bool CommandRun::NothingMoreAfterReply()
+bool CommandRun::nothingMoreAfterReply()
 {
-    if (DataLink().Capabilities().datagrams)
-        return CheckRepliesInStep();
-    DataLink().CanRead(FTiming.replySilenceMs);
-    CheckNothingUnasked();
+    if (dataLink().capabilities().datagrams)
+        return checkRepliesInStep();
+    dataLink().canRead(FTiming.replySilenceMs);
+    checkNothingUnasked();
     return FProtocolError.empty();
 }
 
@@ -341,21 +341,21 @@ bool CommandRun::NothingMoreAfterReply()
 // in, whatever else comes must repeat a datagram the run has had; anything else (a
 // refusal the run never saw) means it read the target's replies out of step and its
 // outcome cannot be trusted.
-bool CommandRun::CheckRepliesInStep()
+bool CommandRun::checkRepliesInStep()
 {
-    if (!DataLink().Capabilities().datagrams || !FProtocolError.empty() || FRepliesChecked)
+    if (!dataLink().capabilities().datagrams || !FProtocolError.empty() || FRepliesChecked)
         return true;
     FRepliesChecked = true;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTiming.datagramTailMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !DataLink().CanRead(static_cast<int>(left.count())))
+        if (left.count() <= 0 || !dataLink().canRead(static_cast<int>(left.count())))
             return true;
-        const std::string late = DataLink().RecvPacket(0);
+        const std::string late = dataLink().recvPacket(0);
         if (late.empty())
             return true;
-        if (SeenBefore(late)) {
-            NoteDropped("a reply that came twice (" + std::to_string(late.size()) + " bytes)");
+        if (seenBefore(late)) {
+            noteDropped("a reply that came twice (" + std::to_string(late.size()) + " bytes)");
             continue;
         }
         FFailed = true;
@@ -366,31 +366,31 @@ bool CommandRun::CheckRepliesInStep()
     }
 }
 
-std::string CommandRun::Receive(int ms)
+std::string CommandRun::receive(int ms)
 {
     if (!FProtocolError.empty())
         return {};
-    std::string reply = DataLink().RecvPacket(ms);
-    FLinkResult = DataLink().LastResult();
-    if (!reply.empty() && DataLink().Capabilities().datagrams) {
+    std::string reply = dataLink().recvPacket(ms);
+    FLinkResult = dataLink().lastResult();
+    if (!reply.empty() && dataLink().capabilities().datagrams) {
         if (FDatagramsSeen.size() == datagramsRemembered)
             FDatagramsSeen.pop_front();
         FDatagramsSeen.push_back(reply);
     }
     // A link that failed (a port unplugged, a network gone) says so; a time-out is the log's to report.
-    if (LinkBroke()) {
+    if (linkBroke()) {
         FLastErrorDesc = FLinkResult.text;
         FLinkDropped = true;
     }
     return reply;
 }
 
-bool CommandRun::SeenBefore(const std::string& datagram) const
+bool CommandRun::seenBefore(const std::string& datagram) const
 {
     return std::find(FDatagramsSeen.begin(), FDatagramsSeen.end(), datagram) != FDatagramsSeen.end();
 }
 
-bool CommandRun::RepeatsEarlierReply(const std::string& reply) const
+bool CommandRun::repeatsEarlierReply(const std::string& reply) const
 {
     // The reply itself is the last one seen.
     const auto earlier = FDatagramsSeen.empty() ? FDatagramsSeen.end() : FDatagramsSeen.end() - 1;
@@ -398,35 +398,35 @@ bool CommandRun::RepeatsEarlierReply(const std::string& reply) const
 }
 
 // Says where a reply that does not fit is a repeat of an earlier one.
-std::string CommandRun::RepeatNote(const std::string& reply) const
+std::string CommandRun::repeatNote(const std::string& reply) const
 {
-    if (!RepeatsEarlierReply(reply))
+    if (!repeatsEarlierReply(reply))
         return {};
     return " (it repeats an earlier reply: the module or the network sends datagrams twice)";
 }
 
-void CommandRun::AddReplyPiece(std::string& reply, const std::string& piece, std::vector<size_t>& repeats) const
+void CommandRun::addReplyPiece(std::string& reply, const std::string& piece, std::vector<size_t>& repeats) const
 {
     size_t repeated = 0;
     for (const size_t size : repeats)
         repeated += size;
-    if (repeated == reply.size() && !piece.empty() && RepeatsEarlierReply(piece))
+    if (repeated == reply.size() && !piece.empty() && repeatsEarlierReply(piece))
         repeats.push_back(piece.size());
     reply += piece;
 }
 
-bool CommandRun::DropRepeatAhead(std::string& reply, std::vector<size_t>& repeats)
+bool CommandRun::dropRepeatAhead(std::string& reply, std::vector<size_t>& repeats)
 {
     if (repeats.empty() || reply.size() <= repeats.front() ||
         static_cast<unsigned char>(reply[repeats.front()]) != BootByte::Ack)
         return false;
-    NoteDropped("a reply that came twice (" + std::to_string(repeats.front()) + " bytes)");
+    noteDropped("a reply that came twice (" + std::to_string(repeats.front()) + " bytes)");
     reply.erase(0, repeats.front());
     repeats.erase(repeats.begin());
     return true;
 }
 
-bool CommandRun::LinkBroke() const
+bool CommandRun::linkBroke() const
 {
     return !FLinkResult.ok() && !FLinkResult.timedOut();
 }

@@ -37,29 +37,29 @@ std::string pageAsImaged(const Devices::Page& page, const FirmwareImage& image, 
 
 } // namespace
 
-std::unique_ptr<ChipCrcWay> CommandRun::ChipCrcWayOffered()
+std::unique_ptr<ChipCrcWay> CommandRun::chipCrcWayOffered()
 {
-    if (Offered(bcGetChecksum))
+    if (offered(bcGetChecksum))
         return std::make_unique<GetChecksumWay>(*this);
-    const Chip* chip = IdentifyChip();
-    if (chip && CheckProgramWay::fits(*chip->info) && Offered(bcWriteMemory) && Offered(bcGo))
+    const Chip* chip = identifyChip();
+    if (chip && CheckProgramWay::fits(*chip->info) && offered(bcWriteMemory) && offered(bcGo))
         return std::make_unique<CheckProgramWay>(*this, *chip->info);
     return nullptr;
 }
 
-bool CommandRun::Verify(const std::vector<WriteBlock>& blocks)
+bool CommandRun::verify(const std::vector<WriteBlock>& blocks)
 {
-    std::unique_ptr<ChipCrcWay> way = FVerifyByReadBack ? nullptr : ChipCrcWayOffered();
+    std::unique_ptr<ChipCrcWay> way = FVerifyByReadBack ? nullptr : chipCrcWayOffered();
     size_t bytes = 0;
     for (const WriteBlock& block : blocks)
         bytes += block.bytes.size();
     // A small image is read back sooner than a program is loaded and the chip restarted.
-    if (way && !blocks.empty() && way->overheadMs() >= LineMs(bytes))
+    if (way && !blocks.empty() && way->overheadMs() >= lineMs(bytes))
         way.reset();
-    return way ? VerifyByCrc(blocks, *way) : VerifyBlocks(blocks);
+    return way ? verifyByCrc(blocks, *way) : verifyBlocks(blocks);
 }
 
-bool CommandRun::VerifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& way)
+bool CommandRun::verifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& way)
 {
     const auto start = std::chrono::steady_clock::now();
     const std::vector<WriteBlock> ranges = joinedRanges(blocks);
@@ -70,7 +70,7 @@ bool CommandRun::VerifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
     const auto fail = [&](uint32_t firstBad) {
         way.finish(); // the chip back in its bootloader, where it can be
         FFailed = true;
-        Tell(&RunObserver::verified, firstBad, since(start), FFailed, VerifyWay::ChipCrc);
+        tell(&RunObserver::verified, firstBad, since(start), FFailed, VerifyWay::ChipCrc);
         return false;
     };
     for (const WriteBlock& range : ranges) {
@@ -79,16 +79,16 @@ bool CommandRun::VerifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
         const auto crc = way.crcOf(range.address, static_cast<uint32_t>(range.bytes.size()));
         if (!crc) {
             std::string why;
-            if (!GoOnWithoutCrc(way, why))
+            if (!goOnWithoutCrc(way, why))
                 return fail(range.address);
-            Tell(&RunObserver::debugNote, "the chip's CRC (" + std::string(way.name()) + ") could not be had (" + why +
+            tell(&RunObserver::debugNote, "the chip's CRC (" + std::string(way.name()) + ") could not be had (" + why +
                                               "): the written blocks are read back");
-            return VerifyBlocks(blocks);
+            return verifyBlocks(blocks);
         }
         if (*crc != crcOfBytes(range.bytes)) {
-            const auto bad = FirstDifference(range, way);
+            const auto bad = firstDifference(range, way);
             if (FRepliesDropped != 0)
-                NoteUntrustedRead();
+                noteUntrustedRead();
             else if (bad && FLastErrorDesc.empty())
                 FLastErrorDesc = "the flash holds other bytes than were written, from " + BootFrames::hex8(*bad);
             else if (!bad && FLastErrorDesc.empty())
@@ -98,22 +98,22 @@ bool CommandRun::VerifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
             return fail(bad.value_or(range.address));
         }
         done += range.bytes.size();
-        Tell(&RunObserver::readProgress,
+        tell(&RunObserver::readProgress,
              static_cast<int64_t>(std::nearbyint(100.0 * static_cast<double>(done) / static_cast<double>(total))),
              since(start));
     }
     // A CRC that came twice may stand in for another range's.
-    if (!ReadBytesTrustworthy() || !way.finish())
+    if (!readBytesTrustworthy() || !way.finish())
         return fail(ranges.empty() ? uint32_t{0} : ranges.front().address);
     FFailed = false;
-    Tell(&RunObserver::verified, uint32_t{0}, since(start), FFailed, VerifyWay::ChipCrc);
+    tell(&RunObserver::verified, uint32_t{0}, since(start), FFailed, VerifyWay::ChipCrc);
     return true;
 }
 
-bool CommandRun::GoOnWithoutCrc(ChipCrcWay& way, std::string& why)
+bool CommandRun::goOnWithoutCrc(ChipCrcWay& way, std::string& why)
 {
     why = FLastErrorDesc;
-    const bool broken = !way.fallible() || FStop.isSet() || LinkBroke() || !FProtocolError.empty();
+    const bool broken = !way.fallible() || FStop.isSet() || linkBroke() || !FProtocolError.empty();
     if (broken || !way.finish()) {
         FFailed = true;
         return false;
@@ -123,17 +123,17 @@ bool CommandRun::GoOnWithoutCrc(ChipCrcWay& way, std::string& why)
     return true;
 }
 
-std::optional<uint32_t> CommandRun::FirstDifference(const WriteBlock& range, ChipCrcWay& way)
+std::optional<uint32_t> CommandRun::firstDifference(const WriteBlock& range, ChipCrcWay& way)
 {
     // Bytes are read back through the bootloader: the way hands the chip back first.
     const auto readBack = [&](uint32_t address, std::string_view expected) -> std::optional<uint32_t> {
         if (!way.finish())
             return address;
-        return FirstDifferenceReadBack(address, expected);
+        return firstDifferenceReadBack(address, expected);
     };
-    const Chip* chip = IdentifyChip();
+    const Chip* chip = identifyChip();
     if (!chip) {
-        Tell(&RunObserver::crcDiffered, range.address, static_cast<uint32_t>(range.bytes.size()),
+        tell(&RunObserver::crcDiffered, range.address, static_cast<uint32_t>(range.bytes.size()),
              std::optional<uint32_t>());
         return readBack(range.address, range.bytes);
     }
@@ -150,20 +150,20 @@ std::optional<uint32_t> CommandRun::FirstDifference(const WriteBlock& range, Chi
             return static_cast<uint32_t>(from);
         if (*crc == crcOfBytes(expected))
             continue;
-        Tell(&RunObserver::crcDiffered, static_cast<uint32_t>(from), static_cast<uint32_t>(to - from),
+        tell(&RunObserver::crcDiffered, static_cast<uint32_t>(from), static_cast<uint32_t>(to - from),
              std::optional<uint32_t>(index));
         return readBack(static_cast<uint32_t>(from), expected);
     }
     return std::nullopt;
 }
 
-std::optional<uint32_t> CommandRun::FirstDifferenceReadBack(uint32_t address, std::string_view expected)
+std::optional<uint32_t> CommandRun::firstDifferenceReadBack(uint32_t address, std::string_view expected)
 {
     for (size_t offset = 0; offset < expected.size(); offset += largestRead) {
         const std::string_view want = expected.substr(offset, largestRead);
         const uint32_t at = address + static_cast<uint32_t>(offset);
         std::string data;
-        if (!ReadMemory(at, want.size(), data))
+        if (!readMemory(at, want.size(), data))
             return at;
         const auto differ = std::mismatch(data.begin(), data.end(), want.begin());
         if (differ.first != data.end())
@@ -172,11 +172,11 @@ std::optional<uint32_t> CommandRun::FirstDifferenceReadBack(uint32_t address, st
     return std::nullopt;
 }
 
-std::optional<std::vector<uint32_t>> CommandRun::UnchangedPages(const Chip& chip, const std::vector<uint32_t>& touched)
+std::optional<std::vector<uint32_t>> CommandRun::unchangedPages(const Chip& chip, const std::vector<uint32_t>& touched)
 {
-    const std::unique_ptr<ChipCrcWay> way = ChipCrcWayOffered();
+    const std::unique_ptr<ChipCrcWay> way = chipCrcWayOffered();
     if (!way) {
-        Tell(&RunObserver::changedOnlyUnavailable,
+        tell(&RunObserver::changedOnlyUnavailable,
              std::string("the bootloader offers no GET CHECKSUM (0xA1) and the check program cannot run on this "
                          "chip"));
         return std::nullopt;
@@ -191,24 +191,24 @@ std::optional<std::vector<uint32_t>> CommandRun::UnchangedPages(const Chip& chip
         const auto crc = way->crcOf(page.address, page.size);
         if (!crc) {
             std::string why;
-            if (GoOnWithoutCrc(*way, why))
-                Tell(&RunObserver::changedOnlyUnavailable, "the chip's CRC could not be had (" + why + ")");
+            if (goOnWithoutCrc(*way, why))
+                tell(&RunObserver::changedOnlyUnavailable, "the chip's CRC could not be had (" + why + ")");
             return std::nullopt;
         }
         if (*crc == crcOfBytes(pageAsImaged(page, *FImage, erased)))
             unchanged.push_back(index);
     }
-    if (!CheckRepliesInStep() || !way->finish()) {
+    if (!checkRepliesInStep() || !way->finish()) {
         FFailed = true;
         return std::nullopt;
     }
     // A CRC that came twice may stand in for another page's: leaving that page as it is
     // could leave old bytes where the image has others.
     if (FRepliesDropped != droppedBefore) {
-        Tell(&RunObserver::changedOnlyUnavailable,
+        tell(&RunObserver::changedOnlyUnavailable,
              std::string("replies came twice on the way, so the chip's CRCs cannot be trusted"));
         return std::nullopt;
     }
-    Tell(&RunObserver::unchangedSkipped, static_cast<uint32_t>(unchanged.size()), static_cast<uint32_t>(touched.size()));
+    tell(&RunObserver::unchangedSkipped, static_cast<uint32_t>(unchanged.size()), static_cast<uint32_t>(touched.size()));
     return unchanged;
 }

@@ -27,13 +27,13 @@ size_t expectedReplyLength(TBootCmd command, const std::string& reply)
 
 } // namespace
 
-std::string CommandRun::CollectReply(TBootCmd command)
+std::string CommandRun::collectReply(TBootCmd command)
 {
     // A bridge module packs the target's bytes into datagrams by time and size, so a
     // reply may come in pieces on either kind of link.
     std::string reply;
     std::vector<size_t> repeats;
-    AddReplyPiece(reply, Receive(DataLink().Capabilities().datagrams ? FTiming.wifiReplyMs : FTiming.replyFirstByteMs),
+    addReplyPiece(reply, receive(dataLink().capabilities().datagrams ? FTiming.wifiReplyMs : FTiming.replyFirstByteMs),
                   repeats);
     while (!reply.empty()) {
         const size_t expected = expectedReplyLength(command, reply);
@@ -43,13 +43,13 @@ std::string CommandRun::CollectReply(TBootCmd command)
         if (reply.size() > largestReply || FStop.isSet())
             break;
         // A reply that begins with ACK has a known shape; anything else ends at silence.
-        if (!DataLink().CanRead(startsWithAck(reply) ? FTiming.replyReadMs : FTiming.replySilenceMs))
+        if (!dataLink().canRead(startsWithAck(reply) ? FTiming.replyReadMs : FTiming.replySilenceMs))
             break;
-        const std::string more = Receive(FTiming.replyReadMs);
+        const std::string more = receive(FTiming.replyReadMs);
         if (more.empty())
             break;
-        AddReplyPiece(reply, more, repeats);
-        while (DropRepeatAhead(reply, repeats)) {
+        addReplyPiece(reply, more, repeats);
+        while (dropRepeatAhead(reply, repeats)) {
         }
     }
     return reply;
@@ -59,30 +59,30 @@ std::string CommandRun::CollectReply(TBootCmd command)
 // a reply with bytes missing or extra (a repeated datagram, a chattering line), or one
 // that is another command's reply (a GET ID reply is as long as a GET VERSION reply),
 // is refused, never reinterpreted.
-bool CommandRun::ReplyIsGood(TBootCmd command, const std::string& reply)
+bool CommandRun::replyIsGood(TBootCmd command, const std::string& reply)
 {
     const size_t expected = expectedReplyLength(command, reply);
     const char* step = command == bcGet ? "GET" : command == bcGetVersion ? "GET VERSION" : "GET ID";
     if (FLinkResult.ok() && expected != 0 && reply.size() == expected &&
         static_cast<unsigned char>(reply.back()) == BootByte::Ack) {
-        const std::string fault = ShapeFault(command, reply.substr(1, reply.size() - 2));
+        const std::string fault = shapeFault(command, reply.substr(1, reply.size() - 2));
         if (fault.empty())
             return true;
         if (FProtocolError.empty())
-            FLastErrorDesc = std::string("the target's reply to ") + step + " is not one: " + fault + RepeatNote(reply);
+            FLastErrorDesc = std::string("the target's reply to ") + step + " is not one: " + fault + repeatNote(reply);
         return false;
     }
-    if (expected != 0 && reply.size() != expected && FProtocolError.empty() && !LinkBroke())
+    if (expected != 0 && reply.size() != expected && FProtocolError.empty() && !linkBroke())
         FLastErrorDesc = std::string("the target's reply to ") + step + " is " +
-                         (reply.size() > expected ? "longer" : "shorter") + " than it says" + RepeatNote(reply);
+                         (reply.size() > expected ? "longer" : "shorter") + " than it says" + repeatNote(reply);
     else
-        NoteFailure(step, reply);
+        noteFailure(step, reply);
     return false;
 }
 
 // What is wrong with the bytes between a reply's two ACKs; empty when they have the shape
 // of command's reply. A bootloader's version is major.minor in two nibbles, from 1.0 on.
-std::string CommandRun::ShapeFault(TBootCmd command, const std::string& body)
+std::string CommandRun::shapeFault(TBootCmd command, const std::string& body)
 {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(body[i]); };
     if (command == bcGetId)
@@ -106,9 +106,9 @@ std::string CommandRun::ShapeFault(TBootCmd command, const std::string& body)
     return "";
 }
 
-void CommandRun::NoteFailure(const std::string& step, const std::string& reply)
+void CommandRun::noteFailure(const std::string& step, const std::string& reply)
 {
-    if (!FProtocolError.empty() || LinkBroke())
+    if (!FProtocolError.empty() || linkBroke())
         return; // the reason is already the run's
     if (reply.empty())
         FLastErrorDesc = "no answer from the target to " + step;
@@ -119,14 +119,14 @@ void CommandRun::NoteFailure(const std::string& step, const std::string& reply)
                          BootFrames::hex2(static_cast<unsigned char>(reply[0])) + "...)";
 }
 
-void CommandRun::CmdGet()
+void CommandRun::cmdGet()
 {
-    SendCmd(bcGet);
-    const std::string reply = CollectReply(bcGet);
-    if (!ReplyIsGood(bcGet, reply)) {
+    sendCmd(bcGet);
+    const std::string reply = collectReply(bcGet);
+    if (!replyIsGood(bcGet, reply)) {
         FResultString.clear();
         FFailed = true;
-        Tell(&RunObserver::commandList, FResultString, FLastEraseCmdHex, FFailed);
+        tell(&RunObserver::commandList, FResultString, FLastEraseCmdHex, FFailed);
         return;
     }
     FLastEraseCmd = bcNone;
@@ -147,26 +147,26 @@ void CommandRun::CmdGet()
     FResultString = BootFrames::replyText(reply);
     FFailed = false;
     if (!FBlockEventOnStart)
-        Tell(&RunObserver::commandList, FResultString, FLastEraseCmdHex, FFailed);
+        tell(&RunObserver::commandList, FResultString, FLastEraseCmdHex, FFailed);
 }
 
-void CommandRun::CmdGetVersion()
+void CommandRun::cmdGetVersion()
 {
-    SendCmd(bcGetVersion);
-    const std::string reply = CollectReply(bcGetVersion);
-    FFailed = !ReplyIsGood(bcGetVersion, reply);
+    sendCmd(bcGetVersion);
+    const std::string reply = collectReply(bcGetVersion);
+    FFailed = !replyIsGood(bcGetVersion, reply);
     FResultString = FFailed ? std::string() : BootFrames::replyText(reply);
-    Tell(&RunObserver::bootloaderVersion, FResultString, FFailed);
+    tell(&RunObserver::bootloaderVersion, FResultString, FFailed);
 }
 
-void CommandRun::CmdGetId()
+void CommandRun::cmdGetId()
 {
-    SendCmd(bcGetId);
-    const std::string reply = CollectReply(bcGetId);
-    if (!ReplyIsGood(bcGetId, reply)) {
+    sendCmd(bcGetId);
+    const std::string reply = collectReply(bcGetId);
+    if (!replyIsGood(bcGetId, reply)) {
         FResultString.clear();
         FFailed = true;
-        Tell(&RunObserver::chipId, FResultString, FChipID, FFailed);
+        tell(&RunObserver::chipId, FResultString, FChipID, FFailed);
         return;
     }
     // ACK, 1, the product id's two bytes, ACK: shown as 0x413, not 0x0413.
@@ -178,22 +178,22 @@ void CommandRun::CmdGetId()
     FFailed = false;
     if (FBlockEventOnStart)
         return;
-    Tell(&RunObserver::chipId, FResultString, FChipID, FFailed);
-    if (const Chip* chip = IdentifyChip())
-        Tell(&RunObserver::chipIdentified, std::string(chip->info->name), chip->flashKb());
+    tell(&RunObserver::chipId, FResultString, FChipID, FFailed);
+    if (const Chip* chip = identifyChip())
+        tell(&RunObserver::chipIdentified, std::string(chip->info->name), chip->flashKb());
 }
 
-void CommandRun::CmdGo(uint32_t address)
+void CommandRun::cmdGo(uint32_t address)
 {
-    FFailed = !StartAt(address);
-    Tell(&RunObserver::goEnded, FFailed);
+    FFailed = !startAt(address);
+    tell(&RunObserver::goEnded, FFailed);
 }
 
-bool CommandRun::StartAt(uint32_t address)
+bool CommandRun::startAt(uint32_t address)
 {
-    SendCmd(bcGo);
-    if (!AckedWithin(FTiming.goAckMs, "GO"))
+    sendCmd(bcGo);
+    if (!ackedWithin(FTiming.goAckMs, "GO"))
         return false;
-    SendFrame(BootFrames::address(address));
-    return AckedWithin(FTiming.goAckMs, "the GO address");
+    sendFrame(BootFrames::address(address));
+    return ackedWithin(FTiming.goAckMs, "the GO address");
 }

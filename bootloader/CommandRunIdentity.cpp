@@ -4,23 +4,23 @@
 
 #include <array>
 
-void CommandRun::IdentifyBoard()
+void CommandRun::identifyBoard()
 {
     BoardIdentity board;
     board.chipId = FChipID;
     board.bootloaderVersion = FBootloaderVersion;
-    const Chip* chip = IdentifyChip();
+    const Chip* chip = identifyChip();
     if (chip)
         board.chipName = chip->info->name;
     if (FReadUniqueId)
-        board.uniqueId = ReadUniqueId(chip, board.uniqueIdMissing);
+        board.uniqueId = readUniqueId(chip, board.uniqueIdMissing);
     FUniqueId = board.uniqueId;
-    Tell(&RunObserver::boardIdentified, board);
+    tell(&RunObserver::boardIdentified, board);
 }
 
 // A failed read leaves the id unknown, never the run failed: the steps that follow tell
 // a protected chip or a lost link themselves.
-std::string CommandRun::ReadUniqueId(const Chip* chip, std::string& missing)
+std::string CommandRun::readUniqueId(const Chip* chip, std::string& missing)
 {
     if (!chip) {
         missing = "the device table does not know chip 0x" + FChipID;
@@ -39,7 +39,7 @@ std::string CommandRun::ReadUniqueId(const Chip* chip, std::string& missing)
         while (first + count < at.size() && at[first + count] == at[first] + 4 * count)
             ++count;
         std::string bytes;
-        if (!ReadMemory(at[first], 4 * count, bytes, false)) {
+        if (!readMemory(at[first], 4 * count, bytes, false)) {
             missing = "READ MEMORY at " + BootFrames::hex8(at[first]) + " failed: " +
                       (FLastErrorDesc.empty() ? "no reason given" : FLastErrorDesc);
             FLastErrorDesc = failureBefore;

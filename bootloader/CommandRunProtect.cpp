@@ -16,19 +16,19 @@ const char* commandName(TBootCmd code)
 }
 } // namespace
 
-bool CommandRun::Offered(TBootCmd code) const
+bool CommandRun::offered(TBootCmd code) const
 {
     return FCommandsOffered.find(static_cast<char>(code)) != std::string::npos;
 }
 
-void CommandRun::CmdProtection(TBootCmd code)
+void CommandRun::cmdProtection(TBootCmd code)
 {
     const std::string name = commandName(code);
     auto fail = [&] {
         FFailed = true;
-        Tell(&RunObserver::protectionChanged, code, FFailed);
+        tell(&RunObserver::protectionChanged, code, FFailed);
     };
-    if (!Offered(code)) {
+    if (!offered(code)) {
         FLastErrorDesc = "the bootloader does not offer " + name + " (" + BootFrames::hex2(code) + ")";
         return fail();
     }
@@ -36,15 +36,15 @@ void CommandRun::CmdProtection(TBootCmd code)
         FLastErrorDesc = "WRITE PROTECT needs 1 to 255 sectors";
         return fail();
     }
-    SendCmd(static_cast<unsigned char>(code));
+    sendCmd(static_cast<unsigned char>(code));
     // An ACK at once, and a second one once the option bytes are written: where that is
     // quick, both may arrive together.
     const std::string ack(1, static_cast<char>(BootByte::Ack));
-    const std::string first = Receive(FTiming.protectionAckMs);
+    const std::string first = receive(FTiming.protectionAckMs);
     FRefused = first.size() == 1 && static_cast<unsigned char>(first[0]) == BootByte::Nack;
     const bool bothAcks = code != bcWriteProtect && first == ack + ack;
     if (first != ack && !bothAcks) {
-        NoteFailure(name, first.substr(0, 1));
+        noteFailure(name, first.substr(0, 1));
         // A read-protected chip refuses the write protection commands, and some chips
         // refuse READOUT PROTECT while it is on.
         if (FRefused && code != bcReadoutUnprotect)
@@ -54,8 +54,8 @@ void CommandRun::CmdProtection(TBootCmd code)
         return fail();
     }
     if (code == bcWriteProtect) {
-        SendFrame(BootFrames::pageList43(FProtectSectors));
-        if (!AckedWithin(FTiming.protectionDoneMs, "the WRITE PROTECT sectors")) {
+        sendFrame(BootFrames::pageList43(FProtectSectors));
+        if (!ackedWithin(FTiming.protectionDoneMs, "the WRITE PROTECT sectors")) {
             if (FRefused)
                 FLastErrorDesc = "the chip refused the WRITE PROTECT sectors (NACK): are they all on the chip?";
             return fail();
@@ -69,7 +69,7 @@ void CommandRun::CmdProtection(TBootCmd code)
         const auto longest = info ? std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(
                                         Devices::massEraseTime(*info, largest.pages).maxUs))
                                   : std::chrono::milliseconds(FTiming.protectionDoneMs);
-        if (AwaitErase(std::max(longest, std::chrono::milliseconds(FTiming.protectionDoneMs))) != EraseWait::Done) {
+        if (awaitErase(std::max(longest, std::chrono::milliseconds(FTiming.protectionDoneMs))) != EraseWait::Done) {
             if (FLastErrorDesc.empty() || FLastErrorDesc.find(name) == std::string::npos)
                 FLastErrorDesc = "the chip did not confirm " + name;
             return fail();
@@ -77,29 +77,29 @@ void CommandRun::CmdProtection(TBootCmd code)
     }
     // A bootloader says nothing after its last ACK: a line that goes on is no bootloader,
     // and no protection may be reported as applied on its word.
-    if (!NothingMoreAfterReply())
+    if (!nothingMoreAfterReply())
         return fail();
     FFailed = false;
-    Tell(&RunObserver::protectionChanged, code, FFailed);
+    tell(&RunObserver::protectionChanged, code, FFailed);
     // The chip resets itself to load its new option bytes; what it said before is gone.
     FChipLookedUpFor.reset();
-    Delay(FTiming.chipRestartMs);
-    if (!DataLink().Capabilities().boardLines) {
-        Tell(&RunObserver::chipResetItself);
+    delay(FTiming.chipRestartMs);
+    if (!dataLink().capabilities().boardLines) {
+        tell(&RunObserver::chipResetItself);
         return;
     }
-    if (!EnterBootloader() || !Synchronise())
+    if (!enterBootloader() || !synchronise())
         FFailed = true;
 }
 
-void CommandRun::CmdOptionBytes()
+void CommandRun::cmdOptionBytes()
 {
-    const Chip* chip = IdentifyChip();
+    const Chip* chip = identifyChip();
     std::string bytes;
     if (!chip) {
         FLastErrorDesc = "the device table does not know this chip (id 0x" + FChipID +
                          "): where its option bytes are is unknown";
-    } else if (ReadMemory(chip->info->optionBytes.start, chip->info->optionBytes.size(), bytes)) {
+    } else if (readMemory(chip->info->optionBytes.start, chip->info->optionBytes.size(), bytes)) {
         // A byte that does not match its complement is not what the chip runs with:
         // decoding it would tell the user a protection the chip does not have.
         const std::vector<std::string> mismatched = inconsistentOptionBytes(*chip->info, bytes);
@@ -111,7 +111,7 @@ void CommandRun::CmdOptionBytes()
         }
         if (mismatched.empty())
             meaning = describeOptionBytes(*chip->info, bytes);
-        Tell(&RunObserver::optionBytesRead, chip->info->optionBytes.start, bytes, meaning, false);
+        tell(&RunObserver::optionBytesRead, chip->info->optionBytes.start, bytes, meaning, false);
         FFailed = !mismatched.empty();
         if (FFailed)
             FLastErrorDesc = "the option bytes are inconsistent, a byte and its stored complement differ: " + names +
@@ -119,25 +119,25 @@ void CommandRun::CmdOptionBytes()
         return;
     }
     FFailed = true;
-    Tell(&RunObserver::optionBytesRead, chip ? chip->info->optionBytes.start : 0u, std::string(), std::vector<std::string>(), FFailed);
+    tell(&RunObserver::optionBytesRead, chip ? chip->info->optionBytes.start : 0u, std::string(), std::vector<std::string>(), FFailed);
 }
 
-void CommandRun::NoteReadProtection()
+void CommandRun::noteReadProtection()
 {
     FLastErrorDesc = "the chip is read-protected: it refuses reading, writing and erasing. "
                      "READOUT UNPROTECT (unprotect-read) lifts the protection and erases the whole flash";
     if (FProtectionNoted)
         return;
     FProtectionNoted = true;
-    Tell(&RunObserver::chipProtected, FLastErrorDesc);
+    tell(&RunObserver::chipProtected, FLastErrorDesc);
 }
 
-void CommandRun::NoteWriteProtection(const std::string& what)
+void CommandRun::noteWriteProtection(const std::string& what)
 {
     FLastErrorDesc = "the chip refused " + what +
                      ": its pages may be write-protected. WRITE UNPROTECT (unprotect-write) lifts that";
     if (FProtectionNoted)
         return;
     FProtectionNoted = true;
-    Tell(&RunObserver::chipProtected, FLastErrorDesc);
+    tell(&RunObserver::chipProtected, FLastErrorDesc);
 }

@@ -38,7 +38,7 @@ int32_t percentOf(uint64_t done, uint64_t total)
 }
 } // namespace
 
-const Chip* CommandRun::IdentifyChip()
+const Chip* CommandRun::identifyChip()
 {
     if (FChipLookedUpFor == FChipID)
         return FChip ? &*FChip : nullptr;
@@ -54,81 +54,81 @@ const Chip* CommandRun::IdentifyChip()
     std::string size;
     // Asked of every chip: a refusal only leaves the size unknown (the erase or write
     // that follows tells a protected chip).
-    if (info->flashSizeRegister != 0 && ReadMemory(info->flashSizeRegister, 2, size, false))
+    if (info->flashSizeRegister != 0 && readMemory(info->flashSizeRegister, 2, size, false))
         kb = static_cast<unsigned char>(size[0]) | static_cast<unsigned char>(size[1]) << 8;
     FChip = chipFor(*info, kb);
     return &*FChip;
 }
 
-bool CommandRun::AckedWithin(int ms, const char* step)
+bool CommandRun::ackedWithin(int ms, const char* step)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    std::string reply = Receive(ms);
+    std::string reply = receive(ms);
     // On a datagram link, an earlier reply that came again cannot be this one-byte answer.
-    while (reply.size() > 1 && RepeatsEarlierReply(reply)) {
-        NoteDropped("a reply that came twice (" + std::to_string(reply.size()) + " bytes)");
+    while (reply.size() > 1 && repeatsEarlierReply(reply)) {
+        noteDropped("a reply that came twice (" + std::to_string(reply.size()) + " bytes)");
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        reply = left.count() > 0 ? Receive(static_cast<int>(left.count())) : std::string();
+        reply = left.count() > 0 ? receive(static_cast<int>(left.count())) : std::string();
     }
     FRefused = reply.size() == 1 && static_cast<unsigned char>(reply[0]) == BootByte::Nack;
     if (reply.size() == 1 && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLinkResult.ok())
         return true;
     if (reply.size() > 1 && FProtocolError.empty())
         FLastErrorDesc = std::string("the target answered ") + step + " with " + std::to_string(reply.size()) +
-                         " bytes where one was due" + RepeatNote(reply);
+                         " bytes where one was due" + repeatNote(reply);
     else
-        NoteFailure(step, reply);
+        noteFailure(step, reply);
     return false;
 }
 
-int CommandRun::ReadDataMs(size_t count) const { return FTiming.readDataMs + LineMs(count); }
+int CommandRun::readDataMs(size_t count) const { return FTiming.readDataMs + lineMs(count); }
 
-int CommandRun::LineMs(size_t count) const
+int CommandRun::lineMs(size_t count) const
 {
-    const size_t baud = std::max(DataLink().LineBitRate(), 1u);
+    const size_t baud = std::max(dataLink().lineBitRate(), 1u);
     // Start, 8 data bits, parity and stop: 11 bits a byte.
     return static_cast<int>((count * 11 * 1000 + baud - 1) / baud);
 }
 
-bool CommandRun::ReadMemory(uint32_t address, size_t count, std::string& data, bool refusalMeansProtection)
+bool CommandRun::readMemory(uint32_t address, size_t count, std::string& data, bool refusalMeansProtection)
 {
-    SendCmd(ReadMemoryCmd);
-    if (!AckedWithin(FTiming.readCommandAckMs, "READ MEMORY")) {
+    sendCmd(ReadMemoryCmd);
+    if (!ackedWithin(FTiming.readCommandAckMs, "READ MEMORY")) {
         if (FRefused && refusalMeansProtection)
-            NoteReadProtection();
+            noteReadProtection();
         return false;
     }
-    SendFrame(BootFrames::address(address));
-    if (!AckedWithin(FTiming.readAddressAckMs, "the READ MEMORY address"))
+    sendFrame(BootFrames::address(address));
+    if (!ackedWithin(FTiming.readAddressAckMs, "the READ MEMORY address"))
         return false;
     // The count less one and its complement, shaped like a command frame.
-    SendFrame(BootFrames::command(static_cast<unsigned char>(count - 1)));
-    return ReceiveAckAndBytes(count, ReadDataMs(count + 1), "the READ MEMORY count", data);
+    sendFrame(BootFrames::command(static_cast<unsigned char>(count - 1)));
+    return receiveAckAndBytes(count, readDataMs(count + 1), "the READ MEMORY count", data);
 }
 
-bool CommandRun::ReceiveAckAndBytes(size_t count, int ms, const char* step, std::string& data)
+bool CommandRun::receiveAckAndBytes(size_t count, int ms, const char* step, std::string& data)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::string reply;
     std::vector<size_t> repeats;
     while (reply.size() < count + 1) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const std::string piece = left.count() > 0 ? Receive(static_cast<int>(left.count())) : std::string();
+        const std::string piece = left.count() > 0 ? receive(static_cast<int>(left.count())) : std::string();
         if (FStop.isSet())
             return false;
         if (piece.empty() || !FLinkResult.ok()) {
-            if (startsWithAck(reply) && FProtocolError.empty() && !LinkBroke())
+            if (startsWithAck(reply) && FProtocolError.empty() && !linkBroke())
                 FLastErrorDesc = std::string("the target's answer to ") + step + " ended after " +
                                  std::to_string(reply.size() - 1) + " of " + std::to_string(count) + " bytes";
             else
-                NoteFailure(step, reply);
+                noteFailure(step, reply);
             return false;
         }
-        AddReplyPiece(reply, piece, repeats);
-        while (reply.size() > count + 1 && DropRepeatAhead(reply, repeats)) {
+        addReplyPiece(reply, piece, repeats);
+        while (reply.size() > count + 1 && dropRepeatAhead(reply, repeats)) {
         }
         if (static_cast<unsigned char>(reply[0]) != BootByte::Ack) {
-            NoteFailure(step, reply);
+            noteFailure(step, reply);
             return false;
         }
     }
@@ -140,7 +140,7 @@ bool CommandRun::ReceiveAckAndBytes(size_t count, int ms, const char* step, std:
     return true;
 }
 
-bool CommandRun::VerifyBlocks(const std::vector<WriteBlock>& blocks)
+bool CommandRun::verifyBlocks(const std::vector<WriteBlock>& blocks)
 {
     const auto start = std::chrono::steady_clock::now();
     uint64_t total = 0;
@@ -152,7 +152,7 @@ bool CommandRun::VerifyBlocks(const std::vector<WriteBlock>& blocks)
             return false;
         std::string data;
         std::optional<uint32_t> bad;
-        if (!ReadMemory(block.address, block.bytes.size(), data)) {
+        if (!readMemory(block.address, block.bytes.size(), data)) {
             bad = block.address;
         } else {
             const auto differ = std::mismatch(data.begin(), data.end(), block.bytes.begin());
@@ -162,32 +162,32 @@ bool CommandRun::VerifyBlocks(const std::vector<WriteBlock>& blocks)
         if (bad) {
             FFailed = true;
             if (FRepliesDropped != 0)
-                NoteUntrustedRead();
+                noteUntrustedRead();
             else if (FLastErrorDesc.empty())
                 FLastErrorDesc = "the flash reads back other bytes than were written, from " + BootFrames::hex8(*bad);
-            Tell(&RunObserver::verified, *bad, toDayCount(std::chrono::steady_clock::now() - start), FFailed,
+            tell(&RunObserver::verified, *bad, toDayCount(std::chrono::steady_clock::now() - start), FFailed,
                  VerifyWay::ReadBack);
             return false;
         }
         done += block.bytes.size();
-        Tell(&RunObserver::readProgress, static_cast<int64_t>(percentOf(done, total)),
+        tell(&RunObserver::readProgress, static_cast<int64_t>(percentOf(done, total)),
              toDayCount(std::chrono::steady_clock::now() - start));
     }
-    if (!ReadBytesTrustworthy()) {
-        Tell(&RunObserver::verified, blocks.empty() ? uint32_t{0} : blocks.front().address,
+    if (!readBytesTrustworthy()) {
+        tell(&RunObserver::verified, blocks.empty() ? uint32_t{0} : blocks.front().address,
              toDayCount(std::chrono::steady_clock::now() - start), FFailed, VerifyWay::ReadBack);
         return false;
     }
     FFailed = false;
-    Tell(&RunObserver::verified, uint32_t{0}, toDayCount(std::chrono::steady_clock::now() - start), FFailed,
+    tell(&RunObserver::verified, uint32_t{0}, toDayCount(std::chrono::steady_clock::now() - start), FFailed,
          VerifyWay::ReadBack);
     return true;
 }
 
-void CommandRun::CmdReadBack()
+void CommandRun::cmdReadBack()
 {
-    CmdGetId();
-    const Chip* chip = IdentifyChip();
+    cmdGetId();
+    const Chip* chip = identifyChip();
     const uint32_t address = FReadAddress.value_or(chip ? chip->flashStart() : FlashStart);
     uint64_t length = FReadLength;
     std::string refusal;
@@ -205,7 +205,7 @@ void CommandRun::CmdReadBack()
     if (!refusal.empty()) {
         FLastErrorDesc = refusal;
         FFailed = true;
-        Tell(&RunObserver::readEnded, address, std::string(), DayCount(0), FFailed);
+        tell(&RunObserver::readEnded, address, std::string(), DayCount(0), FFailed);
         return;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -215,19 +215,19 @@ void CommandRun::CmdReadBack()
             return;
         const size_t count = static_cast<size_t>(std::min<uint64_t>(largestRead, length - data.size()));
         std::string piece;
-        if (!ReadMemory(address + static_cast<uint32_t>(data.size()), count, piece)) {
+        if (!readMemory(address + static_cast<uint32_t>(data.size()), count, piece)) {
             FFailed = true;
-            Tell(&RunObserver::readEnded, address, data, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
+            tell(&RunObserver::readEnded, address, data, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
             return;
         }
         data += piece;
-        Tell(&RunObserver::readProgress, static_cast<int64_t>(percentOf(data.size(), length)),
+        tell(&RunObserver::readProgress, static_cast<int64_t>(percentOf(data.size(), length)),
              toDayCount(std::chrono::steady_clock::now() - start));
     }
-    if (!ReadBytesTrustworthy()) {
-        Tell(&RunObserver::readEnded, address, std::string(), toDayCount(std::chrono::steady_clock::now() - start), FFailed);
+    if (!readBytesTrustworthy()) {
+        tell(&RunObserver::readEnded, address, std::string(), toDayCount(std::chrono::steady_clock::now() - start), FFailed);
         return;
     }
     FFailed = false;
-    Tell(&RunObserver::readEnded, address, data, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
+    tell(&RunObserver::readEnded, address, data, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
 }

@@ -25,14 +25,14 @@ std::set<size_t> pagesHolding(const Chip& chip, uint64_t start, uint64_t end)
 
 } // namespace
 
-bool CommandRun::FailSerialNumber(const std::string& reason)
+bool CommandRun::failSerialNumber(const std::string& reason)
 {
     FFailed = true;
     FLastErrorDesc = reason;
     return false;
 }
 
-std::pair<uint32_t, uint32_t> CommandRun::SerialNumberSpan() const
+std::pair<uint32_t, uint32_t> CommandRun::serialNumberSpan() const
 {
     const uint32_t unit = FChip ? FChip->info->programUnit : 4;
     const uint64_t start = FSerialNumber->address;
@@ -43,21 +43,21 @@ std::pair<uint32_t, uint32_t> CommandRun::SerialNumberSpan() const
 // Refusals come before the erase, so a board refused is left as it was. The place must
 // hold no byte of the image (in whole write units), and be erased already unless the
 // image's own erase takes its pages.
-bool CommandRun::SerialNumberMayBeWritten()
+bool CommandRun::serialNumberMayBeWritten()
 {
     if (auto refusal = FSerialNumber->numbers->refusalFor(FUniqueId))
-        return FailSerialNumber(*refusal);
-    const Chip* chip = IdentifyChip();
-    const auto [start, length] = SerialNumberSpan();
+        return failSerialNumber(*refusal);
+    const Chip* chip = identifyChip();
+    const auto [start, length] = serialNumberSpan();
     const uint64_t end = uint64_t{start} + length;
     const std::string place = "the serial number's place " + BootFrames::hex8(FSerialNumber->address);
     if (chip && (start < chip->flashStart() || end > chip->flashEnd()))
-        return FailSerialNumber(place + " lies outside the flash of " + std::string(chip->info->name));
+        return failSerialNumber(place + " lies outside the flash of " + std::string(chip->info->name));
     const uint32_t unit = chip ? chip->info->programUnit : 4;
     std::set<size_t> imagePages;
     for (const ImageSegment& segment : FImage->segments) {
         if (alignDown(segment.address, unit) < end && start < alignUp(segment.end(), unit))
-            return FailSerialNumber(place + " holds bytes of the image: nothing was erased or written");
+            return failSerialNumber(place + " holds bytes of the image: nothing was erased or written");
         if (chip) {
             const std::set<size_t> held = pagesHolding(*chip, segment.address, segment.end());
             imagePages.insert(held.begin(), held.end());
@@ -69,43 +69,43 @@ bool CommandRun::SerialNumberMayBeWritten()
             return true;
     }
     std::string now;
-    if (!ReadMemory(start, length, now))
-        return FailSerialNumber(place + " cannot be read (" + FLastErrorDesc + "): nothing was erased or written");
+    if (!readMemory(start, length, now))
+        return failSerialNumber(place + " cannot be read (" + FLastErrorDesc + "): nothing was erased or written");
     const char erased = static_cast<char>(chip ? chip->info->erasedByte : 0xFF);
     if (std::any_of(now.begin(), now.end(), [&](char c) { return c != erased; }))
-        return FailSerialNumber(place + " is not erased: nothing was erased or written");
+        return failSerialNumber(place + " is not erased: nothing was erased or written");
     return true;
 }
 
 // The counter stays taken from the write to the read back, so no other board (of this
 // station or another sharing the counter) gets the number meanwhile; a board that fails
 // gives it back.
-bool CommandRun::WriteSerialNumber()
+bool CommandRun::writeSerialNumber()
 {
     const SerialNumberPlan& plan = *FSerialNumber;
     if (!FVerify)
-        return FailSerialNumber("the image was not verified: no serial number was written");
+        return failSerialNumber("the image was not verified: no serial number was written");
     std::string error;
     const std::unique_ptr<SerialNumbers::Lease> lease = plan.numbers->take(error);
     if (!lease)
-        return FailSerialNumber(error);
+        return failSerialNumber(error);
     const uint64_t number = lease->number();
     const auto failed = [&](const std::string& reason) {
-        FailSerialNumber(reason);
-        Tell(&RunObserver::serialNumberWritten, number, plan.address, true);
+        failSerialNumber(reason);
+        tell(&RunObserver::serialNumberWritten, number, plan.address, true);
         return false;
     };
     const auto bytes = plan.format.bytesOf(number);
     if (!bytes)
         return failed("serial number " + std::to_string(number) + " does not fit " + plan.format.name());
-    const auto [start, length] = SerialNumberSpan();
+    const auto [start, length] = serialNumberSpan();
     const char erased = static_cast<char>(FChip ? FChip->info->erasedByte : 0xFF);
     std::string block(length, erased);
     block.replace(plan.address - start, bytes->size(), *bytes);
-    if (!WriteMemoryBlock(start, block, "the serial number's WRITE MEMORY"))
+    if (!writeMemoryBlock(start, block, "the serial number's WRITE MEMORY"))
         return failed(FLastErrorDesc);
     std::string back;
-    if (!ReadMemory(start, length, back) || !ReadBytesTrustworthy())
+    if (!readMemory(start, length, back) || !readBytesTrustworthy())
         return failed("the serial number could not be read back: " + FLastErrorDesc);
     const auto readBack = plan.format.numberIn(back.substr(plan.address - start, bytes->size()));
     if (back != block || readBack != number)
@@ -116,25 +116,25 @@ bool CommandRun::WriteSerialNumber()
                       " is on the board, but the counter could not move past it: " + *notKept);
     FSerialNumberKept = true;
     FFailed = false;
-    Tell(&RunObserver::serialNumberWritten, *readBack, plan.address, false);
+    tell(&RunObserver::serialNumberWritten, *readBack, plan.address, false);
     return true;
 }
 
-bool CommandRun::WriteMemoryBlock(uint32_t address, const std::string& bytes, const char* what)
+bool CommandRun::writeMemoryBlock(uint32_t address, const std::string& bytes, const char* what)
 {
-    SendCmd(bcWriteMemory);
-    if (!AckedWithin(FTiming.writeCommandAckMs, what)) {
+    sendCmd(bcWriteMemory);
+    if (!ackedWithin(FTiming.writeCommandAckMs, what)) {
         if (FRefused)
-            NoteReadProtection();
+            noteReadProtection();
         return false;
     }
-    SendFrame(BootFrames::address(address));
-    if (!AckedWithin(FTiming.writeAddressAckMs, what))
+    sendFrame(BootFrames::address(address));
+    if (!ackedWithin(FTiming.writeAddressAckMs, what))
         return false;
-    SendFrame(BootFrames::dataBlock(bytes));
-    if (AckedWithin(FTiming.writeDataAckMs + LineMs(bytes.size() + 2), what))
+    sendFrame(BootFrames::dataBlock(bytes));
+    if (ackedWithin(FTiming.writeDataAckMs + lineMs(bytes.size() + 2), what))
         return true;
     if (FRefused)
-        NoteWriteProtection("the WRITE MEMORY block at " + BootFrames::hex8(address));
+        noteWriteProtection("the WRITE MEMORY block at " + BootFrames::hex8(address));
     return false;
 }

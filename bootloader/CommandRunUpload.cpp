@@ -8,27 +8,27 @@
 #include <cmath>
 #include <iterator>
 
-bool CommandRun::LoadImage()
+bool CommandRun::loadFirmware()
 {
     if (FImage)
         return true;
     const auto start = static_cast<uint32_t>(FRawImageAddress);
     ImageLoad load = loadImage(FImageKind, FFirmwarePath, start);
     if (!load.ok) {
-        RefuseFile(load.error);
+        refuseFile(load.error);
         return false;
     }
     FImage = std::make_shared<const FirmwareImage>(std::move(load.image));
     return true;
 }
 
-void CommandRun::CmdUpload()
+void CommandRun::cmdUpload()
 {
     if (FUnprotectBeforeUpload) {
-        CmdProtection(bcReadoutUnprotect);
+        cmdProtection(bcReadoutUnprotect);
         if (FFailed)
             return;
-        if (!DataLink().Capabilities().boardLines) {
+        if (!dataLink().capabilities().boardLines) {
             // The chip restarted on its own; only the user can put it back into its bootloader.
             FFailed = true;
             FLastErrorDesc = "read-out protection is lifted and the flash erased; reset the board into its "
@@ -36,58 +36,58 @@ void CommandRun::CmdUpload()
             return;
         }
     }
-    CmdGet();
-    CmdGetId();
+    cmdGet();
+    cmdGetId();
     if (FFailed || FChipID.empty()) {
         // Without its id nothing tells where this chip may be written.
         FFailed = true;
         FLastErrorDesc = "the chip did not tell its id (GET ID): nothing was erased or written";
         return;
     }
-    IdentifyBoard();
-    if (FSerialNumber && !SerialNumberMayBeWritten())
+    identifyBoard();
+    if (FSerialNumber && !serialNumberMayBeWritten())
         return;
     std::optional<char> erasedByte;
     std::optional<std::vector<Devices::Page>> keep;
-    if (!EraseForImage(erasedByte, keep))
+    if (!eraseForImage(erasedByte, keep))
         return;
     std::vector<WriteBlock> blocks = writeBlocks(*FImage, erasedByte);
     if (keep)
         blocks = blocksWithin(blocks, *keep);
     // Every page held the image already: nothing to write.
-    if (!blocks.empty() && !WriteBlocks(blocks))
+    if (!blocks.empty() && !sendBlocks(blocks))
         return;
-    if (FVerify && !Verify(blocks))
+    if (FVerify && !verify(blocks))
         return;
-    if (FSerialNumber && !WriteSerialNumber())
+    if (FSerialNumber && !writeSerialNumber())
         return;
     // GO takes the address of a vector table (stack pointer, then reset handler), which
     // toolchains put at a program's first address; a file's entry point is the reset
     // handler itself.
     if (FAutoStart)
-        CmdGo(FGoAddress.value_or(FImage->segments.front().address));
+        cmdGo(FGoAddress.value_or(FImage->segments.front().address));
 }
 
 // False when nothing may be written: the image does not fit, or the erase failed
 // (writing over flash that was not erased leaves wrong bytes, and a late erase answer
 // would be taken for the first write's). erasedByte tells what exactly the image's
 // pages now read.
-bool CommandRun::EraseForImage(std::optional<char>& erasedByte, std::optional<std::vector<Devices::Page>>& keep)
+bool CommandRun::eraseForImage(std::optional<char>& erasedByte, std::optional<std::vector<Devices::Page>>& keep)
 {
-    const Chip* chip = IdentifyChip();
+    const Chip* chip = identifyChip();
     const std::string refusal = chip ? std::string() : outsideFlashArea(*FImage);
     if (!refusal.empty()) {
-        RefuseFile(refusal);
+        refuseFile(refusal);
         return false;
     }
-    const auto code = EraseCommandOffered();
+    const auto code = eraseCommandOffered();
     if (!code)
         return false;
     if (!chip) {
         if (FChangedOnly)
-            Tell(&RunObserver::changedOnlyUnavailable,
+            tell(&RunObserver::changedOnlyUnavailable,
                  std::string("the device table does not know this chip's sectors"));
-        return CmdEraseFixed(*code);
+        return cmdEraseFixed(*code);
     }
     // Newer flash is programmed in double words or wider units; a shared image is
     // copied only when this chip's unit changes it.
@@ -97,28 +97,28 @@ bool CommandRun::EraseForImage(std::optional<char>& erasedByte, std::optional<st
         FImage = std::move(padded);
     }
     if (FChangedOnly)
-        return EraseChangedPages(*chip, *code, erasedByte, keep);
+        return eraseChangedPages(*chip, *code, erasedByte, keep);
     const ErasePlan plan = planImageErase(*chip, *FImage, *code);
     if (!plan.refusal.empty()) {
-        RefuseFile(plan.refusal);
+        refuseFile(plan.refusal);
         return false;
     }
-    if (!RunErase(*code, plan.steps))
+    if (!runErase(*code, plan.steps))
         return false;
     erasedByte = static_cast<char>(chip->info->erasedByte);
     return true;
 }
 
-bool CommandRun::EraseChangedPages(const Chip& chip, TBootCmd code, std::optional<char>& erasedByte,
+bool CommandRun::eraseChangedPages(const Chip& chip, TBootCmd code, std::optional<char>& erasedByte,
                                    std::optional<std::vector<Devices::Page>>& keep)
 {
     std::string refusal;
     const std::vector<uint32_t> touched = pagesTouchedBy(chip, *FImage, refusal);
     if (!refusal.empty()) {
-        RefuseFile(refusal);
+        refuseFile(refusal);
         return false;
     }
-    const auto unchanged = UnchangedPages(chip, touched);
+    const auto unchanged = unchangedPages(chip, touched);
     if (FFailed || FStop.isSet())
         return false;
     std::vector<uint32_t> changed = touched;
@@ -135,13 +135,13 @@ bool CommandRun::EraseChangedPages(const Chip& chip, TBootCmd code, std::optiona
         return true;
     const ErasePlan plan = planPagesErase(chip, changed, code);
     if (!plan.refusal.empty()) {
-        RefuseFile(plan.refusal);
+        refuseFile(plan.refusal);
         return false;
     }
-    return RunErase(code, plan.steps);
+    return runErase(code, plan.steps);
 }
 
-bool CommandRun::WriteBlocks(const std::vector<WriteBlock>& blocks)
+bool CommandRun::sendBlocks(const std::vector<WriteBlock>& blocks)
 {
     FBytesTotal = FBytesLeft = 0;
     for (const WriteBlock& block : blocks)
@@ -153,59 +153,59 @@ bool CommandRun::WriteBlocks(const std::vector<WriteBlock>& blocks)
         if (FStop.isSet())
             return false;
         FWriteAddress = block.address;
-        SendCmd(bcWriteMemory);
-        bool acked = AckedWithin(FTiming.writeCommandAckMs, "WRITE MEMORY");
+        sendCmd(bcWriteMemory);
+        bool acked = ackedWithin(FTiming.writeCommandAckMs, "WRITE MEMORY");
         if (!acked && FRefused)
-            NoteReadProtection();
+            noteReadProtection();
         if (acked) {
             FFailed = false;
             if (firstBlock)
-                Tell(&RunObserver::writeStarted, FChipID, FFailed);
+                tell(&RunObserver::writeStarted, FChipID, FFailed);
             firstBlock = false;
-            SendWriteAddress();
-            acked = AckedWithin(FTiming.writeAddressAckMs, "the WRITE MEMORY address");
+            sendWriteAddress();
+            acked = ackedWithin(FTiming.writeAddressAckMs, "the WRITE MEMORY address");
         }
         if (acked) {
-            SendWriteBlock(block.bytes);
+            sendWriteBlock(block.bytes);
             // At slow bit rates the block itself takes seconds to arrive.
-            acked = AckedWithin(FTiming.writeDataAckMs + LineMs(block.bytes.size() + 2), "a WRITE MEMORY block");
+            acked = ackedWithin(FTiming.writeDataAckMs + lineMs(block.bytes.size() + 2), "a WRITE MEMORY block");
             if (!acked && FRefused)
-                NoteWriteProtection("the WRITE MEMORY block at " + BootFrames::hex8(block.address));
+                noteWriteProtection("the WRITE MEMORY block at " + BootFrames::hex8(block.address));
         }
         if (!acked) {
             FFailed = true;
-            Tell(&RunObserver::writeEnded, FWriteTime, FFailed);
+            tell(&RunObserver::writeEnded, FWriteTime, FFailed);
             return false;
         }
     }
     // The last block's answer is the one a reply out of step would hide.
-    if (!CheckRepliesInStep()) {
-        Tell(&RunObserver::writeEnded, FWriteTime, FFailed);
+    if (!checkRepliesInStep()) {
+        tell(&RunObserver::writeEnded, FWriteTime, FFailed);
         return false;
     }
     FFailed = false;
-    Tell(&RunObserver::writeEnded, FWriteTime, FFailed);
+    tell(&RunObserver::writeEnded, FWriteTime, FFailed);
     return true;
 }
 
-bool CommandRun::WriteMemory(uint32_t address, std::string_view bytes)
+bool CommandRun::writeMemory(uint32_t address, std::string_view bytes)
 {
-    SendCmd(bcWriteMemory);
-    if (!AckedWithin(FTiming.writeCommandAckMs, "WRITE MEMORY"))
+    sendCmd(bcWriteMemory);
+    if (!ackedWithin(FTiming.writeCommandAckMs, "WRITE MEMORY"))
         return false;
-    SendFrame(BootFrames::address(address));
-    if (!AckedWithin(FTiming.writeAddressAckMs, "the WRITE MEMORY address"))
+    sendFrame(BootFrames::address(address));
+    if (!ackedWithin(FTiming.writeAddressAckMs, "the WRITE MEMORY address"))
         return false;
-    SendFrame(BootFrames::dataBlock(bytes));
-    return AckedWithin(FTiming.writeDataAckMs + LineMs(bytes.size() + 2), "a WRITE MEMORY block");
+    sendFrame(BootFrames::dataBlock(bytes));
+    return ackedWithin(FTiming.writeDataAckMs + lineMs(bytes.size() + 2), "a WRITE MEMORY block");
 }
 
-void CommandRun::SendWriteAddress()
+void CommandRun::sendWriteAddress()
 {
-    SendFrame(BootFrames::address(static_cast<uint32_t>(FWriteAddress)));
+    sendFrame(BootFrames::address(static_cast<uint32_t>(FWriteAddress)));
 }
 
-void CommandRun::SendWriteBlock(std::string_view block)
+void CommandRun::sendWriteBlock(std::string_view block)
 {
     const auto n = static_cast<int64_t>(block.size());
     FBytesLeft -= n;
@@ -215,8 +215,8 @@ void CommandRun::SendWriteBlock(std::string_view block)
         std::nearbyint(100.0 * static_cast<double>(FBytesTotal - FBytesLeft) / static_cast<double>(FBytesTotal)));
     FFailed = false;
     FWriteTime = toDayCount(std::chrono::steady_clock::now() - FWriteStart);
-    Tell(&RunObserver::blockWritten, static_cast<int64_t>(FWriteProgress), FWriteTime, FFailed);
+    tell(&RunObserver::blockWritten, static_cast<int64_t>(FWriteProgress), FWriteTime, FFailed);
     // The module's display only: a progress it did not take does not harm the upload.
-    DataLink().ShowProgress(static_cast<int>(FWriteProgress));
-    SendFrame(BootFrames::dataBlock(block));
+    dataLink().showProgress(static_cast<int>(FWriteProgress));
+    sendFrame(BootFrames::dataBlock(block));
 }

@@ -50,7 +50,7 @@ struct LoadSegment {
 
 } // namespace
 
-ImageLoad ParseElfBytes(const std::string& bytes, uint32_t lowestAddress)
+ImageLoad parseElfBytes(const std::string& bytes, uint32_t lowestAddress)
 {
     if (bytes.size() < 16 || bytes.compare(0, 4, "\x7F" "ELF") != 0)
         return refused("not an ELF file");
@@ -110,9 +110,9 @@ ImageLoad ParseElfBytes(const std::string& bytes, uint32_t lowestAddress)
     return buildImage(std::move(pieces), lowestAddress);
 }
 
-ImageLoad LoadElfFile(const std::string& path, uint32_t lowestAddress)
+ImageLoad loadElfFile(const std::string& path, uint32_t lowestAddress)
 {
-    return loadImageFile(path, lowestAddress, ParseElfBytes);
+    return loadImageFile(path, lowestAddress, parseElfBytes);
 }
 
 } // namespace ElfFile

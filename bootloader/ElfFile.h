@@ -11,8 +11,8 @@ namespace ElfFile {
 
 // The image of an ELF file's contents, or why it is refused. The entry point is not
 // kept: GO takes the address of a vector table, not of the reset handler.
-ImageLoad ParseElfBytes(const std::string& bytes, uint32_t lowestAddress);
+ImageLoad parseElfBytes(const std::string& bytes, uint32_t lowestAddress);
 
-ImageLoad LoadElfFile(const std::string& path, uint32_t lowestAddress);
+ImageLoad loadElfFile(const std::string& path, uint32_t lowestAddress);
 
 } // namespace ElfFile

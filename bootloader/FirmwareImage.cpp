@@ -100,7 +100,7 @@ bool readFirmwareFile(const std::string& path, std::string& contents, std::strin
     return true;
 }
 
-ImageLoad LoadBinFile(const std::string& path, uint32_t address)
+ImageLoad loadBinFile(const std::string& path, uint32_t address)
 {
     ImagePiece piece{address, {}, path};
     std::string error;

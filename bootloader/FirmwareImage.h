@@ -40,7 +40,7 @@ struct ImagePiece {
 ImageLoad buildImage(std::vector<ImagePiece> pieces, uint32_t lowestAddress);
 
 // A raw image file, written whole from address.
-ImageLoad LoadBinFile(const std::string& path, uint32_t address);
+ImageLoad loadBinFile(const std::string& path, uint32_t address);
 
 // Reads a whole file; false with a reason when it cannot be read or is too large.
 bool readFirmwareFile(const std::string& path, std::string& contents, std::string& error);

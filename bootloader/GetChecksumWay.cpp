@@ -6,19 +6,19 @@
 std::optional<uint32_t> GetChecksumWay::crcOf(uint32_t address, uint32_t length)
 {
     CommandRun& run = FRun;
-    run.SendCmd(bcGetChecksum);
-    if (!run.AckedWithin(run.FTiming.readCommandAckMs, "GET CHECKSUM"))
+    run.sendCmd(bcGetChecksum);
+    if (!run.ackedWithin(run.FTiming.readCommandAckMs, "GET CHECKSUM"))
         return std::nullopt;
-    run.SendFrame(BootFrames::address(address));
-    if (!run.AckedWithin(run.FTiming.readAddressAckMs, "the GET CHECKSUM address"))
+    run.sendFrame(BootFrames::address(address));
+    if (!run.ackedWithin(run.FTiming.readAddressAckMs, "the GET CHECKSUM address"))
         return std::nullopt;
-    run.SendFrame(BootFrames::count32(length));
+    run.sendFrame(BootFrames::count32(length));
     // The length's ACK, the ACK once the chip has its CRC, the CRC: in any number of pieces.
     std::string answer;
-    if (!run.ReceiveAckAndBytes(6, run.FTiming.checksumAnswerMs + run.LineMs(7), "the GET CHECKSUM length", answer))
+    if (!run.receiveAckAndBytes(6, run.FTiming.checksumAnswerMs + run.lineMs(7), "the GET CHECKSUM length", answer))
         return std::nullopt;
     if (static_cast<unsigned char>(answer[0]) != BootByte::Ack) {
-        run.NoteFailure("the GET CHECKSUM range", answer);
+        run.noteFailure("the GET CHECKSUM range", answer);
         return std::nullopt;
     }
     answer.erase(0, 1);

@@ -38,7 +38,7 @@ std::string typeText(unsigned type)
 
 } // namespace
 
-HexRecord ParseHexLine(const std::string& line)
+HexRecord parseHexLine(const std::string& line)
 {
     if (line.empty())
         return refused(-4, "empty line");
@@ -99,7 +99,7 @@ HexRecord ParseHexLine(const std::string& line)
     return record;
 }
 
-ImageLoad ParseHexText(const std::string& text, uint32_t lowestAddress)
+ImageLoad parseHexText(const std::string& text, uint32_t lowestAddress)
 {
     std::vector<ImagePiece> pieces;
     uint64_t base = 0;
@@ -126,7 +126,7 @@ ImageLoad ParseHexText(const std::string& text, uint32_t lowestAddress)
                                                         : ": text after the end-of-file record");
             return refusedLoad;
         }
-        const HexRecord record = ParseHexLine(line);
+        const HexRecord record = parseHexLine(line);
         if (record.code < 0) {
             ImageLoad refusedLoad;
             refusedLoad.error = label + ": " + record.reason;
@@ -151,9 +151,9 @@ ImageLoad ParseHexText(const std::string& text, uint32_t lowestAddress)
     return buildImage(std::move(pieces), lowestAddress);
 }
 
-ImageLoad LoadHexFile(const std::string& path, uint32_t lowestAddress)
+ImageLoad loadHexFile(const std::string& path, uint32_t lowestAddress)
 {
-    return loadImageFile(path, lowestAddress, ParseHexText);
+    return loadImageFile(path, lowestAddress, parseHexText);
 }
 
 } // namespace HexFile

@@ -17,11 +17,11 @@ struct HexRecord {
     std::string data; // the record's data bytes
 };
 
-HexRecord ParseHexLine(const std::string& line);
+HexRecord parseHexLine(const std::string& line);
 
 // The data of a whole file at its absolute addresses, or why the file is refused.
-ImageLoad ParseHexText(const std::string& text, uint32_t lowestAddress);
+ImageLoad parseHexText(const std::string& text, uint32_t lowestAddress);
 
-ImageLoad LoadHexFile(const std::string& path, uint32_t lowestAddress);
+ImageLoad loadHexFile(const std::string& path, uint32_t lowestAddress);
 
 } // namespace HexFile

@@ -32,7 +32,7 @@ std::string record(uint16_t offset, uint8_t type, const std::string& data)
 
 } // namespace
 
-std::string FormatHexText(uint32_t address, const std::string& bytes)
+std::string formatHexText(uint32_t address, const std::string& bytes)
 {
     std::string text;
     std::optional<uint16_t> upper;

@@ -6,6 +6,6 @@ namespace HexFile {
 
 // bytes from address as Intel HEX text: 16 data bytes a record, an extended linear
 // address record wherever the upper 16 address bits change, the end-of-file record.
-std::string FormatHexText(uint32_t address, const std::string& bytes);
+std::string formatHexText(uint32_t address, const std::string& bytes);
 
 } // namespace HexFile

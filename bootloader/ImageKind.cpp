@@ -51,10 +51,10 @@ ImageKind imageKindOf(const std::string& path)
 ImageLoad loadImage(ImageKind kind, const std::string& path, uint32_t address)
 {
     switch (kind) {
-    case ImageKind::Bin: return LoadBinFile(path, address);
-    case ImageKind::Elf: return ElfFile::LoadElfFile(path, address);
-    case ImageKind::Srec: return SrecFile::LoadSrecFile(path, address);
+    case ImageKind::Bin: return loadBinFile(path, address);
+    case ImageKind::Elf: return ElfFile::loadElfFile(path, address);
+    case ImageKind::Srec: return SrecFile::loadSrecFile(path, address);
     case ImageKind::Hex: break;
     }
-    return HexFile::LoadHexFile(path, address);
+    return HexFile::loadHexFile(path, address);
 }

@@ -24,12 +24,12 @@ Lines fileError(const std::string& reason) { return {"[ FILE ERROR: " + reason +
 Lines connecting() { return {"[ connecting... ]"}; }
 
 // The run's end says "[ DISCONNECTED ]" once, also after a link that did not open.
-Lines comPortStatus(const std::string& ComPort, const LinkResult& opened, bool serialDevice)
+Lines comPortStatus(const std::string& comPort, const LinkResult& opened, bool serialDevice)
 {
     const auto shown = LinkError::shownNumber(opened, serialDevice);
     if (!shown)
         return {};
-    return {"[ COM PORT ERROR: #" + std::to_string(*shown) + " : " + upper(ComPort) +
+    return {"[ COM PORT ERROR: #" + std::to_string(*shown) + " : " + upper(comPort) +
             " - already opened or not exist ]"};
 }
 
@@ -37,67 +37,67 @@ Lines connected() { return {"[ CONNECTED ]"}; }
 Lines connectTimeout() { return {"[ CONNECT TIMEOUT ]"}; }
 Lines disconnected() { return {"[ DISCONNECTED ]"}; }
 
-Lines getCmd(const std::string& res, const std::string& erase_cmd, bool Failed)
+Lines getCmd(const std::string& res, const std::string& erase_cmd, bool failed)
 {
-    if (Failed)
+    if (failed)
         return {"[ GET CMD TIMEOUT ]"};
     if (erase_cmd.empty())
         return {res, "[ NO ERASE COMMAND OFFERED ]"};
     return {res, "[ ERASE COMMAND DETECTED = 0x" + erase_cmd + " ]"};
 }
 
-Lines getVerCmd(const std::string& res, bool Failed)
+Lines getVerCmd(const std::string& res, bool failed)
 {
-    if (Failed)
+    if (failed)
         return {"[ GET VER CMD TIMEOUT ]"};
     return {res};
 }
 
-Lines getIdCmd(const std::string& res, const std::string& chip_id, bool Failed)
+Lines getIdCmd(const std::string& res, const std::string& chip_id, bool failed)
 {
-    if (Failed)
+    if (failed)
         return {"[ GET ID CMD TIMEOUT ]"};
     return {res, "[ CHIP ID DETECTED = 0x" + chip_id + " ]"};
 }
 
-Lines eraseStart(bool Failed)
+Lines eraseStart(bool failed)
 {
-    if (Failed)
+    if (failed)
         return {"[ Error: ERASE CMD START - TIMEOUT! ]"};
     return {"[ ERASE CMD - wait... ]"};
 }
 
-Lines eraseTimeEnd(DayCount EraseTime, bool Failed)
+Lines eraseTimeEnd(DayCount eraseTime, bool failed)
 {
-    if (Failed)
+    if (failed)
         return {"[ Error: ERASE CMD END - TIMEOUT! ]"};
-    return {"[ ERASE Time: " + formatHhNnSsZzz(EraseTime) + " ]", "[ ERASE CMD END - OK ]"};
+    return {"[ ERASE Time: " + formatHhNnSsZzz(eraseTime) + " ]", "[ ERASE CMD END - OK ]"};
 }
 
-Lines writeStart(bool Failed)
+Lines writeStart(bool failed)
 {
-    if (Failed)
+    if (failed)
         return {"[ WRITE CMD START - TIMEOUT ]"};
     return {"[ WRITE CMD - wait... ]"};
 }
 
-Lines writeProgress(bool Failed)
+Lines writeProgress(bool failed)
 {
-    if (Failed)
+    if (failed)
         return {"[ WRITE CMD END - TIMEOUT ]"};
     return {};
 }
 
-Lines writeEnd(DayCount WriteTime, bool Failed)
+Lines writeEnd(DayCount writeTime, bool failed)
 {
-    if (Failed)
+    if (failed)
         return {"[ WRITE CMD END - TIMEOUT ]"};
-    return {"[ WRITE CMD END Time: " + formatHhNnSsZzz(WriteTime) + "  ]"};
+    return {"[ WRITE CMD END Time: " + formatHhNnSsZzz(writeTime) + "  ]"};
 }
 
-Lines goJumpEnd(bool Failed)
+Lines goJumpEnd(bool failed)
 {
-    if (Failed)
+    if (failed)
         return {"[ Error: GO JUMP 0x21 - TIMEOUT! ]"};
     return {"[ GO JUMP 0x21 - OK ]"};
 }
@@ -107,9 +107,9 @@ Lines chipDetected(const std::string& name, uint32_t flashKB)
     return {"[ CHIP: " + name + ", " + std::to_string(flashKB) + " KB flash ]"};
 }
 
-Lines verifyEnd(uint32_t address, bool Failed, VerifyWay way)
+Lines verifyEnd(uint32_t address, bool failed, VerifyWay way)
 {
-    if (Failed)
+    if (failed)
         return {"[ VERIFY FAILED at " + hex8(address) + " ]"};
     return {way == VerifyWay::ChipCrc ? "[ VERIFY OK - CRC ]" : "[ VERIFY OK ]"};
 }
@@ -134,24 +134,24 @@ Lines changedOnlyUnavailable(const std::string& why)
 
 Lines lowLatencyUnavailable(const std::string& why) { return {"[ NO LOW LATENCY: " + why + " ]"}; }
 
-Lines readEnd(uint32_t address, size_t size, DayCount ReadTime, bool Failed)
+Lines readEnd(uint32_t address, size_t size, DayCount readTime, bool failed)
 {
-    if (Failed)
+    if (failed)
         return {"[ READ FAILED at " + hex8(address + static_cast<uint32_t>(size)) + " ]"};
-    return {"[ READ " + std::to_string(size) + " BYTES FROM " + hex8(address) + " Time: " + formatHhNnSsZzz(ReadTime) +
+    return {"[ READ " + std::to_string(size) + " BYTES FROM " + hex8(address) + " Time: " + formatHhNnSsZzz(readTime) +
             " ]"};
 }
 
 Lines boardControlFailed(const std::string& reason) { return {"[ Error: BOOT0/RESET - " + reason + " ]"}; }
 
-Lines protectionEnd(TBootCmd code, bool Failed)
+Lines protectionEnd(TBootCmd code, bool failed)
 {
     const char* name = code == bcReadoutProtect     ? "READOUT PROTECT"
                        : code == bcReadoutUnprotect ? "READOUT UNPROTECT"
                        : code == bcWriteProtect     ? "WRITE PROTECT"
                                                     : "WRITE UNPROTECT";
     const std::string text = std::string(name) + " 0x" + BootFrames::hex2(static_cast<unsigned char>(code));
-    if (Failed)
+    if (failed)
         return {"[ Error: " + text + " - TIMEOUT! ]"};
     return {"[ " + text + " - OK ]", "[ CHIP RESET - it applies its new protection ]"};
 }
@@ -160,9 +160,9 @@ Lines chipResetItself() { return {"[ RESET THE BOARD INTO ITS BOOTLOADER BEFORE 
 
 Lines chipProtected(const std::string& text) { return {"[ PROTECTED: " + text + " ]"}; }
 
-Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Failed)
+Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool failed)
 {
-    if (Failed)
+    if (failed)
         return {"[ Error: OPTION BYTES - NOT READ ]"};
     Lines lines;
     for (size_t row = 0; row < bytes.size(); row += 16) {
@@ -185,10 +185,10 @@ Lines uniqueId(const BoardIdentity& board)
     return {};
 }
 
-Lines serialNumber(uint64_t number, uint32_t address, bool Failed)
+Lines serialNumber(uint64_t number, uint32_t address, bool failed)
 {
     const std::string text = "SERIAL NUMBER " + std::to_string(number) + " AT " + hex8(address);
-    if (Failed)
+    if (failed)
         return {"[ Error: " + text + " - FAILED ]"};
     return {"[ " + text + " - OK ]"};
 }

@@ -15,37 +15,37 @@ using Lines = std::vector<std::string>;
 
 Lines fileError(const std::string& reason);
 Lines connecting();
-Lines comPortStatus(const std::string& ComPort, const LinkResult& opened, bool serialDevice);
+Lines comPortStatus(const std::string& comPort, const LinkResult& opened, bool serialDevice);
 Lines connected();
 Lines connectTimeout();
 Lines disconnected();
-Lines getCmd(const std::string& res, const std::string& erase_cmd, bool Failed);
-Lines getVerCmd(const std::string& res, bool Failed);
-Lines getIdCmd(const std::string& res, const std::string& chip_id, bool Failed);
-Lines eraseStart(bool Failed);
-Lines eraseTimeEnd(DayCount EraseTime, bool Failed);
-Lines writeStart(bool Failed);
-Lines writeProgress(bool Failed);
-Lines writeEnd(DayCount WriteTime, bool Failed);
-Lines goJumpEnd(bool Failed);
+Lines getCmd(const std::string& res, const std::string& erase_cmd, bool failed);
+Lines getVerCmd(const std::string& res, bool failed);
+Lines getIdCmd(const std::string& res, const std::string& chip_id, bool failed);
+Lines eraseStart(bool failed);
+Lines eraseTimeEnd(DayCount eraseTime, bool failed);
+Lines writeStart(bool failed);
+Lines writeProgress(bool failed);
+Lines writeEnd(DayCount writeTime, bool failed);
+Lines goJumpEnd(bool failed);
 Lines chipDetected(const std::string& name, uint32_t flashKB);
-Lines verifyEnd(uint32_t address, bool Failed, VerifyWay way = VerifyWay::ReadBack);
+Lines verifyEnd(uint32_t address, bool failed, VerifyWay way = VerifyWay::ReadBack);
 Lines crcDiffered(uint32_t address, uint32_t length, std::optional<uint32_t> sector);
 // "3 of 4 sectors unchanged, skipped": the log line's text, and the batch table's.
 std::string unchangedText(uint32_t unchanged, uint32_t total);
 Lines unchangedSkipped(uint32_t unchanged, uint32_t total);
 Lines changedOnlyUnavailable(const std::string& why);
 Lines lowLatencyUnavailable(const std::string& why);
-Lines readEnd(uint32_t address, size_t size, DayCount ReadTime, bool Failed);
+Lines readEnd(uint32_t address, size_t size, DayCount readTime, bool failed);
 Lines boardControlFailed(const std::string& reason);
-Lines protectionEnd(TBootCmd code, bool Failed);
+Lines protectionEnd(TBootCmd code, bool failed);
 Lines chipResetItself();
 Lines chipProtected(const std::string& text);
 Lines debugNote(const std::string& text);
 Lines uniqueId(const BoardIdentity& board);
-Lines serialNumber(uint64_t number, uint32_t address, bool Failed);
+Lines serialNumber(uint64_t number, uint32_t address, bool failed);
 Lines retry(int nextTry, int tries, const std::string& reason);
-Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool Failed);
+Lines optionBytes(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning, bool failed);
 
 // The log lines of every step of a run, each handed to the sink: what the window's
 // Terminal page and the command line print.

@@ -2,24 +2,24 @@
 
 void applySetup(CommandRun& run, const RunSetup& setup)
 {
-    run.SetLinkFactory(makeLinkFactory(setup.link));
-    run.SetCommand(setup.command);
-    run.SetFirmwarePath(setup.firmwarePath);
-    run.SetImageKind(setup.firmwareKind);
-    run.SetImage(setup.image);
-    run.SetRawImageAddress(setup.rawImageAddress);
-    run.SetGoCommandAddress(setup.goAddress);
-    run.SetGoAddress(setup.autoStartAddress);
-    run.SetAutoStart(setup.autoStart);
-    run.SetVerify(setup.verify);
-    run.SetVerifyByReadBack(setup.verifyByReadBack);
-    run.SetChangedOnly(setup.changedOnly);
-    run.SetReadAddress(setup.readAddress);
-    run.SetReadLength(setup.readLength);
-    run.SetErasePages(setup.erasePages);
-    run.SetProtectSectors(setup.protectSectors);
-    run.SetUnprotectBeforeUpload(setup.unprotectBeforeUpload);
-    run.SetReadUniqueId(setup.readUniqueId);
-    run.SetSerialNumber(setup.serialNumber);
-    run.SetRetries(setup.retries);
+    run.setLinkFactory(makeLinkFactory(setup.link));
+    run.setCommand(setup.command);
+    run.setFirmwarePath(setup.firmwarePath);
+    run.setImageKind(setup.firmwareKind);
+    run.setImage(setup.image);
+    run.setRawImageAddress(setup.rawImageAddress);
+    run.setGoCommandAddress(setup.goAddress);
+    run.setGoAddress(setup.autoStartAddress);
+    run.setAutoStart(setup.autoStart);
+    run.setVerify(setup.verify);
+    run.setVerifyByReadBack(setup.verifyByReadBack);
+    run.setChangedOnly(setup.changedOnly);
+    run.setReadAddress(setup.readAddress);
+    run.setReadLength(setup.readLength);
+    run.setErasePages(setup.erasePages);
+    run.setProtectSectors(setup.protectSectors);
+    run.setUnprotectBeforeUpload(setup.unprotectBeforeUpload);
+    run.setReadUniqueId(setup.readUniqueId);
+    run.setSerialNumber(setup.serialNumber);
+    run.setRetries(setup.retries);
 }

@@ -81,7 +81,7 @@ ImageLoad refusedAt(const std::string& label, const std::string& reason)
 
 } // namespace
 
-ImageLoad ParseSrecText(const std::string& text, uint32_t lowestAddress)
+ImageLoad parseSrecText(const std::string& text, uint32_t lowestAddress)
 {
     std::vector<ImagePiece> pieces;
     bool ended = false;
@@ -135,9 +135,9 @@ ImageLoad ParseSrecText(const std::string& text, uint32_t lowestAddress)
     return buildImage(std::move(pieces), lowestAddress);
 }
 
-ImageLoad LoadSrecFile(const std::string& path, uint32_t lowestAddress)
+ImageLoad loadSrecFile(const std::string& path, uint32_t lowestAddress)
 {
-    return loadImageFile(path, lowestAddress, ParseSrecText);
+    return loadImageFile(path, lowestAddress, parseSrecText);
 }
 
 } // namespace SrecFile

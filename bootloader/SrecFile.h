@@ -9,8 +9,8 @@
 namespace SrecFile {
 
 // The data of a whole file at its addresses, or why the file is refused (naming the line).
-ImageLoad ParseSrecText(const std::string& text, uint32_t lowestAddress);
+ImageLoad parseSrecText(const std::string& text, uint32_t lowestAddress);
 
-ImageLoad LoadSrecFile(const std::string& path, uint32_t lowestAddress);
+ImageLoad loadSrecFile(const std::string& path, uint32_t lowestAddress);
 
 } // namespace SrecFile

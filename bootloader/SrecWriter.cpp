@@ -31,7 +31,7 @@ std::string record(int type, uint32_t address, int addressBytes, const std::stri
 
 } // namespace
 
-std::string FormatSrecText(uint32_t address, const std::string& bytes)
+std::string formatSrecText(uint32_t address, const std::string& bytes)
 {
     std::string text = record(0, 0, 2, "");
     uint32_t records = 0;

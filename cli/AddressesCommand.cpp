@@ -13,9 +13,9 @@ int addressesMain(const std::vector<std::string>& args)
         return usageError("addresses takes no options");
     EventLoop loop;
     UdpMessenger udp(loop);
-    std::cout << "pcName: " << udp.pcName() << '\n' << "pcIP: " << udp.pcIP() << '\n';
-    for (const std::string& ip : udp.pcIPs())
+    std::cout << "pcName: " << udp.pcName() << '\n' << "pcIP: " << udp.pcIp() << '\n';
+    for (const std::string& ip : udp.pcIps())
         std::cout << "pcIPs: " << ip << '\n';
-    std::cout << "pcMAC: " << udp.pcMAC() << std::endl;
+    std::cout << "pcMAC: " << udp.pcMac() << std::endl;
     return ExitCode::Success;
 }

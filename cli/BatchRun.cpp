@@ -136,7 +136,7 @@ int runBatch(const CliOptions& options, std::shared_ptr<const FirmwareImage> ima
     if (std::count_if(options.targets.begin(), options.targets.end(), [](const TargetLink& t) { return !t.isPort; }) > 1) {
         hub = std::make_shared<ModuleReplyHub>();
         std::string error;
-        if (!hub->Open(options.localIP == "0.0.0.0" ? "" : options.localIP,
+        if (!hub->open(options.localIp == "0.0.0.0" ? "" : options.localIp,
                        static_cast<uint16_t>(std::stoi(ModuleCommandTexts::LocalDataPort)), error)) {
             std::cerr << error << std::endl;
             return ExitCode::LinkFailed;
@@ -149,23 +149,23 @@ int runBatch(const CliOptions& options, std::shared_ptr<const FirmwareImage> ima
     for (size_t i = 0; i < targets.size(); ++i) {
         TargetState& t = targets[i];
         // A bench's list may hold anything: no control character of a name reaches the terminal.
-        t.name = VisibleText(options.targets[i].name());
-        t.run = CommandRun::Create(loop);
+        t.name = visibleText(options.targets[i].name());
+        t.run = CommandRun::create(loop);
         RunSetup setup = setupOf(options, options.targets[i], hub);
         // Every run writes from the one image (the write blocks are views into it).
         setup.image = image;
         if (station)
             station->equip(setup);
         applySetup(*t.run, setup);
-        t.run->AddObserver(std::make_shared<TargetWatch>(t, block));
+        t.run->addObserver(std::make_shared<TargetWatch>(t, block));
         if (auto record = station ? station->recordFor(t.name, setup.link) : nullptr)
-            t.run->AddObserver(record);
-        t.run->AddObserver(std::make_shared<RunLogLines::Writer>(
+            t.run->addObserver(record);
+        t.run->addObserver(std::make_shared<RunLogLines::Writer>(
             [&block, name = t.name](const std::string& line) { block.logLine(name + ": " + line); }));
     }
     for (TargetState& t : targets) {
         t.started = Clock::now();
-        t.run->Start();
+        t.run->start();
     }
     block.draw();
     bool stopAsked = false;
@@ -175,7 +175,7 @@ int runBatch(const CliOptions& options, std::shared_ptr<const FirmwareImage> ima
     while (!loop.runUntil(allEnded, std::chrono::milliseconds(100)))
         if (interrupted && !stopAsked) {
             for (TargetState& t : targets)
-                t.run->SetThreadStop(true);
+                t.run->setThreadStop(true);
             stopAsked = true;
         }
     block.erase();

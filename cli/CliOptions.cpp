@@ -60,7 +60,7 @@ std::string identityOf(const TargetLink& target)
 {
     const auto port = [](const std::string& digits) { return std::to_string(std::stoul(digits)); };
     if (!target.isPort)
-        return "module " + std::to_string(*parseIpv4(target.remoteIP)) + ":" + port(target.remotePort);
+        return "module " + std::to_string(*parseIpv4(target.remoteIp)) + ":" + port(target.remotePort);
     if (const auto network = parseNetworkPortName(target.port)) {
         std::string host = network->host;
         if (const auto address = parseIpv4(host))
@@ -81,8 +81,8 @@ Refusal sameTargetTwice(const std::vector<TargetLink>& targets)
         const auto [first, isNew] = seen.emplace(identityOf(targets[i]), i);
         if (isNew)
             continue;
-        const std::string earlier = VisibleText(targets[first->second].name());
-        const std::string later = VisibleText(targets[i].name());
+        const std::string earlier = visibleText(targets[first->second].name());
+        const std::string later = visibleText(targets[i].name());
         if (earlier == later)
             return earlier + " is given twice";
         return earlier + " and " + later + " are one target under two names: give it once";
@@ -101,7 +101,7 @@ Refusal checkLinks(const OptionsRead& read)
     // A server's scheme with a malformed host or port is a mistake, not a device to look for.
     for (const TargetLink& t : targets)
         if (const auto fault = t.isPort ? networkPortNameFault(t.port) : std::nullopt)
-            return VisibleText(t.port) + ": " + *fault;
+            return visibleText(t.port) + ": " + *fault;
     if (auto twice = sameTargetTwice(targets))
         return twice;
     if (!haveWifi && read.gave("--local-ip"))
@@ -192,7 +192,7 @@ void settle(OptionsRead& read)
     const TargetLink& first = options.targets.front();
     options.isPort = first.isPort;
     options.port = first.port;
-    options.remoteIP = first.remoteIP;
+    options.remoteIp = first.remoteIp;
     options.remotePort = first.remotePort;
     options.command = findCliCommand(*read.command)->command;
     if (options.command == bcReadMemory)

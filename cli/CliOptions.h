@@ -13,9 +13,9 @@
 struct TargetLink {
     bool isPort = true;
     std::string port;
-    std::string remoteIP;
+    std::string remoteIp;
     std::string remotePort;
-    std::string name() const { return isPort ? port : remoteIP + ":" + remotePort; }
+    std::string name() const { return isPort ? port : remoteIp + ":" + remotePort; }
     bool operator==(const TargetLink&) const = default;
 };
 
@@ -26,9 +26,9 @@ struct CliOptions {
     std::string port;
     std::string baud = "115200";
     BootLineWiring bootLines;
-    std::string remoteIP;
+    std::string remoteIp;
     std::string remotePort;
-    std::string localIP = "0.0.0.0";
+    std::string localIp = "0.0.0.0";
     TBootCmd command = bcNone;
     std::string firmwarePath;
     ImageKind firmwareKind = ImageKind::Hex;

@@ -22,8 +22,8 @@ LinkSettings linkSettingsOf(const CliOptions& options, const TargetLink& target,
     link.port = target.port;
     link.baud = options.baud;
     link.bootLines = options.bootLines;
-    link.localIp = options.localIP;
-    link.remoteIp = target.remoteIP;
+    link.localIp = options.localIp;
+    link.remoteIp = target.remoteIp;
     link.remotePort = target.remotePort;
     link.moduleReplies = std::move(moduleReplies);
     return link;

@@ -72,7 +72,7 @@ std::vector<CliOption> makeTable()
          .read = [](Read& r, V, V value) -> Refusal {
              if (!parseIpv4(value))
                  return "--local-ip needs an IPv4 address, not " + quoted(value);
-             r.options.localIP = value;
+             r.options.localIp = value;
              return std::nullopt;
          }},
         {.names = {"--targets"}, .valueName = "FILE",

@@ -25,8 +25,8 @@ const char* const portsUsage = R"(Usage: RoZevuvivuzuVEZ32-cli ports [--details]
 
 void printPortDetails(const PortInfo& info)
 {
-    std::cout << info.sPort << '\t' << info.iPort << '\t' << info.PortType << '\t' << info.VID << '\t' << info.PID
-              << '\t' << info.Serial << '\t' << info.Manufacturer << '\t' << info.Chip << std::endl;
+    std::cout << info.name << '\t' << info.number << '\t' << info.portType << '\t' << info.vid << '\t' << info.pid
+              << '\t' << info.serial << '\t' << info.manufacturer << '\t' << info.chip << std::endl;
 }
 
 namespace {
@@ -37,12 +37,12 @@ int listPorts(bool details)
     if (details) {
         EventLoop loop;
         PortDetector detector(loop, *source, nullptr);
-        detector.GetAvailableComPortsEx();
-        for (const auto& info : detector.PortInfos)
+        detector.getAvailableComPortsEx();
+        for (const auto& info : detector.portInfos)
             printPortDetails(info);
     } else {
         PortList ports(*source);
-        for (const auto& name : ports.AvailableComPorts())
+        for (const auto& name : ports.availableComPorts())
             std::cout << name << '\n';
     }
     return ExitCode::Success;

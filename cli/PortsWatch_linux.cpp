@@ -36,21 +36,21 @@ int watchPorts()
         return ExitCode::LinkFailed;
     }
     PortDetector detector(loop, source, std::move(monitor));
-    detector.OnComDetect = [](PortDetector*, const std::string& ComPort, int inout) {
-        if (inout == 1)
-            std::cout << "New Serial Port connected to PC: " << ComPort << std::endl;
+    detector.onComDetect = [](PortDetector*, const std::string& comPort, int arrival) {
+        if (arrival == 1)
+            std::cout << "New Serial Port connected to PC: " << comPort << std::endl;
         else
-            std::cout << "Serial Port " << ComPort << " removed from PC!" << std::endl;
+            std::cout << "Serial Port " << comPort << " removed from PC!" << std::endl;
     };
-    detector.OnNewComInfo = [](PortDetector*, const std::vector<PortInfo>& PortInfos, int count) {
+    detector.onNewComInfo = [](PortDetector*, const std::vector<PortInfo>& portInfos, int count) {
         for (int i = 0; i < count; ++i)
-            printPortDetails(PortInfos[static_cast<size_t>(i)]);
+            printPortDetails(portInfos[static_cast<size_t>(i)]);
     };
 
     std::cout << "Watching serial ports; Ctrl+C stops." << std::endl;
     int exitCode = ExitCode::Success;
     for (;;) {
-        pollfd fds[2] = {{detector.MonitorFd(), POLLIN, 0}, {signals, POLLIN, 0}};
+        pollfd fds[2] = {{detector.monitorFd(), POLLIN, 0}, {signals, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -60,7 +60,7 @@ int watchPorts()
         if (fds[1].revents)
             break;
         if (fds[0].revents) {
-            detector.HandleMonitorEvents();
+            detector.handleMonitorEvents();
             // The detail look-ups the notifications posted.
             loop.runUntil([] { return false; }, std::chrono::milliseconds(0));
         }

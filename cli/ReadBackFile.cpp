@@ -13,9 +13,9 @@ std::string formatted(const std::string& path, uint32_t address, const std::stri
 {
     const auto kind = imageKindOfName(path);
     if (kind == ImageKind::Hex)
-        return HexFile::FormatHexText(address, data);
+        return HexFile::formatHexText(address, data);
     if (kind == ImageKind::Srec)
-        return SrecFile::FormatSrecText(address, data);
+        return SrecFile::formatSrecText(address, data);
     return data;
 }
 

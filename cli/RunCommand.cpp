@@ -80,7 +80,7 @@ private:
 int runCommand(const CliOptions& options, std::shared_ptr<const FirmwareImage> image, const ProductionStation* station)
 {
     EventLoop loop;
-    auto run = CommandRun::Create(loop);
+    auto run = CommandRun::create(loop);
     RunSetup setup = setupOf(options, options.targets.front());
     setup.image = std::move(image);
     if (station)
@@ -88,18 +88,18 @@ int runCommand(const CliOptions& options, std::shared_ptr<const FirmwareImage> i
     applySetup(*run, setup);
     Outcome outcome;
     ProgressBar bar(stderr);
-    run->AddObserver(std::make_shared<SingleRunWatch>(options, outcome, standardErrorIsTerminal() ? &bar : nullptr));
+    run->addObserver(std::make_shared<SingleRunWatch>(options, outcome, standardErrorIsTerminal() ? &bar : nullptr));
     // Log lines go after the watch above, so a bar line is ended before them.
-    run->AddObserver(
+    run->addObserver(
         std::make_shared<RunLogLines::Writer>([](const std::string& line) { std::cout << line << std::endl; }));
-    if (auto record = station ? station->recordFor(VisibleText(options.targets.front().name()), setup.link) : nullptr)
-        run->AddObserver(record);
+    if (auto record = station ? station->recordFor(visibleText(options.targets.front().name()), setup.link) : nullptr)
+        run->addObserver(record);
 
-    run->Start();
+    run->start();
     bool stopAsked = false;
     while (!loop.runUntil([&] { return outcome.result.has_value(); }, std::chrono::milliseconds(100))) {
         if (interrupted && !stopAsked) {
-            run->SetThreadStop(true);
+            run->setThreadStop(true);
             stopAsked = true;
         }
     }

@@ -31,7 +31,7 @@ const char* const wifiUsage =
 struct WifiOptions {
     std::string command;
     std::string ip;
-    std::string localIP;
+    std::string localIp;
     std::optional<std::string> broadcast;
     std::optional<std::string> accessWord;
     std::optional<std::string> customerId;
@@ -56,7 +56,7 @@ std::optional<WifiOptions> parse(const std::vector<std::string>& args, std::stri
                 error = v ? "--local-ip needs an IPv4 address, not \"" + *v + "\"" : error;
                 return std::nullopt;
             }
-            o.localIP = *v;
+            o.localIp = *v;
             continue;
         }
         if (arg == "--broadcast" && o.command == "search")
@@ -96,12 +96,12 @@ std::optional<WifiOptions> parse(const std::vector<std::string>& args, std::stri
 void configure(BridgeController& controller, const WifiOptions& o)
 {
     if (o.accessWord)
-        controller.SetAccessWord(*o.accessWord);
+        controller.setAccessWord(*o.accessWord);
     if (o.customerId)
-        controller.SetCustomerId(*o.customerId);
+        controller.setCustomerId(*o.customerId);
     if (o.broadcast)
-        controller.SetBroadcastAddress(*o.broadcast);
-    controller.SetLocalIP(o.localIP);
+        controller.setBroadcastAddress(*o.broadcast);
+    controller.setLocalIp(o.localIp);
 }
 
 void printModules(const std::vector<ModuleListItem>& modules)
@@ -119,19 +119,19 @@ int search(EventLoop& loop, BridgeController& controller)
     int listed = 0;
     bool reported = false;
     std::vector<std::string> statuses;
-    controller.OnStatus = [&](BridgeController*, const std::string& text, int32_t code) {
+    controller.onStatus = [&](BridgeController*, const std::string& text, int32_t code) {
         statuses.push_back(text + " (" + std::to_string(code) + ")");
     };
-    controller.OnGetWiFiList = [&](BridgeController*, const std::vector<ModuleListItem>& list, int32_t cnt) {
+    controller.onGetWifiList = [&](BridgeController*, const std::vector<ModuleListItem>& list, int32_t cnt) {
         reported = true;
         listed = cnt;
         printModules(list);
     };
-    controller.OnActionEnd = [&](BridgeController*, BridgeAction, int32_t) { ended = true; };
-    controller.OnDebug = [](BridgeController*, const std::string& line) {
+    controller.onActionEnd = [&](BridgeController*, BridgeAction, int32_t) { ended = true; };
+    controller.onDebug = [](BridgeController*, const std::string& line) {
         std::cerr << "[ DEBUG: " << line << " ]" << std::endl;
     };
-    controller.GetWiFiModulesList();
+    controller.getWifiModulesList();
     loop.runUntil([&] { return ended; }, std::chrono::minutes(1));
     if (!reported)
         for (const auto& s : statuses)
@@ -142,16 +142,16 @@ int search(EventLoop& loop, BridgeController& controller)
 int connect(EventLoop& loop, BridgeController& controller, const std::string& ip)
 {
     std::optional<bool> result;
-    controller.OnWiFiConnect = [&](BridgeController*, bool success) { result = success; };
-    controller.OnStatus = [&](BridgeController*, const std::string& text, int32_t code) {
+    controller.onWifiConnect = [&](BridgeController*, bool success) { result = success; };
+    controller.onStatus = [&](BridgeController*, const std::string& text, int32_t code) {
         if (code != 999)
             std::cout << text << std::endl;
     };
-    controller.SetRemoteIP(ip);
-    controller.SetWiFiActive(true);
+    controller.setRemoteIp(ip);
+    controller.setWifiActive(true);
     loop.runUntil([&] { return result.has_value(); }, std::chrono::minutes(1));
     if (result.value_or(false))
-        std::cout << (controller.IsESP8266() ? "ESP8266-based module" : "AT-command module") << " at " << ip
+        std::cout << (controller.isEsp8266() ? "ESP8266-based module" : "AT-command module") << " at " << ip
                   << std::endl;
     return result.value_or(false) ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #include "SplitText.h"
 
-void SplitText(const std::string& text, const std::string& separator, std::vector<std::string>& list)
+void splitText(const std::string& text, const std::string& separator, std::vector<std::string>& list)
 {
     list.clear();
     size_t start = 0;

@@ -4,4 +4,4 @@
 
 // The pieces of text between the separators, in order; empty pieces stay, so
 // n separators give n + 1 pieces (an empty text gives one empty piece).
-void SplitText(const std::string& text, const std::string& separator, std::vector<std::string>& list);
+void splitText(const std::string& text, const std::string& separator, std::vector<std::string>& list);

@@ -1,6 +1,6 @@
 #include "TrimText.h"
 
-std::string TrimText(const std::string& text)
+std::string trimText(const std::string& text)
 {
     auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
     size_t first = 0;

@@ -2,4 +2,4 @@
 #include <string>
 
 // The text without blanks and control characters at either end.
-std::string TrimText(const std::string& text);
+std::string trimText(const std::string& text);

@@ -39,7 +39,7 @@ size_t utf8Length(const std::string& text, size_t at)
 
 } // namespace
 
-std::string VisibleText(const std::string& text)
+std::string visibleText(const std::string& text)
 {
     std::string out;
     for (size_t at = 0; at < text.size();) {

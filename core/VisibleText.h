@@ -4,4 +4,4 @@
 // Text from the network made safe to show: control characters (escape sequences
 // included), DEL and bytes that are not UTF-8 become visible "\xHH"; valid UTF-8
 // letters stay as they are.
-std::string VisibleText(const std::string& text);
+std::string visibleText(const std::string& text);

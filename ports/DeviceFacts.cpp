@@ -165,42 +165,42 @@ std::string ftdiChip(const std::string& vid, const std::string& pid)
 PortInfo comInfo(const DeviceRecord& device)
 {
     PortInfo info;
-    info.sPort = device.devNode;
-    info.iPort = portNumber(device.devNode);
+    info.name = device.devNode;
+    info.number = portNumber(device.devNode);
     if (isBluetoothPort(device)) {
-        info.PortType = "Bluetooth";
+        info.portType = "Bluetooth";
     } else {
-        info.PortType = udevText(device.usbProperties, "ID_MODEL");
-        if (info.PortType.empty())
-            info.PortType = udevText(device.properties, "ID_MODEL");
-        if (info.PortType.empty())
-            info.PortType = portKind(device);
+        info.portType = udevText(device.usbProperties, "ID_MODEL");
+        if (info.portType.empty())
+            info.portType = udevText(device.properties, "ID_MODEL");
+        if (info.portType.empty())
+            info.portType = portKind(device);
     }
-    info.VID = usbVid(device);
-    info.PID = usbPid(device);
-    info.Serial = usbInstance(device);
-    info.Manufacturer = udevText(device.usbProperties, "ID_VENDOR");
-    if (info.Manufacturer.empty())
-        info.Manufacturer = udevText(device.properties, "ID_VENDOR");
-    info.Chip = ftdiChip(info.VID, info.PID);
+    info.vid = usbVid(device);
+    info.pid = usbPid(device);
+    info.serial = usbInstance(device);
+    info.manufacturer = udevText(device.usbProperties, "ID_VENDOR");
+    if (info.manufacturer.empty())
+        info.manufacturer = udevText(device.properties, "ID_VENDOR");
+    info.chip = ftdiChip(info.vid, info.pid);
     return info;
 }
 
 VolumeInfo volInfo(const DeviceRecord& device, int64_t freeSpace)
 {
     VolumeInfo info;
-    info.DeviceID = device.devNode;
-    info.FreeSpace = freeSpace;
-    info.FileSystem = valueOf(device.properties, "ID_FS_TYPE");
+    info.deviceId = device.devNode;
+    info.freeSpace = freeSpace;
+    info.fileSystem = valueOf(device.properties, "ID_FS_TYPE");
     // sysfs counts a block device's size in 512-byte sectors whatever its block size.
     const int64_t sectors = decimalOr(valueOf(device.attributes, "size"), -1);
-    info.Size = sectors < 0 ? -1 : sectors * 512;
-    info.VolName = udevText(device.properties, "ID_FS_LABEL");
-    info.VolSerial = valueOf(device.properties, "ID_FS_UUID");
+    info.size = sectors < 0 ? -1 : sectors * 512;
+    info.volName = udevText(device.properties, "ID_FS_LABEL");
+    info.volSerial = valueOf(device.properties, "ID_FS_UUID");
     const std::string vendor = udevText(device.properties, "ID_VENDOR");
     const std::string model = udevText(device.properties, "ID_MODEL");
-    info.FulName = trim(vendor + " " + model);
-    info.PNPDeviceID = usbInstance(device);
+    info.fullName = trim(vendor + " " + model);
+    info.pnpDeviceId = usbInstance(device);
     return info;
 }
 

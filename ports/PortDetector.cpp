@@ -14,7 +14,7 @@ constexpr int maxEventsPerCall = 64;
 // The port's kind starts at column 8 after short names, with at least one blank after long ones.
 constexpr size_t kindColumn = 7;
 
-int inoutOf(const DeviceRecord& device)
+int arrivalOf(const DeviceRecord& device)
 {
     if (device.action == "add")
         return 1;
@@ -32,9 +32,9 @@ PortDetector::PortDetector(MainThread& mainThread, DeviceSource& source, std::un
 
 PortDetector::~PortDetector() = default;
 
-int PortDetector::MonitorFd() const { return FMonitor ? FMonitor->fd() : -1; }
+int PortDetector::monitorFd() const { return FMonitor ? FMonitor->fd() : -1; }
 
-void PortDetector::HandleMonitorEvents()
+void PortDetector::handleMonitorEvents()
 {
     if (!FMonitor)
         return;
@@ -42,87 +42,87 @@ void PortDetector::HandleMonitorEvents()
         const auto device = FMonitor->receive();
         if (!device)
             return;
-        DeviceChange(*device);
+        deviceChange(*device);
     }
 }
 
-void PortDetector::DeviceChange(const DeviceRecord& device)
+void PortDetector::deviceChange(const DeviceRecord& device)
 {
-    const int inout = inoutOf(device);
-    if (inout < 0)
+    const int arrival = arrivalOf(device);
+    if (arrival < 0)
         return;
     if (isSerialPort(device))
-        PortChange(device, inout);
+        portChange(device, arrival);
     else if (isVolume(device))
-        VolumeChange(device, inout);
+        volumeChange(device, arrival);
     else if (isUsbDevice(device))
-        UsbChange(device, inout);
+        usbChange(device, arrival);
 }
 
-void PortDetector::PortChange(const DeviceRecord& device, int inout)
+void PortDetector::portChange(const DeviceRecord& device, int arrival)
 {
     FComPort = device.devNode;
     // A port that comes or goes may be a different chip next time: its entry is stale either way.
-    const auto stale = std::find_if(Ft232RList.begin(), Ft232RList.end(),
-                                    [&](const Ft232rRecord& entry) { return entry.sPort == FComPort; });
-    if (stale != Ft232RList.end()) {
-        *stale = Ft232RList.back();
-        Ft232RList.pop_back();
+    const auto stale = std::find_if(ft232rList.begin(), ft232rList.end(),
+                                    [&](const Ft232rRecord& entry) { return entry.name == FComPort; });
+    if (stale != ft232rList.end()) {
+        *stale = ft232rList.back();
+        ft232rList.pop_back();
     }
-    if (OnComDetect)
-        OnComDetect(this, FComPort, inout);
+    if (onComDetect)
+        onComDetect(this, FComPort, arrival);
     // Details are only looked for when a USB device arrived before: a port without one
     // (a native UART, a Bluetooth pairing) has nothing more to tell.
-    if (inout == 1 && !FLastArrivalAName.empty())
-        PostDetectorInfo([port = FComPort](PortDetector& self) { self.GetNewComInfo(port); });
+    if (arrival == 1 && !FLastArrivalAName.empty())
+        postDetectorInfo([port = FComPort](PortDetector& self) { self.getNewComInfo(port); });
 }
 
-void PortDetector::VolumeChange(const DeviceRecord& device, int inout)
+void PortDetector::volumeChange(const DeviceRecord& device, int arrival)
 {
-    if (OnVolumeDetect)
-        OnVolumeDetect(this, device.devNode, inout);
+    if (onVolumeDetect)
+        onVolumeDetect(this, device.devNode, arrival);
     // The volume names its own USB device, so the look-up is for that one and not for
     // whichever device happened to arrive first.
     const std::string name = usbInstance(device);
-    if (!name.empty() && IsArrivalName(name))
-        PostDetectorInfo([name](PortDetector& self) { self.GetNewVolInfo(name); });
+    if (!name.empty() && isArrivalName(name))
+        postDetectorInfo([name](PortDetector& self) { self.getNewVolInfo(name); });
 }
 
-void PortDetector::UsbChange(const DeviceRecord& device, int inout)
+void PortDetector::usbChange(const DeviceRecord& device, int arrival)
 {
     const std::string vid = usbVid(device);
     const std::string pid = usbPid(device);
     std::string instance = usbInstance(device);
-    if (const std::string name = UsbAspName(vid, pid, instance); !name.empty())
+    if (const std::string name = usbAspName(vid, pid, instance); !name.empty())
         instance = name;
-    if (inout == 1) {
+    if (arrival == 1) {
         FLastArrivalAName.push_back(instance);
     } else {
         const auto found = std::find(FLastArrivalAName.begin(), FLastArrivalAName.end(), instance);
         if (found != FLastArrivalAName.end())
             FLastArrivalAName.erase(found);
     }
-    if (OnUsbDetect)
-        OnUsbDetect(this, instance, vid, pid, inout);
+    if (onUsbDetect)
+        onUsbDetect(this, instance, vid, pid, arrival);
 }
 
-void PortDetector::GetNewComInfo(const std::string& port)
+void PortDetector::getNewComInfo(const std::string& port)
 {
     for (const auto& device : serialPorts(FSource)) {
         if (device.devNode != port)
             continue;
         const std::string instance = usbInstance(device);
-        if (instance.empty() || !IsArrivalName(instance))
+        if (instance.empty() || !isArrivalName(instance))
             return;
         PortInfo info = comInfo(device);
-        AddFt232R(info);
-        if (OnNewComInfo)
-            OnNewComInfo(this, {info}, 1);
+        addFt232r(info);
+        if (onNewComInfo)
+            onNewComInfo(this, {info}, 1);
         return;
     }
 }
 
-void PortDetector::GetNewVolInfo(const std::string& name)
+void PortDetector::getNewVolInfo(const std::string& name)
 {
     const auto onDevice = [&](const DeviceRecord& device) {
         return isRemovableDisk(device) && equalIgnoringCase(usbInstance(device), name);
@@ -130,31 +130,31 @@ void PortDetector::GetNewVolInfo(const std::string& name)
     const auto devices = FSource.devices("block");
     if (std::none_of(devices.begin(), devices.end(), onDevice))
         return;
-    CollectVolumes(onDevice, name);
-    if (OnNewVolInfo)
-        OnNewVolInfo(this, VolumeInfos, static_cast<int>(VolumeInfos.size()));
+    collectVolumes(onDevice, name);
+    if (onNewVolInfo)
+        onNewVolInfo(this, volumeInfos, static_cast<int>(volumeInfos.size()));
 }
 
-int PortDetector::GetAvailableVolumes()
+int PortDetector::getAvailableVolumes()
 {
-    CollectVolumes(isRemovableDisk, {});
-    return static_cast<int>(VolumeInfos.size());
+    collectVolumes(isRemovableDisk, {});
+    return static_cast<int>(volumeInfos.size());
 }
 
-void PortDetector::CollectVolumes(const std::function<bool(const DeviceRecord&)>& wanted, const std::string& name)
+void PortDetector::collectVolumes(const std::function<bool(const DeviceRecord&)>& wanted, const std::string& name)
 {
-    VolumeInfos.clear();
+    volumeInfos.clear();
     for (const auto& device : FSource.devices("block")) {
         if (!isVolume(device) || !wanted(device))
             continue;
         VolumeInfo info = volInfo(device, FSource.freeSpace(device.devNode));
         if (!name.empty())
-            info.PNPDeviceID = name;
-        VolumeInfos.push_back(std::move(info));
+            info.pnpDeviceId = name;
+        volumeInfos.push_back(std::move(info));
     }
 }
 
-void PortDetector::GetAvailableComPorts(std::vector<PortLine>& Ports, bool WithNames)
+void PortDetector::getAvailableComPorts(std::vector<PortLine>& ports, bool withNames)
 {
     std::vector<PortLine> lines;
     for (const auto& device : serialPorts(FSource)) {
@@ -162,65 +162,65 @@ void PortDetector::GetAvailableComPorts(std::vector<PortLine>& Ports, bool WithN
         if (number < 0)
             continue;
         std::string text = device.devNode;
-        if (WithNames)
+        if (withNames)
             text += std::string(std::max<size_t>(1, kindColumn - std::min(kindColumn, text.size())), ' ') +
                     portKind(device);
         lines.push_back({std::move(text), number});
     }
     std::stable_sort(lines.begin(), lines.end(),
-                     [](const PortLine& a, const PortLine& b) { return lessIgnoringCase(a.Text, b.Text); });
-    Ports = std::move(lines);
+                     [](const PortLine& a, const PortLine& b) { return lessIgnoringCase(a.text, b.text); });
+    ports = std::move(lines);
 }
 
-int PortDetector::GetAvailableComPortsEx()
+int PortDetector::getAvailableComPortsEx()
 {
-    PortInfos.clear();
+    portInfos.clear();
     for (const auto& device : serialPorts(FSource)) {
-        PortInfos.push_back(comInfo(device));
-        AddFt232R(PortInfos.back());
+        portInfos.push_back(comInfo(device));
+        addFt232r(portInfos.back());
     }
-    return static_cast<int>(PortInfos.size());
+    return static_cast<int>(portInfos.size());
 }
 
-void PortDetector::CheckUSBasp()
+void PortDetector::checkUsbasp()
 {
     bool found = false;
     bool makers = false;
     for (const auto& device : FSource.devices("usb")) {
         if (!isUsbDevice(device))
             continue;
-        const std::string name = UsbAspName(usbVid(device), usbPid(device), usbInstance(device));
+        const std::string name = usbAspName(usbVid(device), usbPid(device), usbInstance(device));
         found = found || !name.empty();
         makers = makers || name == "QLB-USBASP";
     }
-    if (found && OnUsbDetect)
-        OnUsbDetect(this, makers ? "QLB-USBASP" : "USBasp clone", "VID_16C0", "PID_05DC", 1);
+    if (found && onUsbDetect)
+        onUsbDetect(this, makers ? "QLB-USBASP" : "USBasp clone", "VID_16C0", "PID_05DC", 1);
 }
 
-void PortDetector::AddFt232R(const PortInfo& info)
+void PortDetector::addFt232r(const PortInfo& info)
 {
-    if (info.Chip.empty())
+    if (info.chip.empty())
         return;
-    const bool known = std::any_of(Ft232RList.begin(), Ft232RList.end(),
-                                   [&](const Ft232rRecord& entry) { return entry.Serial == info.Serial; });
+    const bool known = std::any_of(ft232rList.begin(), ft232rList.end(),
+                                   [&](const Ft232rRecord& entry) { return entry.serial == info.serial; });
     if (!known)
-        Ft232RList.push_back(info);
+        ft232rList.push_back(info);
 }
 
-std::string PortDetector::UsbAspName(const std::string& vid, const std::string& pid, const std::string& instance) const
+std::string PortDetector::usbAspName(const std::string& vid, const std::string& pid, const std::string& instance) const
 {
     if (vid != "VID_16C0" || pid != "PID_05DC")
         return {};
-    return !MakerUsbSerial.empty() && equalIgnoringCase(instance, MakerUsbSerial) ? "QLB-USBASP" : "USBasp clone";
+    return !makerUsbSerial.empty() && equalIgnoringCase(instance, makerUsbSerial) ? "QLB-USBASP" : "USBasp clone";
 }
 
-bool PortDetector::IsArrivalName(const std::string& name) const
+bool PortDetector::isArrivalName(const std::string& name) const
 {
     return std::any_of(FLastArrivalAName.begin(), FLastArrivalAName.end(),
                        [&](const std::string& arrived) { return equalIgnoringCase(arrived, name); });
 }
 
-void PortDetector::PostDetectorInfo(std::function<void(PortDetector&)> fn)
+void PortDetector::postDetectorInfo(std::function<void(PortDetector&)> fn)
 {
     FMain.post([self = std::weak_ptr<PortDetector*>(FSelf), fn = std::move(fn)] {
         if (const auto alive = self.lock())

@@ -2,15 +2,15 @@
 
 #include "DeviceFacts.h"
 
-PortList::PortList(DeviceSource& source) : FSource(source) { ReadSerialPorts(); }
+PortList::PortList(DeviceSource& source) : FSource(source) { readSerialPorts(); }
 
-const std::vector<std::string>& PortList::AvailableComPorts()
+const std::vector<std::string>& PortList::availableComPorts()
 {
-    ReadSerialPorts();
+    readSerialPorts();
     return FAvailableComPorts;
 }
 
-void PortList::ReadSerialPorts()
+void PortList::readSerialPorts()
 {
     std::vector<std::string> names;
     for (const auto& port : DeviceFacts::serialPorts(FSource))

@@ -12,13 +12,13 @@ public:
 
     // Device nodes of the serial ports ("/dev/ttyS0", "/dev/ttyUSB0"), sorted as text with
     // letter case ignored. Every read lists them again; the reference stays valid.
-    const std::vector<std::string>& AvailableComPorts();
+    const std::vector<std::string>& availableComPorts();
     // True only while this component has a port of its own open, which it never does here:
     // ports are opened by the command runs.
-    bool Connected() const { return false; }
+    bool connected() const { return false; }
 
 private:
-    void ReadSerialPorts();
+    void readSerialPorts();
 
     DeviceSource& FSource;
     std::vector<std::string> FAvailableComPorts;

@@ -10,24 +10,24 @@ public:
     virtual ~FormWindow() = default;
 
     // The window's object name ("Form1"), which names its placement key.
-    virtual std::string Name() const = 0;
+    virtual std::string name() const = 0;
     // Position and size in the current state (for a maximized window: its maximized ones).
-    virtual int Left() const = 0;
-    virtual int Top() const = 0;
-    virtual int Width() const = 0;
-    virtual int Height() const = 0;
-    virtual void SetLeft(int v) = 0;
-    virtual void SetTop(int v) = 0;
-    virtual void SetWidth(int v) = 0;
-    virtual void SetHeight(int v) = 0;
-    virtual TWindowState WindowState() const = 0;
-    virtual void SetWindowState(TWindowState v) = 0;
+    virtual int left() const = 0;
+    virtual int top() const = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual void setLeft(int v) = 0;
+    virtual void setTop(int v) = 0;
+    virtual void setWidth(int v) = 0;
+    virtual void setHeight(int v) = 0;
+    virtual TWindowState windowState() const = 0;
+    virtual void setWindowState(TWindowState v) = 0;
     // Size of the primary screen, for centring.
-    virtual int ScreenWidth() const = 0;
-    virtual int ScreenHeight() const = 0;
+    virtual int screenWidth() const = 0;
+    virtual int screenHeight() const = 0;
 
     // The window's own events; a settings store chains itself in front of them.
-    using TNotifyEvent = std::function<void(FormWindow* Sender)>;
-    TNotifyEvent OnShow;
-    TNotifyEvent OnDestroy;
+    using TNotifyEvent = std::function<void(FormWindow* sender)>;
+    TNotifyEvent onShow;
+    TNotifyEvent onDestroy;
 };

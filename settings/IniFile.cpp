@@ -22,22 +22,22 @@ std::vector<std::string> linesOf(const std::string& text)
 // "[Form1]" gives Form1; nothing for a line that is not a section header.
 std::optional<std::string> sectionOf(const std::string& line)
 {
-    const std::string t = TrimText(line);
+    const std::string t = trimText(line);
     if (t.size() < 2 || t.front() != '[' || t.back() != ']')
         return std::nullopt;
-    return TrimText(t.substr(1, t.size() - 2));
+    return trimText(t.substr(1, t.size() - 2));
 }
 
 // The key of a "key=value" line, else empty.
 std::string keyOf(const std::string& line)
 {
     const auto equals = line.find('=');
-    return equals == std::string::npos ? std::string() : TrimText(line.substr(0, equals));
+    return equals == std::string::npos ? std::string() : trimText(line.substr(0, equals));
 }
 
 } // namespace
 
-int32_t IniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) const
+int32_t IniFile::readInteger(const std::string& section, const std::string& key, int32_t def) const
 {
     const FileContents contents = readWholeFile(FPath);
     if (contents.status != FileContents::Read)
@@ -47,13 +47,13 @@ int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
         if (const auto name = sectionOf(line)) {
             inSection = *name == section;
         } else if (inSection && keyOf(line) == key) {
-            return parseInt32(TrimText(line.substr(line.find('=') + 1))).value_or(def);
+            return parseInt32(trimText(line.substr(line.find('=') + 1))).value_or(def);
         }
     }
     return def;
 }
 
-bool IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)
+bool IniFile::writeInteger(const std::string& section, const std::string& key, int32_t value)
 {
     if (!FPath.is_absolute())
         return false;
@@ -77,7 +77,7 @@ bool IniFile::WriteInteger(const std::string& section, const std::string& key, i
             } else if (inSection && keyOf(lines[i]) == key) {
                 lines[i] = entry;
                 replaced = true;
-            } else if (inSection && !TrimText(lines[i]).empty()) {
+            } else if (inSection && !trimText(lines[i]).empty()) {
                 sectionEnd = i + 1;
             }
         }

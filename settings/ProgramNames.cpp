@@ -18,13 +18,13 @@ bool endsWithExe(const std::string& name)
 
 } // namespace
 
-std::string ExeBaseName(const std::string& programPath)
+std::string exeBaseName(const std::string& programPath)
 {
     const std::string name = fileName(programPath);
     return endsWithExe(name) ? name.substr(0, name.size() - 4) : name;
 }
 
-std::string RunEntryName(const std::string& programPath)
+std::string runEntryName(const std::string& programPath)
 {
     const std::string name = fileName(programPath);
     return name.substr(0, name.find(".exe"));

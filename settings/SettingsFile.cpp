@@ -54,7 +54,7 @@ std::filesystem::path asidePath(const std::filesystem::path& path)
 
 } // namespace
 
-std::optional<std::string> SettingsFile::Problem() const
+std::optional<std::string> SettingsFile::problem() const
 {
     const FileContents contents = readWholeFile(FPath);
     if (contents.status == FileContents::NotAFile)
@@ -67,7 +67,7 @@ std::optional<std::string> SettingsFile::Problem() const
     return std::nullopt;
 }
 
-std::optional<StoredValue> SettingsFile::Read(const std::string& key, const std::string& name) const
+std::optional<StoredValue> SettingsFile::read(const std::string& key, const std::string& name) const
 {
     const FileContents contents = readWholeFile(FPath);
     if (contents.status != FileContents::Read)
@@ -82,7 +82,7 @@ std::optional<StoredValue> SettingsFile::Read(const std::string& key, const std:
     return value == found->end() ? std::nullopt : storedValue(*value);
 }
 
-bool SettingsFile::Write(const std::string& key, const std::string& name, const StoredValue& value)
+bool SettingsFile::write(const std::string& key, const std::string& name, const StoredValue& value)
 {
     if (!FPath.is_absolute())
         return false;

@@ -15,16 +15,16 @@ using StoredValue = std::variant<std::string, int32_t>;
 class SettingsFile {
 public:
     explicit SettingsFile(std::filesystem::path path) : FPath(std::move(path)) {}
-    const std::filesystem::path& Path() const { return FPath; }
+    const std::filesystem::path& path() const { return FPath; }
 
     // The value, or nothing when the file, the key or the value is absent, the file cannot
     // be read as settings, or the value is of neither kind.
-    std::optional<StoredValue> Read(const std::string& key, const std::string& name) const;
+    std::optional<StoredValue> read(const std::string& key, const std::string& name) const;
     // Writes one value, making the folder, file and key as needed; false when it could not.
     // A file that is not valid settings is renamed aside (".corrupt-<time>"), never overwritten.
-    bool Write(const std::string& key, const std::string& name, const StoredValue& value);
+    bool write(const std::string& key, const std::string& name, const StoredValue& value);
     // What is wrong with the file for a user to hear once, or nothing.
-    std::optional<std::string> Problem() const;
+    std::optional<std::string> problem() const;
 
 private:
     std::filesystem::path FPath;

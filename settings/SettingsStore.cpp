@@ -4,8 +4,8 @@
 #include "LogonStart.h"
 #include "TrimText.h"
 
-SettingsStore::SettingsStore(FormWindow& Owner, std::string programPath)
-    : FMasterForm(Owner), FProgramPath(std::move(programPath)), FExeBaseName(::ExeBaseName(FProgramPath)),
+SettingsStore::SettingsStore(FormWindow& owner, std::string programPath)
+    : FMasterForm(owner), FProgramPath(std::move(programPath)), FExeBaseName(::exeBaseName(FProgramPath)),
       FConfigHome(configHome()),
       // Without a home or a program name there is no folder of our own: nothing is written then.
       FConfigFolder(FConfigHome.empty() || FExeBaseName.empty() ? std::filesystem::path() : FConfigHome / FExeBaseName),
@@ -14,33 +14,33 @@ SettingsStore::SettingsStore(FormWindow& Owner, std::string programPath)
 {
 }
 
-SettingsStore::~SettingsStore() { RemoveFormHooks(); }
+SettingsStore::~SettingsStore() { removeFormHooks(); }
 
-void SettingsStore::Loaded() { InstallFormHooks(); }
+void SettingsStore::loaded() { installFormHooks(); }
 
-void SettingsStore::SetIniFileName(const std::string& v)
+void SettingsStore::setIniFileName(const std::string& v)
 {
     FIniFileName = v;
-    if (TrimText(v) != AutomaticIniName)
+    if (trimText(v) != AutomaticIniName)
         FTypeIniName = asCustom;
 }
 
-void SettingsStore::SetTypeIniName(TApplicationIniName v)
+void SettingsStore::setTypeIniName(TApplicationIniName v)
 {
     FTypeIniName = v;
     if (v == asAppIniName)
         FIniFileName = AutomaticIniName;
 }
 
-std::string SettingsStore::AppRegKey() const
+std::string SettingsStore::appRegKey() const
 {
-    std::string key = FMainAppRegKey + "\\" + FMasterForm.Name();
+    std::string key = FMainAppRegKey + "\\" + FMasterForm.name();
     if (FTypeIniName == asCustom)
         key += "_" + FIniFileName;
     return key;
 }
 
-std::filesystem::path SettingsStore::IniFilePath() const
+std::filesystem::path SettingsStore::iniFilePath() const
 {
     if (FTypeIniName != asCustom)
         return FConfigFolder.empty() ? FConfigFolder : FConfigFolder / (FExeBaseName + ".ini");
@@ -49,150 +49,150 @@ std::filesystem::path SettingsStore::IniFilePath() const
     return custom.is_absolute() || FConfigFolder.empty() ? custom : FConfigFolder / custom;
 }
 
-std::string SettingsStore::Read(const std::string& key, const std::string& def) const
+std::string SettingsStore::read(const std::string& key, const std::string& def) const
 {
     if (key.empty())
         return def;
-    const auto value = FSettings.Read(FMainAppRegKey, key);
+    const auto value = FSettings.read(FMainAppRegKey, key);
     return value && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : def;
 }
 
-int32_t SettingsStore::Read(const std::string& key, int32_t def) const
+int32_t SettingsStore::read(const std::string& key, int32_t def) const
 {
     if (key.empty())
         return def;
-    const auto value = FSettings.Read(FMainAppRegKey, key);
+    const auto value = FSettings.read(FMainAppRegKey, key);
     if (!value || !std::holds_alternative<std::string>(*value))
         return def;
     return parseInt32(std::get<std::string>(*value)).value_or(def);
 }
 
-bool SettingsStore::Read(const std::string& key, bool def) const
+bool SettingsStore::read(const std::string& key, bool def) const
 {
     if (key.empty())
         return def;
-    const auto value = FSettings.Read(FMainAppRegKey, key);
+    const auto value = FSettings.read(FMainAppRegKey, key);
     return value && std::holds_alternative<int32_t>(*value) ? std::get<int32_t>(*value) != 0 : def;
 }
 
-bool SettingsStore::Write(const std::string& key, const std::string& value)
+bool SettingsStore::write(const std::string& key, const std::string& value)
 {
-    return !key.empty() && FSettings.Write(FMainAppRegKey, key, value);
+    return !key.empty() && FSettings.write(FMainAppRegKey, key, value);
 }
 
-bool SettingsStore::Write(const std::string& key, int32_t value)
+bool SettingsStore::write(const std::string& key, int32_t value)
 {
-    return !key.empty() && FSettings.Write(FMainAppRegKey, key, std::to_string(value));
+    return !key.empty() && FSettings.write(FMainAppRegKey, key, std::to_string(value));
 }
 
-bool SettingsStore::Write(const std::string& key, bool value)
+bool SettingsStore::write(const std::string& key, bool value)
 {
-    return !key.empty() && FSettings.Write(FMainAppRegKey, key, int32_t{value ? 1 : 0});
+    return !key.empty() && FSettings.write(FMainAppRegKey, key, int32_t{value ? 1 : 0});
 }
 
-int32_t SettingsStore::ReadPosValue(const std::string& name, int32_t def) const
+int32_t SettingsStore::readPosValue(const std::string& name, int32_t def) const
 {
-    const auto value = FSettings.Read(AppRegKey(), name);
+    const auto value = FSettings.read(appRegKey(), name);
     if (!value || !std::holds_alternative<std::string>(*value))
         return def;
     return parseInt32(std::get<std::string>(*value)).value_or(def);
 }
 
-void SettingsStore::SavePosValue(const std::string& name, int32_t value)
+void SettingsStore::savePosValue(const std::string& name, int32_t value)
 {
-    FSettings.Write(AppRegKey(), name, std::to_string(value));
+    FSettings.write(appRegKey(), name, std::to_string(value));
 }
 
-void SettingsStore::RestorePos()
+void SettingsStore::restorePos()
 {
-    bPosCanSave = true;
+    FPosCanSave = true;
     FormWindow& form = FMasterForm;
-    const IniFile ini(IniFilePath());
-    const auto read = [&](const char* name, int32_t def) {
-        return FUseRegistry ? ReadPosValue(name, def) : ini.ReadInteger(form.Name(), name, def);
+    const IniFile ini(iniFilePath());
+    const auto placementValue = [&](const char* name, int32_t def) {
+        return FUseRegistry ? readPosValue(name, def) : ini.readInteger(form.name(), name, def);
     };
     // The INI file keeps no window state.
-    if (FUseRegistry && ReadPosValue("maximized", 0) == wsMaximized) {
-        form.SetWindowState(wsMaximized);
+    if (FUseRegistry && readPosValue("maximized", 0) == wsMaximized) {
+        form.setWindowState(wsMaximized);
     } else {
         if (!FRestoreOnlyPosition) {
-            form.SetWidth(read("Width", form.Width()));
-            form.SetHeight(read("Height", form.Height()));
+            form.setWidth(placementValue("Width", form.width()));
+            form.setHeight(placementValue("Height", form.height()));
         }
         // Without a stored position the window is centred on the primary screen.
-        form.SetTop(read("Top", (form.ScreenHeight() - form.Height()) / 2));
-        form.SetLeft(read("Left", (form.ScreenWidth() - form.Width()) / 2));
+        form.setTop(placementValue("Top", (form.screenHeight() - form.height()) / 2));
+        form.setLeft(placementValue("Left", (form.screenWidth() - form.width()) / 2));
     }
-    bWasReadPos = true;
+    FWasReadPos = true;
 }
 
-void SettingsStore::SavePos()
+void SettingsStore::savePos()
 {
-    if (!bWasReadPos)
+    if (!FWasReadPos)
         return;
     const FormWindow& form = FMasterForm;
     if (FUseRegistry) {
-        SavePosValue("maximized", form.WindowState());
-        SavePosValue("Width", form.Width());
-        SavePosValue("Height", form.Height());
-        SavePosValue("Top", form.Top());
-        SavePosValue("Left", form.Left());
+        savePosValue("maximized", form.windowState());
+        savePosValue("Width", form.width());
+        savePosValue("Height", form.height());
+        savePosValue("Top", form.top());
+        savePosValue("Left", form.left());
     } else {
-        IniFile ini(IniFilePath());
-        ini.WriteInteger(form.Name(), "Top", form.Top());
-        ini.WriteInteger(form.Name(), "Left", form.Left());
-        ini.WriteInteger(form.Name(), "Width", form.Width());
-        ini.WriteInteger(form.Name(), "Height", form.Height());
+        IniFile ini(iniFilePath());
+        ini.writeInteger(form.name(), "Top", form.top());
+        ini.writeInteger(form.name(), "Left", form.left());
+        ini.writeInteger(form.name(), "Width", form.width());
+        ini.writeInteger(form.name(), "Height", form.height());
     }
 }
 
-std::string SettingsStore::RunEntry() const
+std::string SettingsStore::runEntry() const
 {
-    if (!TrimText(FCustomRunAppName).empty())
-        return std::filesystem::path(TrimText(FCustomRunAppName)).stem().string();
-    return RunEntryName(FProgramPath);
+    if (!trimText(FCustomRunAppName).empty())
+        return std::filesystem::path(trimText(FCustomRunAppName)).stem().string();
+    return runEntryName(FProgramPath);
 }
 
-bool SettingsStore::StartWithWindows() const { return LogonStart::exists(FConfigHome, RunEntry()); }
+bool SettingsStore::startWithWindows() const { return LogonStart::exists(FConfigHome, runEntry()); }
 
-void SettingsStore::SetStartWithWindows(bool v)
+void SettingsStore::setStartWithWindows(bool v)
 {
     // Compared with the entry as it is now, so that switching it off always removes it.
-    if (FConfigHome.empty() || v == StartWithWindows())
+    if (FConfigHome.empty() || v == startWithWindows())
         return;
     if (v)
-        LogonStart::write(FConfigHome, RunEntry(),
-                            TrimText(FCustomRunAppName).empty() ? FProgramPath : FCustomRunAppName);
+        LogonStart::write(FConfigHome, runEntry(),
+                            trimText(FCustomRunAppName).empty() ? FProgramPath : FCustomRunAppName);
     else
-        LogonStart::remove(FConfigHome, RunEntry());
+        LogonStart::remove(FConfigHome, runEntry());
 }
 
-void SettingsStore::InstallFormHooks()
+void SettingsStore::installFormHooks()
 {
     if (FHooksInstalled)
         return;
     FHooksInstalled = true;
-    FSaveFormShow = FMasterForm.OnShow;
-    FSaveFormDestroy = FMasterForm.OnDestroy;
-    FMasterForm.OnShow = [this](FormWindow* Sender) {
-        RestorePos();
+    FSaveFormShow = FMasterForm.onShow;
+    FSaveFormDestroy = FMasterForm.onDestroy;
+    FMasterForm.onShow = [this](FormWindow* sender) {
+        restorePos();
         if (FSaveFormShow)
-            FSaveFormShow(Sender);
+            FSaveFormShow(sender);
     };
-    FMasterForm.OnDestroy = [this](FormWindow* Sender) {
+    FMasterForm.onDestroy = [this](FormWindow* sender) {
         // A window that was never shown has no placement worth keeping.
-        if (bPosCanSave)
-            SavePos();
+        if (FPosCanSave)
+            savePos();
         if (FSaveFormDestroy)
-            FSaveFormDestroy(Sender);
+            FSaveFormDestroy(sender);
     };
 }
 
-void SettingsStore::RemoveFormHooks()
+void SettingsStore::removeFormHooks()
 {
     if (!FHooksInstalled)
         return;
-    FMasterForm.OnShow = FSaveFormShow;
-    FMasterForm.OnDestroy = FSaveFormDestroy;
+    FMasterForm.onShow = FSaveFormShow;
+    FMasterForm.onDestroy = FSaveFormDestroy;
     FHooksInstalled = false;
 }

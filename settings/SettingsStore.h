@@ -15,75 +15,75 @@ enum TApplicationIniName { asAppIniName, asCustom };
 // Booleans, each read with a default), and the owner window's position, size and
 // maximized state, restored when it is shown and saved when it is destroyed.
 //
-// The store is one JSON file per user, <config home>/<ExeBaseName>/settings.json, whose
-// keys are the registry-style paths "\Software\<ExeBaseName>" (the settings) and
-// "\Software\<ExeBaseName>\<window name>" (placement). Integers are kept as decimal text
+// The store is one JSON file per user, <config home>/<exeBaseName>/settings.json, whose
+// keys are the registry-style paths "\Software\<exeBaseName>" (the settings) and
+// "\Software\<exeBaseName>\<window name>" (placement). Integers are kept as decimal text
 // and Booleans as the integers 1 and 0, so a value read as the wrong kind gives the default.
 // Every failure reads as the default or returns false; nothing is ever thrown or shown.
 class SettingsStore {
 public:
     static constexpr const char* AutomaticIniName = "[ApplicationExeName.ini]";
 
-    // programPath names the store (ExeBaseName) and is what start at log-on runs.
-    explicit SettingsStore(FormWindow& Owner, std::string programPath = currentProgramPath());
+    // programPath names the store (exeBaseName) and is what start at log-on runs.
+    explicit SettingsStore(FormWindow& owner, std::string programPath = currentProgramPath());
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     // What is wrong with the settings file, for the user to hear once; nothing when it is fine.
-    std::optional<std::string> SettingsProblem() const { return FSettings.Problem(); }
+    std::optional<std::string> settingsProblem() const { return FSettings.problem(); }
 
     // Chains the placement into the owner's events; call once the window has set its own handlers,
     // which then run after the store's part.
-    void Loaded();
+    void loaded();
 
-    bool RestoreOnlyPosition() const { return FRestoreOnlyPosition; }
-    void SetRestoreOnlyPosition(bool v) { FRestoreOnlyPosition = v; }
-    const std::string& IniFileName() const { return FIniFileName; }
-    void SetIniFileName(const std::string& v);
-    TApplicationIniName TypeIniName() const { return FTypeIniName; }
-    void SetTypeIniName(TApplicationIniName v);
-    bool UseRegistry() const { return FUseRegistry; }
-    void SetUseRegistry(bool v) { FUseRegistry = v; }
+    bool restoreOnlyPosition() const { return FRestoreOnlyPosition; }
+    void setRestoreOnlyPosition(bool v) { FRestoreOnlyPosition = v; }
+    const std::string& iniFileName() const { return FIniFileName; }
+    void setIniFileName(const std::string& v);
+    TApplicationIniName typeIniName() const { return FTypeIniName; }
+    void setTypeIniName(TApplicationIniName v);
+    bool useRegistry() const { return FUseRegistry; }
+    void setUseRegistry(bool v) { FUseRegistry = v; }
     // Start at log-on, as an XDG autostart entry.
-    bool StartWithWindows() const;
-    void SetStartWithWindows(bool v);
-    const std::string& CustomRunAppName() const { return FCustomRunAppName; }
-    void SetCustomRunAppName(std::string v) { FCustomRunAppName = std::move(v); }
+    bool startWithWindows() const;
+    void setStartWithWindows(bool v);
+    const std::string& customRunAppName() const { return FCustomRunAppName; }
+    void setCustomRunAppName(std::string v) { FCustomRunAppName = std::move(v); }
 
-    std::string Read(const std::string& key, const std::string& def) const;
-    std::string Read(const std::string& key, const char* def) const { return Read(key, std::string(def)); }
-    int32_t Read(const std::string& key, int32_t def) const;
-    bool Read(const std::string& key, bool def) const;
-    bool Write(const std::string& key, const std::string& value);
-    bool Write(const std::string& key, const char* value) { return Write(key, std::string(value)); }
-    bool Write(const std::string& key, int32_t value);
-    bool Write(const std::string& key, bool value);
+    std::string read(const std::string& key, const std::string& def) const;
+    std::string read(const std::string& key, const char* def) const { return read(key, std::string(def)); }
+    int32_t read(const std::string& key, int32_t def) const;
+    bool read(const std::string& key, bool def) const;
+    bool write(const std::string& key, const std::string& value);
+    bool write(const std::string& key, const char* value) { return write(key, std::string(value)); }
+    bool write(const std::string& key, int32_t value);
+    bool write(const std::string& key, bool value);
     // The same through a program's table of settings, which names each value's default once.
-    std::string Read(const TextSetting& setting) const { return Read(setting.name, setting.fallback); }
-    int32_t Read(const IntegerSetting& setting) const { return Read(setting.name, setting.fallback); }
-    bool Read(const BooleanSetting& setting) const { return Read(setting.name, setting.fallback); }
-    bool Write(const TextSetting& setting, const std::string& value) { return Write(setting.name, value); }
-    bool Write(const IntegerSetting& setting, int32_t value) { return Write(setting.name, value); }
-    bool Write(const BooleanSetting& setting, bool value) { return Write(setting.name, value); }
+    std::string read(const TextSetting& setting) const { return read(setting.name, setting.fallback); }
+    int32_t read(const IntegerSetting& setting) const { return read(setting.name, setting.fallback); }
+    bool read(const BooleanSetting& setting) const { return read(setting.name, setting.fallback); }
+    bool write(const TextSetting& setting, const std::string& value) { return write(setting.name, value); }
+    bool write(const IntegerSetting& setting, int32_t value) { return write(setting.name, value); }
+    bool write(const BooleanSetting& setting, bool value) { return write(setting.name, value); }
 
-    void SavePos();
-    void RestorePos();
+    void savePos();
+    void restorePos();
 
-    const std::string& ExeBaseName() const { return FExeBaseName; }
-    const std::string& MainAppRegKey() const { return FMainAppRegKey; }
+    const std::string& exeBaseName() const { return FExeBaseName; }
+    const std::string& mainAppRegKey() const { return FMainAppRegKey; }
     // The owner's placement key, as it is now.
-    std::string AppRegKey() const;
-    const std::filesystem::path& SettingsPath() const { return FSettings.Path(); }
+    std::string appRegKey() const;
+    const std::filesystem::path& settingsPath() const { return FSettings.path(); }
 
 private:
-    // The INI file that placement uses when UseRegistry is false.
-    std::filesystem::path IniFilePath() const;
-    int32_t ReadPosValue(const std::string& name, int32_t def) const;
-    void SavePosValue(const std::string& name, int32_t value);
-    std::string RunEntry() const;
-    void InstallFormHooks();
-    void RemoveFormHooks();
+    // The INI file that placement uses when useRegistry is false.
+    std::filesystem::path iniFilePath() const;
+    int32_t readPosValue(const std::string& name, int32_t def) const;
+    void savePosValue(const std::string& name, int32_t value);
+    std::string runEntry() const;
+    void installFormHooks();
+    void removeFormHooks();
 
     FormWindow& FMasterForm;
     std::string FProgramPath;
@@ -97,8 +97,8 @@ private:
     TApplicationIniName FTypeIniName = asAppIniName;
     bool FUseRegistry = true;
     std::string FCustomRunAppName;
-    bool bWasReadPos = false;
-    bool bPosCanSave = false;
+    bool FWasReadPos = false;
+    bool FPosCanSave = false;
     bool FHooksInstalled = false;
     FormWindow::TNotifyEvent FSaveFormShow;
     FormWindow::TNotifyEvent FSaveFormDestroy;

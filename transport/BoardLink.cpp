@@ -6,12 +6,12 @@ namespace {
 const char* const noBoardLines = "this link cannot drive BOOT0/reset";
 }
 
-ControlResult BoardLink::SetBoot0(bool) { return ControlResult::notSupported(noBoardLines); }
-ControlResult BoardLink::PulseReset() { return ControlResult::notSupported(noBoardLines); }
-ControlResult BoardLink::ShowProgress(int) { return ControlResult::notSupported("this link has no display"); }
-ControlResult BoardLink::ShowTitle(const std::string&) { return ControlResult::notSupported("this link has no display"); }
+ControlResult BoardLink::setBoot0(bool) { return ControlResult::notSupported(noBoardLines); }
+ControlResult BoardLink::pulseReset() { return ControlResult::notSupported(noBoardLines); }
+ControlResult BoardLink::showProgress(int) { return ControlResult::notSupported("this link has no display"); }
+ControlResult BoardLink::showTitle(const std::string&) { return ControlResult::notSupported("this link has no display"); }
 
-bool BoardLink::Pause(int ms)
+bool BoardLink::pause(int ms)
 {
     if (FStop)
         return !FStop->waitFor(ms);

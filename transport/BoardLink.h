@@ -32,46 +32,46 @@ struct LinkCapabilities {
 
 // Every way the command run reaches a target: a serial port, a bridge module, ...
 // The run never knows which. Operations never throw; data operations leave their
-// outcome in LastResult.
+// outcome in lastResult.
 class BoardLink {
 public:
     virtual ~BoardLink() = default;
 
-    // False when the link cannot be opened; LastResult says why.
-    virtual bool Open() = 0;
-    virtual void Close() = 0;
+    // False when the link cannot be opened; lastResult says why.
+    virtual bool open() = 0;
+    virtual void close() = 0;
     // What the user named: the port, or the module's address.
-    virtual std::string Name() const = 0;
-    virtual LinkCapabilities Capabilities() const = 0;
+    virtual std::string name() const = 0;
+    virtual LinkCapabilities capabilities() const = 0;
     // The bit rate of the target's UART as far as this side knows, for how long bytes take.
-    virtual unsigned LineBitRate() const = 0;
+    virtual unsigned lineBitRate() const = 0;
 
-    virtual void SendString(const std::string& bytes) = 0;
+    virtual void sendString(const std::string& bytes) = 0;
     // Bytes already waiting, or whatever arrives within ms; empty with an error on time-out.
-    virtual std::string RecvPacket(int ms) = 0;
-    virtual bool CanRead(int ms) = 0;
+    virtual std::string recvPacket(int ms) = 0;
+    virtual bool canRead(int ms) = 0;
     // Drops whatever input is waiting, without waiting; the number of bytes dropped.
-    virtual size_t DiscardInput() = 0;
+    virtual size_t discardInput() = 0;
     // How the last open, send or receive ended (a receive that times out: TimedOut).
-    virtual const LinkResult& LastResult() const = 0;
+    virtual const LinkResult& lastResult() const = 0;
     // Why the link opened without the low latency it asked for (a USB serial adapter then
     // holds each reply back for its latency timer); empty when it has it or needs none.
-    virtual std::string LowLatencyMissing() const { return {}; }
+    virtual std::string lowLatencyMissing() const { return {}; }
 
     // Board controls; a link without them answers NotSupported.
-    virtual ControlResult SetBoot0(bool high);
+    virtual ControlResult setBoot0(bool high);
     // Holds the target in reset for a moment, then lets it start and waits until a
     // bootloader it starts can listen.
-    virtual ControlResult PulseReset();
-    virtual ControlResult ShowProgress(int percent);
-    virtual ControlResult ShowTitle(const std::string& title);
+    virtual ControlResult pulseReset();
+    virtual ControlResult showProgress(int percent);
+    virtual ControlResult showTitle(const std::string& title);
 
     // A stop request cuts the link's own pauses short.
-    void SetStopFlag(StopFlag* stop) { FStop = stop; }
+    void setStopFlag(StopFlag* stop) { FStop = stop; }
 
 protected:
     // Pauses up to ms; false when a stop request cut it short.
-    bool Pause(int ms);
+    bool pause(int ms);
 
 private:
     StopFlag* FStop = nullptr;

@@ -40,15 +40,15 @@ std::optional<BootLineWiring> parsePairs(const std::string& pairs, std::string& 
     if (pairs.empty())
         return wiring;
     std::vector<std::string> list;
-    SplitText(pairs, ",", list);
+    splitText(pairs, ",", list);
     for (const std::string& rawPair : list) {
-        const std::string pair = TrimText(rawPair);
+        const std::string pair = trimText(rawPair);
         const auto equals = pair.find('=');
-        const auto line = lineNamed(TrimText(pair.substr(0, equals)));
-        std::string signal = equals == std::string::npos ? "" : TrimText(pair.substr(equals + 1));
+        const auto line = lineNamed(trimText(pair.substr(0, equals)));
+        std::string signal = equals == std::string::npos ? "" : trimText(pair.substr(equals + 1));
         const bool inverted = !signal.empty() && signal[0] == '!';
         if (inverted)
-            signal = TrimText(signal.substr(1));
+            signal = trimText(signal.substr(1));
         if (!line || (signal != "boot0" && signal != "reset")) {
             error = "'" + pair + "' is not LINE=SIGNAL with LINE rts or dtr and SIGNAL boot0, reset, !boot0 or !reset";
             return std::nullopt;
@@ -76,7 +76,7 @@ std::string useText(const char* signal, const LineUse& use)
 
 std::optional<BootLineWiring> parseBootLines(const std::string& text, std::string& error)
 {
-    const std::string wanted = lower(TrimText(text));
+    const std::string wanted = lower(trimText(text));
     for (const Preset& preset : presets)
         if (wanted == preset.name)
             return parsePairs(preset.pairs, error);

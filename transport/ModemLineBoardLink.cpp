@@ -4,20 +4,20 @@ ControlResult ModemLineBoardLink::drive(const std::optional<LineUse>& use, bool 
 {
     if (!use)
         return ControlResult::notSupported("this port cannot drive BOOT0/reset: choose the boot lines wiring");
-    return SetModemLine(use->line, use->assertedFor(active));
+    return setModemLine(use->line, use->assertedFor(active));
 }
 
-ControlResult ModemLineBoardLink::SetBoot0(bool high) { return drive(FWiring.boot0, high); }
+ControlResult ModemLineBoardLink::setBoot0(bool high) { return drive(FWiring.boot0, high); }
 
-ControlResult ModemLineBoardLink::PulseReset()
+ControlResult ModemLineBoardLink::pulseReset()
 {
     ControlResult result = drive(FWiring.reset, true);
     if (!result.ok())
         return result;
-    Pause(FTiming.resetPulseMs);
+    pause(FTiming.resetPulseMs);
     // Released even after a stop request: a board is never left held in reset.
     result = drive(FWiring.reset, false);
     if (result.ok())
-        Pause(FTiming.bootloaderStartMs);
+        pause(FTiming.bootloaderStartMs);
     return result;
 }

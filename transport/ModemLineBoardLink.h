@@ -16,15 +16,15 @@ struct BootLineTiming {
 // speaks through, as its wiring says.
 class ModemLineBoardLink : public BoardLink {
 public:
-    LinkCapabilities Capabilities() const override { return {false, !FWiring.none(), false}; }
-    ControlResult SetBoot0(bool high) override;
-    ControlResult PulseReset() override;
+    LinkCapabilities capabilities() const override { return {false, !FWiring.none(), false}; }
+    ControlResult setBoot0(bool high) override;
+    ControlResult pulseReset() override;
 
 protected:
     ModemLineBoardLink(BootLineWiring wiring, BootLineTiming timing) : FWiring(wiring), FTiming(timing) {}
-    const BootLineWiring& Wiring() const { return FWiring; }
+    const BootLineWiring& wiring() const { return FWiring; }
     // Sets one line of the port; Failed saying why when the port cannot.
-    virtual ControlResult SetModemLine(ModemLine line, bool asserted) = 0;
+    virtual ControlResult setModemLine(ModemLine line, bool asserted) = 0;
 
 private:
     ControlResult drive(const std::optional<LineUse>& use, bool active);

@@ -8,5 +8,5 @@ class ModemLineDriver {
 public:
     virtual ~ModemLineDriver() = default;
     // 0, or the errno of the failure.
-    virtual int Set(ModemLine line, bool asserted) = 0;
+    virtual int set(ModemLine line, bool asserted) = 0;
 };

@@ -13,69 +13,69 @@ ModuleBoardLink::ModuleBoardLink(std::string localIp, std::string remoteIp, std:
 
 bool ModuleBoardLink::failed(const UdpSocket& socket)
 {
-    FResult = socket.LastResult();
+    FResult = socket.lastResult();
     return !FResult.ok();
 }
 
-bool ModuleBoardLink::Open()
+bool ModuleBoardLink::open()
 {
     // Each step is checked on its own: a later step that succeeds must not hide
     // an earlier failure (a data port already in use, an address that is not one).
-    FCommand.CreateSocket();
+    FCommand.createSocket();
     if (failed(FCommand))
         return false;
-    FCommand.SetTimeout(FTiming.socketTimeoutMs);
-    FCommand.SetMulticastTTL(64);
-    FCommand.Connect(FRemoteIp, ModuleCommandTexts::CommandPort);
+    FCommand.setTimeout(FTiming.socketTimeoutMs);
+    FCommand.setMulticastTtl(64);
+    FCommand.connect(FRemoteIp, ModuleCommandTexts::CommandPort);
     if (failed(FCommand))
         return false;
     if (FHub) {
-        FMailbox = FHub->Register(FRemoteIp, FRemotePort);
+        FMailbox = FHub->registerModule(FRemoteIp, FRemotePort);
         FResult = FMailbox ? LinkResult::success()
                            : LinkResult::failure(LinkResult::Kind::BadArgument,
                                                  FRemoteIp + ":" + FRemotePort + " is not a module's address", EINVAL);
         return FMailbox != nullptr;
     }
-    FData.CreateSocket();
+    FData.createSocket();
     if (failed(FData))
         return false;
-    FData.Bind(FLocalIp, ModuleCommandTexts::LocalDataPort);
+    FData.bind(FLocalIp, ModuleCommandTexts::LocalDataPort);
     if (failed(FData))
         return false;
-    FData.SetTimeout(FTiming.socketTimeoutMs);
-    FData.SetMulticastTTL(64);
-    FData.EnableBroadcast(false);
+    FData.setTimeout(FTiming.socketTimeoutMs);
+    FData.setMulticastTtl(64);
+    FData.enableBroadcast(false);
     if (failed(FData))
         return false;
-    FData.Connect(FRemoteIp, FRemotePort);
+    FData.connect(FRemoteIp, FRemotePort);
     if (failed(FData))
         return false;
     // Only the module's data port answers for the target: another sender's bytes, or
     // the module's from another port, are not its replies.
-    FData.AcceptOnlyFrom(FRemoteIp, FRemotePort);
+    FData.acceptOnlyFrom(FRemoteIp, FRemotePort);
     return !failed(FData);
 }
 
-void ModuleBoardLink::Close()
+void ModuleBoardLink::close()
 {
     if (FMailbox)
-        FHub->Unregister(FRemoteIp, FRemotePort);
+        FHub->unregisterModule(FRemoteIp, FRemotePort);
     FMailbox.reset();
-    FData.CloseSocket();
-    FCommand.CloseSocket();
+    FData.closeSocket();
+    FCommand.closeSocket();
 }
 
-void ModuleBoardLink::SendString(const std::string& bytes)
+void ModuleBoardLink::sendString(const std::string& bytes)
 {
     if (FMailbox) {
-        FResult = FHub->SendTo(FRemoteIp, FRemotePort, bytes);
+        FResult = FHub->sendTo(FRemoteIp, FRemotePort, bytes);
         return;
     }
-    FData.SendString(bytes);
+    FData.sendString(bytes);
     failed(FData);
 }
 
-std::string ModuleBoardLink::RecvPacket(int ms)
+std::string ModuleBoardLink::recvPacket(int ms)
 {
     if (FMailbox) {
         std::string reply = FMailbox->take(ms);
@@ -83,45 +83,45 @@ std::string ModuleBoardLink::RecvPacket(int ms)
                                 : LinkResult::success();
         return reply;
     }
-    std::string reply = FData.RecvPacket(ms);
+    std::string reply = FData.recvPacket(ms);
     failed(FData);
     return reply;
 }
 
-size_t ModuleBoardLink::DiscardInput()
+size_t ModuleBoardLink::discardInput()
 {
     if (FMailbox)
         return FMailbox->discard();
     size_t dropped = 0;
-    while (FData.CanRead(0))
-        dropped += FData.RecvPacket(0).size();
+    while (FData.canRead(0))
+        dropped += FData.recvPacket(0).size();
     return dropped;
 }
 
-ControlResult ModuleBoardLink::command(const std::string& text, bool pause)
+ControlResult ModuleBoardLink::command(const std::string& text, bool thenPause)
 {
-    FCommand.SendString(text);
+    FCommand.sendString(text);
     // The module never answers these: a send the system refused is the one failure to see.
-    if (!FCommand.LastResult().ok())
-        return ControlResult::failed(FCommand.LastResult().text);
-    if (pause)
-        Pause(FTiming.commandPauseMs);
+    if (!FCommand.lastResult().ok())
+        return ControlResult::failed(FCommand.lastResult().text);
+    if (thenPause)
+        pause(FTiming.commandPauseMs);
     return ControlResult::done();
 }
 
-ControlResult ModuleBoardLink::SetBoot0(bool high)
+ControlResult ModuleBoardLink::setBoot0(bool high)
 {
     return command(high ? ModuleCommandTexts::Boot0High : ModuleCommandTexts::Boot0Low, true);
 }
 
-ControlResult ModuleBoardLink::PulseReset() { return command(ModuleCommandTexts::Reset, true); }
+ControlResult ModuleBoardLink::pulseReset() { return command(ModuleCommandTexts::Reset, true); }
 
-ControlResult ModuleBoardLink::ShowProgress(int percent)
+ControlResult ModuleBoardLink::showProgress(int percent)
 {
     return command(ModuleCommandTexts::progress(percent), false);
 }
 
-ControlResult ModuleBoardLink::ShowTitle(const std::string& title)
+ControlResult ModuleBoardLink::showTitle(const std::string& title)
 {
     return command(ModuleCommandTexts::title(title), false);
 }

@@ -17,26 +17,26 @@ public:
     ModuleBoardLink(std::string localIp, std::string remoteIp, std::string remotePort, ModuleLinkTiming timing = {},
                     std::shared_ptr<ModuleReplyHub> hub = nullptr);
 
-    bool Open() override;
-    void Close() override;
-    std::string Name() const override { return FRemoteIp + ":" + FRemotePort; }
-    LinkCapabilities Capabilities() const override { return {true, true, true}; }
+    bool open() override;
+    void close() override;
+    std::string name() const override { return FRemoteIp + ":" + FRemotePort; }
+    LinkCapabilities capabilities() const override { return {true, true, true}; }
     // The module's UART rate is set in the module: bytes take no longer than at 9600 bit/s.
-    unsigned LineBitRate() const override { return 9600; }
-    void SendString(const std::string& bytes) override;
-    std::string RecvPacket(int ms) override;
-    bool CanRead(int ms) override { return FMailbox ? FMailbox->waitForOne(ms) : FData.CanRead(ms); }
-    size_t DiscardInput() override;
-    const LinkResult& LastResult() const override { return FResult; }
+    unsigned lineBitRate() const override { return 9600; }
+    void sendString(const std::string& bytes) override;
+    std::string recvPacket(int ms) override;
+    bool canRead(int ms) override { return FMailbox ? FMailbox->waitForOne(ms) : FData.canRead(ms); }
+    size_t discardInput() override;
+    const LinkResult& lastResult() const override { return FResult; }
 
-    ControlResult SetBoot0(bool high) override;
-    ControlResult PulseReset() override;
-    ControlResult ShowProgress(int percent) override;
-    ControlResult ShowTitle(const std::string& title) override;
+    ControlResult setBoot0(bool high) override;
+    ControlResult pulseReset() override;
+    ControlResult showProgress(int percent) override;
+    ControlResult showTitle(const std::string& title) override;
 
 private:
     bool failed(const UdpSocket& socket);
-    ControlResult command(const std::string& text, bool pause);
+    ControlResult command(const std::string& text, bool thenPause);
 
     std::string FLocalIp;
     std::string FRemoteIp;

@@ -56,7 +56,7 @@ bool ModuleReplyHub::keyOf(const std::string& ip, const std::string& port, Key& 
     return true;
 }
 
-bool ModuleReplyHub::Open(const std::string& localIp, uint16_t port, std::string& error)
+bool ModuleReplyHub::open(const std::string& localIp, uint16_t port, std::string& error)
 {
     const std::string ip = localIp.empty() ? "0.0.0.0" : localIp;
     const auto address = parseIpv4(ip);
@@ -73,7 +73,7 @@ bool ModuleReplyHub::Open(const std::string& localIp, uint16_t port, std::string
     return true;
 }
 
-uint16_t ModuleReplyHub::Port() const
+uint16_t ModuleReplyHub::port() const
 {
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -81,7 +81,7 @@ uint16_t ModuleReplyHub::Port() const
     return ntohs(address.sin_port);
 }
 
-std::shared_ptr<ModuleReplyHub::Mailbox> ModuleReplyHub::Register(const std::string& ip, const std::string& port)
+std::shared_ptr<ModuleReplyHub::Mailbox> ModuleReplyHub::registerModule(const std::string& ip, const std::string& port)
 {
     Key key;
     if (!keyOf(ip, port, key))
@@ -92,7 +92,7 @@ std::shared_ptr<ModuleReplyHub::Mailbox> ModuleReplyHub::Register(const std::str
     return mailbox;
 }
 
-void ModuleReplyHub::Unregister(const std::string& ip, const std::string& port)
+void ModuleReplyHub::unregisterModule(const std::string& ip, const std::string& port)
 {
     Key key;
     if (!keyOf(ip, port, key))
@@ -101,7 +101,7 @@ void ModuleReplyHub::Unregister(const std::string& ip, const std::string& port)
     FMailboxes.erase(key);
 }
 
-LinkResult ModuleReplyHub::SendTo(const std::string& ip, const std::string& port, const std::string& bytes)
+LinkResult ModuleReplyHub::sendTo(const std::string& ip, const std::string& port, const std::string& bytes)
 {
     Key key;
     if (!keyOf(ip, port, key))

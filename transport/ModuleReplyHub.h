@@ -39,14 +39,14 @@ public:
 
     // Binds localIp (empty or "0.0.0.0": any) and the port once, and starts the receiver.
     // False with the reason in error when the port cannot be had.
-    bool Open(const std::string& localIp, uint16_t port, std::string& error);
-    // The port it listens on (port 0 to Open: one the system chose).
-    uint16_t Port() const;
+    bool open(const std::string& localIp, uint16_t port, std::string& error);
+    // The port it listens on (port 0 to open: one the system chose).
+    uint16_t port() const;
     // The mailbox of the module at ip:port; nothing when the address is not one.
-    std::shared_ptr<Mailbox> Register(const std::string& ip, const std::string& port);
-    void Unregister(const std::string& ip, const std::string& port);
+    std::shared_ptr<Mailbox> registerModule(const std::string& ip, const std::string& port);
+    void unregisterModule(const std::string& ip, const std::string& port);
     // Sends bytes to the module at ip:port from the shared port.
-    LinkResult SendTo(const std::string& ip, const std::string& port, const std::string& bytes);
+    LinkResult sendTo(const std::string& ip, const std::string& port, const std::string& bytes);
 
 private:
     using Key = std::pair<uint32_t, uint16_t>; // address and port, host order

@@ -32,15 +32,15 @@ Rfc2217BoardLink::Rfc2217BoardLink(std::string name, std::string host, std::stri
 {
 }
 
-bool Rfc2217BoardLink::Open()
+bool Rfc2217BoardLink::open()
 {
     FDecoder = {};
     FInput.clear();
     FAnswers.clear();
     FSent.clear();
     FComPortAccepted = FComPortRefused = false;
-    if (!FStream.Connect(FName, FHost, FPort, FTiming.connectMs)) {
-        setResult(FStream.LastResult());
+    if (!FStream.connect(FName, FHost, FPort, FTiming.connectMs)) {
+        setResult(FStream.lastResult());
         return false;
     }
     const bool ready = negotiateComPort() && setOption(SetBaudRate, bigEndian32(FBaud), "the bit rate") &&
@@ -50,7 +50,7 @@ bool Rfc2217BoardLink::Open()
                        setOption(SetControl, oneByte(NoFlowControl), "no flow control") &&
                        setOption(PurgeData, oneByte(PurgeBoth), "the purge of its buffers");
     if (!ready) {
-        FStream.Close();
+        FStream.close();
         return false;
     }
     FInput.clear();
@@ -79,8 +79,8 @@ bool Rfc2217BoardLink::setOption(uint8_t command, const std::string& value, cons
 {
     const uint8_t answerCode = command + ServerAnswerOffset;
     FAnswers.erase(answerCode);
-    if (!FStream.SendAll(telnet::subnegotiation(telnet::OptionComPort, oneByte(command) + value), FTiming.sendMs)) {
-        setResult(FStream.LastResult());
+    if (!FStream.sendAll(telnet::subnegotiation(telnet::OptionComPort, oneByte(command) + value), FTiming.sendMs)) {
+        setResult(FStream.lastResult());
         return false;
     }
     const auto deadline = Clock::now() + std::chrono::milliseconds(FTiming.answerMs);
@@ -106,7 +106,7 @@ bool Rfc2217BoardLink::waitFor(const std::function<bool()>& done, Clock::time_po
         if (left <= 0)
             return false;
         if (!pump(static_cast<int>(left))) {
-            setResult(FStream.LastResult());
+            setResult(FStream.lastResult());
             return false;
         }
     }
@@ -115,12 +115,12 @@ bool Rfc2217BoardLink::waitFor(const std::function<bool()>& done, Clock::time_po
 
 bool Rfc2217BoardLink::pump(int ms)
 {
-    if (!FStream.IsOpen())
+    if (!FStream.isOpen())
         return false;
-    if (!FStream.WaitReadable(ms))
+    if (!FStream.waitReadable(ms))
         return true;
     telnet::Decoder::Output out;
-    FDecoder.feed(FStream.ReadAvailable(), out);
+    FDecoder.feed(FStream.readAvailable(), out);
     FInput += out.data;
     // No bootloader answer is this long: a server that floods the link loses the excess
     // (the exchange that follows sees bytes nobody asked for) instead of filling memory.
@@ -132,13 +132,13 @@ bool Rfc2217BoardLink::pump(int ms)
     for (const auto& sub : out.subnegotiations)
         if (sub.option == telnet::OptionComPort && !sub.payload.empty())
             FAnswers[static_cast<uint8_t>(sub.payload[0])] = sub.payload.substr(1);
-    return !FStream.Closed();
+    return !FStream.closed();
 }
 
 void Rfc2217BoardLink::sendNegotiation(uint8_t verb, uint8_t option)
 {
     if (FSent.insert({verb, option}).second)
-        FStream.SendAll(telnet::negotiation(verb, option), FTiming.sendMs);
+        FStream.sendAll(telnet::negotiation(verb, option), FTiming.sendMs);
 }
 
 void Rfc2217BoardLink::answer(const telnet::Negotiation& n)
@@ -163,15 +163,15 @@ void Rfc2217BoardLink::answer(const telnet::Negotiation& n)
     }
 }
 
-void Rfc2217BoardLink::SendString(const std::string& bytes)
+void Rfc2217BoardLink::sendString(const std::string& bytes)
 {
-    if (!FStream.SendAll(telnet::escape(bytes), FTiming.sendMs))
-        setResult(FStream.LastResult());
+    if (!FStream.sendAll(telnet::escape(bytes), FTiming.sendMs))
+        setResult(FStream.lastResult());
     else
         setResult(LinkResult::success());
 }
 
-bool Rfc2217BoardLink::CanRead(int ms)
+bool Rfc2217BoardLink::canRead(int ms)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
     // Readable may mean only telnet commands: wait on until data or the deadline.
@@ -183,26 +183,26 @@ bool Rfc2217BoardLink::CanRead(int ms)
     return !FInput.empty();
 }
 
-std::string Rfc2217BoardLink::RecvPacket(int ms)
+std::string Rfc2217BoardLink::recvPacket(int ms)
 {
-    if (!FStream.IsOpen()) {
+    if (!FStream.isOpen()) {
         setResult(LinkResult::failure(LinkResult::Kind::Refused, FName + " is not open"));
         return {};
     }
-    if (CanRead(ms)) {
+    if (canRead(ms)) {
         setResult(LinkResult::success());
         std::string taken;
         taken.swap(FInput);
         return taken;
     }
-    if (FStream.Closed())
-        setResult(FStream.LastResult());
+    if (FStream.closed())
+        setResult(FStream.lastResult());
     else
         setResult(LinkResult::failure(LinkResult::Kind::TimedOut, "Timeout during operation"));
     return {};
 }
 
-size_t Rfc2217BoardLink::DiscardInput()
+size_t Rfc2217BoardLink::discardInput()
 {
     pump(0);
     const size_t dropped = FInput.size();
@@ -210,12 +210,12 @@ size_t Rfc2217BoardLink::DiscardInput()
     return dropped;
 }
 
-ControlResult Rfc2217BoardLink::SetModemLine(ModemLine line, bool asserted)
+ControlResult Rfc2217BoardLink::setModemLine(ModemLine line, bool asserted)
 {
     const bool rts = line == ModemLine::Rts;
     const uint8_t value = rts ? (asserted ? RtsOn : RtsOff) : (asserted ? DtrOn : DtrOff);
     const std::string what = std::string(modemLineName(line)) + (asserted ? " on" : " off");
-    if (!FStream.IsOpen())
+    if (!FStream.isOpen())
         return ControlResult::failed(FName + " is not open");
     // The line's answer may come among the target's bytes: keep those.
     if (!setOption(SetControl, oneByte(value), what))

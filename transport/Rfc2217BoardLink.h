@@ -26,18 +26,18 @@ public:
     Rfc2217BoardLink(std::string name, std::string host, std::string port, unsigned baud, BootLineWiring wiring,
                      Rfc2217Timing timing = {});
 
-    bool Open() override;
-    void Close() override { FStream.Close(); }
-    std::string Name() const override { return FName; }
-    unsigned LineBitRate() const override { return FBaud; }
-    void SendString(const std::string& bytes) override;
-    std::string RecvPacket(int ms) override;
-    bool CanRead(int ms) override;
-    size_t DiscardInput() override;
-    const LinkResult& LastResult() const override { return FResult; }
+    bool open() override;
+    void close() override { FStream.close(); }
+    std::string name() const override { return FName; }
+    unsigned lineBitRate() const override { return FBaud; }
+    void sendString(const std::string& bytes) override;
+    std::string recvPacket(int ms) override;
+    bool canRead(int ms) override;
+    size_t discardInput() override;
+    const LinkResult& lastResult() const override { return FResult; }
 
 protected:
-    ControlResult SetModemLine(ModemLine line, bool asserted) override;
+    ControlResult setModemLine(ModemLine line, bool asserted) override;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -6,12 +6,12 @@ SerialBoardLink::SerialBoardLink(std::string port, unsigned baud, BootLineWiring
                                  std::shared_ptr<ModemLineDriver> lineDriver, SerialLinkTiming timing)
     : ModemLineBoardLink(wiring, timing), FPortName(std::move(port)), FBaud(baud), FTiming(timing)
 {
-    FPort.SetWriteTimeout(FTiming.writeTimeoutMs);
-    FPort.SetLinesDriveBoard(!wiring.none());
-    FPort.SetModemLineDriver(std::move(lineDriver));
+    FPort.setWriteTimeout(FTiming.writeTimeoutMs);
+    FPort.setLinesDriveBoard(!wiring.none());
+    FPort.setModemLineDriver(std::move(lineDriver));
 }
 
-LineFormat SerialBoardLink::LineFormatAt(unsigned baud)
+LineFormat SerialBoardLink::lineFormatAt(unsigned baud)
 {
     LineFormat format;
     format.baud = static_cast<int>(baud);
@@ -21,23 +21,23 @@ LineFormat SerialBoardLink::LineFormatAt(unsigned baud)
     return format;
 }
 
-bool SerialBoardLink::Open()
+bool SerialBoardLink::open()
 {
     for (int attempt = 1; attempt <= FTiming.openAttempts; ++attempt) {
-        if (attempt > 1 && !Pause(FTiming.openRetryMs))
+        if (attempt > 1 && !pause(FTiming.openRetryMs))
             break;
-        FPort.Connect(FPortName);
-        FPort.Config(LineFormatAt(FBaud));
-        if (FPort.LastResult().ok())
+        FPort.connect(FPortName);
+        FPort.config(lineFormatAt(FBaud));
+        if (FPort.lastResult().ok())
             return true;
     }
     return false;
 }
 
-ControlResult SerialBoardLink::SetModemLine(ModemLine line, bool asserted)
+ControlResult SerialBoardLink::setModemLine(ModemLine line, bool asserted)
 {
-    if (const int err = FPort.SetModemLine(line, asserted))
-        return ControlResult::failed("cannot set " + std::string(modemLineName(line)) + " on " + Name() + ": " +
+    if (const int err = FPort.setModemLine(line, asserted))
+        return ControlResult::failed("cannot set " + std::string(modemLineName(line)) + " on " + name() + ": " +
                                      std::strerror(err) + " (a port without modem lines cannot drive BOOT0/reset)");
     return ControlResult::done();
 }

@@ -18,27 +18,27 @@ public:
                     std::shared_ptr<ModemLineDriver> lineDriver = nullptr, SerialLinkTiming timing = {});
 
     // The bootloader's UART frame: 8 data bits, even parity, one stop bit.
-    static LineFormat LineFormatAt(unsigned baud);
+    static LineFormat lineFormatAt(unsigned baud);
 
-    bool Open() override;
-    void Close() override { FPort.Close(); }
-    std::string Name() const override { return VisibleText(FPortName); }
-    LinkCapabilities Capabilities() const override
+    bool open() override;
+    void close() override { FPort.close(); }
+    std::string name() const override { return visibleText(FPortName); }
+    LinkCapabilities capabilities() const override
     {
-        LinkCapabilities capabilities = ModemLineBoardLink::Capabilities();
+        LinkCapabilities capabilities = ModemLineBoardLink::capabilities();
         capabilities.serialDevice = true;
         return capabilities;
     }
-    unsigned LineBitRate() const override { return FBaud; }
-    void SendString(const std::string& bytes) override { FPort.SendString(bytes); }
-    std::string RecvPacket(int ms) override { return FPort.RecvPacket(ms); }
-    bool CanRead(int ms) override { return FPort.CanRead(ms); }
-    size_t DiscardInput() override { return FPort.DiscardInput(); }
-    const LinkResult& LastResult() const override { return FPort.LastResult(); }
-    std::string LowLatencyMissing() const override { return FPort.LowLatencyMissing(); }
+    unsigned lineBitRate() const override { return FBaud; }
+    void sendString(const std::string& bytes) override { FPort.sendString(bytes); }
+    std::string recvPacket(int ms) override { return FPort.recvPacket(ms); }
+    bool canRead(int ms) override { return FPort.canRead(ms); }
+    size_t discardInput() override { return FPort.discardInput(); }
+    const LinkResult& lastResult() const override { return FPort.lastResult(); }
+    std::string lowLatencyMissing() const override { return FPort.lowLatencyMissing(); }
 
 protected:
-    ControlResult SetModemLine(ModemLine line, bool asserted) override;
+    ControlResult setModemLine(ModemLine line, bool asserted) override;
 
 private:
     std::string FPortName;

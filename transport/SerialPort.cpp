@@ -5,7 +5,7 @@
 SerialPort::~SerialPort()
 {
     if (FHandle != -1)
-        Close();
+        close();
 }
 
 void SerialPort::setOk()
@@ -27,7 +27,7 @@ bool SerialPort::refusedWhileClosed(bool keepEarlier)
     return true;
 }
 
-bool SerialPort::CanRead(int ms)
+bool SerialPort::canRead(int ms)
 {
     if (FHandle == -1)
         return false;

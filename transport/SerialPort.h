@@ -10,7 +10,7 @@
 
 // A serial device (or pseudo-terminal) opened for one user at a time: a device node
 // on Linux, COM5 or \\.\COM10 (or any Comm API path) on Windows.
-// Operations never throw; each leaves its outcome in LastResult.
+// Operations never throw; each leaves its outcome in lastResult.
 class SerialPort {
 public:
     SerialPort() = default;
@@ -19,33 +19,33 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Write time-out in milliseconds.
-    void SetWriteTimeout(int ms) { FWriteTimeout = ms; }
+    void setWriteTimeout(int ms) { FWriteTimeout = ms; }
     // When the modem lines drive a board's BOOT0 and reset, opening and closing
     // leave them alone: the board keeps running what the last command left it in.
-    void SetLinesDriveBoard(bool v) { FLinesDriveBoard = v; }
-    void SetModemLineDriver(std::shared_ptr<ModemLineDriver> driver) { FLineDriver = std::move(driver); }
+    void setLinesDriveBoard(bool v) { FLinesDriveBoard = v; }
+    void setModemLineDriver(std::shared_ptr<ModemLineDriver> driver) { FLineDriver = std::move(driver); }
     // Stands in for the serial driver's low-latency mode (tests); unset: the system's.
-    void SetLowLatencyDriver(std::shared_ptr<SerialLowLatency> driver) { FLowLatency = std::move(driver); }
+    void setLowLatencyDriver(std::shared_ptr<SerialLowLatency> driver) { FLowLatency = std::move(driver); }
     // Opens the port exclusively and discards pending data; asserts RTS and DTR
     // unless they drive a board. On Linux it asks the driver for low latency.
-    void Connect(const std::string& portName);
+    void connect(const std::string& portName);
     // Why the open port has no low latency; empty when it has it or needs none (Windows:
     // the adapter's latency is a setting of its driver, made outside this program).
-    std::string LowLatencyMissing() const;
+    std::string lowLatencyMissing() const;
     // Raw mode in that format; a pseudo-terminal keeps no parity, and is used all the same.
-    void Config(const LineFormat& format);
-    void SendString(const std::string& bytes);
-    std::string RecvPacket(int ms);
-    bool CanRead(int ms);
+    void config(const LineFormat& format);
+    void sendString(const std::string& bytes);
+    std::string recvPacket(int ms);
+    bool canRead(int ms);
     // Reads and drops what has arrived; the number of bytes dropped.
-    size_t DiscardInput();
+    size_t discardInput();
     // 0, or the system's code of the refusal (a pseudo-terminal has no modem lines).
-    int SetModemLine(ModemLine line, bool asserted);
+    int setModemLine(ModemLine line, bool asserted);
     // Discards pending data, drops RTS and DTR unless they drive a board, leaves the
     // driver's low-latency flag as it found it, closes the port.
-    void Close();
+    void close();
 
-    const LinkResult& LastResult() const { return FResult; }
+    const LinkResult& lastResult() const { return FResult; }
 
 private:
     void setOk();
@@ -54,7 +54,7 @@ private:
     void setSystemError(int err, const std::string& what);
     bool waitReadable(int ms);
     // True, with the link's error, when the port is not open; keepEarlier leaves a
-    // reason Connect gave (permission, busy, missing) in place.
+    // reason connect gave (permission, busy, missing) in place.
     bool refusedWhileClosed(bool keepEarlier = false);
 
     std::intptr_t FHandle = -1; // the system's descriptor or handle

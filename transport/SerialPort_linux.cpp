@@ -22,11 +22,11 @@ void SerialPort::setSystemError(int err, const std::string& what)
     FResult = LinkResult::fromSystem(err, what + " " + FShownName + ": " + std::strerror(err));
 }
 
-void SerialPort::Connect(const std::string& portName)
+void SerialPort::connect(const std::string& portName)
 {
     if (FHandle != -1)
-        Close();
-    FShownName = VisibleText(portName);
+        close();
+    FShownName = visibleText(portName);
     // A NUL would cut the name short: another device than the one named would open.
     const bool whole = portName.find('\0') == std::string::npos;
     const int fd = whole ? ::open(portName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
@@ -70,7 +70,7 @@ void SerialPort::Connect(const std::string& portName)
     setOk();
 }
 
-void SerialPort::Config(const LineFormat& format)
+void SerialPort::config(const LineFormat& format)
 {
     if (refusedWhileClosed(true))
         return;
@@ -87,7 +87,7 @@ void SerialPort::Config(const LineFormat& format)
     setOk();
 }
 
-void SerialPort::SendString(const std::string& bytes)
+void SerialPort::sendString(const std::string& bytes)
 {
     if (refusedWhileClosed())
         return;
@@ -123,7 +123,7 @@ bool SerialPort::waitReadable(int ms)
     return r > 0;
 }
 
-std::string SerialPort::RecvPacket(int ms)
+std::string SerialPort::recvPacket(int ms)
 {
     if (refusedWhileClosed())
         return {};
@@ -160,7 +160,7 @@ std::string SerialPort::RecvPacket(int ms)
     return data;
 }
 
-size_t SerialPort::DiscardInput()
+size_t SerialPort::discardInput()
 {
     size_t dropped = 0;
     char buffer[4096];
@@ -170,19 +170,19 @@ size_t SerialPort::DiscardInput()
     return dropped;
 }
 
-int SerialPort::SetModemLine(ModemLine line, bool asserted)
+int SerialPort::setModemLine(ModemLine line, bool asserted)
 {
     if (FLineDriver)
-        return FLineDriver->Set(line, asserted);
+        return FLineDriver->set(line, asserted);
     if (FHandle == -1)
         return EBADF;
     int bits = line == ModemLine::Rts ? TIOCM_RTS : TIOCM_DTR;
     return ::ioctl(descriptor(FHandle), asserted ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? 0 : errno;
 }
 
-std::string SerialPort::LowLatencyMissing() const { return FHandle == -1 ? std::string() : FLatency.missing(); }
+std::string SerialPort::lowLatencyMissing() const { return FHandle == -1 ? std::string() : FLatency.missing(); }
 
-void SerialPort::Close()
+void SerialPort::close()
 {
     if (FHandle == -1)
         return;

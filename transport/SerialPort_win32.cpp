@@ -41,11 +41,11 @@ void SerialPort::setSystemError(int err, const std::string& what)
     FResult = LinkResult::fromSystem(err, what + " " + FShownName + ": " + systemErrorText(static_cast<DWORD>(err)));
 }
 
-void SerialPort::Connect(const std::string& portName)
+void SerialPort::connect(const std::string& portName)
 {
     if (FHandle != -1)
-        Close();
-    FShownName = VisibleText(portName);
+        close();
+    FShownName = visibleText(portName);
     FReadAhead.clear();
     // No sharing: Windows refuses a port another program holds.
     const HANDLE handle = ::CreateFileW(wideFromUtf8(devicePath(portName)).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
@@ -104,7 +104,7 @@ void fillCommState(DCB& state, const LineFormat& format, bool linesDriveBoard)
     }
 }
 
-void SerialPort::Config(const LineFormat& format)
+void SerialPort::config(const LineFormat& format)
 {
     const int baud = format.baud;
     if (refusedWhileClosed(true))
@@ -147,11 +147,11 @@ void SerialPort::Config(const LineFormat& format)
     setOk();
 }
 
-void SerialPort::SendString(const std::string& bytes)
+void SerialPort::sendString(const std::string& bytes)
 {
     if (refusedWhileClosed())
         return;
-    // Config set the write time-out; the read waits change only the read fields.
+    // config set the write time-out; the read waits change only the read fields.
     size_t sent = 0;
     while (sent < bytes.size()) {
         DWORD written = 0;
@@ -193,7 +193,7 @@ bool SerialPort::waitReadable(int ms)
     return true;
 }
 
-std::string SerialPort::RecvPacket(int ms)
+std::string SerialPort::recvPacket(int ms)
 {
     if (refusedWhileClosed())
         return {};
@@ -217,7 +217,7 @@ std::string SerialPort::RecvPacket(int ms)
     return data;
 }
 
-size_t SerialPort::DiscardInput()
+size_t SerialPort::discardInput()
 {
     size_t dropped = FReadAhead.size();
     FReadAhead.clear();
@@ -230,19 +230,19 @@ size_t SerialPort::DiscardInput()
     return dropped;
 }
 
-int SerialPort::SetModemLine(ModemLine line, bool asserted)
+int SerialPort::setModemLine(ModemLine line, bool asserted)
 {
     if (FLineDriver)
-        return FLineDriver->Set(line, asserted);
+        return FLineDriver->set(line, asserted);
     if (FHandle == -1)
         return ERROR_INVALID_HANDLE;
     const DWORD function = line == ModemLine::Rts ? (asserted ? SETRTS : CLRRTS) : (asserted ? SETDTR : CLRDTR);
     return ::EscapeCommFunction(systemHandle(FHandle), function) ? 0 : static_cast<int>(::GetLastError());
 }
 
-std::string SerialPort::LowLatencyMissing() const { return {}; }
+std::string SerialPort::lowLatencyMissing() const { return {}; }
 
-void SerialPort::Close()
+void SerialPort::close()
 {
     if (FHandle == -1)
         return;

@@ -11,36 +11,36 @@ TcpBoardLink::TcpBoardLink(std::string name, std::string host, std::string port,
 
 void TcpBoardLink::takeStreamError()
 {
-    FResult = FStream.LastResult();
+    FResult = FStream.lastResult();
 }
 
-bool TcpBoardLink::Open()
+bool TcpBoardLink::open()
 {
-    const bool opened = FStream.Connect(FName, FHost, FPort, FConnectTimeoutMs);
+    const bool opened = FStream.connect(FName, FHost, FPort, FConnectTimeoutMs);
     takeStreamError();
     return opened;
 }
 
-void TcpBoardLink::SendString(const std::string& bytes)
+void TcpBoardLink::sendString(const std::string& bytes)
 {
-    FStream.SendAll(bytes, sendTimeoutMs);
+    FStream.sendAll(bytes, sendTimeoutMs);
     takeStreamError();
 }
 
-bool TcpBoardLink::CanRead(int ms) { return FStream.IsOpen() && !FStream.Closed() && FStream.WaitReadable(ms); }
+bool TcpBoardLink::canRead(int ms) { return FStream.isOpen() && !FStream.closed() && FStream.waitReadable(ms); }
 
-std::string TcpBoardLink::RecvPacket(int ms)
+std::string TcpBoardLink::recvPacket(int ms)
 {
-    if (!FStream.IsOpen()) {
+    if (!FStream.isOpen()) {
         FResult = LinkResult::failure(LinkResult::Kind::Refused, FName + " is not open");
         return {};
     }
     std::string bytes;
-    if (FStream.WaitReadable(ms))
-        bytes = FStream.ReadAvailable();
+    if (FStream.waitReadable(ms))
+        bytes = FStream.readAvailable();
     if (!bytes.empty()) {
         FResult = LinkResult::success();
-    } else if (FStream.Closed()) {
+    } else if (FStream.closed()) {
         takeStreamError();
     } else {
         FResult = LinkResult::failure(LinkResult::Kind::TimedOut, "Timeout during operation");
@@ -48,12 +48,12 @@ std::string TcpBoardLink::RecvPacket(int ms)
     return bytes;
 }
 
-size_t TcpBoardLink::DiscardInput()
+size_t TcpBoardLink::discardInput()
 {
     // Everything waiting, but not for ever: a server that floods is seen by the next exchange.
     size_t dropped = 0;
     for (int i = 0; i < 16; ++i) {
-        const size_t n = FStream.ReadAvailable().size();
+        const size_t n = FStream.readAvailable().size();
         dropped += n;
         if (n == 0)
             break;

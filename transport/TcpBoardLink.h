@@ -9,17 +9,17 @@ public:
     // name: what the user gave ("tcp://host:port"), for messages.
     TcpBoardLink(std::string name, std::string host, std::string port, int connectTimeoutMs = 5000);
 
-    bool Open() override;
-    void Close() override { FStream.Close(); }
-    std::string Name() const override { return FName; }
-    LinkCapabilities Capabilities() const override { return {false, false, false}; }
+    bool open() override;
+    void close() override { FStream.close(); }
+    std::string name() const override { return FName; }
+    LinkCapabilities capabilities() const override { return {false, false, false}; }
     // The server sets the line's rate; bytes take no longer than at 9600 bit/s.
-    unsigned LineBitRate() const override { return 9600; }
-    void SendString(const std::string& bytes) override;
-    std::string RecvPacket(int ms) override;
-    bool CanRead(int ms) override;
-    size_t DiscardInput() override;
-    const LinkResult& LastResult() const override { return FResult; }
+    unsigned lineBitRate() const override { return 9600; }
+    void sendString(const std::string& bytes) override;
+    std::string recvPacket(int ms) override;
+    bool canRead(int ms) override;
+    size_t discardInput() override;
+    const LinkResult& lastResult() const override { return FResult; }
 
 private:
     void takeStreamError();

@@ -30,9 +30,9 @@ sockets::Handle connectBounded(const addrinfo& a, int timeoutMs, int& error)
 }
 }
 
-bool TcpStream::Connect(const std::string& name, const std::string& host, const std::string& port, int timeoutMs)
+bool TcpStream::connect(const std::string& name, const std::string& host, const std::string& port, int timeoutMs)
 {
-    Close();
+    close();
     FName = name;
     if (!sockets::startUp()) {
         const int err = sockets::lastError();
@@ -69,14 +69,14 @@ bool TcpStream::Connect(const std::string& name, const std::string& host, const 
     return true;
 }
 
-void TcpStream::Close()
+void TcpStream::close()
 {
     if (FHandle != -1)
         sockets::close(sockets::handleOf(FHandle));
     FHandle = -1;
 }
 
-bool TcpStream::SendAll(const std::string& bytes, int timeoutMs)
+bool TcpStream::sendAll(const std::string& bytes, int timeoutMs)
 {
     if (FHandle == -1) {
         setResult(LinkResult::failure(LinkResult::Kind::Refused, FName + " is not open"));
@@ -111,14 +111,14 @@ bool TcpStream::SendAll(const std::string& bytes, int timeoutMs)
     return true;
 }
 
-bool TcpStream::WaitReadable(int ms)
+bool TcpStream::waitReadable(int ms)
 {
     if (FHandle == -1 || FClosed)
         return FClosed;
     return sockets::waitFor(sockets::handleOf(FHandle), POLLIN, ms) > 0;
 }
 
-std::string TcpStream::ReadAvailable(size_t maxBytes)
+std::string TcpStream::readAvailable(size_t maxBytes)
 {
     std::string bytes;
     char buffer[4096];

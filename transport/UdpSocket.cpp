@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstring>
 
-UdpSocket::~UdpSocket() { CloseSocket(); }
+UdpSocket::~UdpSocket() { closeSocket(); }
 
 void UdpSocket::setOk()
 {
@@ -33,9 +33,9 @@ bool UdpSocket::ensureSocket()
     return false;
 }
 
-void UdpSocket::CreateSocket()
+void UdpSocket::createSocket()
 {
-    CloseSocket();
+    closeSocket();
     const sockets::Handle handle = sockets::open(AF_INET, SOCK_DGRAM, 0);
     if (handle == sockets::Invalid) {
         setSystemError(sockets::lastError(), "Cannot create a UDP socket");
@@ -67,7 +67,7 @@ bool UdpSocket::resolve(const std::string& address, const std::string& port, End
     return false;
 }
 
-void UdpSocket::Bind(const std::string& address, const std::string& port)
+void UdpSocket::bind(const std::string& address, const std::string& port)
 {
     if (!ensureSocket())
         return;
@@ -82,13 +82,13 @@ void UdpSocket::Bind(const std::string& address, const std::string& port)
     setOk();
 }
 
-void UdpSocket::SetTimeout(int ms)
+void UdpSocket::setTimeout(int ms)
 {
     FSendTimeout = ms;
     setOk();
 }
 
-void UdpSocket::SetMulticastTTL(int ttl)
+void UdpSocket::setMulticastTtl(int ttl)
 {
     if (!ensureSocket())
         return;
@@ -101,7 +101,7 @@ void UdpSocket::SetMulticastTTL(int ttl)
     setOk();
 }
 
-void UdpSocket::EnableBroadcast(bool on)
+void UdpSocket::enableBroadcast(bool on)
 {
     if (!ensureSocket())
         return;
@@ -112,12 +112,12 @@ void UdpSocket::EnableBroadcast(bool on)
     setOk();
 }
 
-bool UdpSocket::BroadcastEnabled() const
+bool UdpSocket::broadcastEnabled() const
 {
     return FHandle != -1 && sockets::flagSet(sockets::handleOf(FHandle), SOL_SOCKET, SO_BROADCAST);
 }
 
-void UdpSocket::Connect(const std::string& address, const std::string& port)
+void UdpSocket::connect(const std::string& address, const std::string& port)
 {
     // "Any address" is for binding: as a destination the system takes it for this machine.
     if (address.find_first_not_of(' ') == std::string::npos || address == "0.0.0.0") {
@@ -132,7 +132,7 @@ void UdpSocket::Connect(const std::string& address, const std::string& port)
     setOk();
 }
 
-void UdpSocket::SendString(const std::string& bytes)
+void UdpSocket::sendString(const std::string& bytes)
 {
     if (!ensureSocket())
         return;
@@ -146,13 +146,13 @@ void UdpSocket::SendString(const std::string& bytes)
     }
     if (sockets::sendBytesTo(sockets::handleOf(FHandle), bytes.data(), bytes.size(),
                              sockets::ipv4SocketAddress(FPeer.address, FPeer.port)) < 0) {
-        setSystemError(sockets::lastError(), "Cannot send to " + GetRemoteSinIP());
+        setSystemError(sockets::lastError(), "Cannot send to " + getRemoteSinIp());
         return;
     }
     setOk();
 }
 
-void UdpSocket::AcceptOnlyFrom(const std::string& address, const std::string& port)
+void UdpSocket::acceptOnlyFrom(const std::string& address, const std::string& port)
 {
     Endpoint accepted;
     if (!resolve(address, port, accepted))
@@ -174,7 +174,7 @@ bool UdpSocket::droppedForeignDatagram()
     return true;
 }
 
-bool UdpSocket::CanRead(int ms)
+bool UdpSocket::canRead(int ms)
 {
     if (FHandle == -1)
         return false;
@@ -188,11 +188,11 @@ bool UdpSocket::CanRead(int ms)
     }
 }
 
-std::string UdpSocket::RecvPacket(int ms)
+std::string UdpSocket::recvPacket(int ms)
 {
     if (!ensureSocket())
         return {};
-    if (!CanRead(ms)) {
+    if (!canRead(ms)) {
         setError(LinkResult::Kind::TimedOut, "Connection timed out");
         return {};
     }
@@ -213,18 +213,18 @@ std::string UdpSocket::RecvPacket(int ms)
     return std::string(buffer, static_cast<size_t>(n));
 }
 
-void UdpSocket::CloseSocket()
+void UdpSocket::closeSocket()
 {
     if (FHandle != -1)
         sockets::close(sockets::handleOf(FHandle));
     FHandle = -1;
 }
 
-std::string UdpSocket::GetRemoteSinIP() const { return ipv4Text(FPeer.address); }
+std::string UdpSocket::getRemoteSinIp() const { return ipv4Text(FPeer.address); }
 
-int UdpSocket::GetRemoteSinPort() const { return FPeer.port; }
+int UdpSocket::getRemoteSinPort() const { return FPeer.port; }
 
-int UdpSocket::GetLocalSinPort() const
+int UdpSocket::getLocalSinPort() const
 {
     sockaddr_in local{};
     socklen_t length = sizeof local;
@@ -233,7 +233,7 @@ int UdpSocket::GetLocalSinPort() const
     return ntohs(local.sin_port);
 }
 
-std::string UdpSocket::LocalName()
+std::string UdpSocket::localName()
 {
     const std::string name = sockets::hostName();
     return name.empty() ? "127.0.0.1" : name;

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-// An IPv4 datagram socket. Connect only fixes the peer of later sends; a
-// received datagram makes its sender the peer, unless AcceptOnlyFrom names the one
+// An IPv4 datagram socket. connect only fixes the peer of later sends; a
+// received datagram makes its sender the peer, unless acceptOnlyFrom names the one
 // address and port whose datagrams are read. Operations never throw; each leaves its
-// outcome in LastResult.
+// outcome in lastResult.
 class UdpSocket {
 public:
     UdpSocket() = default;
@@ -16,30 +16,30 @@ public:
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    void CreateSocket();
+    void createSocket();
     // "0.0.0.0" (or empty) and "0" mean any address and any port.
-    void Bind(const std::string& address, const std::string& port);
-    void SetTimeout(int ms);
-    void SetMulticastTTL(int ttl);
-    void EnableBroadcast(bool on);
+    void bind(const std::string& address, const std::string& port);
+    void setTimeout(int ms);
+    void setMulticastTtl(int ttl);
+    void enableBroadcast(bool on);
     // Whether the socket may send to broadcast addresses (read back from the system).
-    bool BroadcastEnabled() const;
-    void Connect(const std::string& address, const std::string& port);
+    bool broadcastEnabled() const;
+    void connect(const std::string& address, const std::string& port);
     // From now on datagrams from any other address and port are dropped unread.
-    void AcceptOnlyFrom(const std::string& address, const std::string& port);
-    void SendString(const std::string& bytes);
+    void acceptOnlyFrom(const std::string& address, const std::string& port);
+    void sendString(const std::string& bytes);
     // The payload of one datagram that arrived within ms; empty with TimedOut on time-out.
-    std::string RecvPacket(int ms);
-    bool CanRead(int ms);
-    void CloseSocket();
+    std::string recvPacket(int ms);
+    bool canRead(int ms);
+    void closeSocket();
 
-    std::string GetRemoteSinIP() const;
-    int GetRemoteSinPort() const;
-    // The port the system gave this socket (after Bind or the first send).
-    int GetLocalSinPort() const;
-    static std::string LocalName();
+    std::string getRemoteSinIp() const;
+    int getRemoteSinPort() const;
+    // The port the system gave this socket (after bind or the first send).
+    int getLocalSinPort() const;
+    static std::string localName();
 
-    const LinkResult& LastResult() const { return FResult; }
+    const LinkResult& lastResult() const { return FResult; }
 
 private:
     void setOk();

@@ -45,6 +45,6 @@ std::string convert(const std::string& value, const char* to, const char* from, 
 
 } // namespace
 
-std::string ConvertWin1250toUTF8(const std::string& value) { return convert(value, "UTF-8", "WINDOWS-1250", false); }
+std::string convertWin1250ToUtf8(const std::string& value) { return convert(value, "UTF-8", "WINDOWS-1250", false); }
 
-std::string ConvertUTF8toWin1250(const std::string& value) { return convert(value, "WINDOWS-1250", "UTF-8", true); }
+std::string convertUtf8ToWin1250(const std::string& value) { return convert(value, "WINDOWS-1250", "UTF-8", true); }

@@ -30,6 +30,6 @@ std::string convert(const std::string& value, UINT from, UINT to)
 
 } // namespace
 
-std::string ConvertWin1250toUTF8(const std::string& value) { return convert(value, windows1250, CP_UTF8); }
+std::string convertWin1250ToUtf8(const std::string& value) { return convert(value, windows1250, CP_UTF8); }
 
-std::string ConvertUTF8toWin1250(const std::string& value) { return convert(value, CP_UTF8, windows1250); }
+std::string convertUtf8ToWin1250(const std::string& value) { return convert(value, CP_UTF8, windows1250); }

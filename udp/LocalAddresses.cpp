@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-std::string AdapterRecord::FirstIp() const { return Ips.empty() ? "0.0.0.0" : Ips.front().Address; }
+std::string AdapterRecord::firstIp() const { return ips.empty() ? "0.0.0.0" : ips.front().address; }
 
-std::string AdapterRecord::FirstMask() const { return Ips.empty() ? "0.0.0.0" : Ips.front().Mask; }
+std::string AdapterRecord::firstMask() const { return ips.empty() ? "0.0.0.0" : ips.front().mask; }
 
 namespace {
 
@@ -35,49 +35,49 @@ std::string failureText(int code)
 
 } // namespace
 
-void GetAdaptersList(AdapterSource& source, std::vector<std::string>& Strings, bool AllAdapters, bool IPOnly,
-                     bool MACOnly)
+void getAdaptersList(AdapterSource& source, std::vector<std::string>& lines, bool allAdapters, bool ipOnly,
+                     bool macOnly)
 {
-    Strings.clear();
+    lines.clear();
     std::vector<AdapterRecord> records;
-    int code = source.GetAdapters(records);
+    int code = source.getAdapters(records);
     if (code == AdapterError::Ok && records.empty())
         code = AdapterError::NoData;
     if (code != AdapterError::Ok) {
-        Strings.push_back(failureText(code));
+        lines.push_back(failureText(code));
         return;
     }
     for (const AdapterRecord& r : records) {
-        if (!AllAdapters && r.Gateway == "0.0.0.0")
+        if (!allAdapters && r.gateway == "0.0.0.0")
             continue;
-        if (r.FirstIp() == "0.0.0.0")
+        if (r.firstIp() == "0.0.0.0")
             continue;
-        const std::string mac = hardwareAddressText(r.HwAddress);
-        if (MACOnly) {
-            Strings.push_back(mac);
-        } else if (IPOnly) {
-            Strings.push_back(r.FirstIp());
+        const std::string mac = hardwareAddressText(r.hwAddress);
+        if (macOnly) {
+            lines.push_back(mac);
+        } else if (ipOnly) {
+            lines.push_back(r.firstIp());
         } else {
-            Strings.push_back("Desc: " + r.Description);
-            Strings.push_back("Name: " + r.Name);
-            Strings.push_back("MAC: " + mac);
-            Strings.push_back("IP: " + r.FirstIp());
-            Strings.push_back("Mask: " + r.FirstMask());
-            Strings.push_back("Gateway: " + r.Gateway);
-            Strings.push_back("DHCP enabled: " + std::to_string(r.DhcpEnabled));
-            Strings.push_back("DHCP: " + r.DhcpServer);
+            lines.push_back("Desc: " + r.description);
+            lines.push_back("Name: " + r.name);
+            lines.push_back("MAC: " + mac);
+            lines.push_back("IP: " + r.firstIp());
+            lines.push_back("Mask: " + r.firstMask());
+            lines.push_back("Gateway: " + r.gateway);
+            lines.push_back("DHCP enabled: " + std::to_string(r.dhcpEnabled));
+            lines.push_back("DHCP: " + r.dhcpServer);
         }
     }
 }
 
-std::string DirectedBroadcast(AdapterSource& source, const std::string& localIp)
+std::string directedBroadcast(AdapterSource& source, const std::string& localIp)
 {
     std::vector<AdapterRecord> records;
-    if (localIp.empty() || source.GetAdapters(records) != AdapterError::Ok)
+    if (localIp.empty() || source.getAdapters(records) != AdapterError::Ok)
         return "";
     for (const AdapterRecord& r : records)
-        for (const AdapterIp& ip : r.Ips)
-            if (ip.Address == localIp)
-                return ip.Broadcast;
+        for (const AdapterIp& ip : r.ips)
+            if (ip.address == localIp)
+                return ip.broadcast;
     return "";
 }

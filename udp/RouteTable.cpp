@@ -23,7 +23,7 @@ bool parseHex(const std::string& text, unsigned long& value)
 
 } // namespace
 
-std::map<std::string, std::string> ParseDefaultGateways(const std::string& routeTable)
+std::map<std::string, std::string> parseDefaultGateways(const std::string& routeTable)
 {
     std::map<std::string, std::string> gateways;
     std::istringstream lines(routeTable);

@@ -30,7 +30,7 @@ std::string readFile(const char* path)
 
 class SystemAdapterSource : public AdapterSource {
 public:
-    int GetAdapters(std::vector<AdapterRecord>& records) override
+    int getAdapters(std::vector<AdapterRecord>& records) override
     {
         records.clear();
         ifaddrs* list = nullptr;
@@ -39,7 +39,7 @@ public:
             return err == ENOSYS || err == EOPNOTSUPP ? AdapterError::NotSupported : err;
         }
         // An unreadable routing table only means no adapter has a gateway.
-        const auto gateways = ParseDefaultGateways(readFile("/proc/net/route"));
+        const auto gateways = parseDefaultGateways(readFile("/proc/net/route"));
         for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
             if (entry->ifa_name == nullptr || (entry->ifa_flags & IFF_LOOPBACK) != 0)
                 continue;
@@ -48,10 +48,10 @@ public:
                 continue;
             if (entry->ifa_addr->sa_family == AF_PACKET) {
                 const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-                record.HwAddress.assign(link->sll_addr, link->sll_addr + std::min<size_t>(link->sll_halen, 8));
+                record.hwAddress.assign(link->sll_addr, link->sll_addr + std::min<size_t>(link->sll_halen, 8));
             } else if (entry->ifa_addr->sa_family == AF_INET && isUp(entry->ifa_flags)) {
                 // A down adapter or one without carrier keeps no address, as the listing expects.
-                record.Ips.push_back({dotted(entry->ifa_addr), dotted(entry->ifa_netmask),
+                record.ips.push_back({dotted(entry->ifa_addr), dotted(entry->ifa_netmask),
                                       (entry->ifa_flags & IFF_BROADCAST) != 0 ? dotted(entry->ifa_broadaddr) : ""});
             }
         }
@@ -66,17 +66,17 @@ private:
                                     const std::map<std::string, std::string>& gateways)
     {
         for (AdapterRecord& r : records)
-            if (r.Name == name)
+            if (r.name == name)
                 return r;
         AdapterRecord& r = records.emplace_back();
-        r.Name = name;
-        r.Description = name;
+        r.name = name;
+        r.description = name;
         if (const auto gw = gateways.find(name); gw != gateways.end())
-            r.Gateway = gw->second;
+            r.gateway = gw->second;
         return r;
     }
 };
 
 } // namespace
 
-std::unique_ptr<AdapterSource> MakeSystemAdapterSource() { return std::make_unique<SystemAdapterSource>(); }
+std::unique_ptr<AdapterSource> makeSystemAdapterSource() { return std::make_unique<SystemAdapterSource>(); }

@@ -24,7 +24,7 @@ uint32_t maskOfPrefix(unsigned length) { return length == 0 ? 0 : length >= 32 ?
 
 class SystemAdapterSource : public AdapterSource {
 public:
-    int GetAdapters(std::vector<AdapterRecord>& records) override
+    int getAdapters(std::vector<AdapterRecord>& records) override
     {
         records.clear();
         std::vector<unsigned char> buffer(16 * 1024);
@@ -47,16 +47,16 @@ public:
                 continue;
             AdapterRecord& record = records.emplace_back();
             // "Ethernet", "Wi-Fi": the name the user knows; the system's own is a GUID.
-            record.Name = adapter->FriendlyName ? utf8FromWide(adapter->FriendlyName) : adapter->AdapterName;
-            record.Description = adapter->Description ? utf8FromWide(adapter->Description) : record.Name;
-            record.HwAddress.assign(adapter->PhysicalAddress,
+            record.name = adapter->FriendlyName ? utf8FromWide(adapter->FriendlyName) : adapter->AdapterName;
+            record.description = adapter->Description ? utf8FromWide(adapter->Description) : record.name;
+            record.hwAddress.assign(adapter->PhysicalAddress,
                                     adapter->PhysicalAddress + std::min<ULONG>(adapter->PhysicalAddressLength, 8));
-            record.DhcpEnabled = adapter->Dhcpv4Enabled ? 1 : 0;
+            record.dhcpEnabled = adapter->Dhcpv4Enabled ? 1 : 0;
             if (adapter->Dhcpv4Enabled && dotted(adapter->Dhcpv4Server) != "")
-                record.DhcpServer = dotted(adapter->Dhcpv4Server);
+                record.dhcpServer = dotted(adapter->Dhcpv4Server);
             for (auto* gateway = adapter->FirstGatewayAddress; gateway != nullptr; gateway = gateway->Next)
                 if (const std::string text = dotted(gateway->Address); !text.empty()) {
-                    record.Gateway = text;
+                    record.gateway = text;
                     break;
                 }
             // A down adapter keeps no address, as the listing expects.
@@ -68,7 +68,7 @@ public:
                     continue;
                 const uint32_t mask = maskOfPrefix(unicast->OnLinkPrefixLength);
                 const uint32_t value = parseIpv4(address).value_or(0);
-                record.Ips.push_back({address, ipv4Text(mask), ipv4Text(value | ~mask)});
+                record.ips.push_back({address, ipv4Text(mask), ipv4Text(value | ~mask)});
             }
         }
         return records.empty() ? AdapterError::NoData : AdapterError::Ok;
@@ -77,4 +77,4 @@ public:
 
 } // namespace
 
-std::unique_ptr<AdapterSource> MakeSystemAdapterSource() { return std::make_unique<SystemAdapterSource>(); }
+std::unique_ptr<AdapterSource> makeSystemAdapterSource() { return std::make_unique<SystemAdapterSource>(); }

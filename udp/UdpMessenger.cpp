@@ -7,99 +7,99 @@
 
 UdpMessenger::UdpMessenger(MainThread& mainThread, std::shared_ptr<AdapterSource> adapters)
     : FCore(std::make_shared<UdpMessengerCore>(mainThread)),
-      FAdapters(adapters ? std::move(adapters) : std::shared_ptr<AdapterSource>(MakeSystemAdapterSource()))
+      FAdapters(adapters ? std::move(adapters) : std::shared_ptr<AdapterSource>(makeSystemAdapterSource()))
 {
-    FCore->Owner = this;
-    pcIPs();
-    RefreshPcIP();
-    SetpcName("");
-    SetpcMAC("");
+    FCore->owner = this;
+    pcIps();
+    refreshPcIp();
+    setPcName("");
+    setPcMac("");
 }
 
 UdpMessenger::~UdpMessenger()
 {
-    FCore->Owner = nullptr;
-    FCore->Closing = true;
+    FCore->owner = nullptr;
+    FCore->closing = true;
     if (FServerThread)
-        FServerThread->Stop();
+        FServerThread->stop();
 }
 
-bool UdpMessenger::UTF8() const { return FCore->UTF8; }
-void UdpMessenger::SetUTF8(bool v) { FCore->UTF8 = v; }
-bool UdpMessenger::GetDataAsHex() const { return FCore->GetDataAsHex; }
-void UdpMessenger::SetGetDataAsHex(bool v) { FCore->GetDataAsHex = v; }
-bool UdpMessenger::UDPBroadcast() const { return FCore->UDPBroadcast; }
-void UdpMessenger::SetUDPBroadcast(bool v) { FCore->UDPBroadcast = v; }
-std::string UdpMessenger::UDPLineEndTx() const { return FCore->UDPLineEndTx(); }
-void UdpMessenger::SetUDPLineEndTx(std::string v) { FCore->SetUDPLineEndTx(std::move(v)); }
-std::string UdpMessenger::UDPLineEndRx() const { return FCore->UDPLineEndRx(); }
-void UdpMessenger::SetUDPLineEndRx(std::string v) { FCore->SetUDPLineEndRx(std::move(v)); }
-int UdpMessenger::UDPRxTimeout() const { return FCore->UDPRxTimeout; }
-void UdpMessenger::SetUDPRxTimeout(int ms) { FCore->UDPRxTimeout = ms; }
-void UdpMessenger::SetAnswerWaitMs(int ms) { FCore->AnswerWaitMs = ms; }
-bool UdpMessenger::ThreadsRunning() const { return FCore->ThreadsRunning > 0; }
+bool UdpMessenger::utf8() const { return FCore->utf8; }
+void UdpMessenger::setUtf8(bool v) { FCore->utf8 = v; }
+bool UdpMessenger::getDataAsHex() const { return FCore->getDataAsHex; }
+void UdpMessenger::setGetDataAsHex(bool v) { FCore->getDataAsHex = v; }
+bool UdpMessenger::udpBroadcast() const { return FCore->udpBroadcast; }
+void UdpMessenger::setUdpBroadcast(bool v) { FCore->udpBroadcast = v; }
+std::string UdpMessenger::udpLineEndTx() const { return FCore->udpLineEndTx(); }
+void UdpMessenger::setUdpLineEndTx(std::string v) { FCore->setUdpLineEndTx(std::move(v)); }
+std::string UdpMessenger::udpLineEndRx() const { return FCore->udpLineEndRx(); }
+void UdpMessenger::setUdpLineEndRx(std::string v) { FCore->setUdpLineEndRx(std::move(v)); }
+int UdpMessenger::udpRxTimeout() const { return FCore->udpRxTimeout; }
+void UdpMessenger::setUdpRxTimeout(int ms) { FCore->udpRxTimeout = ms; }
+void UdpMessenger::setAnswerWaitMs(int ms) { FCore->answerWaitMs = ms; }
+bool UdpMessenger::threadsRunning() const { return FCore->threadsRunning > 0; }
 
-std::string UdpMessenger::ConvertWin1250toUTF8(const std::string& value) { return ::ConvertWin1250toUTF8(value); }
-std::string UdpMessenger::ConvertUTF8toWin1250(const std::string& value) { return ::ConvertUTF8toWin1250(value); }
+std::string UdpMessenger::convertWin1250ToUtf8(const std::string& value) { return ::convertWin1250ToUtf8(value); }
+std::string UdpMessenger::convertUtf8ToWin1250(const std::string& value) { return ::convertUtf8ToWin1250(value); }
 
-void UdpMessenger::UDPClientSendTo(const std::string& sIP, const std::string& sPort, const std::string& AData)
+void UdpMessenger::udpClientSendTo(const std::string& ip, const std::string& port, const std::string& data)
 {
-    UdpSendThread::Start(FCore, sIP, sPort, AData);
+    UdpSendThread::start(FCore, ip, port, data);
 }
 
-void UdpMessenger::UDPServerSendTo(const std::string& ip, const std::string& port, const std::string& data)
+void UdpMessenger::udpServerSendTo(const std::string& ip, const std::string& port, const std::string& data)
 {
     if (FServerThread)
-        FServerThread->UdpSrvSendTo(ip, port, UTF8() ? ::ConvertWin1250toUTF8(data) : data);
+        FServerThread->udpSrvSendTo(ip, port, utf8() ? ::convertWin1250ToUtf8(data) : data);
 }
 
-void UdpMessenger::SetUDPActive(bool v)
+void UdpMessenger::setUdpActive(bool v)
 {
     if (v == FUDPActive)
         return;
     if (!v) {
-        // The thread ends within its polls; OnUDPStatus follows from its end.
+        // The thread ends within its polls; onUdpStatus follows from its end.
         FUDPActive = false;
         if (FServerThread)
-            FServerThread->Stop();
+            FServerThread->stop();
         return;
     }
     if (FServerThread) // still ending after a stop
         return;
     FUDPActive = true;
-    FServerThread = UdpServerThread::Start(FCore, FUDPLocalIP, FUDPRxPort);
+    FServerThread = UdpServerThread::start(FCore, FUDPLocalIP, FUDPRxPort);
 }
 
-void UdpMessenger::ServerStatus(bool active, int error, const std::string& errorDesc)
+void UdpMessenger::serverStatus(bool active, int error, const std::string& errorDesc)
 {
     FUDPActive = active;
     FUDPError = error;
     FUDPErrorDesc = errorDesc;
-    DoUDPStatus();
+    doUdpStatus();
 }
 
-void UdpMessenger::ServerThreadTerminated(const UdpServerThread* thread, int error, const std::string& errorDesc)
+void UdpMessenger::serverThreadTerminated(const UdpServerThread* thread, int error, const std::string& errorDesc)
 {
     if (FServerThread.get() == thread)
         FServerThread.reset();
-    ServerStatus(false, error, errorDesc);
+    serverStatus(false, error, errorDesc);
 }
 
-void UdpMessenger::DoUDPStatus()
+void UdpMessenger::doUdpStatus()
 {
-    if (OnUDPStatus)
-        OnUDPStatus(this, FUDPActive, FUDPError, FUDPErrorDesc);
+    if (onUdpStatus)
+        onUdpStatus(this, FUDPActive, FUDPError, FUDPErrorDesc);
 }
 
-void UdpMessenger::DoGetPacketUDP(UdpPacket& packet)
+void UdpMessenger::doGetPacketUdp(UdpPacket& packet)
 {
-    if (!OnGetPacketUDP)
+    if (!onGetPacketUdp)
         return;
     try {
-        OnGetPacketUDP(this, packet.Data, packet.DataHEX, packet.PeerIP, packet.PeerPort, packet.UdpResponse);
+        onGetPacketUdp(this, packet.data, packet.dataHex, packet.peerIp, packet.peerPort, packet.response);
     } catch (const std::exception& e) {
         // A failing handler must not take the thread down with it; its answer is dropped.
-        packet.UdpResponse.clear();
-        ServerStatus(FUDPActive, ExceptionError, std::string("OnGetPacketUDP error: ") + e.what());
+        packet.response.clear();
+        serverStatus(FUDPActive, ExceptionError, std::string("OnGetPacketUDP error: ") + e.what());
     }
 }

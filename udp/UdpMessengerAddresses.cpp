@@ -4,34 +4,34 @@
 
 #include <algorithm>
 
-const std::vector<std::string>& UdpMessenger::pcIPs()
+const std::vector<std::string>& UdpMessenger::pcIps()
 {
-    GetAdaptersList(FpcIPs, true, true, false);
-    return FpcIPs;
+    getAdaptersList(FPcIps, true, true, false);
+    return FPcIps;
 }
 
-void UdpMessenger::SetpcIPs(const std::vector<std::string>&) { pcIPs(); }
+void UdpMessenger::setPcIps(const std::vector<std::string>&) { pcIps(); }
 
-void UdpMessenger::SetpcName(const std::string&) { FpcName = UdpSocket::LocalName(); }
+void UdpMessenger::setPcName(const std::string&) { FPcName = UdpSocket::localName(); }
 
-void UdpMessenger::SetpcMAC(const std::string&)
+void UdpMessenger::setPcMac(const std::string&)
 {
     std::vector<std::string> list;
-    GetAdaptersList(list, false, false, true);
+    getAdaptersList(list, false, false, true);
     if (!list.empty())
-        FpcMAC = list.front();
-    FpcMAC.erase(std::remove(FpcMAC.begin(), FpcMAC.end(), '-'), FpcMAC.end());
+        FPcMac = list.front();
+    FPcMac.erase(std::remove(FPcMac.begin(), FPcMac.end(), '-'), FPcMac.end());
 }
 
-void UdpMessenger::RefreshPcIP()
+void UdpMessenger::refreshPcIp()
 {
     std::vector<std::string> list;
-    GetAdaptersList(list, false, true, false);
+    getAdaptersList(list, false, true, false);
     if (!list.empty())
-        FpcIP = list.front();
+        FPcIp = list.front();
 }
 
-void UdpMessenger::GetAdaptersList(std::vector<std::string>& Strings, bool AllAdapters, bool IPOnly, bool MACOnly)
+void UdpMessenger::getAdaptersList(std::vector<std::string>& lines, bool allAdapters, bool ipOnly, bool macOnly)
 {
-    ::GetAdaptersList(*FAdapters, Strings, AllAdapters, IPOnly, MACOnly);
+    ::getAdaptersList(*FAdapters, lines, allAdapters, ipOnly, macOnly);
 }

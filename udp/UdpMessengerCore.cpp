@@ -5,53 +5,53 @@
 #include "UdpSocket.h"
 #include "UdpText.h"
 
-std::string UdpMessengerCore::UDPLineEndTx() const
+std::string UdpMessengerCore::udpLineEndTx() const
 {
     std::lock_guard lock(FMutex);
     return FUDPLineEndTx;
 }
 
-std::string UdpMessengerCore::UDPLineEndRx() const
+std::string UdpMessengerCore::udpLineEndRx() const
 {
     std::lock_guard lock(FMutex);
     return FUDPLineEndRx;
 }
 
-void UdpMessengerCore::SetUDPLineEndTx(std::string v)
+void UdpMessengerCore::setUdpLineEndTx(std::string v)
 {
     std::lock_guard lock(FMutex);
     FUDPLineEndTx = std::move(v);
 }
 
-void UdpMessengerCore::SetUDPLineEndRx(std::string v)
+void UdpMessengerCore::setUdpLineEndRx(std::string v)
 {
     std::lock_guard lock(FMutex);
     FUDPLineEndRx = std::move(v);
 }
 
-std::string UdpMessengerCore::HandOver(UdpPacket packet)
+std::string UdpMessengerCore::handOver(UdpPacket packet)
 {
     // Synchronous, so the thread reads the answer only after the handler has returned.
-    Main.invoke([this, &packet] {
-        if (Owner)
-            Owner->DoGetPacketUDP(packet);
+    mainThread.invoke([this, &packet] {
+        if (owner)
+            owner->doGetPacketUdp(packet);
     });
-    return packet.UdpResponse;
+    return packet.response;
 }
 
-void UdpMessengerCore::AnswerMessage(UdpSocket& socket, const std::string& bytes, bool withHex,
+void UdpMessengerCore::answerMessage(UdpSocket& socket, const std::string& bytes, bool withHex,
                                      const std::string& lineEndSetting)
 {
     UdpPacket packet;
     if (withHex)
-        packet.DataHEX = PacketHexText(bytes);
-    packet.Data = UTF8 ? ConvertUTF8toWin1250(bytes) : bytes;
-    packet.PeerIP = socket.GetRemoteSinIP();
-    packet.PeerPort = std::to_string(socket.GetRemoteSinPort());
-    std::string answer = HandOver(std::move(packet));
+        packet.dataHex = packetHexText(bytes);
+    packet.data = utf8 ? convertUtf8ToWin1250(bytes) : bytes;
+    packet.peerIp = socket.getRemoteSinIp();
+    packet.peerPort = std::to_string(socket.getRemoteSinPort());
+    std::string answer = handOver(std::move(packet));
     if (answer.empty())
         return;
-    if (UTF8)
-        answer = ConvertWin1250toUTF8(answer);
-    socket.SendString(answer + TxLineEnd(lineEndSetting));
+    if (utf8)
+        answer = convertWin1250ToUtf8(answer);
+    socket.sendString(answer + txLineEnd(lineEndSetting));
 }

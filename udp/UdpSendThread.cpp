@@ -13,20 +13,20 @@ constexpr int SocketTimeoutMs = 20000;
 
 } // namespace
 
-bool OpenSendSocket(UdpSocket& socket, const std::string& ip, const std::string& port)
+bool openSendSocket(UdpSocket& socket, const std::string& ip, const std::string& port)
 {
-    socket.CreateSocket();
-    if (socket.LastResult().ok())
-        socket.Bind("0.0.0.0", "0");
-    if (socket.LastResult().ok())
-        socket.SetTimeout(SocketTimeoutMs);
-    if (socket.LastResult().ok())
-        socket.SetMulticastTTL(64);
-    if (socket.LastResult().ok())
-        socket.EnableBroadcast(ip.find("255") != std::string::npos);
-    if (socket.LastResult().ok())
-        socket.Connect(ip, port);
-    return socket.LastResult().ok();
+    socket.createSocket();
+    if (socket.lastResult().ok())
+        socket.bind("0.0.0.0", "0");
+    if (socket.lastResult().ok())
+        socket.setTimeout(SocketTimeoutMs);
+    if (socket.lastResult().ok())
+        socket.setMulticastTtl(64);
+    if (socket.lastResult().ok())
+        socket.enableBroadcast(ip.find("255") != std::string::npos);
+    if (socket.lastResult().ok())
+        socket.connect(ip, port);
+    return socket.lastResult().ok();
 }
 
 UdpSendThread::UdpSendThread(std::string ip, std::string port, std::string data)
@@ -34,51 +34,51 @@ UdpSendThread::UdpSendThread(std::string ip, std::string port, std::string data)
 {
 }
 
-void UdpSendThread::Start(std::shared_ptr<UdpMessengerCore> core, std::string ip, std::string port, std::string data)
+void UdpSendThread::start(std::shared_ptr<UdpMessengerCore> core, std::string ip, std::string port, std::string data)
 {
     std::shared_ptr<UdpSendThread> thread(new UdpSendThread(std::move(ip), std::move(port), std::move(data)));
     auto running = std::make_shared<RunningThread>(std::move(core));
     SelfFreeingThread::start([thread, running] {
         try {
-            thread->Execute(running->core());
+            thread->execute(running->core());
         } catch (const std::exception&) {
             // The send thread reports nothing; a failure only ends it.
         }
     });
 }
 
-void UdpSendThread::Execute(UdpMessengerCore& core)
+void UdpSendThread::execute(UdpMessengerCore& core)
 {
-    const std::string payload = core.UTF8 ? ConvertWin1250toUTF8(FData) : FData;
+    const std::string payload = core.utf8 ? convertWin1250ToUtf8(FData) : FData;
     if (payload.empty())
         return;
     UdpSocket socket;
-    if (!OpenSendSocket(socket, FRemoteIP, FRemotePort))
+    if (!openSendSocket(socket, FRemoteIP, FRemotePort))
         return;
-    socket.SendString(payload + TxLineEnd(core.UDPLineEndTx()));
-    if (!socket.LastResult().ok())
+    socket.sendString(payload + txLineEnd(core.udpLineEndTx()));
+    if (!socket.lastResult().ok())
         return;
-    UdpTextReader reader(socket, core.Closing);
-    while (reader.CanReadEx(core.AnswerWaitMs)) {
-        const std::string answer = ReadAnswer(core, reader);
+    UdpTextReader reader(socket, core.closing);
+    while (reader.canReadEx(core.answerWaitMs)) {
+        const std::string answer = readAnswer(core, reader);
         // A response goes back to the sender of the answer, which the receive made the peer.
         if (!answer.empty())
-            core.AnswerMessage(socket, answer, false, core.UDPLineEndTx());
+            core.answerMessage(socket, answer, false, core.udpLineEndTx());
     }
 }
 
-std::string UdpSendThread::ReadAnswer(UdpMessengerCore& core, UdpTextReader& reader)
+std::string UdpSendThread::readAnswer(UdpMessengerCore& core, UdpTextReader& reader)
 {
     // On this side "LF" is no name: such a setting waits for the letters L and F.
-    const std::string lineEnd = TxLineEnd(core.UDPLineEndRx());
+    const std::string lineEnd = txLineEnd(core.udpLineEndRx());
     if (lineEnd == "\r" || lineEnd == "\r\n") {
-        reader.SetConvertLineEnd(true);
-        return reader.RecvPieces(AnswerReadMs, "\r\n", lineEnd);
+        reader.setConvertLineEnd(true);
+        return reader.recvPieces(AnswerReadMs, "\r\n", lineEnd);
     }
     if (!lineEnd.empty()) {
-        reader.SetConvertLineEnd(false);
-        return reader.RecvPieces(AnswerReadMs, lineEnd, lineEnd);
+        reader.setConvertLineEnd(false);
+        return reader.recvPieces(AnswerReadMs, lineEnd, lineEnd);
     }
-    const std::string packet = reader.RecvPacket(AnswerReadMs);
-    return reader.LastResult().ok() ? packet : std::string();
+    const std::string packet = reader.recvPacket(AnswerReadMs);
+    return reader.lastResult().ok() ? packet : std::string();
 }

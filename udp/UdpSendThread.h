@@ -8,18 +8,18 @@
 // Prepares a send socket: any local address and port, 20 s time-outs, multicast TTL 64,
 // broadcast allowed exactly when the address text contains "255", destination ip:port.
 // Stops at the first failure; true when every step worked.
-bool OpenSendSocket(UdpSocket& socket, const std::string& ip, const std::string& port);
+bool openSendSocket(UdpSocket& socket, const std::string& ip, const std::string& port);
 
 // One datagram to a module on a thread of its own: sends it, then hands every answer that
 // arrives within 1000 ms of the last to the main thread. It keeps itself alive until it ends.
 class UdpSendThread {
 public:
-    static void Start(std::shared_ptr<UdpMessengerCore> core, std::string ip, std::string port, std::string data);
+    static void start(std::shared_ptr<UdpMessengerCore> core, std::string ip, std::string port, std::string data);
 
 private:
     UdpSendThread(std::string ip, std::string port, std::string data);
-    void Execute(UdpMessengerCore& core);
-    std::string ReadAnswer(UdpMessengerCore& core, class UdpTextReader& reader);
+    void execute(UdpMessengerCore& core);
+    std::string readAnswer(UdpMessengerCore& core, class UdpTextReader& reader);
 
     std::string FRemoteIP;
     std::string FRemotePort;

@@ -15,143 +15,143 @@ constexpr int SendTimeoutMs = 20000;
 
 } // namespace
 
-UdpServerThread::UdpServerThread(std::string localIP, std::string localPort)
-    : FUDPLocalHostIP(std::move(localIP)), FUDPLocalPort(std::move(localPort))
+UdpServerThread::UdpServerThread(std::string localIp, std::string localPort)
+    : FUDPLocalHostIP(std::move(localIp)), FUDPLocalPort(std::move(localPort))
 {
 }
 
-std::shared_ptr<UdpServerThread> UdpServerThread::Start(std::shared_ptr<UdpMessengerCore> core, std::string localIP,
+std::shared_ptr<UdpServerThread> UdpServerThread::start(std::shared_ptr<UdpMessengerCore> core, std::string localIp,
                                               std::string localPort)
 {
-    std::shared_ptr<UdpServerThread> thread(new UdpServerThread(std::move(localIP), std::move(localPort)));
+    std::shared_ptr<UdpServerThread> thread(new UdpServerThread(std::move(localIp), std::move(localPort)));
     auto running = std::make_shared<RunningThread>(std::move(core));
-    SelfFreeingThread::start([thread, running] { thread->Execute(running->shared()); });
+    SelfFreeingThread::start([thread, running] { thread->execute(running->shared()); });
     return thread;
 }
 
-void UdpServerThread::UdpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data)
+void UdpServerThread::udpSrvSendTo(const std::string& ip, const std::string& port, const std::string& data)
 {
-    std::lock_guard lock(csCriticalSection);
+    std::lock_guard lock(FSendListMutex);
     FUDPSendList.push_back({ip, data, port});
 }
 
-void UdpServerThread::Execute(const std::shared_ptr<UdpMessengerCore>& core)
+void UdpServerThread::execute(const std::shared_ptr<UdpMessengerCore>& core)
 {
     int error = 0;
     std::string errorDesc;
     try {
-        if (Open()) {
-            ReportStarted(*core);
-            Serve(*core);
+        if (open()) {
+            reportStarted(*core);
+            serve(*core);
         } else {
             // Reported once, by the end of the thread: it failed to start and has ended.
             // The status event shows the system's own number for it.
-            error = FUDPSrvSock.LastResult().systemCode;
-            errorDesc = FUDPSrvSock.LastResult().text;
+            error = FUDPSrvSock.lastResult().systemCode;
+            errorDesc = FUDPSrvSock.lastResult().text;
         }
     } catch (const std::exception& e) {
         error = UdpMessenger::ExceptionError;
         errorDesc = std::string("!!! UDP Server END Thread !!! ERROR ") + e.what();
     }
-    Finish(core, error, errorDesc);
+    finish(core, error, errorDesc);
 }
 
-bool UdpServerThread::Open()
+bool UdpServerThread::open()
 {
     // Each step stops at the first failure, so a later step's success cannot hide it.
-    FUDPSrvSock.CreateSocket();
-    if (FUDPSrvSock.LastResult().ok())
-        FUDPSrvSock.SetTimeout(SendTimeoutMs);
-    if (FUDPSrvSock.LastResult().ok())
-        FUDPSrvSock.Bind(FUDPLocalHostIP, FUDPLocalPort);
-    if (FUDPSrvSock.LastResult().ok())
-        FUDPSrvSock.SetMulticastTTL(64);
-    return FUDPSrvSock.LastResult().ok();
+    FUDPSrvSock.createSocket();
+    if (FUDPSrvSock.lastResult().ok())
+        FUDPSrvSock.setTimeout(SendTimeoutMs);
+    if (FUDPSrvSock.lastResult().ok())
+        FUDPSrvSock.bind(FUDPLocalHostIP, FUDPLocalPort);
+    if (FUDPSrvSock.lastResult().ok())
+        FUDPSrvSock.setMulticastTtl(64);
+    return FUDPSrvSock.lastResult().ok();
 }
 
-void UdpServerThread::ReportStarted(UdpMessengerCore& core)
+void UdpServerThread::reportStarted(UdpMessengerCore& core)
 {
-    core.Main.invoke([&core, this] {
+    core.mainThread.invoke([&core, this] {
         // A stop asked for before the start was reported leaves the server inactive.
-        if (core.Owner)
-            core.Owner->ServerStatus(!F_STOP, 0, "");
+        if (core.owner)
+            core.owner->serverStatus(!FStop, 0, "");
     });
 }
 
-void UdpServerThread::Finish(const std::shared_ptr<UdpMessengerCore>& core, int error, const std::string& errorDesc)
+void UdpServerThread::finish(const std::shared_ptr<UdpMessengerCore>& core, int error, const std::string& errorDesc)
 {
-    FUDPSrvSock.CloseSocket();
+    FUDPSrvSock.closeSocket();
     {
-        std::lock_guard lock(csCriticalSection);
+        std::lock_guard lock(FSendListMutex);
         FUDPSendList.clear();
     }
-    core->Main.post([core, self = shared_from_this(), error, errorDesc] {
-        if (core->Owner)
-            core->Owner->ServerThreadTerminated(self.get(), error, errorDesc);
+    core->mainThread.post([core, self = shared_from_this(), error, errorDesc] {
+        if (core->owner)
+            core->owner->serverThreadTerminated(self.get(), error, errorDesc);
     });
 }
 
-void UdpServerThread::Serve(UdpMessengerCore& core)
+void UdpServerThread::serve(UdpMessengerCore& core)
 {
-    UdpTextReader reader(FUDPSrvSock, F_STOP);
-    while (!F_STOP) {
-        if (reader.CanReadEx(PollMs))
-            Receive(core, reader);
-        SendQueued(core);
+    UdpTextReader reader(FUDPSrvSock, FStop);
+    while (!FStop) {
+        if (reader.canReadEx(PollMs))
+            receive(core, reader);
+        sendQueued(core);
     }
 }
 
-void UdpServerThread::Receive(UdpMessengerCore& core, UdpTextReader& reader)
+void UdpServerThread::receive(UdpMessengerCore& core, UdpTextReader& reader)
 {
-    const std::string lineEnd = RxLineEnd(core.UDPLineEndRx());
-    int rxTimeout = core.UDPRxTimeout;
+    const std::string lineEnd = rxLineEnd(core.udpLineEndRx());
+    int rxTimeout = core.udpRxTimeout;
     if (rxTimeout < 1) {
-        core.UDPRxTimeout.compare_exchange_strong(rxTimeout, 1);
+        core.udpRxTimeout.compare_exchange_strong(rxTimeout, 1);
         rxTimeout = 1;
     }
     if (lineEnd == "\r" || lineEnd == "\r\n" || lineEnd == "\n") {
         // Line mode: every datagram is one line.
-        while (reader.CanReadEx(PollMs) && !F_STOP) {
-            const std::string line = reader.RecvPacket(LineReadMs);
+        while (reader.canReadEx(PollMs) && !FStop) {
+            const std::string line = reader.recvPacket(LineReadMs);
             if (!line.empty())
-                Deliver(core, line + lineEnd);
+                deliver(core, line + lineEnd);
         }
     } else if (!lineEnd.empty()) {
         // Terminator mode: the pieces of one message are joined without their terminators.
-        reader.SetConvertLineEnd(false);
-        const std::string text = reader.RecvPieces(rxTimeout, lineEnd, "");
+        reader.setConvertLineEnd(false);
+        const std::string text = reader.recvPieces(rxTimeout, lineEnd, "");
         if (!text.empty())
-            Deliver(core, text);
+            deliver(core, text);
     } else {
         // Packet mode: every datagram is one message.
-        while (reader.CanReadEx(PollMs) && !F_STOP) {
-            const std::string packet = reader.RecvPacket(rxTimeout);
-            if (reader.LastResult().ok())
-                Deliver(core, packet);
+        while (reader.canReadEx(PollMs) && !FStop) {
+            const std::string packet = reader.recvPacket(rxTimeout);
+            if (reader.lastResult().ok())
+                deliver(core, packet);
         }
     }
 }
 
-void UdpServerThread::Deliver(UdpMessengerCore& core, const std::string& bytes)
+void UdpServerThread::deliver(UdpMessengerCore& core, const std::string& bytes)
 {
     // The socket's peer is still the sender of this message.
-    core.AnswerMessage(FUDPSrvSock, bytes, core.GetDataAsHex, core.UDPLineEndRx());
+    core.answerMessage(FUDPSrvSock, bytes, core.getDataAsHex, core.udpLineEndRx());
 }
 
-void UdpServerThread::SendQueued(UdpMessengerCore& core)
+void UdpServerThread::sendQueued(UdpMessengerCore& core)
 {
     std::optional<QueuedDatagram> entry;
     {
-        std::lock_guard lock(csCriticalSection);
+        std::lock_guard lock(FSendListMutex);
         if (FUDPSendList.empty())
             return;
         entry = FUDPSendList.front();
     }
-    FUDPSrvSock.EnableBroadcast(core.UDPBroadcast);
-    if (FUDPSrvSock.LastResult().ok())
-        FUDPSrvSock.Connect(entry->ip, entry->port);
-    if (FUDPSrvSock.LastResult().ok())
-        FUDPSrvSock.SendString(entry->data + TxLineEnd(core.UDPLineEndTx()));
-    std::lock_guard lock(csCriticalSection);
+    FUDPSrvSock.enableBroadcast(core.udpBroadcast);
+    if (FUDPSrvSock.lastResult().ok())
+        FUDPSrvSock.connect(entry->ip, entry->port);
+    if (FUDPSrvSock.lastResult().ok())
+        FUDPSrvSock.sendString(entry->data + txLineEnd(core.udpLineEndTx()));
+    std::lock_guard lock(FSendListMutex);
     FUDPSendList.pop_front();
 }

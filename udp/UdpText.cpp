@@ -14,7 +14,7 @@ std::string upper(std::string text)
 
 } // namespace
 
-std::string TxLineEnd(const std::string& setting)
+std::string txLineEnd(const std::string& setting)
 {
     const std::string name = upper(setting);
     if (name == "CRLF")
@@ -24,14 +24,14 @@ std::string TxLineEnd(const std::string& setting)
     return setting;
 }
 
-std::string RxLineEnd(const std::string& setting)
+std::string rxLineEnd(const std::string& setting)
 {
     if (upper(setting) == "LF")
         return "\n";
-    return TxLineEnd(setting);
+    return txLineEnd(setting);
 }
 
-std::string PacketHexText(const std::string& bytes)
+std::string packetHexText(const std::string& bytes)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string text = "HEX(" + std::to_string(bytes.size()) + ") ";

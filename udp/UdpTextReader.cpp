@@ -28,7 +28,7 @@ bool UdpTextReader::waitReadable(int ms)
             return false;
         const int left = msUntil(deadline);
         const int slice = std::clamp(left, 0, PollSliceMs);
-        if (FSocket.CanRead(slice))
+        if (FSocket.canRead(slice))
             return true;
         if (left <= slice)
             return false;
@@ -40,9 +40,9 @@ void UdpTextReader::setTimedOut()
     FResult = LinkResult::failure(LinkResult::Kind::TimedOut, FStop ? "Stopped" : "Connection timed out");
 }
 
-bool UdpTextReader::CanReadEx(int ms) { return !FBuffer.empty() || waitReadable(ms); }
+bool UdpTextReader::canReadEx(int ms) { return !FBuffer.empty() || waitReadable(ms); }
 
-std::string UdpTextReader::RecvPacket(int ms)
+std::string UdpTextReader::recvPacket(int ms)
 {
     FLastCR = false;
     if (!FBuffer.empty()) {
@@ -53,12 +53,12 @@ std::string UdpTextReader::RecvPacket(int ms)
         setTimedOut();
         return {};
     }
-    std::string packet = FSocket.RecvPacket(0);
-    FResult = FSocket.LastResult();
+    std::string packet = FSocket.recvPacket(0);
+    FResult = FSocket.lastResult();
     return packet;
 }
 
-std::string UdpTextReader::RecvTerminated(int ms, const std::string& terminator)
+std::string UdpTextReader::recvTerminated(int ms, const std::string& terminator)
 {
     if (terminator.empty()) {
         FResult = LinkResult::failure(LinkResult::Kind::BadArgument, "No terminator to read up to", EINVAL);
@@ -91,20 +91,20 @@ std::string UdpTextReader::RecvTerminated(int ms, const std::string& terminator)
             setTimedOut();
             return {};
         }
-        const std::string packet = FSocket.RecvPacket(0);
-        FResult = FSocket.LastResult();
+        const std::string packet = FSocket.recvPacket(0);
+        FResult = FSocket.lastResult();
         if (!FResult.ok())
             return {};
         FBuffer += packet;
     }
 }
 
-std::string UdpTextReader::RecvPieces(int ms, const std::string& terminator, const std::string& joint)
+std::string UdpTextReader::recvPieces(int ms, const std::string& terminator, const std::string& joint)
 {
-    std::string text = RecvTerminated(ms, terminator);
+    std::string text = recvTerminated(ms, terminator);
     bool whole = FResult.ok();
-    while (whole && CanReadEx(MorePiecesMs)) {
-        const std::string piece = RecvTerminated(ms, terminator);
+    while (whole && canReadEx(MorePiecesMs)) {
+        const std::string piece = recvTerminated(ms, terminator);
         whole = FResult.ok();
         if (whole)
             text += joint + piece;

@@ -13,22 +13,22 @@ public:
     UdpTextReader(UdpSocket& socket, const std::atomic<bool>& stop);
 
     // On: a line, read up to "\r\n", ends at CR, LF or CR LF. Off: the terminator must match exactly.
-    void SetConvertLineEnd(bool on) { FConvertLineEnd = on; }
+    void setConvertLineEnd(bool on) { FConvertLineEnd = on; }
     // True when bytes are held here or a datagram arrives within ms.
-    bool CanReadEx(int ms);
+    bool canReadEx(int ms);
     // The bytes held here, else one datagram that arrives within ms.
-    std::string RecvPacket(int ms);
+    std::string recvPacket(int ms);
     // The bytes before the terminator, which is dropped. On time-out: empty, with an error,
     // and the bytes read so far stay held for the next read.
-    std::string RecvTerminated(int ms, const std::string& terminator);
+    std::string recvTerminated(int ms, const std::string& terminator);
     // A message of several pieces: reads up to the terminator, and again while more comes
     // within 10 ms, joining the pieces with joint. A last piece that never gets its
     // terminator is taken as it stands once its read times out, so nothing read is lost.
-    std::string RecvPieces(int ms, const std::string& terminator, const std::string& joint);
+    std::string recvPieces(int ms, const std::string& terminator, const std::string& joint);
 
     // Ok after a read that worked; TimedOut on time-out and when a stop cut the wait
     // short, else the socket's.
-    const LinkResult& LastResult() const { return FResult; }
+    const LinkResult& lastResult() const { return FResult; }
 
 private:
     bool waitReadable(int ms);

@@ -11,7 +11,7 @@ bool isBlank(const std::string& text) { return text.find_first_not_of(' ') == st
 
 BridgeController::BridgeController(MainThread& mainThread, CloseGuardWindow* owner, std::unique_ptr<AdapterSource> adapters)
     : FMain(mainThread), FMasterForm(owner), FAdapters(std::move(adapters)),
-      FMailbox(std::make_shared<BootloadMailbox>(mainThread, [this](const BootloadMessage& m) { HandleMessage(m); }))
+      FMailbox(std::make_shared<BootloadMailbox>(mainThread, [this](const BootloadMessage& m) { handleMessage(m); }))
 {
 }
 
@@ -21,20 +21,20 @@ BridgeController::~BridgeController()
     FMailbox->detach();
 }
 
-void BridgeController::SetRemoteIP(const std::string& v)
+void BridgeController::setRemoteIp(const std::string& v)
 {
     // The address of a module in use does not change under it.
     if (!FWiFiActive || v == FRemoteIP)
         FRemoteIP = v;
 }
 
-void BridgeController::SetRemotePort(const std::string& v)
+void BridgeController::setRemotePort(const std::string& v)
 {
     if (!FWiFiActive || v == FRemotePort)
         FRemotePort = v;
 }
 
-void BridgeController::SetWiFiActive(bool v)
+void BridgeController::setWifiActive(bool v)
 {
     if (!v) {
         // A check still running speaks for nobody once the link is set down.
@@ -44,7 +44,7 @@ void BridgeController::SetWiFiActive(bool v)
         if (!FWiFiActive && !pending)
             return;
         FWiFiActive = false;
-        RaiseLinkEvents(false);
+        raiseLinkEvents(false);
         return;
     }
     if (FWiFiActive)
@@ -53,7 +53,7 @@ void BridgeController::SetWiFiActive(bool v)
         FWifiPassword = FAccessWord;
     FCheckPending = true;
     try {
-        ModuleLinkCheck::StartConnectCheck(FMailbox, ++FConnectCheck, FRemoteIP, FWifiPassword, FCustomerId, FTiming);
+        ModuleLinkCheck::startConnectCheck(FMailbox, ++FConnectCheck, FRemoteIP, FWifiPassword, FCustomerId, FTiming);
     } catch (const std::exception& e) {
         // No check could be started: the link stays down and says so, after its "connecting".
         FMailbox->post(BootloadMessageKind::Status, std::string("UDP Thread exception error: ") + e.what(), StatusCode::ThreadFailed,
@@ -62,100 +62,100 @@ void BridgeController::SetWiFiActive(bool v)
     }
 }
 
-void BridgeController::GetWiFiModulesList()
+void BridgeController::getWifiModulesList()
 {
     if (FWorkerRunning) {
-        RaiseStatus("Thread is Active, try again", StatusCode::Busy);
+        raiseStatus("Thread is Active, try again", StatusCode::Busy);
         return;
     }
     FAction = ModuleListAction;
     FWorkerRunning = true;
-    SearchRequest request{FLocalIP, SearchAddresses(*FAdapters, FBroadcastAddress, TrimText(FLocalIP)), FAccessWord,
+    SearchRequest request{FLocalIP, searchAddresses(*FAdapters, FBroadcastAddress, trimText(FLocalIP)), FAccessWord,
                           FCustomerId, FTiming};
     try {
-        ModuleSearchThread::Start(FMailbox, FCanClose, std::move(request));
+        ModuleSearchThread::start(FMailbox, FCanClose, std::move(request));
     } catch (const std::exception& e) {
         // No thread could be started (a system limit): no search runs.
         FWorkerRunning = false;
-        RaiseStatus(std::string("UDP Thread exception error: ") + e.what(), StatusCode::ThreadFailed);
+        raiseStatus(std::string("UDP Thread exception error: ") + e.what(), StatusCode::ThreadFailed);
         // A search always ends with its end event, so that callers waiting for it stop.
-        if (OnActionEnd)
-            OnActionEnd(this, FAction, StatusCode::ThreadFailed);
+        if (onActionEnd)
+            onActionEnd(this, FAction, StatusCode::ThreadFailed);
     }
 }
 
-void BridgeController::CloseGuard(bool& CanClose)
+void BridgeController::closeGuard(bool& canClose)
 {
     if (FOrgOnCloseQuery)
-        FOrgOnCloseQuery(CanClose);
-    if (!CanClose || *FCanClose)
+        FOrgOnCloseQuery(canClose);
+    if (!canClose || *FCanClose)
         return;
     FWaitOnClose = true;
-    if (OnWaitThreadEnd)
-        OnWaitThreadEnd(this);
+    if (onWaitThreadEnd)
+        onWaitThreadEnd(this);
     if (FMasterForm) {
-        FMasterForm->SetEnabled(false);
-        FMasterForm->SetAlphaBlend(true, 230);
-        FMasterForm->ShowWaitMessage("Wait for DuDuraradavo Thread end");
+        FMasterForm->setWindowEnabled(false);
+        FMasterForm->setAlphaBlend(true, 230);
+        FMasterForm->showWaitMessage("Wait for DuDuraradavo Thread end");
     }
-    CanClose = false;
+    canClose = false;
 }
 
-void BridgeController::HandleMessage(const BootloadMessage& message)
+void BridgeController::handleMessage(const BootloadMessage& message)
 {
     // A check overtaken by a newer one speaks of a module no longer chosen.
     if (message.check != 0 && message.check != FConnectCheck)
         return;
     switch (message.kind) {
     case BootloadMessageKind::Status:
-        RaiseStatus(message.text, message.value);
+        raiseStatus(message.text, message.value);
         break;
     case BootloadMessageKind::ModuleList:
-        FillWiFiList(message.text, message.value);
-        if (OnGetWiFiList)
-            OnGetWiFiList(this, FWiFiList, static_cast<int32_t>(FWiFiList.size()));
+        fillWifiList(message.text, message.value);
+        if (onGetWifiList)
+            onGetWifiList(this, FWiFiList, static_cast<int32_t>(FWiFiList.size()));
         break;
     case BootloadMessageKind::LinkState:
         if (message.value != 3)
             FCheckPending = false;
         FWiFiActive = message.value == 1;
         if (message.value == 0)
-            RaiseStatus("WIFI Connection problem", StatusCode::TimedOut);
+            raiseStatus("WIFI Connection problem", StatusCode::TimedOut);
         if (message.value == 3)
-            RaiseStatus("connecting", 999);
+            raiseStatus("connecting", 999);
         else
-            RaiseLinkEvents(message.value == 1);
+            raiseLinkEvents(message.value == 1);
         break;
     case BootloadMessageKind::ActionStatus:
         FActionStatus = message.value;
         break;
     case BootloadMessageKind::Debug:
-        if (OnDebug)
-            OnDebug(this, message.text);
+        if (onDebug)
+            onDebug(this, message.text);
         break;
     case BootloadMessageKind::ModuleKind:
         FIsESP8266 = message.value == 1;
         break;
     case BootloadMessageKind::WorkerEnded:
         FWorkerRunning = false;
-        if (OnActionEnd)
-            OnActionEnd(this, FAction, FActionStatus);
+        if (onActionEnd)
+            onActionEnd(this, FAction, FActionStatus);
         if (FMasterForm)
-            FMasterForm->SetEnabled(true);
+            FMasterForm->setWindowEnabled(true);
         break;
     }
 }
 
-void BridgeController::FillWiFiList(const std::string& text, int32_t lines)
+void BridgeController::fillWifiList(const std::string& text, int32_t lines)
 {
     std::vector<std::string> rows;
-    SplitText(text, "\r\n", rows);
+    splitText(text, "\r\n", rows);
     if (!rows.empty() && rows.back().empty())
         rows.pop_back(); // the final line break
     FWiFiList.clear();
     for (int32_t i = 0; i < lines && i < static_cast<int32_t>(rows.size()); ++i) {
         std::vector<std::string> f;
-        SplitText(rows[static_cast<size_t>(i)], ",", f);
+        splitText(rows[static_cast<size_t>(i)], ",", f);
         // A module whose settings text lacks its fields is left out, not half filled.
         if (f.size() < 7)
             continue;
@@ -163,19 +163,19 @@ void BridgeController::FillWiFiList(const std::string& text, int32_t lines)
     }
 }
 
-void BridgeController::RaiseLinkEvents(bool up)
+void BridgeController::raiseLinkEvents(bool up)
 {
-    if (!OnWiFiConnect)
+    if (!onWifiConnect)
         return;
-    OnWiFiConnect(this, up);
+    onWifiConnect(this, up);
     if (up)
-        RaiseStatus("WiFi Connected Success", 0);
+        raiseStatus("WiFi Connected Success", 0);
     else
-        RaiseStatus("WiFi Disconnected", StatusCode::Disconnected);
+        raiseStatus("WiFi Disconnected", StatusCode::Disconnected);
 }
 
-void BridgeController::RaiseStatus(const std::string& description, int32_t error)
+void BridgeController::raiseStatus(const std::string& description, int32_t error)
 {
-    if (OnStatus)
-        OnStatus(this, description, error);
+    if (onStatus)
+        onStatus(this, description, error);
 }

@@ -14,9 +14,9 @@
 class CloseGuardWindow {
 public:
     virtual ~CloseGuardWindow() = default;
-    virtual void SetEnabled(bool enabled) = 0;
-    virtual void SetAlphaBlend(bool on, int value) = 0;
-    virtual void ShowWaitMessage(const std::string& text) = 0;
+    virtual void setWindowEnabled(bool enabled) = 0;
+    virtual void setAlphaBlend(bool on, int value) = 0;
+    virtual void showWaitMessage(const std::string& text) = 0;
 };
 
 // The Wi-Fi bridge controller: searches the network for bridge modules, connects to
@@ -24,62 +24,62 @@ public:
 // search runs. Lives on the main thread; every event is raised there.
 class BridgeController {
 public:
-    using TOnStatus = std::function<void(BridgeController* Sender, const std::string& Description, int32_t Error)>;
+    using TOnStatus = std::function<void(BridgeController* sender, const std::string& description, int32_t error)>;
     using TOnGetWiFiList =
-        std::function<void(BridgeController* Sender, const std::vector<ModuleListItem>& WiFiList, int32_t cnt)>;
-    using TOnWiFiConnect = std::function<void(BridgeController* Sender, bool Success)>;
-    using TOnActionEnd = std::function<void(BridgeController* Sender, BridgeAction action, int32_t status)>;
-    using TNotifyEvent = std::function<void(BridgeController* Sender)>;
-    using TCloseQuery = std::function<void(bool& CanClose)>;
-    using TOnDebug = std::function<void(BridgeController* Sender, const std::string& Line)>;
+        std::function<void(BridgeController* sender, const std::vector<ModuleListItem>& wifiList, int32_t count)>;
+    using TOnWiFiConnect = std::function<void(BridgeController* sender, bool success)>;
+    using TOnActionEnd = std::function<void(BridgeController* sender, BridgeAction action, int32_t status)>;
+    using TNotifyEvent = std::function<void(BridgeController* sender)>;
+    using TCloseQuery = std::function<void(bool& canClose)>;
+    using TOnDebug = std::function<void(BridgeController* sender, const std::string& line)>;
 
     // owner may be null (no window to disable); adapters serves the directed broadcast.
     explicit BridgeController(MainThread& mainThread, CloseGuardWindow* owner = nullptr,
-                         std::unique_ptr<AdapterSource> adapters = MakeSystemAdapterSource());
+                         std::unique_ptr<AdapterSource> adapters = makeSystemAdapterSource());
     ~BridgeController();
     BridgeController(const BridgeController&) = delete;
     BridgeController& operator=(const BridgeController&) = delete;
 
-    const std::string& RemoteIP() const { return FRemoteIP; }
-    void SetRemoteIP(const std::string& v);
-    const std::string& RemotePort() const { return FRemotePort; }
-    void SetRemotePort(const std::string& v);
-    const std::string& LocalIP() const { return FLocalIP; }
-    void SetLocalIP(const std::string& v) { FLocalIP = v; }
-    const std::string& WifiPassword() const { return FWifiPassword; }
-    void SetWifiPassword(const std::string& v) { FWifiPassword = v; }
-    bool WiFiActive() const { return FWiFiActive; }
-    void SetWiFiActive(bool v);
-    bool IsESP8266() const { return FIsESP8266; }
-    bool QsBootCanClose() const { return *FCanClose; }
+    const std::string& remoteIp() const { return FRemoteIP; }
+    void setRemoteIp(const std::string& v);
+    const std::string& remotePort() const { return FRemotePort; }
+    void setRemotePort(const std::string& v);
+    const std::string& localIp() const { return FLocalIP; }
+    void setLocalIp(const std::string& v) { FLocalIP = v; }
+    const std::string& wifiPassword() const { return FWifiPassword; }
+    void setWifiPassword(const std::string& v) { FWifiPassword = v; }
+    bool wifiActive() const { return FWiFiActive; }
+    void setWifiActive(bool v);
+    bool isEsp8266() const { return FIsESP8266; }
+    bool qsBootCanClose() const { return *FCanClose; }
 
-    // Settings: the word a blank WifiPassword stands for, the identifier the maker's
+    // Settings: the word a blank wifiPassword stands for, the identifier the maker's
     // modules return, and where a search is broadcast.
-    void SetAccessWord(const std::string& v) { FAccessWord = v; }
-    void SetCustomerId(const std::string& v) { FCustomerId = v; }
-    void SetBroadcastAddress(const std::string& v) { FBroadcastAddress = v; }
-    void SetTiming(const WifiTiming& t) { FTiming = t; }
+    void setAccessWord(const std::string& v) { FAccessWord = v; }
+    void setCustomerId(const std::string& v) { FCustomerId = v; }
+    void setBroadcastAddress(const std::string& v) { FBroadcastAddress = v; }
+    void setTiming(const WifiTiming& t) { FTiming = t; }
 
     // Starts a module search; the outcome arrives as events.
-    void GetWiFiModulesList();
+    void getWifiModulesList();
 
     // The owner's close query: install it in place of the owner's handler, passing
     // that handler here first so it still runs.
-    void SetPreviousCloseQuery(TCloseQuery previous) { FOrgOnCloseQuery = std::move(previous); }
-    void CloseGuard(bool& CanClose);
+    void setPreviousCloseQuery(TCloseQuery previous) { FOrgOnCloseQuery = std::move(previous); }
+    void closeGuard(bool& canClose);
 
-    TOnStatus OnStatus;
-    TNotifyEvent OnWaitThreadEnd;
-    TOnGetWiFiList OnGetWiFiList;
-    TOnWiFiConnect OnWiFiConnect;
-    TOnActionEnd OnActionEnd;
-    TOnDebug OnDebug;
+    TOnStatus onStatus;
+    TNotifyEvent onWaitThreadEnd;
+    TOnGetWiFiList onGetWifiList;
+    TOnWiFiConnect onWifiConnect;
+    TOnActionEnd onActionEnd;
+    TOnDebug onDebug;
 
 private:
-    void HandleMessage(const BootloadMessage& message);
-    void FillWiFiList(const std::string& text, int32_t lines);
-    void RaiseLinkEvents(bool up);
-    void RaiseStatus(const std::string& description, int32_t error);
+    void handleMessage(const BootloadMessage& message);
+    void fillWifiList(const std::string& text, int32_t lines);
+    void raiseLinkEvents(bool up);
+    void raiseStatus(const std::string& description, int32_t error);
 
     MainThread& FMain;
     CloseGuardWindow* FMasterForm;

@@ -20,9 +20,9 @@ std::optional<std::vector<std::string>> settingsOf(const std::string& cleaned, s
     if (cleaned.rfind("+ok=", 0) != 0)
         return std::nullopt;
     std::vector<std::string> pieces;
-    SplitText(cleaned, "=", pieces);
+    splitText(cleaned, "=", pieces);
     std::vector<std::string> fields;
-    SplitText(pieces[1], ",", fields);
+    splitText(pieces[1], ",", fields);
     // A reply too short to read fails the check rather than leaving it without a result.
     if (fields.size() < needed)
         return std::nullopt;
@@ -31,45 +31,45 @@ std::optional<std::vector<std::string>> settingsOf(const std::string& cleaned, s
 
 } // namespace
 
-ModuleLinkCheck::ModuleLinkCheck(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing,
+ModuleLinkCheck::ModuleLinkCheck(std::string remoteIp, std::string accessWord, std::string customerId, WifiTiming timing,
                                  std::function<bool()> abandoned)
-    : RemoteIP(std::move(remoteIP)), RemotePort(ModuleCommandTexts::CommandPort), FWifiPassword(std::move(accessWord)),
+    : FRemoteIP(std::move(remoteIp)), FRemotePort(ModuleCommandTexts::CommandPort), FWifiPassword(std::move(accessWord)),
       FCustomerId(std::move(customerId)), FTiming(timing), FAbandoned(std::move(abandoned))
 {
 }
 
-void ModuleLinkCheck::StartConnectCheck(std::shared_ptr<BootloadMailbox> parent, uint32_t check, std::string remoteIP,
+void ModuleLinkCheck::startConnectCheck(std::shared_ptr<BootloadMailbox> parent, uint32_t check, std::string remoteIp,
                                    std::string accessWord, std::string customerId, WifiTiming timing)
 {
     parent->post(BootloadMessageKind::LinkState, {}, 3, check);
-    ModuleLinkCheck checker(std::move(remoteIP), std::move(accessWord), std::move(customerId), timing);
+    ModuleLinkCheck checker(std::move(remoteIp), std::move(accessWord), std::move(customerId), timing);
     SelfFreeingThread::start([checker = std::move(checker), parent, check]() mutable {
-        const Outcome outcome = checker.CheckModule(
+        const Outcome outcome = checker.checkModule(
             [&](int kind) { parent->post(BootloadMessageKind::ModuleKind, {}, kind, check); });
         parent->post(BootloadMessageKind::LinkState, {}, outcome.info == failed ? 0 : 1, check);
     });
 }
 
-void ModuleLinkCheck::StartListCheck(std::shared_ptr<SearchTable> table, size_t idx, std::string remoteIP,
+void ModuleLinkCheck::startListCheck(std::shared_ptr<SearchTable> table, size_t idx, std::string remoteIp,
                                 std::string accessWord, std::string customerId, WifiTiming timing)
 {
     // A check its search no longer waits for ends at its next wait instead of keeping a
     // program that has given its answer from ending.
-    ModuleLinkCheck check(std::move(remoteIP), std::move(accessWord), std::move(customerId), timing,
+    ModuleLinkCheck check(std::move(remoteIp), std::move(accessWord), std::move(customerId), timing,
                           [table] { return table->abandoned(); });
     SelfFreeingThread::start([check = std::move(check), table, idx]() mutable {
-        table->store(idx, check.CheckModule([](int) {}).info);
+        table->store(idx, check.checkModule([](int) {}).info);
     });
 }
 
-bool ReplyNamesModule(const std::string& reply, const std::string& address)
+bool replyNamesModule(const std::string& reply, const std::string& address)
 {
     std::vector<std::string> fields;
-    SplitText(reply, ",", fields);
-    return !address.empty() && TrimText(fields[0]) == address;
+    splitText(reply, ",", fields);
+    return !address.empty() && trimText(fields[0]) == address;
 }
 
-bool ModuleLinkCheck::WaitForReply(UdpSocket& socket)
+bool ModuleLinkCheck::waitForReply(UdpSocket& socket)
 {
     // In short slices, so that an abandoned check lets go soon.
     constexpr auto slice = std::chrono::milliseconds(50);
@@ -78,68 +78,68 @@ bool ModuleLinkCheck::WaitForReply(UdpSocket& socket)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
-        if (socket.CanRead(static_cast<int>(std::min(left, slice).count())))
+        if (socket.canRead(static_cast<int>(std::min(left, slice).count())))
             return true;
     }
     return false;
 }
 
 // Sends one command and waits for its reply; false when none came.
-bool ModuleLinkCheck::Exchange(UdpSocket& socket, const std::string& command, std::string& reply)
+bool ModuleLinkCheck::exchange(UdpSocket& socket, const std::string& command, std::string& reply)
 {
-    socket.SendString(command);
-    if (!WaitForReply(socket))
+    socket.sendString(command);
+    if (!waitForReply(socket))
         return false;
-    reply = socket.RecvPacket(FTiming.checkReplyMs);
+    reply = socket.recvPacket(FTiming.checkReplyMs);
     return !reply.empty();
 }
 
-ModuleLinkCheck::Outcome ModuleLinkCheck::CheckModule(const std::function<void(int)>& kindKnown)
+ModuleLinkCheck::Outcome ModuleLinkCheck::checkModule(const std::function<void(int)>& kindKnown)
 {
     Outcome outcome{failed, -1};
     UdpSocket socket;
-    socket.CreateSocket();
-    socket.Bind("0.0.0.0", "0");
-    socket.SetTimeout(20000);
-    socket.SetMulticastTTL(64);
-    socket.EnableBroadcast(true);
-    socket.Connect(RemoteIP, RemotePort);
-    if (!socket.LastResult().ok())
+    socket.createSocket();
+    socket.bind("0.0.0.0", "0");
+    socket.setTimeout(20000);
+    socket.setMulticastTtl(64);
+    socket.enableBroadcast(true);
+    socket.connect(FRemoteIP, FRemotePort);
+    if (!socket.lastResult().ok())
         return outcome;
     // Only the module answers for itself; another host's datagram would become the peer.
-    socket.AcceptOnlyFrom(RemoteIP, RemotePort);
-    if (!socket.LastResult().ok())
+    socket.acceptOnlyFrom(FRemoteIP, FRemotePort);
+    if (!socket.lastResult().ok())
         return outcome;
 
     std::string reply;
-    if (!Exchange(socket, FWifiPassword, reply))
+    if (!exchange(socket, FWifiPassword, reply))
         return outcome;
     if (const auto marker = reply.find(":ext#info:"); marker != std::string::npos) {
         outcome.moduleKind = 1;
         kindKnown(1);
-        outcome.info = TrimText(reply.substr(marker + 10)) + ModuleDefaults::EspMarker + ",";
+        outcome.info = trimText(reply.substr(marker + 10)) + ModuleDefaults::EspMarker + ",";
         return outcome;
     }
-    if (!ReplyNamesModule(reply, RemoteIP))
+    if (!replyNamesModule(reply, FRemoteIP))
         return outcome;
     outcome.moduleKind = 0;
     kindKnown(0);
 
     std::string ignored;
-    Exchange(socket, "+ok", ignored); // answered or not, the dialogue goes on
-    if (!Exchange(socket, "AT+\r", reply) || RemoveWhiteSpace(reply) != "+ok")
+    exchange(socket, "+ok", ignored); // answered or not, the dialogue goes on
+    if (!exchange(socket, "AT+\r", reply) || removeWhiteSpace(reply) != "+ok")
         return outcome;
     // The identifier marks the maker's own modules; another maker's module cannot be used.
-    if (!Exchange(socket, "AT+CID\r", reply) || RemoveWhiteSpace(reply) != "+ok=" + FCustomerId)
+    if (!exchange(socket, "AT+CID\r", reply) || removeWhiteSpace(reply) != "+ok=" + FCustomerId)
         return outcome;
-    if (!Exchange(socket, "AT+NETP=?\r", reply))
+    if (!exchange(socket, "AT+NETP=?\r", reply))
         return outcome;
-    const auto network = settingsOf(RemoveWhiteSpace(reply), 3);
+    const auto network = settingsOf(removeWhiteSpace(reply), 3);
     if (!network)
         return outcome;
-    if (!Exchange(socket, "AT+UART\r", reply))
+    if (!exchange(socket, "AT+UART\r", reply))
         return outcome;
-    const auto uart = settingsOf(RemoveWhiteSpace(reply), 1);
+    const auto uart = settingsOf(removeWhiteSpace(reply), 1);
     if (!uart)
         return outcome;
     const auto& n = *network;

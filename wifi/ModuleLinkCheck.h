@@ -15,29 +15,29 @@ class UdpSocket;
 class ModuleLinkCheck {
 public:
     // Connect mode: the result goes to the controller as messages marked with check.
-    static void StartConnectCheck(std::shared_ptr<BootloadMailbox> parent, uint32_t check, std::string remoteIP,
+    static void startConnectCheck(std::shared_ptr<BootloadMailbox> parent, uint32_t check, std::string remoteIp,
                                   std::string accessWord, std::string customerId, WifiTiming timing);
     // List mode: the result goes into entry idx of the search's table.
-    static void StartListCheck(std::shared_ptr<SearchTable> table, size_t idx, std::string remoteIP,
+    static void startListCheck(std::shared_ptr<SearchTable> table, size_t idx, std::string remoteIp,
                                std::string accessWord, std::string customerId, WifiTiming timing);
 
-    // The info text of the module at RemoteIP ("error" when the check failed) and its kind.
+    // The info text of the module at FRemoteIP ("error" when the check failed) and its kind.
     struct Outcome {
         std::string info;
         int moduleKind = -1; // 1 ESP8266-based, 0 AT-command module, -1 unknown
     };
 
 private:
-    ModuleLinkCheck(std::string remoteIP, std::string accessWord, std::string customerId, WifiTiming timing,
+    ModuleLinkCheck(std::string remoteIp, std::string accessWord, std::string customerId, WifiTiming timing,
                     std::function<bool()> abandoned = [] { return false; });
     // kindKnown is called as soon as the kind of module is known.
-    Outcome CheckModule(const std::function<void(int)>& kindKnown);
-    bool Exchange(UdpSocket& socket, const std::string& command, std::string& reply);
+    Outcome checkModule(const std::function<void(int)>& kindKnown);
+    bool exchange(UdpSocket& socket, const std::string& command, std::string& reply);
     // Whether a reply arrived within the reply wait; false at once when the check was abandoned.
-    bool WaitForReply(UdpSocket& socket);
+    bool waitForReply(UdpSocket& socket);
 
-    std::string RemoteIP;
-    std::string RemotePort;
+    std::string FRemoteIP;
+    std::string FRemotePort;
     std::string FWifiPassword;
     std::string FCustomerId;
     WifiTiming FTiming;
@@ -46,4 +46,4 @@ private:
 
 // Whether an AT-command module's answer to the access word names the module at address
 // (its first field, whole: 10.0.0.12 is no answer for 10.0.0.1).
-bool ReplyNamesModule(const std::string& reply, const std::string& address);
+bool replyNamesModule(const std::string& reply, const std::string& address);

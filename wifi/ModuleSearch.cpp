@@ -36,7 +36,7 @@ std::locale userLocale()
 
 } // namespace
 
-void SortModuleLines(std::vector<std::string>& lines)
+void sortModuleLines(std::vector<std::string>& lines)
 {
     const std::locale locale = userLocale();
     const auto& collate = std::use_facet<std::collate<char>>(locale);
@@ -52,16 +52,16 @@ ModuleSearchThread::ModuleSearchThread(std::shared_ptr<BootloadMailbox> parent, 
 {
 }
 
-void ModuleSearchThread::Start(std::shared_ptr<BootloadMailbox> parent, std::shared_ptr<std::atomic<bool>> canClose,
+void ModuleSearchThread::start(std::shared_ptr<BootloadMailbox> parent, std::shared_ptr<std::atomic<bool>> canClose,
                           SearchRequest request)
 {
     *canClose = false;
     auto worker = std::shared_ptr<ModuleSearchThread>(new ModuleSearchThread(std::move(parent), std::move(request)));
     try {
         SelfFreeingThread::start([worker, canClose] {
-            worker->Work();
+            worker->work();
             *canClose = true;
-            worker->Post(BootloadMessageKind::WorkerEnded, {}, 0);
+            worker->post(BootloadMessageKind::WorkerEnded, {}, 0);
         });
     } catch (...) {
         *canClose = true;
@@ -69,62 +69,62 @@ void ModuleSearchThread::Start(std::shared_ptr<BootloadMailbox> parent, std::sha
     }
 }
 
-std::vector<std::string> SearchAddresses(AdapterSource& adapters, const std::string& broadcast,
+std::vector<std::string> searchAddresses(AdapterSource& adapters, const std::string& broadcast,
                                          const std::string& localIp)
 {
     std::vector<std::string> addresses{broadcast};
     if (broadcast == "255.255.255.255" || localIp.empty())
         return addresses;
-    const std::string directed = DirectedBroadcast(adapters, localIp);
+    const std::string directed = directedBroadcast(adapters, localIp);
     if (!directed.empty() && directed != broadcast)
         addresses.push_back(directed);
     return addresses;
 }
 
-void ModuleSearchThread::Post(BootloadMessageKind kind, std::string text, int32_t value)
+void ModuleSearchThread::post(BootloadMessageKind kind, std::string text, int32_t value)
 {
     FParent->post(kind, std::move(text), value);
 }
 
-void ModuleSearchThread::Work()
+void ModuleSearchThread::work()
 {
     UdpSocket socket;
     try {
-        socket.CreateSocket();
-        const bool anyAddress = FRequest.localIP.find_first_not_of(' ') == std::string::npos;
-        socket.Bind(anyAddress ? "0.0.0.0" : FRequest.localIP, "0");
-        if (socket.LastResult().ok()) {
-            socket.SetTimeout(20000);
-            socket.SetMulticastTTL(64);
-            socket.EnableBroadcast(true);
+        socket.createSocket();
+        const bool anyAddress = FRequest.localIp.find_first_not_of(' ') == std::string::npos;
+        socket.bind(anyAddress ? "0.0.0.0" : FRequest.localIp, "0");
+        if (socket.lastResult().ok()) {
+            socket.setTimeout(20000);
+            socket.setMulticastTtl(64);
+            socket.enableBroadcast(true);
         }
-        if (const LinkResult& result = socket.LastResult(); !result.ok()) {
+        if (const LinkResult& result = socket.lastResult(); !result.ok()) {
             // The status shows the system's own number where it gave one.
-            Post(BootloadMessageKind::Status, "WiFi error # " + result.text,
+            post(BootloadMessageKind::Status, "WiFi error # " + result.text,
                  result.systemCode != 0 ? result.systemCode : StatusCode::ThreadFailed);
-            Post(BootloadMessageKind::ActionStatus, {}, -1);
+            post(BootloadMessageKind::ActionStatus, {}, -1);
             return;
         }
     } catch (const std::exception& e) {
-        Post(BootloadMessageKind::Status, std::string("UDP Thread exception error: ") + e.what(), StatusCode::ThreadFailed);
-        Post(BootloadMessageKind::ActionStatus, {}, -1);
+        post(BootloadMessageKind::Status, std::string("UDP Thread exception error: ") + e.what(), StatusCode::ThreadFailed);
+        post(BootloadMessageKind::ActionStatus, {}, -1);
         return;
     }
     try {
-        SearchModules(socket);
+        searchModules(socket);
     } catch (const std::exception& e) {
-        Post(BootloadMessageKind::Status, std::string("GetWiFiModulesList Thread exception error: ") + e.what(),
+        post(BootloadMessageKind::Status, std::string("GetWiFiModulesList Thread exception error: ") + e.what(),
              StatusCode::SearchFailed);
-        Post(BootloadMessageKind::ActionStatus, {}, 0);
+        post(BootloadMessageKind::ActionStatus, {}, 0);
     }
 }
 
-void ModuleSearchThread::SearchModules(UdpSocket& socket)
+void ModuleSearchThread::searchModules(UdpSocket& socket)
 {
     const WifiTiming& timing = FRequest.timing;
     for (const auto& address : FRequest.broadcastAddresses) {
-        socket.Connect(address, ModuleCommandTexts::CommandPort);
-        socket.SendString(FRequest.accessWord);
+        socket.connect(address, ModuleCommandTexts::CommandPort);
+        socket.sendString(FRequest.accessWord);
     }
 
     std::vector<std::string> addresses;
@@ -132,20 +132,20 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
     // A module that keeps sending must not hold the search open.
     const auto listenEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(timing.searchListenLimitMs);
     for (int quiet = 0; std::chrono::steady_clock::now() < listenEnd;) {
-        if (!socket.CanRead(timing.listenMs)) {
+        if (!socket.canRead(timing.listenMs)) {
             if (++quiet > timing.quietWaits)
                 break;
             continue;
         }
         quiet = 0;
-        const std::string reply = socket.RecvPacket(timing.searchReceiveMs);
-        if (!socket.LastResult().ok())
+        const std::string reply = socket.recvPacket(timing.searchReceiveMs);
+        if (!socket.lastResult().ok())
             continue;
-        const std::string sender = socket.GetRemoteSinIP();
+        const std::string sender = socket.getRemoteSinIp();
         std::vector<std::string> fields;
-        SplitText(reply, ",", fields);
+        splitText(reply, ",", fields);
         // A reply that ends in a line break must not split the list a line further on.
-        const std::string address = TrimText(fields[0]);
+        const std::string address = trimText(fields[0]);
         // Anything but a module's answer (address, MAC, name) is passed over; so is a
         // module's second answer.
         const auto named = parseIpv4(address);
@@ -156,18 +156,18 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
         if (*named != parseIpv4(sender)) {
             if (std::find(passedOver.begin(), passedOver.end(), sender) == passedOver.end()) {
                 passedOver.push_back(sender);
-                Post(BootloadMessageKind::Debug,
-                     "Module search: the reply from " + sender + " names " + VisibleText(address) + "; passed over", 0);
+                post(BootloadMessageKind::Debug,
+                     "Module search: the reply from " + sender + " names " + visibleText(address) + "; passed over", 0);
             }
             continue;
         }
-        FModsList.push_back(sender + "," + VisibleText(TrimText(fields[2])));
+        FModsList.push_back(sender + "," + visibleText(trimText(fields[2])));
         addresses.push_back(sender);
     }
 
     auto table = std::make_shared<SearchTable>(addresses.size());
     for (size_t j = 0; j < addresses.size(); ++j)
-        ModuleLinkCheck::StartListCheck(table, j, addresses[j], FRequest.accessWord, FRequest.customerId, timing);
+        ModuleLinkCheck::startListCheck(table, j, addresses[j], FRequest.accessWord, FRequest.customerId, timing);
 
     // With no reply there is nothing to wait for, and such a search ends by time-out.
     bool complete = false;
@@ -188,19 +188,19 @@ void ModuleSearchThread::SearchModules(UdpSocket& socket)
         if (!info || lowered(*info) == "error")
             continue; // the module failed its check, or did not finish it
         std::string line = FModsList[k];
-        line.insert(line.find(',') + 1, VisibleText(*info));
+        line.insert(line.find(',') + 1, visibleText(*info));
         lines.push_back(line);
     }
     if (!complete && lines.empty()) {
-        Post(BootloadMessageKind::Status, "Get WiFi modules list - Timeout", StatusCode::TimedOut);
-        Post(BootloadMessageKind::ActionStatus, {}, 0);
+        post(BootloadMessageKind::Status, "Get WiFi modules list - Timeout", StatusCode::TimedOut);
+        post(BootloadMessageKind::ActionStatus, {}, 0);
         return;
     }
-    SortModuleLines(lines);
+    sortModuleLines(lines);
     std::string text;
     for (const auto& line : lines)
         text += line + "\r\n";
     const auto count = static_cast<int32_t>(lines.size());
-    Post(BootloadMessageKind::ModuleList, text, count);
-    Post(BootloadMessageKind::ActionStatus, text, count);
+    post(BootloadMessageKind::ModuleList, text, count);
+    post(BootloadMessageKind::ActionStatus, text, count);
 }

@@ -12,7 +12,7 @@ class UdpSocket;
 
 // What a module search needs, copied when it starts.
 struct SearchRequest {
-    std::string localIP;          // bind address; blank means any
+    std::string localIp;          // bind address; blank means any
     std::vector<std::string> broadcastAddresses; // where the access word goes, each once
     std::string accessWord;
     std::string customerId;
@@ -23,7 +23,7 @@ struct SearchRequest {
 // limited broadcast, also the own broadcast address of the network holding localIp. A
 // socket bound to a local address sends the limited broadcast out of that address's
 // network already: adding the network's own address would reach every module twice.
-std::vector<std::string> SearchAddresses(AdapterSource& adapters, const std::string& broadcast,
+std::vector<std::string> searchAddresses(AdapterSource& adapters, const std::string& broadcast,
                                          const std::string& localIp);
 
 // The bridge controller's search worker: broadcasts the access word, collects the
@@ -32,14 +32,14 @@ std::vector<std::string> SearchAddresses(AdapterSource& adapters, const std::str
 class ModuleSearchThread {
 public:
     // canClose is cleared now and set again as the worker's last step.
-    static void Start(std::shared_ptr<BootloadMailbox> parent, std::shared_ptr<std::atomic<bool>> canClose,
+    static void start(std::shared_ptr<BootloadMailbox> parent, std::shared_ptr<std::atomic<bool>> canClose,
                       SearchRequest request);
 
 private:
     ModuleSearchThread(std::shared_ptr<BootloadMailbox> parent, SearchRequest request);
-    void Work();
-    void SearchModules(UdpSocket& socket);
-    void Post(BootloadMessageKind kind, std::string text, int32_t value);
+    void work();
+    void searchModules(UdpSocket& socket);
+    void post(BootloadMessageKind kind, std::string text, int32_t value);
 
     std::shared_ptr<BootloadMailbox> FParent;
     SearchRequest FRequest;
@@ -47,4 +47,4 @@ private:
 };
 
 // Sorts module list lines as the user's locale orders text, ignoring case.
-void SortModuleLines(std::vector<std::string>& lines);
+void sortModuleLines(std::vector<std::string>& lines);

@@ -20,7 +20,7 @@ bool isNarrowSpace(unsigned char c)
 
 } // namespace
 
-std::string RemoveWhiteSpace(const std::string& text)
+std::string removeWhiteSpace(const std::string& text)
 {
     std::string out;
     const std::string_view view(text);

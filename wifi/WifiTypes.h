@@ -18,13 +18,13 @@ enum BridgeAction { NoAction, LinkCheckAction, UploadAction, ModuleListAction };
 
 // Messages from the controller's workers, handled on the main thread in posting order.
 enum class BootloadMessageKind {
-    Status,       // a status text and code (OnStatus)
+    Status,       // a status text and code (onStatus)
     ModuleList,   // the search's list of modules
     LinkState,    // a link check's result: up (1) or down
     ActionStatus, // the search's end
     ModuleKind,   // what kind of module a link check found
     WorkerEnded,  // the search worker's work is over (its end handler runs)
-    Debug,        // a note for the log on something the worker passed over (OnDebug)
+    Debug,        // a note for the log on something the worker passed over (onDebug)
 };
 
 // The codes the controller reports with its status texts.

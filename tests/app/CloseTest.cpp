@@ -22,7 +22,7 @@ int32_t integer(const std::optional<StoredValue>& value)
 
 TEST_F(Closing, SavesTheSevenValuesAndTheVerifyBox)
 {
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     form.show();
     control<QComboBox>("cbComPort")->setEditText("/dev/ttyACM1");
     control<QComboBox>("ComboBox1")->setEditText("28800");
@@ -43,8 +43,8 @@ TEST_F(Closing, SavesTheSevenValuesAndTheVerifyBox)
     EXPECT_EQ(integer(stored("use_hardware_boot0_rst_lines")), 0);
     EXPECT_EQ(integer(stored("verify")), 0);
 
-    DestroyForm();
-    CreateForm();
+    destroyForm();
+    createForm();
     EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), "/dev/ttyACM1");
     EXPECT_EQ(control<QTabWidget>("PageControl")->currentIndex(), 1);
     EXPECT_TRUE(control<QCheckBox>("cbxAutoStart")->isChecked());
@@ -53,30 +53,30 @@ TEST_F(Closing, SavesTheSevenValuesAndTheVerifyBox)
 
 TEST_F(Closing, SavesTheChangedOnlyBox)
 {
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     form.show();
     EXPECT_FALSE(control<QCheckBox>("cbxChangedOnly")->isChecked()) << "a full upload unless the user says otherwise";
     control<QCheckBox>("cbxChangedOnly")->setChecked(true);
     EXPECT_TRUE(form.close());
     EXPECT_EQ(integer(stored("changed_only")), 1);
-    DestroyForm();
-    CreateForm();
+    destroyForm();
+    createForm();
     EXPECT_TRUE(control<QCheckBox>("cbxChangedOnly")->isChecked());
 }
 
 TEST_F(Closing, AsksARunningCommandToStopWithoutWaiting)
 {
-    MainWindow& form = CreateForm();
-    form.commandRun = CommandRun::Create(Main);
+    MainWindow& form = createForm();
+    form.commandRun = CommandRun::create(mainThread);
     EXPECT_TRUE(form.close());
-    EXPECT_TRUE(form.commandRun->ThreadStop());
+    EXPECT_TRUE(form.commandRun->threadStop());
     EXPECT_EQ(text(stored("comport")), ProgramSettings::Port.fallback);
     form.commandRun.reset(); // never started
 }
 
 TEST_F(Closing, WithoutAStoredPlacementTheWindowIsCentred)
 {
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     form.show();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     EXPECT_EQ(form.pos(), QPoint((screen.width() - form.width()) / 2, (screen.height() - form.height()) / 2));
@@ -85,19 +85,19 @@ TEST_F(Closing, WithoutAStoredPlacementTheWindowIsCentred)
 TEST_F(Closing, PlacementComesBackPerWindow)
 {
     {
-        MainWindow& form = CreateForm();
+        MainWindow& form = createForm();
         form.show();
         form.move(40, 30);
         ModuleListWindow list(ProgramPath, form);
         list.show();
         list.move(200, 100);
         list.resize(450, 300);
-        DestroyForm(); // the list window goes at the end of this block
+        destroyForm(); // the list window goes at the end of this block
     }
     EXPECT_EQ(text(stored("Left", std::string(SettingsKey) + "\\Form1")), "40");
     EXPECT_EQ(text(stored("Left", std::string(SettingsKey) + "\\frmWiFiList")), "200");
 
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     form.show();
     EXPECT_EQ(form.pos(), QPoint(40, 30));
     ModuleListWindow list(ProgramPath, form);
@@ -110,8 +110,8 @@ TEST_F(Closing, PlacementOnNoScreenIsBroughtBackToThePrimaryScreen)
 {
     // Saved on a monitor that has since gone.
     for (const auto& [name, value] : {std::pair{"Left", "5000"}, {"Top", "4000"}})
-        Settings().Write(std::string(SettingsKey) + "\\Form1", name, std::string(value));
-    MainWindow& form = CreateForm();
+        settings().write(std::string(SettingsKey) + "\\Form1", name, std::string(value));
+    MainWindow& form = createForm();
     form.show();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize frame = form.frameGeometry().size();
@@ -120,15 +120,15 @@ TEST_F(Closing, PlacementOnNoScreenIsBroughtBackToThePrimaryScreen)
 
 TEST_F(Closing, MaximizedPlacementComesBackMaximized)
 {
-    Settings().Write(std::string(SettingsKey) + "\\Form1", "maximized", std::string("2"));
-    MainWindow& form = CreateForm();
+    settings().write(std::string(SettingsKey) + "\\Form1", "maximized", std::string("2"));
+    MainWindow& form = createForm();
     form.show();
     EXPECT_TRUE(form.isMaximized());
 }
 
 TEST_F(Closing, FirstShowLeavesTheBootloaderPageSelected)
 {
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     form.show();
     EXPECT_EQ(control<QTabWidget>("PageControl0")->currentIndex(), 0);
     EXPECT_TRUE(control<QFrame>("pnlEraseFlash")->isHidden());

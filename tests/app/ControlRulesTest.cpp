@@ -25,7 +25,7 @@ TEST_F(ControlRules, CommandsNeedTheModuleLinkOnlyOnTheWifiPage)
     for (const Case c : {Case{0, true}, Case{0, false}, Case{1, true}, Case{1, false}}) {
         storeInteger("uart_wifi", c.page);
         storeBoolean("use_hardware_boot0_rst_lines", c.lines);
-        CreateForm();
+        createForm();
         const bool enabled = c.page == 0; // the Wi-Fi link is down
         for (QPushButton* b : commands())
             EXPECT_EQ(b->isEnabled(), enabled) << b->objectName().toStdString() << " page " << c.page;
@@ -35,13 +35,13 @@ TEST_F(ControlRules, CommandsNeedTheModuleLinkOnlyOnTheWifiPage)
         EXPECT_EQ(control<QCheckBox>("cbxAutoStart")->isHidden(), c.lines);
         for (QPushButton* b : {button("btnUpload"), button("btnGet00"), button("btnErase")})
             EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
-        DestroyForm();
+        destroyForm();
     }
 }
 
 TEST_F(ControlRules, HardwareLinesBoxSwapsTheLineButtonsAndSoftStart)
 {
-    CreateForm();
+    createForm();
     control<QCheckBox>("cbUseBot0_RST_Line")->click(); // untick
     EXPECT_FALSE(control<QCheckBox>("cbxAutoStart")->isHidden());
     EXPECT_FALSE(button("btnRestart")->isHidden());
@@ -58,12 +58,12 @@ TEST_F(ControlRules, HardwareLinesBoxSwapsTheLineButtonsAndSoftStart)
 
 TEST_F(ControlRules, PickingALinkPageClearsTheLastResult)
 {
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     for (QWidget* w : std::initializer_list<QWidget*>{
              control("imgThumGREEN"), control("imgThumRED"), control<MarkupLabel>("lbMissionSuccesFul"),
              control<QLabel>("lbChipID"), control<QProgressBar>("pbar"), control<QLabel>("lbUploadTime")})
         w->show();
-    SetBackground(control<QComboBox>("cbComPort"), MainWindow::ErrorBackground);
+    setBackground(control<QComboBox>("cbComPort"), MainWindow::ErrorBackground);
 
     control<QTabWidget>("PageControl")->setCurrentIndex(1);
     EXPECT_FALSE(form.serialLinkChosen);
@@ -73,7 +73,7 @@ TEST_F(ControlRules, PickingALinkPageClearsTheLastResult)
              control("imgThumGREEN"), control("imgThumRED"), control<MarkupLabel>("lbMissionSuccesFul"),
              control<QLabel>("lbChipID"), control<QProgressBar>("pbar"), control<QLabel>("lbUploadTime")})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
-    EXPECT_EQ(Background(control<QComboBox>("cbComPort")), MainWindow::NormalBackground);
+    EXPECT_EQ(background(control<QComboBox>("cbComPort")), MainWindow::NormalBackground);
 
     control<QTabWidget>("PageControl")->setCurrentIndex(0);
     EXPECT_TRUE(form.serialLinkChosen);
@@ -83,7 +83,7 @@ TEST_F(ControlRules, PickingALinkPageClearsTheLastResult)
 
 TEST_F(ControlRules, ErasePanelFollowsTheMainPage)
 {
-    CreateForm();
+    createForm();
     control<QTabWidget>("PageControl0")->setCurrentIndex(1);
     EXPECT_EQ(control<QFrame>("pnlEraseFlash")->pos(), QPoint(431, 191));
     control<QTabWidget>("PageControl0")->setCurrentIndex(2);
@@ -95,7 +95,7 @@ TEST_F(ControlRules, ErasePanelFollowsTheMainPage)
 
 TEST_F(ControlRules, BusyIndicatorRunsBetweenShowBusyAndHideBusy)
 {
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     form.showBusy();
     form.showBusy(); // not counted
     EXPECT_FALSE(control<BusyIndicator>("pbar1")->isHidden());

@@ -14,15 +14,15 @@ namespace {
 class FileChooser : public FormFixture {
 protected:
     // Clicks the open button; when the dialog shows, act answers it.
-    void Choose(const std::function<void(QFileDialog&)>& act)
+    void choose(const std::function<void(QFileDialog&)>& act)
     {
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 poll.stop();
-                StartDirectory = dialog->directory().absolutePath();
-                Filters = dialog->nameFilters();
+                startDirectory = dialog->directory().absolutePath();
+                filters = dialog->nameFilters();
                 act(*dialog);
             }
         });
@@ -34,14 +34,14 @@ protected:
         return value && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : "<none>";
     }
 
-    QTemporaryDir Files;
-    QString StartDirectory;
-    QStringList Filters;
+    QTemporaryDir files;
+    QString startDirectory;
+    QStringList filters;
 };
 
 TEST_F(FileChooser, TheChosenFilterDecidesTheFileKind)
 {
-    const std::string folder = Files.path().toStdString() + "/";
+    const std::string folder = files.path().toStdString() + "/";
     for (const char* name : {"app.hex", "app.bin", "app.elf", "app.s19"})
         std::ofstream(folder + name) << "firmware";
     struct Case {
@@ -56,16 +56,16 @@ TEST_F(FileChooser, TheChosenFilterDecidesTheFileKind)
                           Case{"srec", "app.bin", ImageKind::Srec}}) {
         SCOPED_TRACE(std::string(c.filter) + " " + c.file);
         store("last_open_wsad_dir", folder);
-        MainWindow& form = CreateForm();
-        Choose([&](QFileDialog& dialog) {
+        MainWindow& form = createForm();
+        choose([&](QFileDialog& dialog) {
             for (const QString& filter : dialog.nameFilters())
                 if (filter.contains(QString("(*.") + c.filter))
                     dialog.selectNameFilter(filter);
             dialog.selectFile(QString::fromStdString(folder + c.file));
             static_cast<QDialog&>(dialog).accept(); // the dialog's own checks run
         });
-        EXPECT_EQ(StartDirectory.toStdString() + "/", folder) << "opens in the last folder";
-        EXPECT_EQ(Filters, QStringList({"( VOR Files *.hex) (*.hex)", "( VOR Files *.bin) (*.bin)",
+        EXPECT_EQ(startDirectory.toStdString() + "/", folder) << "opens in the last folder";
+        EXPECT_EQ(filters, QStringList({"( VOR Files *.hex) (*.hex)", "( VOR Files *.bin) (*.bin)",
                                         "( ELF Files *.elf *.axf *.out) (*.elf *.axf *.out)",
                                         "( S-record Files *.srec *.s19 *.s28 *.s37 *.mot) (*.srec *.s19 *.s28 *.s37 *.mot)"}));
         EXPECT_EQ(form.firmwarePath, folder + c.file);
@@ -75,22 +75,22 @@ TEST_F(FileChooser, TheChosenFilterDecidesTheFileKind)
         EXPECT_TRUE(control<QLabel>("lbPathName")->isVisibleTo(&form));
         EXPECT_EQ(stringOf(stored("sWsadPathFilename")), folder + c.file);
         EXPECT_EQ(stringOf(stored("last_open_wsad_dir")), folder);
-        DestroyForm();
+        destroyForm();
     }
 }
 
 TEST_F(FileChooser, CancelKeepsTheEarlierChoice)
 {
-    const std::string earlier = Files.path().toStdString() + "/earlier.bin";
+    const std::string earlier = files.path().toStdString() + "/earlier.bin";
     std::ofstream(earlier) << "firmware";
     store("sWsadPathFilename", earlier);
-    MainWindow& form = CreateForm();
-    Choose([&](QFileDialog& dialog) {
-        dialog.selectFile(Files.path() + "/earlier.bin");
+    MainWindow& form = createForm();
+    choose([&](QFileDialog& dialog) {
+        dialog.selectFile(files.path() + "/earlier.bin");
         dialog.reject();
     });
-    EXPECT_FALSE(Filters.isEmpty()) << "the dialog was shown";
-    EXPECT_EQ(StartDirectory, QDir::homePath()) << "with no folder kept yet it opens in the home folder";
+    EXPECT_FALSE(filters.isEmpty()) << "the dialog was shown";
+    EXPECT_EQ(startDirectory, QDir::homePath()) << "with no folder kept yet it opens in the home folder";
     EXPECT_EQ(form.firmwarePath, earlier);
     EXPECT_EQ(form.firmwareKind, ImageKind::Bin);
     EXPECT_EQ(control<QLineEdit>("edWsadName")->text(), "earlier.bin");

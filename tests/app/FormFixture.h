@@ -60,12 +60,12 @@ protected:
 #endif
         // No test reaches the maker's server: unless a test names a server of its own, the
         // check goes to a loopback port where nothing listens.
-        store("update_url", ClosedLoopbackUrl().toStdString());
+        store("update_url", closedLoopbackUrl().toStdString());
     }
 
-    void TearDown() override { DestroyForm(); }
+    void TearDown() override { destroyForm(); }
 
-    static QString ClosedLoopbackUrl()
+    static QString closedLoopbackUrl()
     {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost);
@@ -74,59 +74,59 @@ protected:
         return QString("http://127.0.0.1:%1/RoZevuvivuzuVEZ32_UPD.INF").arg(port);
     }
 
-    MainWindow& CreateForm()
+    MainWindow& createForm()
     {
-        auto monitor = std::make_unique<PipeMonitor>();
-        Monitor = monitor.get();
-        Form = std::make_unique<MainWindow>(MainWindowServices{Main, Devices, std::move(monitor),
-                                                               [records = Adapters] {
+        auto pipe = std::make_unique<PipeMonitor>();
+        monitor = pipe.get();
+        mainWindow = std::make_unique<MainWindow>(MainWindowServices{mainThread, devices, std::move(pipe),
+                                                               [records = adapters] {
                                                                    auto source = std::make_unique<FakeAdapterSource>();
-                                                                   source->Records = records;
+                                                                   source->records = records;
                                                                    return source;
                                                                },
-                                                               ProgramPath, Downloads.path()});
-        return *Form;
+                                                               ProgramPath, downloads.path()});
+        return *mainWindow;
     }
 
     // Ends the window as the program does, letting the workers it started run out.
-    void DestroyForm()
+    void destroyForm()
     {
         // As the program does: its runs and sends end before the window goes.
-        if (Form) {
-            EXPECT_TRUE(waitFor([this] { return Form->workersEnded(); }));
+        if (mainWindow) {
+            EXPECT_TRUE(waitFor([this] { return mainWindow->workersEnded(); }));
         }
-        Form.reset();
-        Monitor = nullptr;
+        mainWindow.reset();
+        monitor = nullptr;
         EXPECT_TRUE(waitFor([] { return SelfFreeingThread::waitAllEnded(std::chrono::milliseconds(0)); }));
     }
 
-    SettingsFile Settings() const
+    SettingsFile settings() const
     {
         return SettingsFile(std::filesystem::path(FConfig.path().toStdString()) / "RoZevuvivuzuVEZ32" / "settings.json");
     }
-    void store(const std::string& name, const std::string& text) { Settings().Write(SettingsKey, name, text); }
+    void store(const std::string& name, const std::string& text) { settings().write(SettingsKey, name, text); }
     void storeInteger(const std::string& name, int32_t value) { store(name, std::to_string(value)); }
-    void storeBoolean(const std::string& name, bool value) { Settings().Write(SettingsKey, name, int32_t{value ? 1 : 0}); }
+    void storeBoolean(const std::string& name, bool value) { settings().write(SettingsKey, name, int32_t{value ? 1 : 0}); }
     std::optional<StoredValue> stored(const std::string& name, const std::string& key = SettingsKey) const
     {
-        return Settings().Read(key, name);
+        return settings().read(key, name);
     }
 
     // A control of the main window.
     template <class W = QWidget>
     W* control(const char* name) const
     {
-        return findControl<W>(*Form, name);
+        return findControl<W>(*mainWindow, name);
     }
     QPushButton* button(const char* name) const { return control<QPushButton>(name); }
 
-    QStringList LogLines() const { return control<QPlainTextEdit>("Memo1")->toPlainText().split('\n'); }
+    QStringList logLines() const { return control<QPlainTextEdit>("Memo1")->toPlainText().split('\n'); }
 
     QTemporaryDir FConfig;
-    QTemporaryDir Downloads;
-    QtMainThread Main;
-    FakeDevices::Source Devices;
-    std::vector<AdapterRecord> Adapters;
-    PipeMonitor* Monitor = nullptr; // owned by the window
-    std::unique_ptr<MainWindow> Form;
+    QTemporaryDir downloads;
+    QtMainThread mainThread;
+    FakeDevices::Source devices;
+    std::vector<AdapterRecord> adapters;
+    PipeMonitor* monitor = nullptr; // owned by the window
+    std::unique_ptr<MainWindow> mainWindow;
 };

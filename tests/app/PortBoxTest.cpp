@@ -11,7 +11,7 @@ protected:
     void SetUp() override
     {
         FormFixture::SetUp();
-        Devices.records = {nativeUart("ttyS0"), usbSerialPort("ttyUSB0", Usb{})};
+        devices.records = {nativeUart("ttyS0"), usbSerialPort("ttyUSB0", Usb{})};
     }
     QStringList items() const
     {
@@ -32,21 +32,21 @@ TEST_F(PortBox, DropDownListsThePortsAndKeepsAListedChoice)
     for (const Case& c : {Case{"/dev/ttyUSB0", "/dev/ttyUSB0"}, Case{"/dev/ttyUSB9", ""}, Case{"/dev/ttyusb0", ""},
                           Case{"rfc2217://127.0.0.1:2000", "rfc2217://127.0.0.1:2000"},
                           Case{"tcp://board.lab:7000", "tcp://board.lab:7000"}}) {
-        MainWindow& form = CreateForm();
+        MainWindow& form = createForm();
         control<QComboBox>("cbComPort")->setEditText(c.typed);
-        SetBackground(control<QComboBox>("cbComPort"), MainWindow::ErrorBackground);
+        setBackground(control<QComboBox>("cbComPort"), MainWindow::ErrorBackground);
         form.portBoxDropDown();
         EXPECT_EQ(items(), QStringList({"/dev/ttyS0", "/dev/ttyUSB0"}));
         EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), c.shown) << c.typed.toStdString();
-        EXPECT_EQ(Background(control<QComboBox>("cbComPort")), MainWindow::NormalBackground);
-        DestroyForm();
+        EXPECT_EQ(background(control<QComboBox>("cbComPort")), MainWindow::NormalBackground);
+        destroyForm();
     }
 }
 
 TEST_F(PortBox, DropDownWithNoPortsLeavesTheBoxEmpty)
 {
-    Devices.records.clear();
-    MainWindow& form = CreateForm();
+    devices.records.clear();
+    MainWindow& form = createForm();
     form.portBoxDropDown();
     EXPECT_EQ(control<QComboBox>("cbComPort")->count(), 0);
     EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), "");
@@ -54,55 +54,55 @@ TEST_F(PortBox, DropDownWithNoPortsLeavesTheBoxEmpty)
 
 TEST_F(PortBox, EditingTheBoxesClearsTheirErrorColour)
 {
-    CreateForm();
-    SetBackground(control<QComboBox>("cbComPort"), MainWindow::ErrorBackground);
-    SetBackground(control<QLineEdit>("edWsadName"), MainWindow::ErrorBackground);
+    createForm();
+    setBackground(control<QComboBox>("cbComPort"), MainWindow::ErrorBackground);
+    setBackground(control<QLineEdit>("edWsadName"), MainWindow::ErrorBackground);
     control<QComboBox>("cbComPort")->lineEdit()->insert("1");
     control<QLineEdit>("edWsadName")->insert("x");
-    EXPECT_EQ(Background(control<QComboBox>("cbComPort")), MainWindow::NormalBackground);
-    EXPECT_EQ(Background(control<QLineEdit>("edWsadName")), MainWindow::NormalBackground);
+    EXPECT_EQ(background(control<QComboBox>("cbComPort")), MainWindow::NormalBackground);
+    EXPECT_EQ(background(control<QLineEdit>("edWsadName")), MainWindow::NormalBackground);
 }
 
 TEST_F(PortBox, ArrivalIsLoggedWithThePortListAndABalloon)
 {
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     form.setPortBalloonMs(20000); // far longer than the log takes on any machine
     form.show();
-    Monitor->push(withAction(usbSerialPort("ttyUSB0", Usb{}), "add"));
-    ASSERT_TRUE(waitFor([&] { return LogLines().size() >= 7; }));
-    EXPECT_EQ(LogLines(), QStringList({"New Serial Port connected to PC: /dev/ttyUSB0", "Available COM Ports",
+    monitor->push(withAction(usbSerialPort("ttyUSB0", Usb{}), "add"));
+    ASSERT_TRUE(waitFor([&] { return logLines().size() >= 7; }));
+    EXPECT_EQ(logLines(), QStringList({"New Serial Port connected to PC: /dev/ttyUSB0", "Available COM Ports",
                                        "-------------------", "/dev/ttyS0", "/dev/ttyUSB0 - New!",
                                        "-------------------", ""}));
     EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), "/dev/ttyUSB0");
     EXPECT_EQ(control<QComboBox>("cbComPort")->lineEdit()->selectedText(), "/dev/ttyUSB0");
 
     BalloonHint& balloon = *control<BalloonHint>("BalloonHint1");
-    EXPECT_EQ(balloon.Title(), "/dev/ttyUSB0 detected");
-    EXPECT_EQ(balloon.Description(), QString("USB Detector - new serial port arrived  ") + QChar(0x00A0));
+    EXPECT_EQ(balloon.title(), "/dev/ttyUSB0 detected");
+    EXPECT_EQ(balloon.description(), QString("USB Detector - new serial port arrived  ") + QChar(0x00A0));
     EXPECT_TRUE(balloon.isVisible()) << "the balloon stays up longer than the log takes";
     // It goes by itself: the next arrival's balloon is a short one.
     form.setPortBalloonMs(50);
-    Monitor->push(withAction(usbSerialPort("ttyUSB1", Usb{}), "add"));
-    EXPECT_TRUE(waitFor([&] { return balloon.Title() == "/dev/ttyUSB1 detected" && !balloon.isVisible(); },
+    monitor->push(withAction(usbSerialPort("ttyUSB1", Usb{}), "add"));
+    EXPECT_TRUE(waitFor([&] { return balloon.title() == "/dev/ttyUSB1 detected" && !balloon.isVisible(); },
                         std::chrono::seconds(20)));
 }
 
 TEST_F(PortBox, ArrivalWithNoPortListedSaysSo)
 {
-    Devices.records.clear();
-    CreateForm();
-    Monitor->push(withAction(usbSerialPort("ttyUSB0", Usb{}), "add"));
-    ASSERT_TRUE(waitFor([&] { return LogLines().size() >= 3; }));
-    EXPECT_EQ(LogLines(), QStringList({"New Serial Port connected to PC: /dev/ttyUSB0", "No available COM Ports",
+    devices.records.clear();
+    createForm();
+    monitor->push(withAction(usbSerialPort("ttyUSB0", Usb{}), "add"));
+    ASSERT_TRUE(waitFor([&] { return logLines().size() >= 3; }));
+    EXPECT_EQ(logLines(), QStringList({"New Serial Port connected to PC: /dev/ttyUSB0", "No available COM Ports",
                                        "-------------------"}));
 }
 
 TEST_F(PortBox, RemovalIsOneLineAndClearEmptiesTheLog)
 {
-    CreateForm();
-    Monitor->push(withAction(usbSerialPort("ttyUSB0", Usb{}), "remove"));
+    createForm();
+    monitor->push(withAction(usbSerialPort("ttyUSB0", Usb{}), "remove"));
     ASSERT_TRUE(waitFor([&] { return !control<QPlainTextEdit>("Memo1")->toPlainText().isEmpty(); }));
-    EXPECT_EQ(LogLines(), QStringList({"Serial Port /dev/ttyUSB0 removed from PC!"}));
+    EXPECT_EQ(logLines(), QStringList({"Serial Port /dev/ttyUSB0 removed from PC!"}));
     button("btnOpenHex")->click();
     EXPECT_EQ(control<QPlainTextEdit>("Memo1")->toPlainText(), "");
 }

@@ -9,7 +9,7 @@ class Startup : public FormFixture {};
 
 TEST_F(Startup, FirstStartShowsEveryDefault)
 {
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), ProgramSettings::Port.fallback);
     EXPECT_EQ(control<QComboBox>("ComboBox1")->currentText(), "115200");
     EXPECT_EQ(control<QTabWidget>("PageControl")->currentIndex(), 0);
@@ -26,7 +26,7 @@ TEST_F(Startup, FirstStartShowsEveryDefault)
     EXPECT_EQ(form.firmwareKind, ImageKind::Bin);
     EXPECT_EQ(form.commandRun, nullptr);
     EXPECT_EQ(control<QTabWidget>("PageControl0")->currentIndex(), 0);
-    const QString version = QString::fromStdString(GetVersionText());
+    const QString version = QString::fromStdString(getVersionText());
     EXPECT_TRUE(version.startsWith("ver: ")) << version.toStdString();
     EXPECT_EQ(control<QLabel>("lbVer")->text(), version);
     EXPECT_EQ(form.windowTitle(), "Qs Revevovaru RAR32  " + version);
@@ -40,7 +40,7 @@ TEST_F(Startup, FirstStartShowsEveryDefault)
 // The system's texts, as the user reads them.
 TEST_F(Startup, ControlsCarryTheirNamesAndTexts)
 {
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     const std::vector<std::pair<const char*, QString>> buttons = {
         {"AdvGlowButton1", "..."},       {"btnRestart", "SOFT START"},   {"btnUpload", "UPLOAD"},
         {"btnHardRESET", "Hard RST"},    {"btnBOOT0_HI", "BOOT0 HI"},    {"btnBOOT0_LO", "BOOT0 LO"},
@@ -103,7 +103,7 @@ TEST_F(Startup, StoredLinkAndAddressesComeBack)
     storeInteger("uart_wifi", 1);
     store("wifi_ip", "127.0.4.1");
     store("wifi_port", "8899");
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     EXPECT_EQ(control<QComboBox>("cbComPort")->currentText(), "/dev/ttyUSB3");
     EXPECT_EQ(control<QComboBox>("ComboBox1")->currentText(), "76800");
     EXPECT_EQ(control<QTabWidget>("PageControl")->currentIndex(), 1);
@@ -115,7 +115,7 @@ TEST_F(Startup, StoredLinkAndAddressesComeBack)
 TEST_F(Startup, StoredLinkNamingNoPageSelectsTheSerialPage)
 {
     storeInteger("uart_wifi", 7);
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     EXPECT_EQ(control<QTabWidget>("PageControl")->currentIndex(), 0);
     EXPECT_TRUE(form.serialLinkChosen);
 }
@@ -130,10 +130,10 @@ TEST_F(Startup, AutoSoftStartStaysTickedOnlyWithoutTheHardwareLines)
     for (const Case c : {Case{true, true, false}, Case{true, false, true}, Case{false, false, false}}) {
         storeBoolean("autostart", c.autostart);
         storeBoolean("use_hardware_boot0_rst_lines", c.lines);
-        CreateForm();
+        createForm();
         EXPECT_EQ(control<QCheckBox>("cbxAutoStart")->isChecked(), c.shownTicked) << c.autostart << c.lines;
         EXPECT_EQ(control<QCheckBox>("cbUseBot0_RST_Line")->isChecked(), c.lines);
-        DestroyForm();
+        destroyForm();
     }
 }
 
@@ -150,16 +150,16 @@ TEST_F(Startup, StoredFirmwarePathSetsItsKindAndLabels)
                           Case{"/home/u/fw/app.mot", ImageKind::Srec, "app.mot"},
                           Case{"/home/u/fw/app", ImageKind::Bin, "app"}}) {
         store("sWsadPathFilename", c.path);
-        MainWindow& form = CreateForm();
+        MainWindow& form = createForm();
         EXPECT_EQ(form.firmwarePath, c.path);
         EXPECT_EQ(form.firmwareKind, c.kind) << c.path;
         EXPECT_EQ(control<QLineEdit>("edWsadName")->text(), c.name);
         EXPECT_FALSE(control<QLabel>("lbPathName")->isHidden());
         EXPECT_EQ(control<QLabel>("lbPathName")->text(), "/home/u/fw/");
-        DestroyForm();
+        destroyForm();
     }
     store("sWsadPathFilename", "   ");
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     EXPECT_TRUE(control<QLabel>("lbPathName")->isHidden());
     EXPECT_EQ(form.firmwareKind, ImageKind::Bin);
 }
@@ -169,7 +169,7 @@ TEST_F(Startup, LongFirmwareFolderIsShortenedToItsLabel)
     const std::string folder = "/home/user/" + std::string(60, 'a') + "/" + std::string(60, 'b') + "/" +
                                std::string(40, 'c') + "/release/";
     store("sWsadPathFilename", folder + "app.hex");
-    CreateForm();
+    createForm();
     const QString shown = control<QLabel>("lbPathName")->text();
     EXPECT_TRUE(shown.startsWith("/.../")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("/release/")) << shown.toStdString();
@@ -179,20 +179,20 @@ TEST_F(Startup, LongFirmwareFolderIsShortenedToItsLabel)
 
 TEST_F(Startup, LocalIpBoxListsTheAddressesWithTheGatewayAddressSelected)
 {
-    Adapters = {adapter("eth0", "127.0.1.5", "0.0.0.0"), adapter("wlan0", "127.0.2.2", "127.0.2.1")};
-    MainWindow& form = CreateForm();
+    adapters = {adapter("eth0", "127.0.1.5", "0.0.0.0"), adapter("wlan0", "127.0.2.2", "127.0.2.1")};
+    MainWindow& form = createForm();
     QStringList items;
     for (int i = 0; i < control<QComboBox>("ComboBox6")->count(); ++i)
         items << control<QComboBox>("ComboBox6")->itemText(i);
     EXPECT_EQ(items, QStringList({"0.0.0.0", "127.0.1.5", "127.0.2.2"}));
     EXPECT_EQ(control<QComboBox>("ComboBox6")->currentText(), "127.0.2.2");
-    EXPECT_EQ(form.bridge().LocalIP(), "127.0.2.2");
+    EXPECT_EQ(form.bridge().localIp(), "127.0.2.2");
 }
 
 TEST_F(Startup, LocalIpBoxWithoutAGatewayListsTheAddressesOnly)
 {
-    Adapters = {adapter("eth0", "127.0.1.5", "0.0.0.0"), adapter("eth1", "127.0.2.2", "0.0.0.0")};
-    CreateForm();
+    adapters = {adapter("eth0", "127.0.1.5", "0.0.0.0"), adapter("eth1", "127.0.2.2", "0.0.0.0")};
+    createForm();
     ASSERT_EQ(control<QComboBox>("ComboBox6")->count(), 2);
     EXPECT_EQ(control<QComboBox>("ComboBox6")->itemText(0), "127.0.1.5");
     EXPECT_EQ(control<QComboBox>("ComboBox6")->currentIndex(), 0);

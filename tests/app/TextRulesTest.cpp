@@ -55,13 +55,13 @@ TEST(PathText, FoldersGiveWayFromTheLeft)
         {"/firmware.hex", 3, "firmware.hex"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MinimizeName(c.path, c.max, width), c.shown) << c.path << " in " << c.max;
+        EXPECT_EQ(minimizeName(c.path, c.max, width), c.shown) << c.path << " in " << c.max;
 }
 
 TEST(PathText, PartsOfAPath)
 {
-    EXPECT_EQ(ExtractFilePath("/home/u/fw/App.HEX"), "/home/u/fw/");
-    EXPECT_EQ(ExtractFileName("/home/u/fw/App.HEX"), "App.HEX");
+    EXPECT_EQ(extractFilePath("/home/u/fw/App.HEX"), "/home/u/fw/");
+    EXPECT_EQ(extractFileName("/home/u/fw/App.HEX"), "App.HEX");
 }
 
 TEST(UpdateControlFile, ReadsTheFourKeys)

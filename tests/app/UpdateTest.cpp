@@ -29,7 +29,7 @@ QByteArray versionBesideThis(int step)
 }
 const QByteArray newerVersion = versionBesideThis(2);
 const QByteArray olderVersion = "0.0.0.0";
-const QString currentText = "It's current ver. of Va Dodeduzora VAZ32 " + QString::fromStdString(GetVersionText());
+const QString currentText = "It's current ver. of Va Dodeduzora VAZ32 " + QString::fromStdString(getVersionText());
 
 QByteArray controlFile(const QByteArray& version, const QByteArray& sha256, const QByteArray& package = {})
 {
@@ -45,13 +45,13 @@ protected:
     QString checkedPanelText(const QUrl& controlUrl)
     {
         store("update_url", controlUrl.toString().toStdString());
-        CreateForm();
+        createForm();
         const QString waiting = "wait for update check ...";
         EXPECT_TRUE(waitFor([&] { return control<StatusBarPanels>("StatusBar1")->panelText(1) != waiting; }));
         return control<StatusBarPanels>("StatusBar1")->panelText(1);
     }
 
-    LocalHttpServer Server;
+    LocalHttpServer server;
 };
 
 TEST_F(Update, ResultInStatusPanel)
@@ -76,25 +76,25 @@ TEST_F(Update, ResultInStatusPanel)
     for (const Case& c : cases) {
         const QString path = QString("/") + c.what + ".INF";
         if (!c.body.isEmpty())
-            Server.serve(path, c.body);
-        EXPECT_EQ(checkedPanelText(Server.url(path)), c.panel) << c.what;
+            server.serve(path, c.body);
+        EXPECT_EQ(checkedPanelText(server.url(path)), c.panel) << c.what;
         EXPECT_EQ(control<StatusBarPanels>("StatusBar1")->panel1Dark(), c.dark) << c.what;
-        DestroyForm();
+        destroyForm();
     }
 }
 
 TEST_F(Update, UnreachableServerIsAWebCheckError)
 {
-    EXPECT_EQ(checkedPanelText(ClosedLoopbackUrl()), currentText + " (web check error)");
+    EXPECT_EQ(checkedPanelText(closedLoopbackUrl()), currentText + " (web check error)");
 }
 
 TEST_F(Update, OnlyPanelOneOpensTheWizard)
 {
-    Server.serve(ControlPath, controlFile(thisVersion, packageSha256()));
-    store("update_url", Server.url(ControlPath).toString().toStdString());
-    MainWindow& form = CreateForm();
+    server.serve(ControlPath, controlFile(thisVersion, packageSha256()));
+    store("update_url", server.url(ControlPath).toString().toStdString());
+    MainWindow& form = createForm();
     form.show();
-    ASSERT_TRUE(waitFor([&] { return Server.requests(ControlPath) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return server.requests(ControlPath) == 1; }));
 
     ModalAnswerer answerer;
     QStringList states;
@@ -112,7 +112,7 @@ TEST_F(Update, OnlyPanelOneOpensTheWizard)
     EXPECT_EQ(answerer.seen, QStringList({"WebUpdateWizard1"}));
     // The wizard's own check found the version the server offers to be this one.
     EXPECT_EQ(states, QStringList({"This is the current version (the server offers " + QString(thisVersion) + ")."}));
-    EXPECT_EQ(Server.requests(ControlPath), 2);
+    EXPECT_EQ(server.requests(ControlPath), 2);
 }
 
 class Wizard : public Update {
@@ -120,10 +120,10 @@ protected:
     // Opens the wizard on the served control file and waits for its check.
     std::unique_ptr<UpdateWizard> open(const QByteArray& control)
     {
-        Server.serve(ControlPath, control);
-        auto wizard = std::make_unique<UpdateWizard>(Server.url(ControlPath), thisVersion, Downloads.path(), nullptr);
+        server.serve(ControlPath, control);
+        auto wizard = std::make_unique<UpdateWizard>(server.url(ControlPath), thisVersion, downloads.path(), nullptr);
         wizard->show();
-        EXPECT_TRUE(waitFor([&] { return Server.requests(ControlPath) == 1 && !wizard->findChild<QLabel*>("lbState")->text().startsWith("Checking"); }));
+        EXPECT_TRUE(waitFor([&] { return server.requests(ControlPath) == 1 && !wizard->findChild<QLabel*>("lbState")->text().startsWith("Checking"); }));
         return wizard;
     }
     static QPushButton* button(UpdateWizard& w, const char* name) { return w.findChild<QPushButton*>(name); }
@@ -137,16 +137,16 @@ public:
     {
 #ifdef Q_OS_WIN
         // The window runs "PROGRAM PACKAGE": one argument to record.
-        const QString script = Folder.filePath("installer.cmd");
+        const QString script = FFolder.filePath("installer.cmd");
         QFile file(script);
         file.open(QIODevice::WriteOnly);
-        file.write("@>\"" + QDir::toNativeSeparators(Record()).toUtf8() + "\" echo %~1\r\n@exit /b " +
+        file.write("@>\"" + QDir::toNativeSeparators(record()).toUtf8() + "\" echo %~1\r\n@exit /b " +
                    QByteArray::number(exitCode) + "\r\n");
 #else
-        const QString script = Folder.filePath("installer");
+        const QString script = FFolder.filePath("installer");
         QFile file(script);
         file.open(QIODevice::WriteOnly);
-        file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + Record().toUtf8() + "\"\nexit " +
+        file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record().toUtf8() + "\"\nexit " +
                    QByteArray::number(exitCode) + "\n");
 #endif
         file.close();
@@ -154,23 +154,23 @@ public:
         qputenv(PackageInstaller::InstallerVariable, script.toUtf8());
     }
     ~FakeInstaller() { qunsetenv(PackageInstaller::InstallerVariable); }
-    QString Record() const { return Folder.filePath("arguments"); }
+    QString record() const { return FFolder.filePath("arguments"); }
     // The arguments it was run with; empty when it never ran.
-    QStringList Arguments() const
+    QStringList arguments() const
     {
-        QFile file(Record());
+        QFile file(record());
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(file.readAll()).remove('\r').split('\n', Qt::SkipEmptyParts);
     }
 
 private:
-    QTemporaryDir Folder;
+    QTemporaryDir FFolder;
 };
 
 TEST_F(Wizard, VerifiedPackageIsSavedAndOffered)
 {
-    Server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-" + newerVersion + ".deb", Package);
+    server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-" + newerVersion + ".deb", Package);
     auto wizard = open(controlFile(newerVersion, packageSha256().toUpper()));
     EXPECT_TRUE(state(*wizard).contains(newerVersion)) << state(*wizard).toStdString();
     EXPECT_FALSE(button(*wizard, "btnInstall")->isEnabled());
@@ -179,18 +179,18 @@ TEST_F(Wizard, VerifiedPackageIsSavedAndOffered)
     QFile saved(wizard->packagePath());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), Package);
-    EXPECT_EQ(QFileInfo(saved).dir().path(), Downloads.path());
+    EXPECT_EQ(QFileInfo(saved).dir().path(), downloads.path());
 }
 
 TEST_F(Wizard, PackageWithTheWrongChecksumIsRefused)
 {
-    Server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-" + newerVersion + ".deb", Package + "tampered");
+    server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-" + newerVersion + ".deb", Package + "tampered");
     auto wizard = open(controlFile(newerVersion, packageSha256()));
     button(*wizard, "btnDownload")->click();
     ASSERT_TRUE(waitFor([&] { return state(*wizard).contains("refused"); })) << state(*wizard).toStdString();
     EXPECT_FALSE(button(*wizard, "btnInstall")->isEnabled()) << "it can never reach the installer";
     EXPECT_TRUE(wizard->packagePath().isEmpty());
-    EXPECT_TRUE(QDir(Downloads.path()).isEmpty()) << "nothing unverified is kept";
+    EXPECT_TRUE(QDir(downloads.path()).isEmpty()) << "nothing unverified is kept";
 }
 
 struct InstallCase {
@@ -205,7 +205,7 @@ TEST_P(WizardInstall, TheVerifiedPackageGoesToTheInstallerAndARestartIsOffered)
 {
     const InstallCase& c = GetParam();
     FakeInstaller installer(c.installerExit);
-    Server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-" + newerVersion + ".deb", Package);
+    server.serve("/download/dravo_updates/duduraradavo_stm32/pkg/update-" + newerVersion + ".deb", Package);
     auto wizard = open(controlFile(newerVersion, packageSha256()));
     button(*wizard, "btnDownload")->click();
     ASSERT_TRUE(waitFor([&] { return button(*wizard, "btnInstall")->isEnabled(); })) << state(*wizard).toStdString();
@@ -221,7 +221,7 @@ TEST_P(WizardInstall, TheVerifiedPackageGoesToTheInstallerAndARestartIsOffered)
     if (installed) {
         ASSERT_TRUE(waitFor([&] { return !answerer.seen.isEmpty(); }));
     }
-    EXPECT_EQ(installer.Arguments(), QStringList({wizard->packagePath()}));
+    EXPECT_EQ(installer.arguments(), QStringList({wizard->packagePath()}));
     EXPECT_EQ(answerer.seen,
               installed ? QStringList({"The update is installed. Restart the program now?"}) : QStringList());
     EXPECT_EQ(wizard->restartAsked(), c.restart);
@@ -253,9 +253,9 @@ TEST_F(Wizard, SavedPackageNeitherReplacesAFileNorHidesItself)
             ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
             mine.write("mine");
         }
-        Server.serve("/download/dravo_updates/duduraradavo_stm32/" + QString(c.package), Package);
-        Server.serve(ControlPath, controlFile(newerVersion, packageSha256(), c.package));
-        UpdateWizard wizard(Server.url(ControlPath), thisVersion, folder.path(), nullptr);
+        server.serve("/download/dravo_updates/duduraradavo_stm32/" + QString(c.package), Package);
+        server.serve(ControlPath, controlFile(newerVersion, packageSha256(), c.package));
+        UpdateWizard wizard(server.url(ControlPath), thisVersion, folder.path(), nullptr);
         wizard.show();
         ASSERT_TRUE(waitFor([&] { return button(wizard, "btnDownload")->isEnabled(); })) << state(wizard).toStdString();
         button(wizard, "btnDownload")->click();
@@ -274,8 +274,8 @@ TEST_F(Wizard, PackageFromAnAddressOutsideHttpsIsNotOffered)
     // Nothing is fetched from these addresses: the download is never offered.
     for (const QByteArray package : {"http://updates.example/pkg/update.deb", "file:///etc/passwd"}) {
         SCOPED_TRACE(package.toStdString());
-        Server.serve(ControlPath, controlFile(newerVersion, packageSha256(), package));
-        UpdateWizard wizard(Server.url(ControlPath), thisVersion, Downloads.path(), nullptr);
+        server.serve(ControlPath, controlFile(newerVersion, packageSha256(), package));
+        UpdateWizard wizard(server.url(ControlPath), thisVersion, downloads.path(), nullptr);
         wizard.show();
         ASSERT_TRUE(waitFor([&] { return state(wizard).contains(newerVersion); })) << state(wizard).toStdString();
         EXPECT_FALSE(button(wizard, "btnDownload")->isEnabled());

@@ -13,7 +13,7 @@ protected:
         FormFixture::SetUp();
         // Searches stay on this machine.
         store("wifi_broadcast", "127.255.255.255");
-        Adapters = {adapter("lo-test", "127.0.0.1", "127.0.0.1")};
+        adapters = {adapter("lo-test", "127.0.0.1", "127.0.0.1")};
     }
     std::vector<QPushButton*> commands() const
     {
@@ -28,23 +28,23 @@ TEST_F(WifiLink, CommandsFollowTheModuleLinkOnTheWifiPage)
     ChildProcess module({simPath(), "wifi", "--ip", "127.0.0.41", "--data-port", "9041", "--kind", "at"});
     ASSERT_TRUE(module.waitForLine("MODULE"));
     storeInteger("uart_wifi", 1);
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     for (QPushButton* b : commands())
         ASSERT_FALSE(b->isEnabled());
 
-    form.bridge().SetRemoteIP("127.0.0.41");
-    form.bridge().SetRemotePort("9041");
-    form.bridge().SetWiFiActive(true);
-    ASSERT_TRUE(waitFor([&] { return form.bridge().WiFiActive(); }, std::chrono::seconds(20)));
+    form.bridge().setRemoteIp("127.0.0.41");
+    form.bridge().setRemotePort("9041");
+    form.bridge().setWifiActive(true);
+    ASSERT_TRUE(waitFor([&] { return form.bridge().wifiActive(); }, std::chrono::seconds(20)));
     form.updateControlStates(); // as a connect does
     for (QPushButton* b : commands())
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 
     bool linkDown = false;
-    form.bridge().OnWiFiConnect = [&](BridgeController*, bool up) { linkDown = !up; };
+    form.bridge().onWifiConnect = [&](BridgeController*, bool up) { linkDown = !up; };
     control<QTabWidget>("PageControl")->setCurrentIndex(0);
     EXPECT_TRUE(linkDown) << "picking the serial page sets the module's link down";
-    EXPECT_FALSE(form.bridge().WiFiActive());
+    EXPECT_FALSE(form.bridge().wifiActive());
     for (QPushButton* b : commands())
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 }
@@ -59,7 +59,7 @@ TEST_F(WifiLink, TheDisplayTitleGoesOnlyToALinkedModule)
     store("comport", pty->substr(4));
     store("wifi_ip", "127.0.0.42"); // in the Remote IP box, but the serial page is the link
     storeInteger("uart_wifi", 0);
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     form.firmwarePath = SAMPLES_DIR "/blink.hex";
     form.firmwareKind = ImageKind::Hex;
     button("btnUpload")->click();
@@ -71,9 +71,9 @@ TEST_F(WifiLink, TheDisplayTitleGoesOnlyToALinkedModule)
 
 TEST_F(WifiLink, CloseIsRefusedWhileAModuleSearchRuns)
 {
-    MainWindow& form = CreateForm();
+    MainWindow& form = createForm();
     form.show();
-    form.bridge().GetWiFiModulesList();
+    form.bridge().getWifiModulesList();
 
     ModalAnswerer answerer;
     double opacityDuringMessage = 0;
@@ -85,7 +85,7 @@ TEST_F(WifiLink, CloseIsRefusedWhileAModuleSearchRuns)
     EXPECT_TRUE(form.isVisible());
 
     // The search ends by itself; the window is usable again and closes.
-    ASSERT_TRUE(waitFor([&] { return form.bridge().QsBootCanClose() && form.isEnabled(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitFor([&] { return form.bridge().qsBootCanClose() && form.isEnabled(); }, std::chrono::seconds(20)));
     EXPECT_EQ(form.windowOpacity(), 1.0);
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(stored("comport"));

@@ -26,7 +26,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionText,
 
 TEST(GetVersionText, IsTheProjectVersion)
 {
-    EXPECT_EQ(GetVersionText(), EXPECTED_VERSION_TEXT);
+    EXPECT_EQ(getVersionText(), EXPECTED_VERSION_TEXT);
 }
 
 const TMonitor primary{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true};
@@ -45,11 +45,11 @@ class KeepOnMonitor : public ::testing::TestWithParam<MonitorCase> {};
 
 TEST_P(KeepOnMonitor, MovesOnlyAWindowWhoseCentreIsOnNoWorkArea)
 {
-    const FormBounds placed = KeepFormOnMonitor(GetParam().form, GetParam().monitors);
-    EXPECT_EQ(placed.Left, GetParam().placed.Left);
-    EXPECT_EQ(placed.Top, GetParam().placed.Top);
-    EXPECT_EQ(placed.Width, GetParam().form.Width);
-    EXPECT_EQ(placed.Height, GetParam().form.Height);
+    const FormBounds placed = keepFormOnMonitor(GetParam().form, GetParam().monitors);
+    EXPECT_EQ(placed.left, GetParam().placed.left);
+    EXPECT_EQ(placed.top, GetParam().placed.top);
+    EXPECT_EQ(placed.width, GetParam().form.width);
+    EXPECT_EQ(placed.height, GetParam().form.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -61,7 +61,7 @@ TEST_F(BoardControls, TheTargetIsLeftRunningAfterAFailedSynchronisationOrAStop)
         silent(w, frame);
         if (w.sent.size() == 2)
             if (auto r = weak.lock())
-                r->SetThreadStop(true);
+                r->setThreadStop(true);
     };
     runToEnd(*stopped);
     const std::vector<std::string> expected = {"boot0 high@0", "reset@0", "boot0 low@2", "reset@2"};
@@ -129,9 +129,9 @@ TEST_F(BoardControls, TheModuleShowsTheProgressOfEachBlockBeforeTheBlock)
     const std::string path = ::testing::TempDir() + "/board_controls_progress.bin";
     std::ofstream(path, std::ios::binary) << std::string(512, '\x11');
     auto run = makeRun(bcWriteMemory, bridgeModule);
-    run->SetFirmwarePath(path);
-    run->SetImageKind(ImageKind::Bin);
-    run->SetRawImageAddress(0x08000000);
+    run->setFirmwarePath(path);
+    run->setImageKind(ImageKind::Bin);
+    run->setRawImageAddress(0x08000000);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok");
     std::vector<std::string> progress;

@@ -48,9 +48,9 @@ std::shared_ptr<CommandRun> wiredRun(EventLoop& loop, const Board& board, const 
     std::string error;
     link.bootLines = parseBootLines(wiring, error).value_or(BootLineWiring{});
     link.modemLines = std::make_shared<SimModemLines>(board.lines);
-    auto run = CommandRun::Create(loop);
-    run->SetLinkFactory(makeLinkFactory(link));
-    run->SetCommand(command);
+    auto run = CommandRun::create(loop);
+    run->setLinkFactory(makeLinkFactory(link));
+    run->setCommand(command);
     return run;
 }
 
@@ -59,10 +59,10 @@ std::shared_ptr<CommandRun> wiredUpload(EventLoop& loop, const Board& board, con
                                         const std::string& image)
 {
     auto run = wiredRun(loop, board, wiring, bcWriteMemory);
-    run->SetFirmwarePath(image);
-    run->SetImageKind(ImageKind::Bin);
-    run->SetRawImageAddress(0x08000000);
-    run->SetVerify(true);
+    run->setFirmwarePath(image);
+    run->setImageKind(ImageKind::Bin);
+    run->setRawImageAddress(0x08000000);
+    run->setVerify(true);
     return run;
 }
 

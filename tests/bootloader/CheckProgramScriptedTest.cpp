@@ -95,9 +95,9 @@ protected:
         timing.syncAttempts = 3;
         timing.chipRestartMs = 0;
         timing.programStartMs = 0;
-        run->SetTiming(timing);
+        run->setTiming(timing);
         WayOutcome outcome;
-        run->AddObserver(std::make_shared<StepOnChipIdentified>([&, raw = run.get()] {
+        run->addObserver(std::make_shared<StepOnChipIdentified>([&, raw = run.get()] {
             CheckProgramWay way(*raw, f407());
             outcome.crc = way.crcOf(address, length);
             outcome.finished = way.finish();

@@ -77,15 +77,15 @@ protected:
             const std::string where = ready->substr(ready->find(' ') + 1);
             link.port = c.link == Link::Rfc2217 ? "rfc2217://" + where : where;
         }
-        auto run = CommandRun::Create(loop);
-        run->SetLinkFactory(makeLinkFactory(link));
-        run->SetCommand(bcGetId);
+        auto run = CommandRun::create(loop);
+        run->setLinkFactory(makeLinkFactory(link));
+        run->setCommand(bcGetId);
         // Lost answers are waited for less long than on a real chip; the simulated one
         // answers a 64 KiB CRC within about 60 ms of its time.
         BootTiming timing;
         timing.programAnswerMs = 400;
         timing.syncAttempts = 5;
-        run->SetTiming(timing);
+        run->setTiming(timing);
         recorder.attachAll(*run);
         return run;
     }
@@ -107,9 +107,9 @@ TEST_P(CheckProgramSim, GivesTheChipsCrcAndLeavesItInItsBootloader)
     std::optional<uint32_t> crc;
     bool cameBack = false;
     auto notes = std::make_shared<NoteCollector>();
-    run->AddObserver(notes);
+    run->addObserver(notes);
     const Devices::DeviceInfo& chip = *Devices::findDevice(0x413);
-    run->AddObserver(std::make_shared<StepOnChipIdentified>([&, raw = run.get()] {
+    run->addObserver(std::make_shared<StepOnChipIdentified>([&, raw = run.get()] {
         CheckProgramWay way(*raw, chip);
         crc = way.crcOf(flashStart, imageSize);
         cameBack = way.finish();

@@ -58,13 +58,13 @@ protected:
         if (reshape)
             wire->onSend = reshapedReplies(target, reshape);
         recorder.attachAll(*run);
-        run->AddObserver(std::make_shared<RunLogLines::Writer>([this](const std::string& line) { log.push_back(line); }));
+        run->addObserver(std::make_shared<RunLogLines::Writer>([this](const std::string& line) { log.push_back(line); }));
         const std::string path = tempPath("crc_image.bin");
         std::ofstream(path, std::ios::binary) << image;
-        run->SetFirmwarePath(path);
-        run->SetImageKind(ImageKind::Bin);
-        run->SetRawImageAddress(0x08000000);
-        run->SetVerify(true);
+        run->setFirmwarePath(path);
+        run->setImageKind(ImageKind::Bin);
+        run->setRawImageAddress(0x08000000);
+        run->setVerify(true);
         return run;
     }
     // A target whose CRC answers are what answer makes of the right CRC of the flash as written.
@@ -228,7 +228,7 @@ TEST_P(ChipVerifyWay, IsTheChipsCrcWhereOfferedUnlessReadBackIsAskedFor)
         return std::optional<std::string>(writtenBytes(*writes, address, count));
     };
     auto run = makeUpload(pattern(1000), target);
-    run->SetVerifyByReadBack(GetParam().readBack);
+    run->setVerifyByReadBack(GetParam().readBack);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok");
     EXPECT_TRUE(logged(GetParam().logLine)) << ::testing::PrintToString(log);
@@ -286,7 +286,7 @@ TEST_F(ChipChangedOnly, ErasesAndWritesOnlyTheSectorThatDiffers)
 {
     const std::string image = pattern(40 * 1024);
     auto run = makeUpload(image, chipHolding(image, {0x08004010}));
-    run->SetChangedOnly(true);
+    run->setChangedOnly(true);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok") << recorder.reason;
     EXPECT_TRUE(logged("[ 2 of 3 sectors unchanged, skipped ]")) << ::testing::PrintToString(log);
@@ -301,7 +301,7 @@ TEST_F(ChipChangedOnly, AnUnchangedImageErasesAndWritesNothing)
 {
     const std::string image = pattern(40 * 1024);
     auto run = makeUpload(image, chipHolding(image, {}));
-    run->SetChangedOnly(true);
+    run->setChangedOnly(true);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok") << recorder.reason;
     EXPECT_TRUE(logged("[ 3 of 3 sectors unchanged, skipped ]"));
@@ -333,8 +333,8 @@ TEST_F(ChipChangedOnly, WithoutACrcTheUploadIsAFullOneAndSaysWhy)
         target.getAnswer = c.getAnswer;
         target.idAnswer = c.idAnswer;
         auto run = makeUpload(image, target);
-        run->SetChangedOnly(true);
-        run->SetVerify(false);
+        run->setChangedOnly(true);
+        run->setVerify(false);
         runToEnd(*run);
         EXPECT_EQ(recorder.events.back(), "Disconnected ok") << recorder.reason;
         EXPECT_TRUE(logged(c.line)) << ::testing::PrintToString(log);
@@ -349,7 +349,7 @@ TEST_F(ChipChangedOnly, ARefusedCrcFailsTheRunBeforeAnythingIsErased)
     target.getAnswer = getReplyWithChecksum;
     target.checksum = [](uint32_t, uint32_t) { return std::optional<std::string>(); };
     auto run = makeUpload(pattern(40 * 1024), target);
-    run->SetChangedOnly(true);
+    run->setChangedOnly(true);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
     EXPECT_EQ(recorder.reason, "the target refused the GET CHECKSUM length (NACK)");

@@ -52,11 +52,11 @@ protected:
         std::ofstream(path, std::ios::binary) << image;
         auto run = makeSerialRun(loop, pty, bcWriteMemory);
         recorder.attachAll(*run);
-        run->SetFirmwarePath(path);
-        run->SetImageKind(ImageKind::Bin);
-        run->SetRawImageAddress(base);
-        run->SetVerify(true);
-        run->SetChangedOnly(changedOnly);
+        run->setFirmwarePath(path);
+        run->setImageKind(ImageKind::Bin);
+        run->setRawImageAddress(base);
+        run->setVerify(true);
+        run->setChangedOnly(changedOnly);
         ASSERT_TRUE(recorder.runToEnd(loop, *run));
     }
     // Ends the simulator: the pages it erased, and its flash in flash.

@@ -66,9 +66,9 @@ protected:
         const std::string path = tempPath(hex ? "image.hex" : "image.bin");
         std::ofstream(path, std::ios::binary) << contents;
         auto run = makeChipRun(bcWriteMemory, target);
-        run->SetFirmwarePath(path);
-        run->SetImageKind(hex ? ImageKind::Hex : ImageKind::Bin);
-        run->SetRawImageAddress(0x08000000);
+        run->setFirmwarePath(path);
+        run->setImageKind(hex ? ImageKind::Hex : ImageKind::Bin);
+        run->setRawImageAddress(0x08000000);
         return run;
     }
     // The last n events, or all of them when the run raised fewer.
@@ -317,8 +317,8 @@ TEST_P(ChipVerify, ReadsTheWrittenBlocksBackBeforeGo)
     for (int i = 0; i < 600; ++i)
         image += static_cast<char>(i * 3);
     auto run = makeUpload(image, false, target);
-    run->SetVerify(GetParam().verify);
-    run->SetAutoStart(true);
+    run->setVerify(GetParam().verify);
+    run->setAutoStart(true);
     runToEnd(*run);
     EXPECT_EQ(tail(GetParam().tail.size()), GetParam().tail);
     // The reads, if any, follow the last block.
@@ -363,8 +363,8 @@ TEST_P(ChipReadBack, ReadsWhatWasAskedOrTheWholeFlash)
     target.idAnswer = GetParam().idAnswer;
     target.read = patternFlash(f10xFlashSize, 16, GetParam().refusedFrom);
     auto run = makeChipRun(bcReadMemory, target);
-    run->SetReadAddress(GetParam().address);
-    run->SetReadLength(GetParam().length);
+    run->setReadAddress(GetParam().address);
+    run->setReadLength(GetParam().length);
     runToEnd(*run);
     EXPECT_EQ(tail(2), (std::vector<std::string>{GetParam().endEvent, GetParam().endEvent.find("ok") != std::string::npos
                                                                         ? "Disconnected ok"

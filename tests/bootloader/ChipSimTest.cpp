@@ -83,7 +83,7 @@ TEST_P(ChipUpload, ErasesOnlyThePagesTheImageTouches)
         std::string bytes;
         for (size_t i = 0; i < size; ++i)
             bytes += imageByte(offset + i);
-        const std::string part = HexFile::FormatHexText(base + offset, bytes);
+        const std::string part = HexFile::formatHexText(base + offset, bytes);
         text += part.substr(0, part.rfind(':')); // without its end-of-file record
     }
     std::ofstream(hex, std::ios::binary) << text << ":00000001FF\r\n";
@@ -92,10 +92,10 @@ TEST_P(ChipUpload, ErasesOnlyThePagesTheImageTouches)
                                       "--dump", dump, "--page-erase-ms", "1"});
     ASSERT_FALSE(pty.empty());
     auto run = serialRun(pty, bcWriteMemory);
-    run->SetFirmwarePath(hex);
-    run->SetImageKind(ImageKind::Hex);
-    run->SetRawImageAddress(base);
-    run->SetVerify(true);
+    run->setFirmwarePath(hex);
+    run->setImageKind(ImageKind::Hex);
+    run->setRawImageAddress(base);
+    run->setVerify(true);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     ASSERT_EQ(sim->stop(), 0);
     const std::string after = readFile(dump);
@@ -182,9 +182,9 @@ TEST_F(ChipSim, UploadAtTheSlowestBitRateWaitsForTheBlockToArrive)
     std::ofstream(image, std::ios::binary) << std::string(256, '\x42');
     const std::string pty = startSim({"--chip", "0x460", "--baud", "1200", "--dump", dump, "--page-erase-ms", "1"});
     auto run = serialRun(pty, bcWriteMemory, "1200");
-    run->SetFirmwarePath(image);
-    run->SetImageKind(ImageKind::Bin);
-    run->SetRawImageAddress(base);
+    run->setFirmwarePath(image);
+    run->setImageKind(ImageKind::Bin);
+    run->setRawImageAddress(base);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);
     ASSERT_EQ(sim->stop(), 0);
@@ -197,11 +197,11 @@ TEST_F(ChipSim, VerifyCatchesAByteTheFlashGotWrong)
     std::ofstream(image, std::ios::binary) << std::string(1000, '\x42');
     const std::string pty = startSim({"--chip", "0x460", "--fault", "corrupt:0x08000123"});
     auto run = serialRun(pty, bcWriteMemory);
-    run->SetFirmwarePath(image);
-    run->SetImageKind(ImageKind::Bin);
-    run->SetRawImageAddress(base);
-    run->SetVerify(true);
-    run->SetAutoStart(true);
+    run->setFirmwarePath(image);
+    run->setImageKind(ImageKind::Bin);
+    run->setRawImageAddress(base);
+    run->setVerify(true);
+    run->setAutoStart(true);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"WriteEnd ok", "VerifyEnd timeout 0x08000123", "Disconnected timeout"}));

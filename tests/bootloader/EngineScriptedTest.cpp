@@ -25,7 +25,7 @@ TEST_F(EngineScripted, ALinkWithoutLowLatencySaysSoOnce)
     wire->lowLatencyMissing = "/dev/ttyFAKE: the serial driver offers no low-latency mode";
     auto run = makeRun(bcGet);
     std::vector<std::string> log;
-    run->AddObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
+    run->addObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
     runToEnd(*run);
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[1], "[ NO LOW LATENCY: /dev/ttyFAKE: the serial driver offers no low-latency mode ]");
@@ -251,7 +251,7 @@ TEST_F(EngineScripted, StopDuringSynchronisationEndsTheRunAfterTheAttempt)
         target(w, frame);
         if (w.sent.size() == 3)
             if (auto r = weak.lock())
-                r->SetThreadStop(true);
+                r->setThreadStop(true);
     };
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 3);
@@ -286,7 +286,7 @@ TEST_F(EngineScripted, FailureInsideTheRunEndsItAsFailed)
     struct Breaking : RunObserver {
         void connected() override { throw std::runtime_error("handler broke"); }
     };
-    run->AddObserver(std::make_shared<Breaking>());
+    run->addObserver(std::make_shared<Breaking>());
     runToEnd(*run);
     EXPECT_TRUE(recorder.lastTimeout);
     EXPECT_EQ(recorder.reason, "handler broke");

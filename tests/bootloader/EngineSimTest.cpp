@@ -58,14 +58,14 @@ protected:
     }
     std::shared_ptr<CommandRun> wifiRun(TBootCmd command)
     {
-        auto run = CommandRun::Create(loop);
+        auto run = CommandRun::create(loop);
         LinkSettings link;
         link.kind = LinkSettings::Kind::BridgeModule;
         link.localIp = "127.0.0.1";
         link.remoteIp = "127.0.0.2";
         link.remotePort = "8899";
-        run->SetLinkFactory(makeLinkFactory(link));
-        run->SetCommand(command);
+        run->setLinkFactory(makeLinkFactory(link));
+        run->setCommand(command);
         recorder.attach(*run);
         return run;
     }
@@ -147,8 +147,8 @@ TEST_F(EngineSim, BusyOrMissingPortIsRefused)
 {
     const std::string pty = startSerialSim();
     SerialPort holder;
-    holder.Connect(pty);
-    ASSERT_TRUE(holder.LastResult().ok());
+    holder.connect(pty);
+    ASSERT_TRUE(holder.lastResult().ok());
     for (const std::string& port : {pty, std::string("/dev/ttyNOSUCHPORT7")}) {
         SCOPED_TRACE(port);
         recorder = RunRecorder{};
@@ -156,7 +156,7 @@ TEST_F(EngineSim, BusyOrMissingPortIsRefused)
         LinkSettings link;
         link.port = port;
         link.serialTiming.openRetryMs = 1;
-        run->SetLinkFactory(makeLinkFactory(link));
+        run->setLinkFactory(makeLinkFactory(link));
         runToEnd(*run);
         const std::vector<std::string> expected = {"Connecting", "ComPortStatus Refused", "Disconnected timeout"};
         EXPECT_EQ(recorder.events, expected);
@@ -178,11 +178,11 @@ TEST_F(EngineSim, AServerThatClosesMidReplyIsNamedAsTheReason)
             ::send(peer, "\x79\x0B\x31", 3, 0);
         ::close(peer);
     });
-    auto run = CommandRun::Create(loop);
+    auto run = CommandRun::create(loop);
     LinkSettings link;
     link.port = "tcp://127.0.0.1:" + std::to_string(port);
-    run->SetLinkFactory(makeLinkFactory(link));
-    run->SetCommand(bcGetId);
+    run->setLinkFactory(makeLinkFactory(link));
+    run->setCommand(bcGetId);
     recorder.attach(*run);
     runToEnd(*run);
     server.join();
@@ -256,9 +256,9 @@ TEST_F(EngineSim, WifiUploadShowsProgressOnTheModuleBeforeEachBlock)
     std::ofstream(image, std::ios::binary) << std::string(1000, '\x42');
     startWifiSim();
     auto run = wifiRun(bcWriteMemory);
-    run->SetFirmwarePath(image);
-    run->SetImageKind(ImageKind::Bin);
-    run->SetRawImageAddress(0x08000000);
+    run->setFirmwarePath(image);
+    run->setImageKind(ImageKind::Bin);
+    run->setRawImageAddress(0x08000000);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok");
     // Progress texts and the WRITE MEMORY frames that follow them, in order.

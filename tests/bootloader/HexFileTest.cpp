@@ -57,7 +57,7 @@ class HexAccepted : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(HexAccepted, PlacesDataAtItsAddresses)
 {
-    const ImageLoad load = HexFile::ParseHexText(GetParam().text, GetParam().lowest);
+    const ImageLoad load = HexFile::parseHexText(GetParam().text, GetParam().lowest);
     ASSERT_TRUE(load.ok) << load.error;
     EXPECT_EQ(segmentsOf(load), GetParam().segments);
 }
@@ -103,7 +103,7 @@ class HexRefused : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(HexRefused, NamesTheLineAndTheReason)
 {
-    const ImageLoad load = HexFile::ParseHexText(GetParam().text, flashStart);
+    const ImageLoad load = HexFile::parseHexText(GetParam().text, flashStart);
     EXPECT_FALSE(load.ok);
     EXPECT_EQ(load.error, GetParam().error);
     EXPECT_TRUE(load.image.segments.empty());
@@ -138,25 +138,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HexLine, CodesOfTheRecordKinds)
 {
-    EXPECT_EQ(HexFile::ParseHexLine(":00000001FF").code, 1);
-    EXPECT_EQ(HexFile::ParseHexLine(":0400000001020304F2").code, 0);
-    EXPECT_EQ(HexFile::ParseHexLine("x").code, -1);
-    EXPECT_EQ(HexFile::ParseHexLine(":00000006FA").code, -2);
-    EXPECT_EQ(HexFile::ParseHexLine(":0400000001020304F3").code, -3);
-    EXPECT_EQ(HexFile::ParseHexLine("").code, -4);
-    EXPECT_EQ(HexFile::ParseHexLine(":0400000001020304F2").data, std::string("\x01\x02\x03\x04", 4));
+    EXPECT_EQ(HexFile::parseHexLine(":00000001FF").code, 1);
+    EXPECT_EQ(HexFile::parseHexLine(":0400000001020304F2").code, 0);
+    EXPECT_EQ(HexFile::parseHexLine("x").code, -1);
+    EXPECT_EQ(HexFile::parseHexLine(":00000006FA").code, -2);
+    EXPECT_EQ(HexFile::parseHexLine(":0400000001020304F3").code, -3);
+    EXPECT_EQ(HexFile::parseHexLine("").code, -4);
+    EXPECT_EQ(HexFile::parseHexLine(":0400000001020304F2").data, std::string("\x01\x02\x03\x04", 4));
 }
 
 TEST(BinFile, IsOneSegmentAtTheStartAddress)
 {
     const std::string path = tempPath("image.bin");
     std::ofstream(path, std::ios::binary) << std::string("\x01\x02\x03\x04\x05", 5);
-    const ImageLoad load = LoadBinFile(path, flashStart);
+    const ImageLoad load = loadBinFile(path, flashStart);
     ASSERT_TRUE(load.ok) << load.error;
     EXPECT_EQ(segmentsOf(load), (Segments{{flashStart, std::string("\x01\x02\x03\x04\x05\xFF\xFF\xFF", 8)}}));
     EXPECT_EQ(load.image.size(), 8u);
 
-    const ImageLoad missing = LoadBinFile(::testing::TempDir() + "/no_such_image.bin", flashStart);
+    const ImageLoad missing = loadBinFile(::testing::TempDir() + "/no_such_image.bin", flashStart);
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.error.find("No such file"), std::string::npos) << missing.error;
 }

@@ -21,14 +21,14 @@ TEST_P(HexWriter, ReadsBackAsTheSameImage)
     std::string bytes(GetParam().size, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 13 + 7);
-    const std::string text = HexFile::FormatHexText(GetParam().address, bytes);
+    const std::string text = HexFile::formatHexText(GetParam().address, bytes);
     size_t records04 = 0;
     for (size_t at = text.find(":02000004"); at != std::string::npos; at = text.find(":02000004", at + 1))
         ++records04;
     EXPECT_EQ(records04, GetParam().addressRecords);
     EXPECT_EQ(text.substr(text.size() - 13), ":00000001FF\r\n");
 
-    const ImageLoad load = HexFile::ParseHexText(text, 0);
+    const ImageLoad load = HexFile::parseHexText(text, 0);
     ASSERT_TRUE(load.ok) << load.error;
     ASSERT_EQ(load.image.segments.size(), 1u);
     // The reader pads to whole words with 0xFF; the bytes themselves must be where they were.

@@ -75,8 +75,8 @@ TEST_F(HostileTarget, ALineThatStreamsAckBytesIsNoTarget)
         wire = std::make_shared<ScriptedWire>();
         recorder = RunRecorder{};
         auto run = makeRun(command, byteStream, stream);
-        run->SetFirmwarePath(path);
-        run->SetVerify(false);
+        run->setFirmwarePath(path);
+        run->setVerify(false);
         runToEnd(*run);
         EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
         EXPECT_EQ(std::count(wire->sent.begin(), wire->sent.end(), "\x31\xCE"), 0) << "nothing written";
@@ -106,9 +106,9 @@ TEST_F(HostileTarget, NoEraseCommandOfferedIsSaidAndNothingIsErased)
         recorder = RunRecorder{};
         auto run = makeRun(command, byteStream, [](const std::string& r) { return std::vector<std::string>{r}; },
                            target);
-        run->SetFirmwarePath(path);
+        run->setFirmwarePath(path);
         std::vector<std::string> log;
-        run->AddObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
+        run->addObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
         runToEnd(*run);
         EXPECT_EQ(count("\x44\xBB") + count("\x43\xBC"), 0);
         if (command == bcGet) {
@@ -246,11 +246,11 @@ TEST_F(HostileTarget, ALateRepeatNeverYieldsAWrongAnswer)
             return std::string(count, '\x5A');
         };
         auto run = EngineScripted::makeRun(c.command, target);
-        run->SetFirmwarePath(path);
-        run->SetRawImageAddress(FlashStart);
-        run->SetVerify(false);
+        run->setFirmwarePath(path);
+        run->setRawImageAddress(FlashStart);
+        run->setVerify(false);
         std::vector<std::string> log;
-        run->AddObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
+        run->addObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
         wire->onSend = [target, c, replies = 0, last = std::string()](ScriptedWire& w, const std::string& frame) mutable {
             if (!last.empty() && std::count(c.repeated.begin(), c.repeated.end(), replies) != 0)
                 w.replies.push_back(last);
@@ -283,7 +283,7 @@ TEST_F(HostileTarget, ALineThatGoesOnAfterAProtectionCommandsAcksGetsNoProtectio
     };
     auto run = makeRun(bcWriteUnprotect, byteStream, goesOn, target);
     std::vector<std::string> log;
-    run->AddObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
+    run->addObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
     EXPECT_NE(reason.find("not a bootloader"), std::string::npos) << reason;

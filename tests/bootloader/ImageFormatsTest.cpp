@@ -35,9 +35,9 @@ std::string describe(const FirmwareImage& image)
 
 TEST(ImageFormats, ElfSrecAndHexOfOneBuildGiveOneImage)
 {
-    const ImageLoad hex = HexFile::ParseHexText(fixture("app.hex"), flashStart);
-    const ImageLoad elf = ElfFile::ParseElfBytes(fixture("app.elf"), flashStart);
-    const ImageLoad srec = SrecFile::ParseSrecText(fixture("app.srec"), flashStart);
+    const ImageLoad hex = HexFile::parseHexText(fixture("app.hex"), flashStart);
+    const ImageLoad elf = ElfFile::parseElfBytes(fixture("app.elf"), flashStart);
+    const ImageLoad srec = SrecFile::parseSrecText(fixture("app.srec"), flashStart);
     ASSERT_TRUE(hex.ok) << hex.error;
     ASSERT_TRUE(elf.ok) << elf.error;
     ASSERT_TRUE(srec.ok) << srec.error;
@@ -88,7 +88,7 @@ TEST_P(BrokenElf, IsRefusedWithItsReason)
     std::string bytes = fixture("app.elf");
     ASSERT_GT(bytes.size(), 0x2000u);
     GetParam().change(bytes);
-    const ImageLoad load = ElfFile::ParseElfBytes(bytes, flashStart);
+    const ImageLoad load = ElfFile::parseElfBytes(bytes, flashStart);
     EXPECT_FALSE(load.ok);
     EXPECT_NE(load.error.find(GetParam().reason), std::string::npos) << load.error;
 }
@@ -152,7 +152,7 @@ TEST_P(SrecFiles, AreCheckedLineByLine)
     std::string text;
     for (const auto& line : lines)
         text += line + "\r\n";
-    const ImageLoad load = SrecFile::ParseSrecText(text, flashStart);
+    const ImageLoad load = SrecFile::parseSrecText(text, flashStart);
     if (!GetParam().error) {
         EXPECT_TRUE(load.ok) << load.error;
         return;
@@ -216,9 +216,9 @@ TEST(SrecWriter, WritesWhatTheReaderReadsBack)
     for (int i = 0; i < 70000; ++i)
         bytes += static_cast<char>(i * 7 + i / 256);
     for (const uint32_t address : {0x08000000u, 0x0800FFF3u, 0x1FFFF800u}) {
-        const std::string text = SrecFile::FormatSrecText(address, bytes);
+        const std::string text = SrecFile::formatSrecText(address, bytes);
         EXPECT_EQ(text.rfind("S0030000FC\r\n", 0), 0u);
-        const ImageLoad load = SrecFile::ParseSrecText(text, 0);
+        const ImageLoad load = SrecFile::parseSrecText(text, 0);
         ASSERT_TRUE(load.ok) << load.error;
         ASSERT_EQ(load.image.segments.size(), 1u);
         // The reader pads the image to whole words.

@@ -19,7 +19,7 @@ protected:
         timing.eraseReceives = 1;
         timing.eraseReceiveMs = 300;
         timing.chipRestartMs = 0;
-        run->SetTiming(timing);
+        run->setTiming(timing);
         return run;
     }
     std::string last() const { return recorder.events.back(); }
@@ -61,7 +61,7 @@ TEST_F(Protection, WriteProtectSendsItsSectorListAndTheLinesBringTheBootloaderBa
     FakeTarget target;
     target.otherAnswers[writeProtect] = ACK;
     auto run = makeRun(bcWriteProtect, target, {false, true, false});
-    run->SetProtectSectors({0, 1, 5});
+    run->setProtectSectors({0, 1, 5});
     runToEnd(*run);
     const auto at = std::find(wire->sent.begin(), wire->sent.end(), writeProtect);
     ASSERT_NE(at, wire->sent.end());
@@ -133,7 +133,7 @@ TEST_F(Protection, AProtectedChipsRefusalsAreNamedWithWhatLiftsThem)
     FakeTarget writeProtected;
     writeProtected.eraseListAnswers = {NACK};
     auto run = makeRun(bcExtendedErase, writeProtected);
-    run->SetErasePages({0});
+    run->setErasePages({0});
     runToEnd(*run);
     reason = recorder.reason;
     EXPECT_TRUE(saw("ChipProtected the chip refused the erase of 1 pages from page 0"))
@@ -196,7 +196,7 @@ TEST_F(Protection, OptionBytesWhoseComplementsDoNotMatchAreSaidInconsistentAndFa
             }
         };
         const auto said = std::make_shared<Meaning>();
-        run->AddObserver(said);
+        run->addObserver(said);
         const std::vector<std::string>& meaning = said->lines;
         runToEnd(*run);
         if (c.error.empty()) {

@@ -20,104 +20,104 @@ namespace {
 // Each step as a short text into the recorder; the chip-aware ones only when all is set.
 class RecordingObserver : public RunObserver {
 public:
-    explicit RecordingObserver(RunRecorder& recorder) : r(recorder) {}
+    explicit RecordingObserver(RunRecorder& recorder) : FRecorder(recorder) {}
 
-    void connecting() override { r.events.push_back("Connecting"); }
-    void connected() override { r.events.push_back("Connected"); }
+    void connecting() override { FRecorder.events.push_back("Connecting"); }
+    void connected() override { FRecorder.events.push_back("Connected"); }
     void linkOpened(const std::string&, const LinkResult& result, bool) override
     {
-        r.events.push_back(std::string("ComPortStatus ") + kindName(result.kind));
+        FRecorder.events.push_back(std::string("ComPortStatus ") + kindName(result.kind));
     }
-    void connectTimedOut(const std::string&) override { r.events.push_back("ConnectTimeout timeout"); }
+    void connectTimedOut(const std::string&) override { FRecorder.events.push_back("ConnectTimeout timeout"); }
     void disconnected(const std::string& reason, bool failed) override
     {
-        r.lastTimeout = failed;
-        r.reason = reason;
-        r.events.push_back(std::string("Disconnected ") + flag(failed));
+        FRecorder.lastTimeout = failed;
+        FRecorder.reason = reason;
+        FRecorder.events.push_back(std::string("Disconnected ") + flag(failed));
     }
     void commandList(const std::string& reply, const std::string& erase, bool failed) override
     {
-        r.events.push_back(std::string("GetCmd ") + flag(failed) + " " + erase + " " + reply);
+        FRecorder.events.push_back(std::string("GetCmd ") + flag(failed) + " " + erase + " " + reply);
     }
     void bootloaderVersion(const std::string& reply, bool failed) override
     {
-        r.events.push_back(std::string("GetVerCmd ") + flag(failed) + " " + reply);
+        FRecorder.events.push_back(std::string("GetVerCmd ") + flag(failed) + " " + reply);
     }
     void chipId(const std::string& reply, const std::string& id, bool failed) override
     {
-        r.events.push_back(std::string("GetIdCmd ") + flag(failed) + " " + id + " " + reply);
+        FRecorder.events.push_back(std::string("GetIdCmd ") + flag(failed) + " " + id + " " + reply);
     }
-    void eraseStarted(bool failed) override { r.events.push_back(std::string("EraseStart ") + flag(failed)); }
+    void eraseStarted(bool failed) override { FRecorder.events.push_back(std::string("EraseStart ") + flag(failed)); }
     void eraseEnded(DayCount took, bool failed) override
     {
-        r.lastEraseTime = took;
-        r.events.push_back(std::string("EraseTimeEnd ") + flag(failed));
+        FRecorder.lastEraseTime = took;
+        FRecorder.events.push_back(std::string("EraseTimeEnd ") + flag(failed));
     }
-    void goEnded(bool failed) override { r.events.push_back(std::string("GoJumpEnd ") + flag(failed)); }
+    void goEnded(bool failed) override { FRecorder.events.push_back(std::string("GoJumpEnd ") + flag(failed)); }
     void writeStarted(const std::string& id, bool failed) override
     {
-        r.events.push_back(std::string("WriteStart ") + flag(failed) + " " + id);
+        FRecorder.events.push_back(std::string("WriteStart ") + flag(failed) + " " + id);
     }
     void blockWritten(int64_t percent, DayCount, bool failed) override
     {
-        r.events.push_back(std::string("WriteProgress ") + flag(failed) + " " + std::to_string(percent));
+        FRecorder.events.push_back(std::string("WriteProgress ") + flag(failed) + " " + std::to_string(percent));
     }
-    void writeEnded(DayCount, bool failed) override { r.events.push_back(std::string("WriteEnd ") + flag(failed)); }
-    void fileRefused(const std::string& reason) override { r.events.push_back("FileError " + reason); }
+    void writeEnded(DayCount, bool failed) override { FRecorder.events.push_back(std::string("WriteEnd ") + flag(failed)); }
+    void fileRefused(const std::string& reason) override { FRecorder.events.push_back("FileError " + reason); }
     void boardControlFailed(const std::string& reason) override
     {
-        r.events.push_back("BoardControlFailed " + reason);
+        FRecorder.events.push_back("BoardControlFailed " + reason);
     }
     void protectionChanged(TBootCmd code, bool failed) override
     {
-        r.events.push_back("ProtectionEnd " + std::to_string(code) + " " + flag(failed));
+        FRecorder.events.push_back("ProtectionEnd " + std::to_string(code) + " " + flag(failed));
     }
-    void chipResetItself() override { r.events.push_back("ChipResetItself"); }
-    void chipProtected(const std::string& text) override { r.events.push_back("ChipProtected " + text); }
+    void chipResetItself() override { FRecorder.events.push_back("ChipResetItself"); }
+    void chipProtected(const std::string& text) override { FRecorder.events.push_back("ChipProtected " + text); }
     void retrying(int nextTry, int tries, const RunResult&) override
     {
-        r.events.push_back("Retrying " + std::to_string(nextTry) + " of " + std::to_string(tries));
+        FRecorder.events.push_back("Retrying " + std::to_string(nextTry) + " of " + std::to_string(tries));
     }
     // Not kept as events (one per block), but each shows the run is still going.
-    void readProgress(int64_t, DayCount) override { ++r.notices; }
+    void readProgress(int64_t, DayCount) override { ++FRecorder.notices; }
     void ended(const RunResult& result) override
     {
-        r.terminated = true;
-        r.result = result;
+        FRecorder.terminated = true;
+        FRecorder.result = result;
     }
     void chipIdentified(const std::string& name, uint32_t kb) override
     {
-        if (r.recordAll)
-            r.events.push_back("ChipDetected " + name + " " + std::to_string(kb));
+        if (FRecorder.recordAll)
+            FRecorder.events.push_back("ChipDetected " + name + " " + std::to_string(kb));
     }
     void verified(uint32_t address, DayCount, bool failed, VerifyWay way) override
     {
-        if (r.recordAll)
-            r.events.push_back(std::string("VerifyEnd ") + flag(failed) + " " + hex8(address) +
+        if (FRecorder.recordAll)
+            FRecorder.events.push_back(std::string("VerifyEnd ") + flag(failed) + " " + hex8(address) +
                                (way == VerifyWay::ChipCrc ? " crc" : ""));
     }
     void crcDiffered(uint32_t address, uint32_t length, std::optional<uint32_t> sector) override
     {
-        if (r.recordAll)
-            r.events.push_back("CrcDiffers " + hex8(address) + " " + std::to_string(length) +
+        if (FRecorder.recordAll)
+            FRecorder.events.push_back("CrcDiffers " + hex8(address) + " " + std::to_string(length) +
                                (sector ? " sector " + std::to_string(*sector) : std::string()));
     }
     void unchangedSkipped(uint32_t unchanged, uint32_t total) override
     {
-        r.events.push_back("UnchangedSkipped " + std::to_string(unchanged) + " of " + std::to_string(total));
+        FRecorder.events.push_back("UnchangedSkipped " + std::to_string(unchanged) + " of " + std::to_string(total));
     }
-    void changedOnlyUnavailable(const std::string& why) override { r.events.push_back("ChangedOnlyUnavailable " + why); }
+    void changedOnlyUnavailable(const std::string& why) override { FRecorder.events.push_back("ChangedOnlyUnavailable " + why); }
     void readEnded(uint32_t address, const std::string& data, DayCount, bool failed) override
     {
-        if (!r.recordAll)
+        if (!FRecorder.recordAll)
             return;
-        r.readData = data;
-        r.events.push_back(std::string("ReadEnd ") + flag(failed) + " " + hex8(address) + " " +
+        FRecorder.readData = data;
+        FRecorder.events.push_back(std::string("ReadEnd ") + flag(failed) + " " + hex8(address) + " " +
                            std::to_string(data.size()));
     }
 
 private:
-    RunRecorder& r;
+    RunRecorder& FRecorder;
 };
 
 } // namespace
@@ -127,7 +127,7 @@ void RunRecorder::attach(CommandRun& run)
     if (attachedTo == &run)
         return;
     attachedTo = &run;
-    run.AddObserver(std::make_shared<RecordingObserver>(*this));
+    run.addObserver(std::make_shared<RecordingObserver>(*this));
 }
 
 void RunRecorder::attachAll(CommandRun& run)
@@ -138,7 +138,7 @@ void RunRecorder::attachAll(CommandRun& run)
 
 bool RunRecorder::runToEnd(EventLoop& loop, CommandRun& run, std::chrono::milliseconds quietLimit)
 {
-    run.Start();
+    run.start();
     for (;;) {
         const size_t seen = notices + events.size();
         if (!loop.runUntil([&] { return terminated || notices + events.size() != seen; }, quietLimit))
@@ -151,11 +151,11 @@ bool RunRecorder::runToEnd(EventLoop& loop, CommandRun& run, std::chrono::millis
 std::shared_ptr<CommandRun> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command,
                                          const std::string& baud)
 {
-    auto run = CommandRun::Create(loop);
+    auto run = CommandRun::create(loop);
     LinkSettings link;
     link.port = port;
     link.baud = baud;
-    run->SetLinkFactory(makeLinkFactory(link));
-    run->SetCommand(command);
+    run->setLinkFactory(makeLinkFactory(link));
+    run->setCommand(command);
     return run;
 }

@@ -44,9 +44,9 @@ protected:
                 flash->write();
             target(w, frame);
         };
-        run->SetFirmwarePath(path);
-        run->SetImageKind(ImageKind::Bin);
-        run->SetRawImageAddress(0x08000000);
+        run->setFirmwarePath(path);
+        run->setImageKind(ImageKind::Bin);
+        run->setRawImageAddress(0x08000000);
         return run;
     }
 };
@@ -74,7 +74,7 @@ TEST_F(RunToEnd, AStalledRunFailsOnceTheQuietLimitPassesWithoutAnEvent)
     EXPECT_LT(waited, 5s);
     EXPECT_FALSE(recorder.terminated);
     // Let the run end before the test does.
-    run->SetThreadStop(true);
+    run->setThreadStop(true);
     flash->release();
     EXPECT_TRUE(loop.runUntil([&] { return recorder.terminated; }, 20s));
 }

@@ -26,7 +26,7 @@ TEST_P(RunResultOf, EndsTheRunWithItsKindAndReason)
         target(w, frame);
         if (stop && w.sent.size() == 3)
             if (auto r = weak.lock())
-                r->SetThreadStop(true);
+                r->setThreadStop(true);
     };
     runToEnd(*run);
     EXPECT_EQ(recorder.result.kind, GetParam().kind);
@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                    RunResult::Kind::Stopped, "stopped"},
         ResultCase{"FileRefused", bcWriteMemory,
                    [](FakeTarget&, ScriptedWire&, CommandRun& run) {
-                       run.SetImageKind(ImageKind::Hex);
-                       run.SetFirmwarePath("/nonexistent/missing.hex");
+                       run.setImageKind(ImageKind::Hex);
+                       run.setFirmwarePath("/nonexistent/missing.hex");
                    },
                    RunResult::Kind::FileRefused, "missing.hex"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EngineScripted, ARefusedFileTouchesNoTarget)
 {
     auto run = makeRun(bcWriteMemory);
-    run->SetImageKind(ImageKind::Hex);
-    run->SetFirmwarePath("/nonexistent/missing.hex");
+    run->setImageKind(ImageKind::Hex);
+    run->setFirmwarePath("/nonexistent/missing.hex");
     runToEnd(*run);
     EXPECT_EQ(recorder.result.kind, RunResult::Kind::FileRefused);
     EXPECT_EQ(wire->connects, 0);

@@ -15,10 +15,10 @@
 struct ScriptedWire {
     std::mutex lock;
     std::vector<std::string> sent;
-    std::deque<std::string> replies;  // one entry per RecvPacket; an empty one is a receive that times out
+    std::deque<std::string> replies;  // one entry per recvPacket; an empty one is a receive that times out
     int receives = 0;
     int connects = 0;
-    LinkResult::Kind openError = LinkResult::Kind::Ok;    // what Open reports; Ok: it opens
+    LinkResult::Kind openError = LinkResult::Kind::Ok;    // what open reports; Ok: it opens
     LinkResult::Kind receiveError = LinkResult::Kind::Ok; // what every receive reports from now on; Ok: none
     size_t discarded = 0;             // bytes the run dropped unread as stale
     std::function<void(ScriptedWire&, const std::string&)> onSend; // queues replies
@@ -36,18 +36,18 @@ class ScriptedLink : public BoardLink {
 public:
     explicit ScriptedLink(std::shared_ptr<ScriptedWire> wire) : FWire(std::move(wire)) {}
 
-    bool Open() override
+    bool open() override
     {
         std::lock_guard g(FWire->lock);
         ++FWire->connects;
         FResult = result(FWire->openError);
         return FResult.ok();
     }
-    void Close() override {}
-    std::string Name() const override { return "/dev/ttyFAKE"; }
-    LinkCapabilities Capabilities() const override { return FWire->capabilities; }
-    unsigned LineBitRate() const override { return FWire->bitRate; }
-    void SendString(const std::string& bytes) override
+    void close() override {}
+    std::string name() const override { return "/dev/ttyFAKE"; }
+    LinkCapabilities capabilities() const override { return FWire->capabilities; }
+    unsigned lineBitRate() const override { return FWire->bitRate; }
+    void sendString(const std::string& bytes) override
     {
         std::lock_guard g(FWire->lock);
         FWire->sent.push_back(bytes);
@@ -55,7 +55,7 @@ public:
             FWire->onSend(*FWire, bytes);
         FResult = LinkResult::success();
     }
-    std::string RecvPacket(int) override
+    std::string recvPacket(int) override
     {
         std::lock_guard g(FWire->lock);
         ++FWire->receives;
@@ -71,12 +71,12 @@ public:
         }
         return reply;
     }
-    bool CanRead(int) override
+    bool canRead(int) override
     {
         std::lock_guard g(FWire->lock);
         return !FWire->replies.empty() && !FWire->replies.front().empty();
     }
-    size_t DiscardInput() override
+    size_t discardInput() override
     {
         std::lock_guard g(FWire->lock);
         size_t dropped = 0;
@@ -87,23 +87,23 @@ public:
         FWire->discarded += dropped;
         return dropped;
     }
-    const LinkResult& LastResult() const override { return FResult; }
-    std::string LowLatencyMissing() const override
+    const LinkResult& lastResult() const override { return FResult; }
+    std::string lowLatencyMissing() const override
     {
         std::lock_guard g(FWire->lock);
         return FWire->lowLatencyMissing;
     }
 
-    ControlResult SetBoot0(bool high) override
+    ControlResult setBoot0(bool high) override
     {
         return control(FWire->capabilities.boardLines, high ? "boot0 high" : "boot0 low");
     }
-    ControlResult PulseReset() override { return control(FWire->capabilities.boardLines, "reset"); }
-    ControlResult ShowProgress(int percent) override
+    ControlResult pulseReset() override { return control(FWire->capabilities.boardLines, "reset"); }
+    ControlResult showProgress(int percent) override
     {
         return control(FWire->capabilities.display, "progress " + std::to_string(percent));
     }
-    ControlResult ShowTitle(const std::string& title) override
+    ControlResult showTitle(const std::string& title) override
     {
         return control(FWire->capabilities.display, "title " + title);
     }

@@ -183,13 +183,13 @@ protected:
     std::shared_ptr<CommandRun> makeRun(TBootCmd command, FakeTarget target = {})
     {
         wire->onSend = target;
-        auto run = CommandRun::Create(loop);
+        auto run = CommandRun::create(loop);
         BootTiming fast;
         fast.syncPauseMs = 0;
         fast.idlePauseMs = 0;
-        run->SetTiming(fast);
-        run->SetLinkFactory([w = wire] { return std::make_unique<ScriptedLink>(w); });
-        run->SetCommand(command);
+        run->setTiming(fast);
+        run->setLinkFactory([w = wire] { return std::make_unique<ScriptedLink>(w); });
+        run->setCommand(command);
         recorder.attach(*run);
         return run;
     }

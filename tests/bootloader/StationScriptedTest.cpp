@@ -118,17 +118,17 @@ protected:
         const std::string path = tempPath("station.bin");
         std::ofstream(path, std::ios::binary) << image;
         auto run = makeRun(bcWriteMemory, target);
-        run->SetFirmwarePath(path);
-        run->SetImageKind(ImageKind::Bin);
-        run->SetRawImageAddress(flashStart);
-        run->SetVerify(true);
-        run->SetReadUniqueId(true);
-        run->AddObserver(events);
+        run->setFirmwarePath(path);
+        run->setImageKind(ImageKind::Bin);
+        run->setRawImageAddress(flashStart);
+        run->setVerify(true);
+        run->setReadUniqueId(true);
+        run->addObserver(events);
         return run;
     }
     void planSerialNumber(CommandRun& run, uint32_t address, const char* format = "u32le")
     {
-        run.SetSerialNumber(SerialNumberPlan{address, *SerialNumberFormat::parse(format), numbers});
+        run.setSerialNumber(SerialNumberPlan{address, *SerialNumberFormat::parse(format), numbers});
     }
     std::vector<FakeTarget::Write> writesAt(uint32_t address) const
     {
@@ -313,7 +313,7 @@ TEST_P(UploadRetries, TriesAgainOnlyWhatAnotherTryMayMend)
     target.nackBlock = c.nackBlock;
     auto run = makeUpload();
     if (c.dropOnGo) {
-        run->SetAutoStart(true);
+        run->setAutoStart(true);
         wire->onSend = [t = target](ScriptedWire& w, const std::string& frame) mutable {
             t(w, frame);
             if (frame == std::string("\x21\xDE", 2))
@@ -325,8 +325,8 @@ TEST_P(UploadRetries, TriesAgainOnlyWhatAnotherTryMayMend)
     timing.syncAttempts = 2;
     timing.syncPauseMs = 0;
     timing.retryPauseMs = 0;
-    run->SetTiming(timing);
-    run->SetRetries(2);
+    run->setTiming(timing);
+    run->setRetries(2);
     runToEnd(*run);
     EXPECT_EQ(wire->connects, c.connects);
     EXPECT_EQ(recorder.result.ok(), c.ok) << recorder.result.text;

@@ -19,9 +19,9 @@ protected:
     {
         writes = target.writes;
         auto run = makeRun(bcWriteMemory, target);
-        run->SetFirmwarePath(path);
-        run->SetImageKind(hex ? ImageKind::Hex : ImageKind::Bin);
-        run->SetRawImageAddress(0x08000000);
+        run->setFirmwarePath(path);
+        run->setImageKind(hex ? ImageKind::Hex : ImageKind::Bin);
+        run->setRawImageAddress(0x08000000);
         return run;
     }
     std::vector<std::string> eventsStartingWith(const std::string& prefix)
@@ -120,7 +120,7 @@ TEST_P(UploadAutoStart, StartsTheProgramAfterACompleteUpload)
     FakeTarget target;
     target.goAddressAnswers = GetParam().goAnswers;
     auto run = makeUpload(writeFile("auto.bin", pattern(8)), false, target);
-    run->SetAutoStart(true);
+    run->setAutoStart(true);
     runToEnd(*run);
     const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
     EXPECT_EQ(tail, GetParam().tail);
@@ -174,7 +174,7 @@ TEST_F(UploadScripted, StopDuringTheWriteEndsItWithoutWriteEnd)
         target(w, frame);
         if (target.writes->size() == 1 && frame.size() > 5)
             if (auto r = weak.lock())
-                r->SetThreadStop(true);
+                r->setThreadStop(true);
     };
     runToEnd(*run);
     EXPECT_EQ(writes->size(), 1u);
@@ -190,7 +190,7 @@ TEST_F(UploadScripted, AutoStartJumpsToTheImagesFirstAddressWhereItsVectorTableI
     // An application behind a bootloader of its own: HEX data from 0x08004000.
     const std::string hex = ":020000040800F2\n:04400000005000204C\n:00000001FF\n";
     auto run = makeUpload(writeFile("behind_a_bootloader.hex", hex), true);
-    run->SetAutoStart(true);
+    run->setAutoStart(true);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected ok");
     const auto go = std::find(wire->sent.begin(), wire->sent.end(), std::string("\x21\xDE", 2));

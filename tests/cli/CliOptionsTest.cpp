@@ -199,9 +199,9 @@ TEST(CliOptions, ReadsABatchOfLinksInTheirOrder)
                                                          {true, "/dev/ttyS9", "", ""},
                                                          {true, "/dev/ttyS0", "", ""}}));
     EXPECT_FALSE(options->isPort);
-    EXPECT_EQ(options->remoteIP, "127.0.0.2");
+    EXPECT_EQ(options->remoteIp, "127.0.0.2");
     EXPECT_EQ(options->remotePort, "8899");
-    EXPECT_EQ(options->localIP, "127.0.0.1");
+    EXPECT_EQ(options->localIp, "127.0.0.1");
     EXPECT_EQ(options->pages, (std::vector<uint32_t>{0, 1, 2, 5}));
     EXPECT_EQ(options->command, bcExtendedErase);
 }

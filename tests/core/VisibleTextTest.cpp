@@ -19,7 +19,7 @@ TEST(VisibleText, ShowsControlAndInvalidBytesAndKeepsLetters)
         {"back\\slash\x7f", "back\\\\slash\\x7F"},
     };
     for (const auto& [raw, shown] : cases)
-        EXPECT_EQ(VisibleText(raw), shown) << shown;
+        EXPECT_EQ(visibleText(raw), shown) << shown;
 }
 
 } // namespace

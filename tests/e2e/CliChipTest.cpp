@@ -60,7 +60,7 @@ TEST_F(CliChip, ReadsBackWhatItUploaded)
     const CliResult part = runCli({"--port", pty, "read", hex, "--address", "0x08000010", "--length", "100"});
     EXPECT_EQ(readFile(hex + ".part"), "mine");
     EXPECT_EQ(part.exitCode, 0);
-    const ImageLoad load = HexFile::ParseHexText(readFile(hex), 0);
+    const ImageLoad load = HexFile::parseHexText(readFile(hex), 0);
     ASSERT_TRUE(load.ok) << load.error;
     ASSERT_EQ(load.image.segments.size(), 1u);
     EXPECT_EQ(load.image.segments[0].address, 0x08000010u);
@@ -138,7 +138,7 @@ std::string hexOf(const std::vector<std::pair<uint32_t, std::string>>& pieces)
     const std::string eof = ":00000001FF";
     std::string text;
     for (const auto& [address, bytes] : pieces) {
-        std::string part = HexFile::FormatHexText(address, bytes);
+        std::string part = HexFile::formatHexText(address, bytes);
         text += part.substr(0, part.rfind(eof));
     }
     return text + eof + "\n";

@@ -20,22 +20,22 @@ protected:
         auto fed = std::make_unique<Monitor>();
         monitor = fed.get();
         detector = std::make_unique<PortDetector>(loop, source, std::move(fed));
-        detector->OnComDetect = [this](PortDetector*, const std::string& ComPort, int inout) {
-            events.push_back("com " + ComPort + " " + std::to_string(inout));
+        detector->onComDetect = [this](PortDetector*, const std::string& comPort, int arrival) {
+            events.push_back("com " + comPort + " " + std::to_string(arrival));
         };
-        detector->OnUsbDetect = [this](PortDetector*, const std::string& name, const std::string& vid,
-                                       const std::string& pid, int inout) {
-            events.push_back("usb " + name + " " + vid + " " + pid + " " + std::to_string(inout));
+        detector->onUsbDetect = [this](PortDetector*, const std::string& name, const std::string& vid,
+                                       const std::string& pid, int arrival) {
+            events.push_back("usb " + name + " " + vid + " " + pid + " " + std::to_string(arrival));
         };
-        detector->OnVolumeDetect = [this](PortDetector*, const std::string& volume, int inout) {
-            events.push_back("volume " + volume + " " + std::to_string(inout));
+        detector->onVolumeDetect = [this](PortDetector*, const std::string& volume, int arrival) {
+            events.push_back("volume " + volume + " " + std::to_string(arrival));
         };
-        detector->OnNewComInfo = [this](PortDetector*, const std::vector<PortInfo>& info, int count) {
+        detector->onNewComInfo = [this](PortDetector*, const std::vector<PortInfo>& info, int count) {
             for (int i = 0; i < count; ++i)
-                events.push_back("comInfo " + info[size_t(i)].sPort + " " + info[size_t(i)].Serial + " " +
-                                 info[size_t(i)].Chip);
+                events.push_back("comInfo " + info[size_t(i)].name + " " + info[size_t(i)].serial + " " +
+                                 info[size_t(i)].chip);
         };
-        detector->OnNewVolInfo = [this](PortDetector*, const std::vector<VolumeInfo>& info, int count) {
+        detector->onNewVolInfo = [this](PortDetector*, const std::vector<VolumeInfo>& info, int count) {
             volumes.assign(info.begin(), info.begin() + count);
             events.push_back("volInfo " + std::to_string(count));
         };
@@ -55,7 +55,7 @@ protected:
     // What the notifications raise at once, then what their deferred look-ups add.
     std::pair<Events, Events> handle()
     {
-        detector->HandleMonitorEvents();
+        detector->handleMonitorEvents();
         Events atOnce = std::exchange(events, {});
         loop.runUntil([] { return false; }, std::chrono::milliseconds(0));
         return {atOnce, std::exchange(events, {})};
@@ -76,8 +76,8 @@ TEST_F(Detector, AnAdapterPluggedInIsReportedAtOnceAndItsDetailsAfter)
     const auto [atOnce, later] = handle();
     EXPECT_EQ(atOnce, (Events{"usb AB12CD34 VID_0403 PID_6001 1", "com /dev/ttyUSB0 1"}));
     EXPECT_EQ(later, (Events{"comInfo /dev/ttyUSB0 AB12CD34 FT232R"}));
-    EXPECT_EQ(detector->ComPort(), "/dev/ttyUSB0");
-    EXPECT_EQ(detector->Ft232Rcount(), 1);
+    EXPECT_EQ(detector->comPort(), "/dev/ttyUSB0");
+    EXPECT_EQ(detector->ft232rCount(), 1);
 
     notify(usbSerialPort("ttyUSB0", ftdi), "remove");
     notify(usbDevice(ftdi), "remove");
@@ -85,7 +85,7 @@ TEST_F(Detector, AnAdapterPluggedInIsReportedAtOnceAndItsDetailsAfter)
     EXPECT_EQ(removed, (Events{"com /dev/ttyUSB0 0", "usb AB12CD34 VID_0403 PID_6001 0"}));
     EXPECT_TRUE(nothing.empty());
     // The chip may come back on another port: its entry went with the port.
-    EXPECT_EQ(detector->Ft232Rcount(), 0);
+    EXPECT_EQ(detector->ft232rCount(), 0);
 }
 
 TEST_F(Detector, APortAnnouncedTwiceIsReportedTwice)
@@ -158,14 +158,14 @@ class UsbAsp : public Detector, public ::testing::WithParamInterface<UsbAspCase>
 
 TEST_P(UsbAsp, IsNamedByWhoMadeIt)
 {
-    detector->MakerUsbSerial = GetParam().makerUsbSerial;
+    detector->makerUsbSerial = GetParam().makerUsbSerial;
     const Usb usbasp{"1-5", "16c0", "05dc", GetParam().serial, "USBasp", "www.fischl.de"};
     notify(usbDevice(usbasp), "add");
     EXPECT_EQ(handle().first, Events{"usb " + GetParam().reported + " VID_16C0 PID_05DC 1"});
 
     events.clear();
     source.records = {usbDevice(usbasp)};
-    detector->CheckUSBasp();
+    detector->checkUsbasp();
     EXPECT_EQ(events, Events{"usb " + GetParam().reported + " VID_16C0 PID_05DC 1"});
 }
 
@@ -178,7 +178,7 @@ TEST_F(Detector, ALookUpPostedBeforeTheDetectorWentDoesNothing)
 {
     notify(usbDevice(ftdi), "add");
     notify(usbSerialPort("ttyUSB0", ftdi), "add");
-    detector->HandleMonitorEvents();
+    detector->handleMonitorEvents();
     detector.reset();
     events.clear();
     loop.runUntil([] { return false; }, std::chrono::milliseconds(0));
@@ -189,10 +189,10 @@ TEST_F(Detector, AFloodOfNotificationsIsHandledInTurns)
 {
     for (int i = 0; i < 100; ++i)
         monitor->waiting.push_back(withAction(nativeUart("ttyS1"), "add"));
-    detector->HandleMonitorEvents();
+    detector->handleMonitorEvents();
     EXPECT_GT(events.size(), 0u);
     EXPECT_LT(events.size(), 100u);
-    detector->HandleMonitorEvents();
+    detector->handleMonitorEvents();
     EXPECT_EQ(events.size(), 100u);
 }
 
@@ -204,9 +204,9 @@ TEST_F(Detector, ListsTheVolumesOfRemovableDisks)
     DeviceRecord loop0 = usbPartition("loop0p1", stick);
     loop0.devPath = "/devices/virtual/block/loop0/loop0p1";
     source.records = {fixedDisk, usbPartition("sdb1", stick), loop0};
-    ASSERT_EQ(detector->GetAvailableVolumes(), 1);
-    EXPECT_EQ(detector->VolumeInfos[0].DeviceID, "/dev/sdb1");
-    EXPECT_EQ(detector->VolumeInfos[0].FreeSpace, -1); // not mounted
+    ASSERT_EQ(detector->getAvailableVolumes(), 1);
+    EXPECT_EQ(detector->volumeInfos[0].deviceId, "/dev/sdb1");
+    EXPECT_EQ(detector->volumeInfos[0].freeSpace, -1); // not mounted
 }
 
 } // namespace

@@ -31,20 +31,20 @@ TEST(PortList, ListsOnlyPortsWithHardwareSortedAsTextIgnoringCase)
         bluetoothPort("rfcomm0"),
     };
     PortList ports(source);
-    EXPECT_EQ(ports.AvailableComPorts(), (Names{"/dev/rfcomm0", "/dev/ttymxc0", "/dev/ttyS1", "/dev/ttyS10", "/dev/ttyS2",
+    EXPECT_EQ(ports.availableComPorts(), (Names{"/dev/rfcomm0", "/dev/ttymxc0", "/dev/ttyS1", "/dev/ttyS10", "/dev/ttyS2",
                                                 "/dev/ttyXRUSB0"}));
-    EXPECT_FALSE(ports.Connected());
+    EXPECT_FALSE(ports.connected());
 }
 
 TEST(PortList, EveryReadListsAgain)
 {
     Source source;
     PortList ports(source);
-    EXPECT_TRUE(ports.AvailableComPorts().empty()); // no serial port at all: empty, no error
+    EXPECT_TRUE(ports.availableComPorts().empty()); // no serial port at all: empty, no error
     source.records.push_back(usbSerialPort("ttyUSB0", ftdi));
-    EXPECT_EQ(ports.AvailableComPorts(), Names{"/dev/ttyUSB0"});
+    EXPECT_EQ(ports.availableComPorts(), Names{"/dev/ttyUSB0"});
     source.records.clear();
-    EXPECT_TRUE(ports.AvailableComPorts().empty());
+    EXPECT_TRUE(ports.availableComPorts().empty());
 }
 
 struct DetectorListing : ::testing::Test {
@@ -63,13 +63,13 @@ TEST_F(DetectorListing, LinesCarryTheKindAndThePortNumber)
                       noNumber};
 
     std::vector<PortLine> lines{{"stale", 9}};
-    detector.GetAvailableComPorts(lines, true);
+    detector.getAvailableComPorts(lines, true);
     EXPECT_EQ(lines, (std::vector<PortLine>{{"/dev/rfcomm12 Bluetooth com port", 12},
                                                 {"/dev/ttyGS0 g_serial", 0},
                                                 {"/dev/ttyS0 Serial com port", 0},
                                                 {"/dev/ttyUSB1 Virtual com port", 1}}));
 
-    detector.GetAvailableComPorts(lines, false);
+    detector.getAvailableComPorts(lines, false);
     EXPECT_EQ(lines, (std::vector<PortLine>{
                          {"/dev/rfcomm12", 12}, {"/dev/ttyGS0", 0}, {"/dev/ttyS0", 0}, {"/dev/ttyUSB1", 1}}));
 }
@@ -78,8 +78,8 @@ TEST_F(DetectorListing, RecordsNameTheUsbIdentityAndTheFtdiChip)
 {
     source.records = {usbSerialPort("ttyUSB0", ftdi), usbSerialPort("ttyUSB1", ft231x),
                       usbSerialPort("ttyUSB2", ch340, "ch341"), nativeUart("ttyS0"), bluetoothPort("rfcomm0")};
-    ASSERT_EQ(detector.GetAvailableComPortsEx(), 5);
-    EXPECT_EQ(detector.PortInfos,
+    ASSERT_EQ(detector.getAvailableComPortsEx(), 5);
+    EXPECT_EQ(detector.portInfos,
               (std::vector<PortInfo>{
                   {"/dev/rfcomm0", 0, "Bluetooth", "", "", "", "", ""},
                   {"/dev/ttyS0", 0, "Serial com port", "", "", "", "", ""},
@@ -88,19 +88,19 @@ TEST_F(DetectorListing, RecordsNameTheUsbIdentityAndTheFtdiChip)
                   // No serial number: the adapter is known by its place on the bus.
                   {"/dev/ttyUSB2", 2, "USB Serial", "VID_1A86", "PID_7523", "1-3", "1a86", ""},
               }));
-    EXPECT_EQ(detector.Ft232Rcount(), 2);
+    EXPECT_EQ(detector.ft232rCount(), 2);
 }
 
 TEST_F(DetectorListing, AnFtdiAdapterListedAgainIsRememberedOnce)
 {
     source.records = {usbSerialPort("ttyUSB0", ftdi)};
-    detector.GetAvailableComPortsEx();
-    detector.GetAvailableComPortsEx();
+    detector.getAvailableComPortsEx();
+    detector.getAvailableComPortsEx();
     // Re-plugged on another node, it is still the same chip.
     source.records = {usbSerialPort("ttyUSB3", ftdi)};
-    detector.GetAvailableComPortsEx();
-    ASSERT_EQ(detector.Ft232Rcount(), 1);
-    EXPECT_EQ(detector.Ft232RList[0].sPort, "/dev/ttyUSB0");
+    detector.getAvailableComPortsEx();
+    ASSERT_EQ(detector.ft232rCount(), 1);
+    EXPECT_EQ(detector.ft232rList[0].name, "/dev/ttyUSB0");
 }
 
 TEST_F(DetectorListing, WithoutUdevPropertiesTheKernelsProductIdentityIsUsed)
@@ -109,12 +109,12 @@ TEST_F(DetectorListing, WithoutUdevPropertiesTheKernelsProductIdentityIsUsed)
     DeviceRecord port = usbSerialPort("ttyUSB0", ftdi);
     port.usbProperties = {{"PRODUCT", "403/6015/1000"}};
     source.records = {port};
-    detector.GetAvailableComPortsEx();
-    ASSERT_EQ(detector.PortInfos.size(), 1u);
-    EXPECT_EQ(detector.PortInfos[0].VID, "VID_0403");
-    EXPECT_EQ(detector.PortInfos[0].PID, "PID_6015");
-    EXPECT_EQ(detector.PortInfos[0].Serial, "1-1");
-    EXPECT_EQ(detector.PortInfos[0].Chip, "FT231X");
+    detector.getAvailableComPortsEx();
+    ASSERT_EQ(detector.portInfos.size(), 1u);
+    EXPECT_EQ(detector.portInfos[0].vid, "VID_0403");
+    EXPECT_EQ(detector.portInfos[0].pid, "PID_6015");
+    EXPECT_EQ(detector.portInfos[0].serial, "1-1");
+    EXPECT_EQ(detector.portInfos[0].chip, "FT231X");
 }
 
 struct NumberCase {

@@ -23,7 +23,7 @@ TEST(RealUdev, ListsSerialPortsButNoPseudoTerminal)
 
     LibUdevSource source;
     PortList ports(source);
-    const auto& names = ports.AvailableComPorts();
+    const auto& names = ports.availableComPorts();
     EXPECT_EQ(std::count(names.begin(), names.end(), pty), 0);
     for (const auto& name : names) {
         struct stat node {};

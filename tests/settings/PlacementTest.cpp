@@ -15,14 +15,14 @@ struct Bounds {
     }
 };
 
-Bounds boundsOf(const FakeWindow& w) { return {w.left, w.top, w.width, w.height}; }
+Bounds boundsOf(const FakeWindow& w) { return {w.formLeft, w.formTop, w.formWidth, w.formHeight}; }
 
 void place(FakeWindow& w, Bounds b, TWindowState state = wsNormal)
 {
-    w.left = b.left;
-    w.top = b.top;
-    w.width = b.width;
-    w.height = b.height;
+    w.formLeft = b.left;
+    w.formTop = b.top;
+    w.formWidth = b.width;
+    w.formHeight = b.height;
     w.state = state;
 }
 
@@ -35,7 +35,7 @@ protected:
         SettingsStore store(window, program);
         if (configure)
             configure(store);
-        store.RestorePos();
+        store.restorePos();
         return window;
     }
 
@@ -45,13 +45,13 @@ protected:
         SettingsStore store(window, program);
         if (configure)
             configure(store);
-        store.RestorePos();
-        window.left = shown.left;
-        window.top = shown.top;
-        window.width = shown.width;
-        window.height = shown.height;
+        store.restorePos();
+        window.formLeft = shown.formLeft;
+        window.formTop = shown.formTop;
+        window.formWidth = shown.formWidth;
+        window.formHeight = shown.formHeight;
         window.state = shown.state;
-        store.SavePos();
+        store.savePos();
     }
 };
 
@@ -85,7 +85,7 @@ TEST_F(Placement, OnlyThePositionComesBackWhenSoAsked)
     FakeWindow shown;
     place(shown, {10, 20, 640, 480});
     saveFrom(shown);
-    EXPECT_EQ(boundsOf(restoredWindow([](SettingsStore& s) { s.SetRestoreOnlyPosition(true); })),
+    EXPECT_EQ(boundsOf(restoredWindow([](SettingsStore& s) { s.setRestoreOnlyPosition(true); })),
               (Bounds{10, 20, 800, 600}));
 }
 
@@ -94,19 +94,19 @@ TEST_F(Placement, TheStoreRestoresBeforeTheWindowsOwnShowHandlerAndSavesAtDestro
     FakeWindow window;
     std::vector<Bounds> seenByShow;
     int destroyed = 0;
-    window.OnShow = [&](FormWindow*) { seenByShow.push_back(boundsOf(window)); };
-    window.OnDestroy = [&](FormWindow*) { ++destroyed; };
+    window.onShow = [&](FormWindow*) { seenByShow.push_back(boundsOf(window)); };
+    window.onDestroy = [&](FormWindow*) { ++destroyed; };
     {
         SettingsStore store(window, program);
-        store.Loaded();
-        window.OnShow(&window);
+        store.loaded();
+        window.onShow(&window);
         EXPECT_EQ(seenByShow, std::vector<Bounds>{(Bounds{560, 240, 800, 600})});
         place(window, {100, 50, 700, 500});
-        window.OnDestroy(&window);
+        window.onDestroy(&window);
         EXPECT_EQ(destroyed, 1);
     }
     // The window's own handlers are back once the store is gone.
-    window.OnShow(&window);
+    window.onShow(&window);
     EXPECT_EQ(seenByShow.size(), 2u);
     EXPECT_EQ(boundsOf(restoredWindow()), (Bounds{100, 50, 700, 500}));
 }
@@ -115,9 +115,9 @@ TEST_F(Placement, AWindowNeverShownSavesNothing)
 {
     FakeWindow window;
     SettingsStore store(window, program);
-    store.Loaded();
-    window.OnDestroy(&window);
-    store.SavePos();
+    store.loaded();
+    window.onDestroy(&window);
+    store.savePos();
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
 }
 
@@ -125,26 +125,26 @@ TEST_F(Placement, ACustomIniNameGivesTheWindowAKeyOfItsOwn)
 {
     FakeWindow window;
     SettingsStore store(window, program);
-    EXPECT_EQ(store.AppRegKey(), "\\Software\\RoZevuvivuzuVEZ32\\Form1");
-    store.SetIniFileName("cfg.ini");
-    EXPECT_EQ(store.TypeIniName(), asCustom);
-    EXPECT_EQ(store.AppRegKey(), "\\Software\\RoZevuvivuzuVEZ32\\Form1_cfg.ini");
-    store.RestorePos();
-    store.SavePos();
+    EXPECT_EQ(store.appRegKey(), "\\Software\\RoZevuvivuzuVEZ32\\Form1");
+    store.setIniFileName("cfg.ini");
+    EXPECT_EQ(store.typeIniName(), asCustom);
+    EXPECT_EQ(store.appRegKey(), "\\Software\\RoZevuvivuzuVEZ32\\Form1_cfg.ini");
+    store.restorePos();
+    store.savePos();
     const auto stored = nlohmann::json::parse(readFile(settingsFile()));
     EXPECT_EQ(stored["Software\\RoZevuvivuzuVEZ32\\Form1_cfg.ini"]["Left"], "560");
     EXPECT_EQ(stored["Software\\RoZevuvivuzuVEZ32\\Form1_cfg.ini"]["maximized"], "0");
 
-    store.SetTypeIniName(asAppIniName);
-    EXPECT_EQ(store.IniFileName(), SettingsStore::AutomaticIniName);
-    EXPECT_EQ(store.AppRegKey(), "\\Software\\RoZevuvivuzuVEZ32\\Form1");
+    store.setTypeIniName(asAppIniName);
+    EXPECT_EQ(store.iniFileName(), SettingsStore::AutomaticIniName);
+    EXPECT_EQ(store.appRegKey(), "\\Software\\RoZevuvivuzuVEZ32\\Form1");
 }
 
 TEST_F(Placement, TheIniFileKeepsPositionAndSizeBesideOtherSections)
 {
     const auto useIni = [](SettingsStore& s) {
-        s.SetUseRegistry(false);
-        s.SetIniFileName("cfg.ini");
+        s.setUseRegistry(false);
+        s.setIniFileName("cfg.ini");
     };
     const auto ini = configFolder() / "cfg.ini";
     writeFile(ini, "; kept\n[Other]\nTop=1\n");

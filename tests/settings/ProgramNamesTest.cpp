@@ -16,8 +16,8 @@ class ProgramName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ProgramName, DropsTheFolderAndAnExeEnding)
 {
-    EXPECT_EQ(ExeBaseName(GetParam().path), GetParam().exeBaseName);
-    EXPECT_EQ(RunEntryName(GetParam().path), GetParam().runEntryName);
+    EXPECT_EQ(exeBaseName(GetParam().path), GetParam().exeBaseName);
+    EXPECT_EQ(runEntryName(GetParam().path), GetParam().runEntryName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,26 +53,26 @@ TEST_F(StartAtLogon, IsAnAutostartEntryThatSwitchesOnAndOff)
     FakeWindow window;
     SettingsStore store(window, "/opt/q/RoZevuvivuzuVEZ32.exe");
     const auto entry = home / "autostart" / "RoZevuvivuzuVEZ32.desktop";
-    EXPECT_FALSE(store.StartWithWindows());
+    EXPECT_FALSE(store.startWithWindows());
 
-    store.SetStartWithWindows(true);
-    EXPECT_TRUE(store.StartWithWindows());
+    store.setStartWithWindows(true);
+    EXPECT_TRUE(store.startWithWindows());
     EXPECT_EQ(readFile(entry), "[Desktop Entry]\nType=Application\nName=RoZevuvivuzuVEZ32\n"
                                "Exec=/opt/q/RoZevuvivuzuVEZ32.exe\n");
 
     // Switching off removes an entry whoever made it.
     SettingsStore another(window, "/opt/q/RoZevuvivuzuVEZ32.exe");
-    another.SetStartWithWindows(false);
+    another.setStartWithWindows(false);
     EXPECT_FALSE(std::filesystem::exists(entry));
-    EXPECT_FALSE(store.StartWithWindows());
+    EXPECT_FALSE(store.startWithWindows());
 }
 
 TEST_F(StartAtLogon, ACustomProgramIsEnteredUnderItsOwnName)
 {
     FakeWindow window;
     SettingsStore store(window, program);
-    store.SetCustomRunAppName("/opt/My Tools\\x/flash.sh");
-    store.SetStartWithWindows(true);
+    store.setCustomRunAppName("/opt/My Tools\\x/flash.sh");
+    store.setStartWithWindows(true);
     EXPECT_EQ(readFile(home / "autostart" / "flash.desktop"),
               "[Desktop Entry]\nType=Application\nName=flash\nExec=\"/opt/My Tools\\\\\\\\x/flash.sh\"\n");
 }

@@ -11,25 +11,25 @@
 // A window with plain values, on a 1920x1080 primary screen.
 class FakeWindow : public FormWindow {
 public:
-    std::string Name() const override { return name; }
-    int Left() const override { return left; }
-    int Top() const override { return top; }
-    int Width() const override { return width; }
-    int Height() const override { return height; }
-    void SetLeft(int v) override { left = v; }
-    void SetTop(int v) override { top = v; }
-    void SetWidth(int v) override { width = v; }
-    void SetHeight(int v) override { height = v; }
-    TWindowState WindowState() const override { return state; }
-    void SetWindowState(TWindowState v) override { state = v; }
-    int ScreenWidth() const override { return 1920; }
-    int ScreenHeight() const override { return 1080; }
+    std::string name() const override { return formName; }
+    int left() const override { return formLeft; }
+    int top() const override { return formTop; }
+    int width() const override { return formWidth; }
+    int height() const override { return formHeight; }
+    void setLeft(int v) override { formLeft = v; }
+    void setTop(int v) override { formTop = v; }
+    void setWidth(int v) override { formWidth = v; }
+    void setHeight(int v) override { formHeight = v; }
+    TWindowState windowState() const override { return state; }
+    void setWindowState(TWindowState v) override { state = v; }
+    int screenWidth() const override { return 1920; }
+    int screenHeight() const override { return 1080; }
 
-    std::string name = "Form1";
-    int left = 0;
-    int top = 0;
-    int width = 800;
-    int height = 600;
+    std::string formName = "Form1";
+    int formLeft = 0;
+    int formTop = 0;
+    int formWidth = 800;
+    int formHeight = 600;
     TWindowState state = wsNormal;
 };
 

@@ -23,32 +23,32 @@ protected:
 TEST_F(NamedSettings, NothingStoredGivesTheDefaultsAndWritesNothing)
 {
     SettingsStore store(window, program);
-    EXPECT_EQ(store.Read("comport", "COM1"), "COM1");
-    EXPECT_EQ(store.Read("uart_wifi", 0), 0);
-    EXPECT_EQ(store.Read("use_hardware_boot0_rst_lines", true), true);
+    EXPECT_EQ(store.read("comport", "COM1"), "COM1");
+    EXPECT_EQ(store.read("uart_wifi", 0), 0);
+    EXPECT_EQ(store.read("use_hardware_boot0_rst_lines", true), true);
     EXPECT_FALSE(std::filesystem::exists(configFolder()));
 }
 
 TEST_F(NamedSettings, EachKindSurvivesARoundTripAndIsStoredAsItsKind)
 {
     SettingsStore store(window, program);
-    ASSERT_TRUE(store.Write("comport", "COM4"));
-    ASSERT_TRUE(store.Write("wifi_name", std::string("Modu\xC5\x82 \"A\"\\1")));
-    ASSERT_TRUE(store.Write("uart_wifi", 1));
-    ASSERT_TRUE(store.Write("offset", -2147483647 - 1));
-    ASSERT_TRUE(store.Write("autostart", true));
-    ASSERT_TRUE(store.Write("use_hardware_boot0_rst_lines", false));
+    ASSERT_TRUE(store.write("comport", "COM4"));
+    ASSERT_TRUE(store.write("wifi_name", std::string("Modu\xC5\x82 \"A\"\\1")));
+    ASSERT_TRUE(store.write("uart_wifi", 1));
+    ASSERT_TRUE(store.write("offset", -2147483647 - 1));
+    ASSERT_TRUE(store.write("autostart", true));
+    ASSERT_TRUE(store.write("use_hardware_boot0_rst_lines", false));
 
     // A second store of the same program (the other window) reads them back.
     FakeWindow list;
-    list.name = "frmWiFiList";
+    list.formName = "frmWiFiList";
     const SettingsStore other(list, program);
-    EXPECT_EQ(other.Read("comport", "COM1"), "COM4");
-    EXPECT_EQ(other.Read("wifi_name", ""), "Modu\xC5\x82 \"A\"\\1");
-    EXPECT_EQ(other.Read("uart_wifi", 0), 1);
-    EXPECT_EQ(other.Read("offset", 0), -2147483647 - 1);
-    EXPECT_EQ(other.Read("autostart", false), true);
-    EXPECT_EQ(other.Read("use_hardware_boot0_rst_lines", true), false);
+    EXPECT_EQ(other.read("comport", "COM1"), "COM4");
+    EXPECT_EQ(other.read("wifi_name", ""), "Modu\xC5\x82 \"A\"\\1");
+    EXPECT_EQ(other.read("uart_wifi", 0), 1);
+    EXPECT_EQ(other.read("offset", 0), -2147483647 - 1);
+    EXPECT_EQ(other.read("autostart", false), true);
+    EXPECT_EQ(other.read("use_hardware_boot0_rst_lines", true), false);
 
     // Integers are decimal text, Booleans the numbers 1 and 0, under the program's key.
     const json stored = json::parse(readFile(settingsFile()));
@@ -67,46 +67,46 @@ TEST_F(NamedSettings, AValueOfTheWrongKindGivesTheDefault)
     const std::vector<std::pair<const char*, std::string>> texts = {
         {"text", "12"}, {"dword", "default"}, {"json_bool", "default"}, {"list", "default"}, {"missing", "default"}};
     for (const auto& [key, expected] : texts)
-        EXPECT_EQ(store.Read(key, "default"), expected) << key;
+        EXPECT_EQ(store.read(key, "default"), expected) << key;
 
     const std::vector<std::pair<const char*, int32_t>> integers = {
         {"text", 12}, {"negative", -7}, {"x1", 99}, {"spaced", 99}, {"huge", 99}, {"dword", 99}, {"float", 99}};
     for (const auto& [key, expected] : integers)
-        EXPECT_EQ(store.Read(key, 99), expected) << key;
+        EXPECT_EQ(store.read(key, 99), expected) << key;
 
     const std::vector<std::tuple<const char*, bool, bool>> booleans = {
         {"dword", false, true}, {"zero", true, false}, {"text", true, true},
         {"json_bool", false, false}, {"big", false, false}, {"float", true, true}};
     for (const auto& [key, def, expected] : booleans)
-        EXPECT_EQ(store.Read(key, def), expected) << key;
+        EXPECT_EQ(store.read(key, def), expected) << key;
 }
 
 TEST_F(NamedSettings, AnEmptyKeyNameIsRefused)
 {
     SettingsStore store(window, program);
-    EXPECT_FALSE(store.Write("", "COM4"));
-    EXPECT_FALSE(store.Write("", 1));
-    EXPECT_FALSE(store.Write("", true));
-    EXPECT_EQ(store.Read("", "COM1"), "COM1");
+    EXPECT_FALSE(store.write("", "COM4"));
+    EXPECT_FALSE(store.write("", 1));
+    EXPECT_FALSE(store.write("", true));
+    EXPECT_EQ(store.read("", "COM1"), "COM1");
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
 }
 
 TEST_F(NamedSettings, TextThatIsNotUtf8IsRefusedAndTheFileKept)
 {
     SettingsStore store(window, program);
-    ASSERT_TRUE(store.Write("comport", "COM4"));
+    ASSERT_TRUE(store.write("comport", "COM4"));
     const std::string before = readFile(settingsFile());
-    EXPECT_FALSE(store.Write("wifi_name", std::string("Modu\xB3")));
+    EXPECT_FALSE(store.write("wifi_name", std::string("Modu\xB3")));
     EXPECT_EQ(readFile(settingsFile()), before);
 }
 
 TEST_F(NamedSettings, AnotherProgramNameStartsFromTheDefaults)
 {
     SettingsStore a(window, "/opt/tools/A.exe");
-    ASSERT_TRUE(a.Write("comport", "COM4"));
+    ASSERT_TRUE(a.write("comport", "COM4"));
     SettingsStore b(window, "/opt/tools/B.exe");
-    EXPECT_EQ(b.MainAppRegKey(), "\\Software\\B");
-    EXPECT_EQ(b.Read("comport", "COM1"), "COM1");
+    EXPECT_EQ(b.mainAppRegKey(), "\\Software\\B");
+    EXPECT_EQ(b.read("comport", "COM1"), "COM1");
     EXPECT_TRUE(std::filesystem::exists(home / "A" / "settings.json"));
 }
 
@@ -123,11 +123,11 @@ TEST_P(UnusableFile, ReadsAsDefaultsAndIsKeptAsideBeforeTheNextWrite)
 {
     writeFile(settingsFile(), GetParam().contents);
     SettingsStore store(window, program);
-    EXPECT_EQ(store.Read("comport", "COM1"), "COM1");
+    EXPECT_EQ(store.read("comport", "COM1"), "COM1");
     EXPECT_EQ(readFile(settingsFile()), GetParam().contents); // reading changes nothing
 
-    ASSERT_TRUE(store.Write("comport", "COM4"));
-    EXPECT_EQ(store.Read("comport", "COM1"), "COM4");
+    ASSERT_TRUE(store.write("comport", "COM4"));
+    EXPECT_EQ(store.read("comport", "COM1"), "COM4");
     std::vector<std::filesystem::path> aside;
     for (const auto& entry : std::filesystem::directory_iterator(configFolder()))
         if (entry.path().filename().string().rfind("settings.json.corrupt-", 0) == 0)
@@ -160,12 +160,12 @@ TEST_P(NotASettingsFile, GivesDefaultsAtOnceAndIsSetAsideNotFollowed)
     GetParam().make(settingsFile());
     SettingsStore store(window, program);
     // A pipe would block a read, a link to /dev/zero never end it, a huge file take long.
-    EXPECT_EQ(store.Read("comport", "COM1"), "COM1");
-    ASSERT_TRUE(store.SettingsProblem());
-    EXPECT_NE(store.SettingsProblem()->find("is not a settings file"), std::string::npos);
-    ASSERT_TRUE(store.Write("comport", "COM4"));
-    EXPECT_EQ(store.Read("comport", "COM1"), "COM4");
-    EXPECT_FALSE(store.SettingsProblem());
+    EXPECT_EQ(store.read("comport", "COM1"), "COM1");
+    ASSERT_TRUE(store.settingsProblem());
+    EXPECT_NE(store.settingsProblem()->find("is not a settings file"), std::string::npos);
+    ASSERT_TRUE(store.write("comport", "COM4"));
+    EXPECT_EQ(store.read("comport", "COM1"), "COM4");
+    EXPECT_FALSE(store.settingsProblem());
     int aside = 0;
     for (const auto& entry : std::filesystem::directory_iterator(configFolder()))
         aside += entry.path().filename().string().rfind("settings.json.corrupt-", 0) == 0;
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NamedSettings, AWriteCutShortLeavesTheOldFileWhole)
 {
     SettingsStore store(window, program);
-    ASSERT_TRUE(store.Write("comport", "COM4"));
+    ASSERT_TRUE(store.write("comport", "COM4"));
     const std::string before = readFile(settingsFile());
 
     // A child whose files may not grow past 16 bytes: its write of the new file fails half-way.
@@ -197,7 +197,7 @@ TEST_F(NamedSettings, AWriteCutShortLeavesTheOldFileWhole)
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{16, 16};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(store.Write("sWsadPathFilename", std::string(4096, 'x')) ? 1 : 0);
+        ::_exit(store.write("sWsadPathFilename", std::string(4096, 'x')) ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -221,10 +221,10 @@ TEST_F(NamedSettings, TheSettingsFileIsItsOwnersAlone)
     };
     SettingsStore store(window, program);
     const mode_t oldMask = ::umask(022);
-    const bool created = store.Write("comport", "COM4");
+    const bool created = store.write("comport", "COM4");
     const mode_t createdMode = modeOfSettings();
     ::chmod(settingsFile().c_str(), 0644);
-    const bool replaced = store.Write("comport", "COM5");
+    const bool replaced = store.write("comport", "COM5");
     ::umask(oldMask);
     ASSERT_TRUE(created && replaced);
     EXPECT_EQ(createdMode, 0600u);

@@ -12,7 +12,7 @@ class SimModemLines : public ModemLineDriver {
 public:
     // address: what the simulator printed after "LINES ", "127.0.0.1:<port>".
     explicit SimModemLines(const std::string& address);
-    int Set(ModemLine line, bool asserted) override;
+    int set(ModemLine line, bool asserted) override;
 
 private:
     std::mutex FLock;

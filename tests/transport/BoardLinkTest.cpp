@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RecordingLines : ModemLineDriver {
     std::vector<std::string> changes;
     int answer = 0;
-    int Set(ModemLine line, bool asserted) override
+    int set(ModemLine line, bool asserted) override
     {
         changes.push_back(std::string(modemLineName(line)) + (asserted ? " 1" : " 0"));
         return answer;
@@ -69,14 +69,14 @@ TEST_P(WiredLines, MoveAsTheWiringSays)
     fast.resetPulseMs = 0;
     fast.bootloaderStartMs = 0;
     SerialBoardLink link("/dev/ttyFAKE", 115200, *wiring, lines, fast);
-    EXPECT_TRUE(link.Capabilities().boardLines);
-    EXPECT_TRUE(link.SetBoot0(true).ok());
+    EXPECT_TRUE(link.capabilities().boardLines);
+    EXPECT_TRUE(link.setBoot0(true).ok());
     EXPECT_EQ(lines->changes, GetParam().boot0High);
     lines->changes.clear();
-    EXPECT_TRUE(link.SetBoot0(false).ok());
+    EXPECT_TRUE(link.setBoot0(false).ok());
     EXPECT_EQ(lines->changes, GetParam().boot0Low);
     lines->changes.clear();
-    EXPECT_TRUE(link.PulseReset().ok());
+    EXPECT_TRUE(link.pulseReset().ok());
     EXPECT_EQ(lines->changes, GetParam().reset);
 }
 
@@ -90,16 +90,16 @@ TEST(SerialBoardLink, SaysWhatItCannotDrive)
 {
     auto lines = std::make_shared<RecordingLines>();
     SerialBoardLink unwired("/dev/ttyFAKE", 115200, {}, lines);
-    EXPECT_FALSE(unwired.Capabilities().boardLines);
-    const ControlResult none = unwired.PulseReset();
+    EXPECT_FALSE(unwired.capabilities().boardLines);
+    const ControlResult none = unwired.pulseReset();
     EXPECT_EQ(none.outcome, ControlResult::Outcome::NotSupported);
     EXPECT_EQ(none.text, "this port cannot drive BOOT0/reset: choose the boot lines wiring");
     EXPECT_TRUE(lines->changes.empty());
 
     std::string error;
     SerialBoardLink resetOnly("/dev/ttyFAKE", 115200, *parseBootLines("dtr=!reset", error), lines);
-    EXPECT_EQ(resetOnly.SetBoot0(true).outcome, ControlResult::Outcome::NotSupported);
-    EXPECT_EQ(resetOnly.ShowProgress(50).outcome, ControlResult::Outcome::NotSupported);
+    EXPECT_EQ(resetOnly.setBoot0(true).outcome, ControlResult::Outcome::NotSupported);
+    EXPECT_EQ(resetOnly.showProgress(50).outcome, ControlResult::Outcome::NotSupported);
 }
 
 TEST(SerialBoardLink, APortWithoutModemLinesRefusesThemWithTheSystemsReason)
@@ -107,11 +107,11 @@ TEST(SerialBoardLink, APortWithoutModemLinesRefusesThemWithTheSystemsReason)
     PtyPair pty;
     std::string error;
     SerialBoardLink link(pty.slavePath, 115200, *parseBootLines("rts-boot0-dtr-reset", error));
-    ASSERT_TRUE(link.Open()) << link.LastResult().text;
-    const ControlResult result = link.SetBoot0(true);
+    ASSERT_TRUE(link.open()) << link.lastResult().text;
+    const ControlResult result = link.setBoot0(true);
     EXPECT_EQ(result.outcome, ControlResult::Outcome::Failed);
     EXPECT_EQ(result.text.rfind("cannot set rts on " + pty.slavePath + ": ", 0), 0u) << result.text;
-    link.Close();
+    link.close();
 }
 
 TEST(SerialBoardLink, AResetIsReleasedEvenWhenTheLineRefusedToHoldIt)
@@ -120,7 +120,7 @@ TEST(SerialBoardLink, AResetIsReleasedEvenWhenTheLineRefusedToHoldIt)
     lines->answer = EIO;
     std::string error;
     SerialBoardLink link("/dev/ttyFAKE", 115200, *parseBootLines("dtr=reset", error), lines);
-    EXPECT_EQ(link.PulseReset().outcome, ControlResult::Outcome::Failed);
+    EXPECT_EQ(link.pulseReset().outcome, ControlResult::Outcome::Failed);
     // The first refusal ends the pulse: nothing was held, so nothing is left held.
     EXPECT_EQ(lines->changes, (std::vector<std::string>{"dtr 1"}));
 }
@@ -129,25 +129,25 @@ TEST(SerialBoardLink, APortBusyForAMomentIsOpenedOnALaterAttempt)
 {
     PtyPair pty;
     SerialPort holder;
-    holder.Connect(pty.slavePath);
-    ASSERT_TRUE(holder.LastResult().ok());
+    holder.connect(pty.slavePath);
+    ASSERT_TRUE(holder.lastResult().ok());
     SerialLinkTiming timing;
     timing.openRetryMs = 300;
     SerialBoardLink link(pty.slavePath, 115200, {}, nullptr, timing);
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        holder.Close();
+        holder.close();
     });
-    const bool opened = link.Open();
+    const bool opened = link.open();
     release.join();
-    EXPECT_TRUE(opened) << link.LastResult().text;
-    link.Close();
+    EXPECT_TRUE(opened) << link.lastResult().text;
+    link.close();
 
     SerialLinkTiming once;
     once.openAttempts = 1;
     SerialBoardLink missing("/dev/ttyNOSUCHPORT7", 115200, {}, nullptr, once);
-    EXPECT_FALSE(missing.Open());
-    EXPECT_EQ(missing.LastResult().kind, LinkResult::Kind::Refused);
+    EXPECT_FALSE(missing.open());
+    EXPECT_EQ(missing.lastResult().kind, LinkResult::Kind::Refused);
 }
 
 TEST(LinkSettings, ABitRateThatIsNotANumberOpensAt9600)
@@ -157,9 +157,9 @@ TEST(LinkSettings, ABitRateThatIsNotANumberOpensAt9600)
     EXPECT_EQ(bitRateFromText("76800"), 76800u);
     LinkSettings settings;
     settings.baud = "12x";
-    EXPECT_EQ(makeLinkFactory(settings)()->LineBitRate(), 9600u);
+    EXPECT_EQ(makeLinkFactory(settings)()->lineBitRate(), 9600u);
     settings.kind = LinkSettings::Kind::BridgeModule;
-    EXPECT_TRUE(makeLinkFactory(settings)()->Capabilities().datagrams);
+    EXPECT_TRUE(makeLinkFactory(settings)()->capabilities().datagrams);
 }
 
 } // namespace

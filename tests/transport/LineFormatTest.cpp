@@ -19,7 +19,7 @@ class BootloaderLine : public ::testing::TestWithParam<unsigned> {};
 TEST_P(BootloaderLine, IsEightDataBitsEvenParityOneStopBitAtItsRate)
 {
     const unsigned rate = GetParam();
-    const LineFormat format = SerialBoardLink::LineFormatAt(rate);
+    const LineFormat format = SerialBoardLink::lineFormatAt(rate);
 #ifdef _WIN32
     DCB state{};
     state.DCBlength = sizeof state;

@@ -58,20 +58,20 @@ TEST_P(LowLatency, IsAskedForOnOpenAndLeftAsItWasOnClose)
     auto driver = std::make_shared<FakeDriver>(c.driver);
     PtyPair pty;
     SerialPort port;
-    port.SetLowLatencyDriver(driver);
-    port.Connect(pty.slavePath);
-    ASSERT_TRUE(port.LastResult().ok()) << port.LastResult().text;
+    port.setLowLatencyDriver(driver);
+    port.connect(pty.slavePath);
+    ASSERT_TRUE(port.lastResult().ok()) << port.lastResult().text;
     EXPECT_EQ(driver->sets, c.setsWhileOpen);
     EXPECT_EQ(driver->state.on, c.onWhileOpen);
-    const std::string missing = port.LowLatencyMissing();
+    const std::string missing = port.lowLatencyMissing();
     if (c.missing.empty())
         EXPECT_EQ(missing, "");
     else
         EXPECT_EQ(missing.rfind(pty.slavePath + ": " + c.missing, 0), 0u) << missing;
-    port.Close();
+    port.close();
     EXPECT_EQ(driver->sets, c.setsInAll);
     EXPECT_EQ(driver->state.on, c.onAfterClose);
-    EXPECT_EQ(port.LowLatencyMissing(), "") << "a closed port lacks nothing";
+    EXPECT_EQ(port.lowLatencyMissing(), "") << "a closed port lacks nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,11 +91,11 @@ TEST(LowLatencySystem, APseudoTerminalOpensWithoutAComplaint)
 {
     PtyPair pty;
     SerialBoardLink link(pty.slavePath, 115200, {});
-    ASSERT_TRUE(link.Open()) << link.LastResult().text;
+    ASSERT_TRUE(link.open()) << link.lastResult().text;
     bool on = false;
     EXPECT_NE(systemSerialLowLatency()->get(pty.master, on), 0) << "a pseudo-terminal keeps no such flag";
-    EXPECT_EQ(link.LowLatencyMissing(), "");
-    link.Close();
+    EXPECT_EQ(link.lowLatencyMissing(), "");
+    link.close();
 }
 
 } // namespace

@@ -53,23 +53,23 @@ TEST(ModuleReplyHub, EachModulesDatagramsReachItsOwnMailboxOnly)
 {
     ModuleReplyHub hub;
     std::string error;
-    ASSERT_TRUE(hub.Open("127.0.0.1", 0, error)) << error;
+    ASSERT_TRUE(hub.open("127.0.0.1", 0, error)) << error;
     const FakeModule first("127.0.0.2"), second("127.0.0.3"), stranger("127.0.0.4");
-    const auto firstBox = hub.Register(first.ip, first.port);
-    const auto secondBox = hub.Register(second.ip, second.port);
+    const auto firstBox = hub.registerModule(first.ip, first.port);
+    const auto secondBox = hub.registerModule(second.ip, second.port);
     ASSERT_TRUE(firstBox && secondBox);
-    EXPECT_FALSE(hub.Register("module.local", "8899")) << "names are not looked up";
+    EXPECT_FALSE(hub.registerModule("module.local", "8899")) << "names are not looked up";
 
     // Both send at once, from two threads, while the hub delivers.
     std::thread a([&] {
         for (int i = 0; i < 50; ++i)
-            first.sendTo(hub.Port(), "A" + std::to_string(i));
+            first.sendTo(hub.port(), "A" + std::to_string(i));
     });
     std::thread b([&] {
         for (int i = 0; i < 50; ++i)
-            second.sendTo(hub.Port(), "B" + std::to_string(i));
+            second.sendTo(hub.port(), "B" + std::to_string(i));
     });
-    stranger.sendTo(hub.Port(), "X");
+    stranger.sendTo(hub.port(), "X");
     a.join();
     b.join();
     for (int i = 0; i < 50; ++i) {
@@ -79,12 +79,12 @@ TEST(ModuleReplyHub, EachModulesDatagramsReachItsOwnMailboxOnly)
     EXPECT_EQ(firstBox->take(50), "") << "the stranger's datagram went nowhere";
 
     // Sends leave from the shared port to the module named.
-    EXPECT_TRUE(hub.SendTo(second.ip, second.port, "\x7F").ok());
+    EXPECT_TRUE(hub.sendTo(second.ip, second.port, "\x7F").ok());
     EXPECT_EQ(second.receive(), "\x7F");
 
-    hub.Unregister(first.ip, first.port);
-    first.sendTo(hub.Port(), "late");
-    second.sendTo(hub.Port(), "next");
+    hub.unregisterModule(first.ip, first.port);
+    first.sendTo(hub.port(), "late");
+    second.sendTo(hub.port(), "next");
     EXPECT_EQ(secondBox->take(5000), "next");
     EXPECT_FALSE(firstBox->waitForOne(50)) << "an unregistered module's datagram is dropped";
 }
@@ -93,10 +93,10 @@ TEST(ModuleReplyHub, AFloodingModuleKeepsOnlyItsNewestDatagramsAndAQuietOneIsSer
 {
     ModuleReplyHub hub;
     std::string error;
-    ASSERT_TRUE(hub.Open("127.0.0.1", 0, error)) << error;
+    ASSERT_TRUE(hub.open("127.0.0.1", 0, error)) << error;
     const FakeModule flooder("127.0.0.2"), quiet("127.0.0.3");
-    const auto floodBox = hub.Register(flooder.ip, flooder.port);
-    const auto quietBox = hub.Register(quiet.ip, quiet.port);
+    const auto floodBox = hub.registerModule(flooder.ip, flooder.port);
+    const auto quietBox = hub.registerModule(quiet.ip, quiet.port);
     ASSERT_TRUE(floodBox && quietBox);
 
     // Nobody takes the flooder's datagrams. It sends in bursts the receive buffer holds;
@@ -104,8 +104,8 @@ TEST(ModuleReplyHub, AFloodingModuleKeepsOnlyItsNewestDatagramsAndAQuietOneIsSer
     constexpr int bursts = 30, burst = 100, mostWaiting = 1024;
     for (int b = 0; b < bursts; ++b) {
         for (int i = 0; i < burst; ++i)
-            flooder.sendTo(hub.Port(), "F" + std::to_string(b * burst + i));
-        quiet.sendTo(hub.Port(), "Q" + std::to_string(b));
+            flooder.sendTo(hub.port(), "F" + std::to_string(b * burst + i));
+        quiet.sendTo(hub.port(), "Q" + std::to_string(b));
         ASSERT_EQ(quietBox->take(5000), "Q" + std::to_string(b));
     }
     std::vector<std::string> waiting;

@@ -136,18 +136,18 @@ TEST(TcpStreamFlood, AReadTakesNoMoreThanAskedAndTheRestComesNextInOrder)
     constexpr size_t total = 48 * 1024, asked = 8192, piece = 4096; // a read takes the socket in pieces
     FloodingTcpServer server(total);
     TcpStream stream;
-    ASSERT_TRUE(stream.Connect("tcp://flood", "127.0.0.1", std::to_string(server.port()), 5000))
-        << stream.LastResult().text;
+    ASSERT_TRUE(stream.connect("tcp://flood", "127.0.0.1", std::to_string(server.port()), 5000))
+        << stream.lastResult().text;
     // Sent in full through a small send buffer: nearly all of it waits at this end now.
     ASSERT_TRUE(waitUntil([&] { return server.finished(); }));
-    ASSERT_TRUE(stream.WaitReadable(5000));
-    std::string got = stream.ReadAvailable(asked);
+    ASSERT_TRUE(stream.waitReadable(5000));
+    std::string got = stream.readAvailable(asked);
     EXPECT_GE(got.size(), asked);
     EXPECT_LT(got.size(), asked + piece) << "one read took more than it was asked for";
     EXPECT_TRUE(waitUntil([&] {
-        if (stream.WaitReadable(0))
-            got += stream.ReadAvailable(asked);
-        return got.size() >= total || stream.Closed();
+        if (stream.waitReadable(0))
+            got += stream.readAvailable(asked);
+        return got.size() >= total || stream.closed();
     }));
     EXPECT_TRUE(got == floodBytes(0, total)) << "bytes lost or out of order";
 }
@@ -157,24 +157,24 @@ TEST(TcpLinkFlood, DiscardingInputEndsWhileTheServerFloodsAndTheLinkStillWorks)
     // A large send buffer: the link's side never runs dry while the discard reads.
     FloodingTcpServer flood(FloodingTcpServer::Endless, 8 << 20);
     TcpBoardLink link("tcp://flood", "127.0.0.1", std::to_string(flood.port()), 5000);
-    ASSERT_TRUE(link.Open()) << link.LastResult().text;
+    ASSERT_TRUE(link.open()) << link.lastResult().text;
     ASSERT_TRUE(waitUntil([&] { return flood.sent() >= (4u << 20); }));
     // 16 rounds of one read of at most 64 KiB, each overshooting by less than a 4 KiB piece.
     constexpr size_t mostDropped = 16 * (65536 + 4096);
-    const size_t dropped = link.DiscardInput();
+    const size_t dropped = link.discardInput();
     EXPECT_GT(dropped, 0u);
     EXPECT_LE(dropped, mostDropped) << "the discard read on while the server kept sending";
-    EXPECT_TRUE(link.CanRead(1000)) << "the flood goes on and can still be read";
-    EXPECT_FALSE(link.RecvPacket(1000).empty());
-    EXPECT_TRUE(link.LastResult().ok()) << link.LastResult().text;
+    EXPECT_TRUE(link.canRead(1000)) << "the flood goes on and can still be read";
+    EXPECT_FALSE(link.recvPacket(1000).empty());
+    EXPECT_TRUE(link.lastResult().ok()) << link.lastResult().text;
 
     // A well-behaved server beside the flooding one is served as usual.
     FloodingTcpServer good(3);
     TcpBoardLink goodLink("tcp://good", "127.0.0.1", std::to_string(good.port()), 5000);
-    ASSERT_TRUE(goodLink.Open()) << goodLink.LastResult().text;
+    ASSERT_TRUE(goodLink.open()) << goodLink.lastResult().text;
     std::string reply;
     EXPECT_TRUE(waitUntil([&] {
-        reply += goodLink.RecvPacket(100);
+        reply += goodLink.recvPacket(100);
         return reply.size() >= 3;
     }));
     EXPECT_EQ(reply, floodBytes(0, 3));
@@ -200,7 +200,7 @@ TEST(Rfc2217Link, OpenSetsTheRemoteLineTo8E1AtTheRateAndPurgesIt)
 {
     FakeComPortServer server;
     auto link = linkTo(server);
-    ASSERT_TRUE(link->Open()) << link->LastResult().text;
+    ASSERT_TRUE(link->open()) << link->lastResult().text;
     EXPECT_EQ(server.requests(),
               (std::vector<std::string>{std::string("\x01\x00\x01\xC2\x00", 5), "\x02\x08", "\x03\x03", "\x04\x01",
                                         "\x05\x01", "\x0C\x03"}));
@@ -214,9 +214,9 @@ TEST(Rfc2217Link, TargetBytesCrossEscapedBothWays)
 {
     FakeComPortServer server;
     auto link = linkTo(server);
-    ASSERT_TRUE(link->Open()) << link->LastResult().text;
-    link->SendString("\xFF\x11\xFF");
-    EXPECT_TRUE(link->LastResult().ok());
+    ASSERT_TRUE(link->open()) << link->lastResult().text;
+    link->sendString("\xFF\x11\xFF");
+    EXPECT_TRUE(link->lastResult().ok());
     EXPECT_TRUE(server.waitFor([&] { return server.data().size() >= 3; }));
     EXPECT_EQ(server.data(), "\xFF\x11\xFF");
     EXPECT_NE(server.raw().find("\xFF\xFF\x11\xFF\xFF"), std::string::npos);
@@ -226,10 +226,10 @@ TEST(Rfc2217Link, TargetBytesCrossEscapedBothWays)
     server.send(std::string("\xFF\xFF\xFA\x2C\x6B\x00\xFF\xF0\x1F", 9));
     std::string got;
     for (int i = 0; i < 50 && got.size() < 3; ++i)
-        got += link->RecvPacket(100);
+        got += link->recvPacket(100);
     EXPECT_EQ(got, "\x79\xFF\x1F");
-    EXPECT_FALSE(link->CanRead(0));
-    EXPECT_EQ(link->DiscardInput(), 0u);
+    EXPECT_FALSE(link->canRead(0));
+    EXPECT_EQ(link->discardInput(), 0u);
 }
 
 TEST(Rfc2217Link, AServerThatCannotSetTheLineFailsTheOpenSayingWhat)
@@ -255,9 +255,9 @@ TEST(Rfc2217Link, AServerThatCannotSetTheLineFailsTheOpenSayingWhat)
         SCOPED_TRACE(c.name);
         FakeComPortServer server(c.policy, c.acceptComPort);
         auto link = linkTo(server);
-        EXPECT_FALSE(link->Open());
-        EXPECT_FALSE(link->LastResult().ok());
-        EXPECT_NE(link->LastResult().text.find(c.says), std::string::npos) << link->LastResult().text;
+        EXPECT_FALSE(link->open());
+        EXPECT_FALSE(link->lastResult().ok());
+        EXPECT_NE(link->lastResult().text.find(c.says), std::string::npos) << link->lastResult().text;
     }
 }
 
@@ -267,11 +267,11 @@ TEST(Rfc2217Link, BootLinesAreDrivenThroughTheServerAndItsSilenceFailsTheControl
     const BootLineWiring wiring = *parseBootLines("rts=boot0,dtr=!reset", error);
     FakeComPortServer server;
     auto link = linkTo(server, wiring);
-    ASSERT_TRUE(link->Open()) << link->LastResult().text;
-    EXPECT_TRUE(link->Capabilities().boardLines);
+    ASSERT_TRUE(link->open()) << link->lastResult().text;
+    EXPECT_TRUE(link->capabilities().boardLines);
     const size_t before = server.requests().size();
-    EXPECT_TRUE(link->SetBoot0(true).ok());
-    EXPECT_TRUE(link->PulseReset().ok());
+    EXPECT_TRUE(link->setBoot0(true).ok());
+    EXPECT_TRUE(link->pulseReset().ok());
     const auto requests = server.requests();
     // RTS on (BOOT0 high); DTR off holds reset (inverted), DTR on releases it.
     EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<long>(before), requests.end()),
@@ -283,8 +283,8 @@ TEST(Rfc2217Link, BootLinesAreDrivenThroughTheServerAndItsSilenceFailsTheControl
         return value;
     });
     auto deafLink = linkTo(deaf, wiring);
-    ASSERT_TRUE(deafLink->Open()) << deafLink->LastResult().text;
-    const ControlResult result = deafLink->SetBoot0(true);
+    ASSERT_TRUE(deafLink->open()) << deafLink->lastResult().text;
+    const ControlResult result = deafLink->setBoot0(true);
     EXPECT_EQ(result.outcome, ControlResult::Outcome::Failed);
     EXPECT_NE(result.text.find("did not confirm rts on"), std::string::npos) << result.text;
 }
@@ -301,15 +301,15 @@ TEST(Rfc2217Link, DataFloodedWhileALineChangeWaitsKeepsOnlyTheNewestMebibyteAndT
     timing.answerMs = 10000; // the flood comes first
     auto link = std::make_unique<Rfc2217BoardLink>("rfc2217://flood", "127.0.0.1", std::to_string(server.port()), 115200,
                                                    wiring, timing);
-    ASSERT_TRUE(link->Open()) << link->LastResult().text;
-    ASSERT_TRUE(link->SetBoot0(true).ok()) << link->LastResult().text;
-    const std::string kept = link->RecvPacket(0);
+    ASSERT_TRUE(link->open()) << link->lastResult().text;
+    ASSERT_TRUE(link->setBoot0(true).ok()) << link->lastResult().text;
+    const std::string kept = link->recvPacket(0);
     EXPECT_EQ(kept.size(), size_t{1} << 20) << "the input buffer grew past its bound";
     EXPECT_TRUE(kept == flood.substr(flood.size() - kept.size())) << "not the newest bytes";
 
     server.send("\x79");
-    EXPECT_EQ(link->RecvPacket(1000), "\x79");
-    EXPECT_TRUE(link->PulseReset().ok());
+    EXPECT_EQ(link->recvPacket(1000), "\x79");
+    EXPECT_TRUE(link->pulseReset().ok());
 }
 
 } // namespace

@@ -29,54 +29,54 @@ TEST(SerialPort, OpensAnyBitRateAndCarriesBytesBothWays)
 {
     PtyPair pty;
     SerialPort port;
-    port.Connect(pty.slavePath);
-    ASSERT_TRUE(port.LastResult().ok()) << port.LastResult().text;
+    port.connect(pty.slavePath);
+    ASSERT_TRUE(port.lastResult().ok()) << port.lastResult().text;
     for (const int rate : {76800, 28800, 115200}) {
-        port.Config({.baud = rate, .parity = 'E'});
-        EXPECT_TRUE(port.LastResult().ok()) << port.LastResult().text;
+        port.config({.baud = rate, .parity = 'E'});
+        EXPECT_TRUE(port.lastResult().ok()) << port.lastResult().text;
         EXPECT_EQ(pty.slaveSpeed(), rate);
     }
 
     const std::string toDevice("\x7F\x00\xFF", 3);
-    port.SendString(toDevice);
-    EXPECT_TRUE(port.LastResult().ok());
+    port.sendString(toDevice);
+    EXPECT_TRUE(port.lastResult().ok());
     EXPECT_EQ(readMaster(pty.master, toDevice.size()), toDevice);
 
     const std::string fromDevice("\x79\x0B\x31", 3);
     ASSERT_EQ(::write(pty.master, fromDevice.data(), fromDevice.size()), 3);
-    EXPECT_TRUE(port.CanRead(2000));
-    EXPECT_EQ(port.RecvPacket(2000), fromDevice);
-    EXPECT_TRUE(port.LastResult().ok());
+    EXPECT_TRUE(port.canRead(2000));
+    EXPECT_EQ(port.recvPacket(2000), fromDevice);
+    EXPECT_TRUE(port.lastResult().ok());
 }
 
 TEST(SerialPort, ReceiveTimeOutIsEmptyAndTimedOut)
 {
     PtyPair pty;
     SerialPort port;
-    port.Connect(pty.slavePath);
-    port.Config({.baud = 115200, .parity = 'E'});
-    EXPECT_FALSE(port.CanRead(10));
-    EXPECT_EQ(port.RecvPacket(20), "");
-    EXPECT_EQ(port.LastResult().kind, LinkResult::Kind::TimedOut);
-    EXPECT_EQ(port.LastResult().text, "Timeout during operation");
+    port.connect(pty.slavePath);
+    port.config({.baud = 115200, .parity = 'E'});
+    EXPECT_FALSE(port.canRead(10));
+    EXPECT_EQ(port.recvPacket(20), "");
+    EXPECT_EQ(port.lastResult().kind, LinkResult::Kind::TimedOut);
+    EXPECT_EQ(port.lastResult().text, "Timeout during operation");
 }
 
 TEST(SerialPort, SecondOpenerIsRefusedUntilTheFirstCloses)
 {
     PtyPair pty;
     SerialPort first;
-    first.Connect(pty.slavePath);
-    ASSERT_TRUE(first.LastResult().ok());
+    first.connect(pty.slavePath);
+    ASSERT_TRUE(first.lastResult().ok());
 
     SerialPort second;
-    second.Connect(pty.slavePath);
-    second.Config({.baud = 115200, .parity = 'E'});
-    EXPECT_EQ(second.LastResult().kind, LinkResult::Kind::Refused);
-    EXPECT_NE(second.LastResult().text.find("in use"), std::string::npos) << second.LastResult().text;
+    second.connect(pty.slavePath);
+    second.config({.baud = 115200, .parity = 'E'});
+    EXPECT_EQ(second.lastResult().kind, LinkResult::Kind::Refused);
+    EXPECT_NE(second.lastResult().text.find("in use"), std::string::npos) << second.lastResult().text;
 
-    first.Close();
-    second.Connect(pty.slavePath);
-    EXPECT_TRUE(second.LastResult().ok()) << second.LastResult().text;
+    first.close();
+    second.connect(pty.slavePath);
+    EXPECT_TRUE(second.lastResult().ok()) << second.lastResult().text;
 }
 
 struct BadPortCase {
@@ -91,12 +91,12 @@ class SerialPortBadPath : public ::testing::TestWithParam<BadPortCase> {};
 TEST_P(SerialPortBadPath, IsRefusedWithAClearText)
 {
     SerialPort port;
-    port.Connect(GetParam().path);
-    port.Config({.baud = 115200, .parity = 'E'});
-    EXPECT_EQ(port.LastResult().kind, LinkResult::Kind::Refused);
-    EXPECT_NE(port.LastResult().text.find(GetParam().text), std::string::npos) << port.LastResult().text;
-    port.SendString("x");
-    EXPECT_FALSE(port.LastResult().ok());
+    port.connect(GetParam().path);
+    port.config({.baud = 115200, .parity = 'E'});
+    EXPECT_EQ(port.lastResult().kind, LinkResult::Kind::Refused);
+    EXPECT_NE(port.lastResult().text.find(GetParam().text), std::string::npos) << port.lastResult().text;
+    port.sendString("x");
+    EXPECT_FALSE(port.lastResult().ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SerialPortBadPath,
@@ -108,12 +108,12 @@ TEST(SerialPort, DeviceThatGoesAwayIsAnErrorNotATimeout)
 {
     auto pty = std::make_unique<PtyPair>();
     SerialPort port;
-    port.Connect(pty->slavePath);
-    ASSERT_TRUE(port.LastResult().ok());
+    port.connect(pty->slavePath);
+    ASSERT_TRUE(port.lastResult().ok());
     pty.reset(); // the master closes: as an adapter pulled out
-    EXPECT_EQ(port.RecvPacket(1000), "");
-    EXPECT_FALSE(port.LastResult().ok());
-    EXPECT_NE(port.LastResult().kind, LinkResult::Kind::TimedOut);
+    EXPECT_EQ(port.recvPacket(1000), "");
+    EXPECT_FALSE(port.lastResult().ok());
+    EXPECT_NE(port.lastResult().kind, LinkResult::Kind::TimedOut);
 }
 
 } // namespace

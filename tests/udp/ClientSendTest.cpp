@@ -19,23 +19,23 @@ TEST_F(ClientSend, TransmitLineEnd)
     };
     Peer module;
     for (const auto& [lineEnd, expected] : cases) {
-        udp.SetUDPLineEndTx(lineEnd);
-        udp.UDPClientSendTo("127.0.0.1", module.port(), "AT+PROGBARTITLE=STM32,BOOT,LOADER");
-        EXPECT_EQ(module.socket.RecvPacket(5000), expected) << lineEnd;
+        udp.setUdpLineEndTx(lineEnd);
+        udp.udpClientSendTo("127.0.0.1", module.port(), "AT+PROGBARTITLE=STM32,BOOT,LOADER");
+        EXPECT_EQ(module.socket.recvPacket(5000), expected) << lineEnd;
     }
 }
 
 TEST_F(ClientSend, AnEmptyPayloadSendsNothingAndEndsAtOnce)
 {
     Peer module;
-    udp.SetUDPLineEndTx("CRLF");
-    udp.SetAnswerWaitMs(20000);
+    udp.setUdpLineEndTx("CRLF");
+    udp.setAnswerWaitMs(20000);
     const auto start = std::chrono::steady_clock::now();
-    udp.UDPClientSendTo("127.0.0.1", module.port(), "");
-    EXPECT_TRUE(udp.ThreadsRunning());
-    ASSERT_TRUE(loop.runUntil([&] { return !udp.ThreadsRunning(); }, 30s));
+    udp.udpClientSendTo("127.0.0.1", module.port(), "");
+    EXPECT_TRUE(udp.threadsRunning());
+    ASSERT_TRUE(loop.runUntil([&] { return !udp.threadsRunning(); }, 30s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s); // no wait for answers
-    EXPECT_FALSE(module.socket.CanRead(0));
+    EXPECT_FALSE(module.socket.canRead(0));
 }
 
 TEST(SendSocket, BroadcastIsAllowedExactlyWhenTheAddressContains255)
@@ -48,19 +48,19 @@ TEST(SendSocket, BroadcastIsAllowedExactlyWhenTheAddressContains255)
     };
     for (const auto& [ip, broadcast] : cases) {
         UdpSocket socket;
-        ASSERT_TRUE(OpenSendSocket(socket, ip, "48899")) << ip << ": " << socket.LastResult().text;
-        EXPECT_EQ(socket.BroadcastEnabled(), broadcast) << ip;
+        ASSERT_TRUE(openSendSocket(socket, ip, "48899")) << ip << ": " << socket.lastResult().text;
+        EXPECT_EQ(socket.broadcastEnabled(), broadcast) << ip;
     }
     UdpSocket socket;
-    EXPECT_FALSE(OpenSendSocket(socket, "127.0.0.1", "port"));
+    EXPECT_FALSE(openSendSocket(socket, "127.0.0.1", "port"));
 }
 
 TEST_F(ClientSend, TheLoopbackBroadcastGoesOut)
 {
     // The system refuses a broadcast destination unless the socket allows broadcast.
     Peer listener("0.0.0.0");
-    udp.UDPClientSendTo("127.255.255.255", listener.port(), "MODULE-SEARCH");
-    EXPECT_EQ(listener.socket.RecvPacket(5000), "MODULE-SEARCH");
+    udp.udpClientSendTo("127.255.255.255", listener.port(), "MODULE-SEARCH");
+    EXPECT_EQ(listener.socket.recvPacket(5000), "MODULE-SEARCH");
 }
 
 TEST_F(ClientSend, AnswersReachTheMainThreadWithTheirSender)
@@ -80,12 +80,12 @@ TEST_F(ClientSend, AnswersReachTheMainThreadWithTheirSender)
     };
     for (const Case& c : cases) {
         packets.clear();
-        udp.SetUDPLineEndRx(c.lineEndRx);
+        udp.setUdpLineEndRx(c.lineEndRx);
         Peer module;
-        udp.UDPClientSendTo("127.0.0.1", module.port(), "AT+X");
-        ASSERT_EQ(module.socket.RecvPacket(5000), "AT+X");
+        udp.udpClientSendTo("127.0.0.1", module.port(), "AT+X");
+        ASSERT_EQ(module.socket.recvPacket(5000), "AT+X");
         for (const std::string& d : c.datagrams)
-            module.socket.SendString(d); // back to the send thread's socket
+            module.socket.sendString(d); // back to the send thread's socket
         ASSERT_TRUE(waitPackets(1)) << c.lineEndRx;
         EXPECT_EQ(packets[0].data, c.handedOver) << c.lineEndRx;
         EXPECT_EQ(packets[0].hex, "");
@@ -98,28 +98,28 @@ TEST_F(ClientSend, TheHandlersAnswerGoesBackAndEveryAnswerWithinASecondCounts)
 {
     Peer module;
     response = "ack";
-    udp.SetUDPLineEndTx("CR");
-    udp.UDPClientSendTo("127.0.0.1", module.port(), "AT+RST?");
-    ASSERT_EQ(module.socket.RecvPacket(5000), "AT+RST?\r");
+    udp.setUdpLineEndTx("CR");
+    udp.udpClientSendTo("127.0.0.1", module.port(), "AT+RST?");
+    ASSERT_EQ(module.socket.recvPacket(5000), "AT+RST?\r");
     for (const std::string reply : {"first", "second"}) {
-        module.socket.SendString(reply);
+        module.socket.sendString(reply);
         ASSERT_TRUE(waitPackets(packets.size() + 1)) << reply;
         EXPECT_EQ(packets.back().data, reply);
-        EXPECT_EQ(module.socket.RecvPacket(5000), "ack\r") << reply;
+        EXPECT_EQ(module.socket.recvPacket(5000), "ack\r") << reply;
     }
 }
 
 TEST_F(ClientSend, CodePageRuleOnBothWays)
 {
     Peer module;
-    udp.SetUTF8(true);
+    udp.setUtf8(true);
     response = "\xb3"; // ł
-    udp.UDPClientSendTo("127.0.0.1", module.port(), "Za\xbf\xf3\xb3\xe6");
-    ASSERT_EQ(module.socket.RecvPacket(5000), "Zażółć");
-    module.socket.SendString("gęślą");
+    udp.udpClientSendTo("127.0.0.1", module.port(), "Za\xbf\xf3\xb3\xe6");
+    ASSERT_EQ(module.socket.recvPacket(5000), "Zażółć");
+    module.socket.sendString("gęślą");
     ASSERT_TRUE(waitPackets(1));
     EXPECT_EQ(packets[0].data, "g\xea\x9cl\xb9");
-    EXPECT_EQ(module.socket.RecvPacket(5000), "ł");
+    EXPECT_EQ(module.socket.recvPacket(5000), "ł");
 }
 
 // Counts what workers hand to the main thread, so a test can tell that a worker waits in a
@@ -131,7 +131,7 @@ public:
     {
         FLoop.post([this, fn = std::move(fn)] {
             fn();
-            ++PostsRun;
+            ++postsRun;
         });
     }
     void invoke(std::function<void()> fn) override
@@ -143,7 +143,7 @@ public:
         FChanged.notify_all();
         FLoop.invoke([this, fn = std::move(fn)] {
             fn();
-            ++Served;
+            ++served;
         });
     }
     bool waitInvokes(int n)
@@ -160,8 +160,8 @@ private:
 
 public:
     // Run on the main thread; read there only.
-    int Served = 0;
-    int PostsRun = 0;
+    int served = 0;
+    int postsRun = 0;
 };
 
 TEST(ClientSendLifetime, AnAnswerThatArrivesAfterTheComponentIsGoneIsDropped)
@@ -171,28 +171,28 @@ TEST(ClientSendLifetime, AnAnswerThatArrivesAfterTheComponentIsGoneIsDropped)
     Peer module;
     bool handled = false;
     auto udp = std::make_unique<UdpMessenger>(main, std::make_shared<FakeAdapterSource>());
-    udp->SetAnswerWaitMs(20000);
-    udp->OnGetPacketUDP = [&](UdpMessenger*, const std::string&, const std::string&, const std::string&,
+    udp->setAnswerWaitMs(20000);
+    udp->onGetPacketUdp = [&](UdpMessenger*, const std::string&, const std::string&, const std::string&,
                               const std::string&, std::string& answer) {
         handled = true;
         answer = "too late";
     };
-    udp->UDPClientSendTo("127.0.0.1", module.port(), "AT+X");
-    ASSERT_EQ(module.socket.RecvPacket(5000), "AT+X");
-    const std::string threadPort = std::to_string(module.socket.GetRemoteSinPort());
-    module.socket.SendString("+ok");
+    udp->udpClientSendTo("127.0.0.1", module.port(), "AT+X");
+    ASSERT_EQ(module.socket.recvPacket(5000), "AT+X");
+    const std::string threadPort = std::to_string(module.socket.getRemoteSinPort());
+    module.socket.sendString("+ok");
     ASSERT_TRUE(main.waitInvokes(1)); // the send thread now waits for the main thread
 
     udp.reset();
-    ASSERT_TRUE(loop.runUntil([&] { return main.Served == 1; }, 5s));
+    ASSERT_TRUE(loop.runUntil([&] { return main.served == 1; }, 5s));
     // A send thread's last message to the main thread says it has ended; it ends at once
     // now, without its wait for further answers.
     const auto servedAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(loop.runUntil([&] { return main.PostsRun == 1; }, 30s));
+    ASSERT_TRUE(loop.runUntil([&] { return main.postsRun == 1; }, 30s));
     EXPECT_LT(std::chrono::steady_clock::now() - servedAt, 10s);
     EXPECT_TRUE(portFreed("0.0.0.0", threadPort, 0ms)); // its socket is closed
     EXPECT_FALSE(handled);
-    EXPECT_FALSE(module.socket.CanRead(0));
+    EXPECT_FALSE(module.socket.canRead(0));
 }
 
 } // namespace

@@ -3,13 +3,13 @@
 
 // Fixed adapter records, or a fixed failure, in place of the system's.
 struct FakeAdapterSource : AdapterSource {
-    int Code = AdapterError::Ok;
-    std::vector<AdapterRecord> Records;
+    int code = AdapterError::Ok;
+    std::vector<AdapterRecord> records;
 
-    int GetAdapters(std::vector<AdapterRecord>& records) override
+    int getAdapters(std::vector<AdapterRecord>& out) override
     {
-        records = Code == AdapterError::Ok ? Records : std::vector<AdapterRecord>{};
-        return Code;
+        out = code == AdapterError::Ok ? records : std::vector<AdapterRecord>{};
+        return code;
     }
 };
 
@@ -17,11 +17,11 @@ inline AdapterRecord adapter(const std::string& name, const std::string& ip, con
                              std::vector<std::uint8_t> mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E})
 {
     AdapterRecord r;
-    r.Name = name;
-    r.Description = name + " adapter";
-    r.HwAddress = std::move(mac);
+    r.name = name;
+    r.description = name + " adapter";
+    r.hwAddress = std::move(mac);
     if (!ip.empty())
-        r.Ips.push_back({ip, "255.255.255.0", ""});
-    r.Gateway = gateway;
+        r.ips.push_back({ip, "255.255.255.0", ""});
+    r.gateway = gateway;
     return r;
 }

@@ -21,48 +21,48 @@ struct Addresses : ::testing::Test {
     Lines list(bool all, bool ipOnly, bool macOnly)
     {
         Lines lines{"stale line"};
-        GetAdaptersList(*source, lines, all, ipOnly, macOnly);
+        getAdaptersList(*source, lines, all, ipOnly, macOnly);
         return lines;
     }
 };
 
 TEST_F(Addresses, WiredWithGatewayAndHostOnlyWithout)
 {
-    source->Records = {adapter("vboxnet0", "192.168.56.1", "0.0.0.0", {0x0A, 0, 0x27, 0, 0, 0}),
+    source->records = {adapter("vboxnet0", "192.168.56.1", "0.0.0.0", {0x0A, 0, 0x27, 0, 0, 0}),
                        adapter("eth0", "192.168.1.20", "192.168.1.1")};
     UdpMessenger udp(loop, source);
 
-    EXPECT_EQ(udp.pcIPs(), (Lines{"192.168.56.1", "192.168.1.20"}));
-    EXPECT_EQ(udp.pcIP(), "192.168.1.20");
+    EXPECT_EQ(udp.pcIps(), (Lines{"192.168.56.1", "192.168.1.20"}));
+    EXPECT_EQ(udp.pcIp(), "192.168.1.20");
     EXPECT_EQ(list(false, false, true), (Lines{"00-1A-2B-3C-4D-5E"}));
-    EXPECT_EQ(udp.pcMAC(), "001A2B3C4D5E");
+    EXPECT_EQ(udp.pcMac(), "001A2B3C4D5E");
 }
 
 TEST_F(Addresses, AnAdapterThatIsDownIsNeverListed)
 {
     AdapterRecord noAddress = adapter("eth1", "", "10.0.0.1");
     AdapterRecord zeroAddress = adapter("eth2", "0.0.0.0", "10.0.0.1");
-    source->Records = {noAddress, zeroAddress, adapter("wlan0", "10.0.0.7", "10.0.0.1")};
+    source->records = {noAddress, zeroAddress, adapter("wlan0", "10.0.0.7", "10.0.0.1")};
 
     for (const bool all : {false, true}) {
         EXPECT_EQ(list(all, true, false), (Lines{"10.0.0.7"})) << all;
         EXPECT_EQ(list(all, false, true).size(), 1u) << all;
     }
-    EXPECT_EQ(UdpMessenger(loop, source).pcIP(), "10.0.0.7");
+    EXPECT_EQ(UdpMessenger(loop, source).pcIp(), "10.0.0.7");
 }
 
 TEST_F(Addresses, NoAdapterWithAGatewayKeepsTheConfiguredValues)
 {
-    source->Records = {adapter("eth0", "192.168.1.20", "192.168.1.1")};
+    source->records = {adapter("eth0", "192.168.1.20", "192.168.1.1")};
     UdpMessenger udp(loop, source);
-    source->Records = {adapter("vboxnet0", "192.168.56.1", "0.0.0.0", {1, 2, 3, 4, 5, 6})};
+    source->records = {adapter("vboxnet0", "192.168.56.1", "0.0.0.0", {1, 2, 3, 4, 5, 6})};
 
-    udp.SetpcIP("192.168.1.100");
-    udp.RefreshPcIP();
-    udp.SetpcMAC("");
-    EXPECT_EQ(udp.pcIP(), "192.168.1.100");
-    EXPECT_EQ(udp.pcMAC(), "001A2B3C4D5E");
-    EXPECT_EQ(udp.pcIPs(), (Lines{"192.168.56.1"}));
+    udp.setPcIp("192.168.1.100");
+    udp.refreshPcIp();
+    udp.setPcMac("");
+    EXPECT_EQ(udp.pcIp(), "192.168.1.100");
+    EXPECT_EQ(udp.pcMac(), "001A2B3C4D5E");
+    EXPECT_EQ(udp.pcIps(), (Lines{"192.168.56.1"}));
 }
 
 TEST_F(Addresses, FailedListingGivesOneTextLine)
@@ -74,30 +74,30 @@ TEST_F(Addresses, FailedListingGivesOneTextLine)
         {EACCES, "GetAdaptersInfo failed with error #13"},
     };
     for (const auto& [code, text] : cases) {
-        source->Code = code;
+        source->code = code;
         for (const bool macOnly : {false, true})
             EXPECT_EQ(list(false, !macOnly, macOnly), Lines{text}) << code;
     }
-    source->Code = AdapterError::Ok; // success with nothing in it counts as no data
+    source->code = AdapterError::Ok; // success with nothing in it counts as no data
     EXPECT_EQ(list(true, true, false), Lines{NoAdapterText});
 }
 
 TEST_F(Addresses, NoDataGoesIntoPcIPsAndPcIP)
 {
-    source->Code = AdapterError::NoData;
+    source->code = AdapterError::NoData;
     UdpMessenger udp(loop, source);
-    udp.SetpcIP("192.168.1.100");
-    udp.RefreshPcIP();
-    EXPECT_EQ(udp.pcIPs(), Lines{NoAdapterText});
-    EXPECT_EQ(udp.pcIP(), NoAdapterText);
+    udp.setPcIp("192.168.1.100");
+    udp.refreshPcIp();
+    EXPECT_EQ(udp.pcIps(), Lines{NoAdapterText});
+    EXPECT_EQ(udp.pcIp(), NoAdapterText);
 }
 
 TEST_F(Addresses, ReportModeGivesEightLinesPerAdapter)
 {
     AdapterRecord r = adapter("eth0", "192.168.1.20", "192.168.1.1");
-    r.DhcpEnabled = 1;
-    r.DhcpServer = "192.168.1.1";
-    source->Records = {r, adapter("vboxnet0", "192.168.56.1", "0.0.0.0")};
+    r.dhcpEnabled = 1;
+    r.dhcpServer = "192.168.1.1";
+    source->records = {r, adapter("vboxnet0", "192.168.56.1", "0.0.0.0")};
 
     EXPECT_EQ(list(false, false, false),
               (Lines{"Desc: eth0 adapter", "Name: eth0", "MAC: 00-1A-2B-3C-4D-5E", "IP: 192.168.1.20",
@@ -108,18 +108,18 @@ TEST_F(Addresses, ReportModeGivesEightLinesPerAdapter)
 TEST_F(Addresses, DirectedBroadcastOfTheInterfaceHoldingTheAddress)
 {
     AdapterRecord eth = adapter("eth0", "", "192.168.1.1");
-    eth.Ips = {{"192.168.1.20", "255.255.255.0", "192.168.1.255"}, {"10.1.0.5", "255.255.0.0", "10.1.255.255"}};
+    eth.ips = {{"192.168.1.20", "255.255.255.0", "192.168.1.255"}, {"10.1.0.5", "255.255.0.0", "10.1.255.255"}};
     AdapterRecord tunnel = adapter("tun0", "", "0.0.0.0");
-    tunnel.Ips = {{"10.8.0.2", "255.255.255.255", ""}};
-    source->Records = {tunnel, eth};
+    tunnel.ips = {{"10.8.0.2", "255.255.255.255", ""}};
+    source->records = {tunnel, eth};
 
-    EXPECT_EQ(DirectedBroadcast(*source, "192.168.1.20"), "192.168.1.255");
-    EXPECT_EQ(DirectedBroadcast(*source, "10.1.0.5"), "10.1.255.255"); // a second address counts too
-    EXPECT_EQ(DirectedBroadcast(*source, "10.8.0.2"), "");
-    EXPECT_EQ(DirectedBroadcast(*source, "192.168.1.21"), "");
-    EXPECT_EQ(DirectedBroadcast(*source, ""), "");
-    source->Code = AdapterError::NoData;
-    EXPECT_EQ(DirectedBroadcast(*source, "192.168.1.20"), "");
+    EXPECT_EQ(directedBroadcast(*source, "192.168.1.20"), "192.168.1.255");
+    EXPECT_EQ(directedBroadcast(*source, "10.1.0.5"), "10.1.255.255"); // a second address counts too
+    EXPECT_EQ(directedBroadcast(*source, "10.8.0.2"), "");
+    EXPECT_EQ(directedBroadcast(*source, "192.168.1.21"), "");
+    EXPECT_EQ(directedBroadcast(*source, ""), "");
+    source->code = AdapterError::NoData;
+    EXPECT_EQ(directedBroadcast(*source, "192.168.1.20"), "");
 }
 
 TEST(RouteTable, DefaultGatewaysPerInterface)
@@ -137,20 +137,20 @@ TEST(RouteTable, DefaultGatewaysPerInterface)
     if (std::endian::native == std::endian::big)
         GTEST_SKIP() << "the table text above is for a little-endian host";
     const std::map<std::string, std::string> expected = {{"eth0", "192.168.1.1"}, {"wlan0", "192.168.1.254"}};
-    EXPECT_EQ(ParseDefaultGateways(table), expected);
-    EXPECT_TRUE(ParseDefaultGateways("").empty());
+    EXPECT_EQ(parseDefaultGateways(table), expected);
+    EXPECT_TRUE(parseDefaultGateways("").empty());
 }
 
 TEST(SystemAddresses, ListingThisMachineWorks)
 {
-    const auto source = MakeSystemAdapterSource();
+    const auto source = makeSystemAdapterSource();
     std::vector<AdapterRecord> records;
-    const int code = source->GetAdapters(records);
+    const int code = source->getAdapters(records);
     ASSERT_TRUE(code == AdapterError::Ok || code == AdapterError::NoData) << code;
 
     EventLoop loop;
     UdpMessenger udp(loop);
-    const Lines ips = udp.pcIPs();
+    const Lines ips = udp.pcIps();
     ASSERT_FALSE(ips.empty());
     if (code == AdapterError::NoData) {
         EXPECT_EQ(ips, Lines{NoAdapterText});
@@ -160,10 +160,10 @@ TEST(SystemAddresses, ListingThisMachineWorks)
         EXPECT_TRUE(parseIpv4(ip)) << ip;
         EXPECT_NE(ip.rfind("127.", 0), 0u) << "loopback is not an adapter: " << ip;
     }
-    if (!udp.pcIP().empty()) {
-        EXPECT_NE(std::find(ips.begin(), ips.end(), udp.pcIP()), ips.end()) << udp.pcIP();
+    if (!udp.pcIp().empty()) {
+        EXPECT_NE(std::find(ips.begin(), ips.end(), udp.pcIp()), ips.end()) << udp.pcIp();
     }
-    EXPECT_TRUE(udp.pcMAC().find('-') == std::string::npos) << udp.pcMAC();
+    EXPECT_TRUE(udp.pcMac().find('-') == std::string::npos) << udp.pcMac();
     EXPECT_FALSE(udp.pcName().empty());
 }
 

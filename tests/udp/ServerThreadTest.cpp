@@ -16,19 +16,19 @@ struct Server : UdpsTest {
 
     void start()
     {
-        udp.SetUDPLocalIP("127.0.0.1");
-        udp.SetUDPRxPort(port);
-        udp.SetUDPActive(true);
+        udp.setUdpLocalIp("127.0.0.1");
+        udp.setUdpRxPort(port);
+        udp.setUdpActive(true);
         ASSERT_TRUE(waitStatuses(1));
         ASSERT_TRUE(statuses[0].active) << statuses[0].error << " " << statuses[0].desc;
-        client.socket.Connect("127.0.0.1", port);
+        client.socket.connect("127.0.0.1", port);
     }
 
     // Sends one datagram and waits for the message the server hands over for it.
     Packet exchange(const std::string& datagram)
     {
         const size_t before = packets.size();
-        client.socket.SendString(datagram);
+        client.socket.sendString(datagram);
         EXPECT_TRUE(waitPackets(before + 1)) << datagram;
         return packets.size() > before ? packets.back() : Packet{};
     }
@@ -37,23 +37,23 @@ struct Server : UdpsTest {
 TEST_F(Server, StartsOnceAndStopsCleanly)
 {
     start();
-    udp.SetUDPRxTimeout(20000); // a stop must not wait out a read
-    udp.SetUDPActive(true);
-    EXPECT_TRUE(udp.UDPActive());
+    udp.setUdpRxTimeout(20000); // a stop must not wait out a read
+    udp.setUdpActive(true);
+    EXPECT_TRUE(udp.udpActive());
     EXPECT_EQ(statuses.size(), 1u);
 
     const auto stopAt = std::chrono::steady_clock::now();
-    udp.SetUDPActive(false);
-    EXPECT_FALSE(udp.UDPActive());
+    udp.setUdpActive(false);
+    EXPECT_FALSE(udp.udpActive());
     ASSERT_TRUE(waitStatuses(2));
     EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 10s);
     EXPECT_FALSE(statuses[1].active);
     EXPECT_EQ(statuses[1].error, 0);
     EXPECT_EQ(statuses.size(), 2u);
-    EXPECT_TRUE(loop.runUntil([&] { return !udp.ThreadsRunning(); }, 5s));
+    EXPECT_TRUE(loop.runUntil([&] { return !udp.threadsRunning(); }, 5s));
     EXPECT_TRUE(portFreed("127.0.0.1", port, 0ms));
 
-    udp.SetUDPActive(true); // and it starts again on the same port
+    udp.setUdpActive(true); // and it starts again on the same port
     ASSERT_TRUE(waitStatuses(3));
     EXPECT_TRUE(statuses[2].active);
 }
@@ -62,21 +62,21 @@ TEST_F(Server, ABusyPortIsReportedOnceAndLeavesItInactive)
 {
     Peer holder;
     port = holder.port();
-    udp.SetUDPRxPort(port);
-    udp.SetUDPActive(true);
+    udp.setUdpRxPort(port);
+    udp.setUdpActive(true);
     ASSERT_TRUE(waitStatuses(1));
     EXPECT_FALSE(statuses[0].active);
     EXPECT_EQ(statuses[0].error, addressInUse);
     EXPECT_NE(statuses[0].desc.find("bind"), std::string::npos) << statuses[0].desc;
-    EXPECT_FALSE(udp.UDPActive());
-    ASSERT_TRUE(loop.runUntil([&] { return !udp.ThreadsRunning(); }, 5s));
+    EXPECT_FALSE(udp.udpActive());
+    ASSERT_TRUE(loop.runUntil([&] { return !udp.threadsRunning(); }, 5s));
     EXPECT_EQ(statuses.size(), 1u);
 }
 
 TEST_F(Server, PacketModeHandsOverEachDatagramAndAnswersItsSender)
 {
-    udp.SetGetDataAsHex(true);
-    udp.SetUDPRxTimeout(0);
+    udp.setGetDataAsHex(true);
+    udp.setUdpRxTimeout(0);
     response = "OK";
     start();
     const Packet p = exchange("AB");
@@ -84,8 +84,8 @@ TEST_F(Server, PacketModeHandsOverEachDatagramAndAnswersItsSender)
     EXPECT_EQ(p.hex, "HEX(2) 4142\r\n");
     EXPECT_EQ(p.ip, "127.0.0.1");
     EXPECT_EQ(p.port, client.port());
-    EXPECT_EQ(client.socket.RecvPacket(5000), "OK");
-    EXPECT_EQ(udp.UDPRxTimeout(), 1); // raised and stored back
+    EXPECT_EQ(client.socket.recvPacket(5000), "OK");
+    EXPECT_EQ(udp.udpRxTimeout(), 1); // raised and stored back
 }
 
 struct LineCase {
@@ -97,15 +97,15 @@ struct LineMode : Server, ::testing::WithParamInterface<LineCase> {};
 TEST_P(LineMode, AppendsTheLineEndToEveryDatagram)
 {
     const LineCase& c = GetParam();
-    udp.SetUDPLineEndRx(c.lineEndRx);
-    udp.SetGetDataAsHex(true);
+    udp.setUdpLineEndRx(c.lineEndRx);
+    udp.setGetDataAsHex(true);
     response = "OK";
     start();
     for (int i = 0; i < 2; ++i) {
         const Packet p = exchange("AB");
         EXPECT_EQ(p.data, c.data);
         EXPECT_EQ(p.hex, c.hex);
-        EXPECT_EQ(client.socket.RecvPacket(5000), c.answer);
+        EXPECT_EQ(client.socket.recvPacket(5000), c.answer);
     }
 }
 
@@ -118,67 +118,67 @@ INSTANTIATE_TEST_SUITE_P(Names, LineMode,
 
 TEST_F(Server, TerminatorModeJoinsThePiecesOfAMessage)
 {
-    udp.SetUDPLineEndRx("#");
-    udp.SetUDPRxTimeout(50);
+    udp.setUdpLineEndRx("#");
+    udp.setUdpRxTimeout(50);
     response = "got";
     start();
     EXPECT_EQ(exchange("A#B#").data, "AB");
-    EXPECT_EQ(client.socket.RecvPacket(5000), "got#"); // the answer ends with the same terminator
+    EXPECT_EQ(client.socket.recvPacket(5000), "got#"); // the answer ends with the same terminator
     // A message whose terminator never comes is taken as it stands after the time-out.
     EXPECT_EQ(exchange("C#tail").data, "Ctail");
-    EXPECT_EQ(client.socket.RecvPacket(5000), "got#");
+    EXPECT_EQ(client.socket.recvPacket(5000), "got#");
 }
 
 TEST_F(Server, CodePageRuleAndHexOfTheBytesAsReceived)
 {
-    udp.SetUTF8(true);
-    udp.SetGetDataAsHex(true);
+    udp.setUtf8(true);
+    udp.setGetDataAsHex(true);
     response = "\xb3";
     start();
     const Packet p = exchange("ł");
     EXPECT_EQ(p.data, "\xb3");
     EXPECT_EQ(p.hex, "HEX(2) C582\r\n");
-    EXPECT_EQ(client.socket.RecvPacket(5000), "ł");
+    EXPECT_EQ(client.socket.recvPacket(5000), "ł");
 }
 
 TEST_F(Server, QueuedDatagramsLeaveInOrderWhileItRuns)
 {
     Peer receiver;
-    udp.UDPServerSendTo("127.0.0.1", receiver.port(), "before start"); // dropped: no server yet
-    udp.SetUDPLineEndTx("CRLF");
-    udp.SetUTF8(true);
+    udp.udpServerSendTo("127.0.0.1", receiver.port(), "before start"); // dropped: no server yet
+    udp.setUdpLineEndTx("CRLF");
+    udp.setUtf8(true);
     start();
-    udp.UDPServerSendTo("127.0.0.1", receiver.port(), "Q1 \xb3");
-    udp.UDPServerSendTo("127.0.0.1", receiver.port(), "Q2");
-    EXPECT_EQ(receiver.socket.RecvPacket(5000), "Q1 ł\r\n");
-    EXPECT_EQ(receiver.socket.RecvPacket(5000), "Q2\r\n");
-    EXPECT_EQ(receiver.socket.GetRemoteSinPort(), std::stoi(port)); // sent from the server's socket
+    udp.udpServerSendTo("127.0.0.1", receiver.port(), "Q1 \xb3");
+    udp.udpServerSendTo("127.0.0.1", receiver.port(), "Q2");
+    EXPECT_EQ(receiver.socket.recvPacket(5000), "Q1 ł\r\n");
+    EXPECT_EQ(receiver.socket.recvPacket(5000), "Q2\r\n");
+    EXPECT_EQ(receiver.socket.getRemoteSinPort(), std::stoi(port)); // sent from the server's socket
 }
 
 TEST_F(Server, AThrowingHandlerIsReportedAndTheServerGoesOn)
 {
     start();
-    udp.OnGetPacketUDP = [](UdpMessenger*, const std::string&, const std::string&, const std::string&,
+    udp.onGetPacketUdp = [](UdpMessenger*, const std::string&, const std::string&, const std::string&,
                             const std::string&, std::string& answer) {
         answer = "never sent";
         throw std::runtime_error("boom");
     };
-    client.socket.SendString("x");
+    client.socket.sendString("x");
     ASSERT_TRUE(waitStatuses(2));
     EXPECT_TRUE(statuses[1].active);
     EXPECT_EQ(statuses[1].error, UdpMessenger::ExceptionError);
     EXPECT_EQ(statuses[1].desc, "OnGetPacketUDP error: boom");
-    EXPECT_TRUE(udp.UDPActive());
+    EXPECT_TRUE(udp.udpActive());
 
     bool handled = false;
-    udp.OnGetPacketUDP = [&](UdpMessenger*, const std::string& data, const std::string&, const std::string&,
+    udp.onGetPacketUdp = [&](UdpMessenger*, const std::string& data, const std::string&, const std::string&,
                              const std::string&, std::string& answer) {
         handled = true;
         answer = "echo " + data;
     };
-    client.socket.SendString("y");
+    client.socket.sendString("y");
     ASSERT_TRUE(loop.runUntil([&] { return handled; }, 5s));
-    EXPECT_EQ(client.socket.RecvPacket(5000), "echo y");
+    EXPECT_EQ(client.socket.recvPacket(5000), "echo y");
 }
 
 } // namespace

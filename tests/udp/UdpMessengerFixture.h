@@ -16,11 +16,11 @@ struct Peer {
     UdpSocket socket;
     explicit Peer(const std::string& address = "127.0.0.1")
     {
-        socket.CreateSocket();
-        socket.Bind(address, "0");
-        EXPECT_TRUE(socket.LastResult().ok()) << socket.LastResult().text;
+        socket.createSocket();
+        socket.bind(address, "0");
+        EXPECT_TRUE(socket.lastResult().ok()) << socket.lastResult().text;
     }
-    std::string port() const { return std::to_string(socket.GetLocalSinPort()); }
+    std::string port() const { return std::to_string(socket.getLocalSinPort()); }
 };
 
 // A port nobody holds right now, for a server that must be told its port.
@@ -32,9 +32,9 @@ inline bool portFreed(const std::string& ip, const std::string& port, std::chron
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         UdpSocket probe;
-        probe.CreateSocket();
-        probe.Bind(ip, port);
-        if (probe.LastResult().ok())
+        probe.createSocket();
+        probe.bind(ip, port);
+        if (probe.lastResult().ok())
             return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -58,18 +58,18 @@ struct UdpsTest : ::testing::Test {
     UdpMessenger udp{loop, adapters};
     std::vector<Packet> packets;
     std::vector<Status> statuses;
-    std::string response; // what the OnGetPacketUDP handler answers
+    std::string response; // what the onGetPacketUdp handler answers
 
     UdpsTest()
     {
-        udp.OnGetPacketUDP = [this](UdpMessenger* sender, const std::string& data, const std::string& hex,
+        udp.onGetPacketUdp = [this](UdpMessenger* sender, const std::string& data, const std::string& hex,
                                     const std::string& ip, const std::string& port, std::string& answer) {
             EXPECT_EQ(sender, &udp);
             EXPECT_TRUE(answer.empty());
             packets.push_back({data, hex, ip, port});
             answer = response;
         };
-        udp.OnUDPStatus = [this](UdpMessenger* sender, bool active, int error, const std::string& desc) {
+        udp.onUdpStatus = [this](UdpMessenger* sender, bool active, int error, const std::string& desc) {
             EXPECT_EQ(sender, &udp);
             statuses.push_back({active, error, desc});
         };
@@ -77,8 +77,8 @@ struct UdpsTest : ::testing::Test {
 
     void TearDown() override
     {
-        udp.SetUDPActive(false);
-        EXPECT_TRUE(loop.runUntil([&] { return !udp.ThreadsRunning(); }, 10s));
+        udp.setUdpActive(false);
+        EXPECT_TRUE(loop.runUntil([&] { return !udp.threadsRunning(); }, 10s));
     }
 
     // Longer than the 5 s read time-out a piece without terminator waits out.

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 // No adapters: the loopback broadcast alone is searched.
 class NoAdapters : public AdapterSource {
 public:
-    int GetAdapters(std::vector<AdapterRecord>& records) override
+    int getAdapters(std::vector<AdapterRecord>& records) override
     {
         records.clear();
         return AdapterError::NoData;
@@ -24,9 +24,9 @@ public:
 class RecordingForm : public CloseGuardWindow {
 public:
     std::vector<std::string> calls;
-    void SetEnabled(bool enabled) override { calls.push_back(enabled ? "enabled" : "disabled"); }
-    void SetAlphaBlend(bool on, int value) override { calls.push_back("alpha " + std::to_string(on) + " " + std::to_string(value)); }
-    void ShowWaitMessage(const std::string& text) override { calls.push_back("message " + text); }
+    void setWindowEnabled(bool enabled) override { calls.push_back(enabled ? "enabled" : "disabled"); }
+    void setAlphaBlend(bool on, int value) override { calls.push_back("alpha " + std::to_string(on) + " " + std::to_string(value)); }
+    void showWaitMessage(const std::string& text) override { calls.push_back("message " + text); }
 };
 
 struct Module {
@@ -42,21 +42,21 @@ protected:
     void SetUp() override
     {
         controller = std::make_unique<BridgeController>(loop, &form, std::make_unique<NoAdapters>());
-        controller->SetBroadcastAddress("127.255.255.255");
-        controller->SetLocalIP("127.0.0.1");
-        controller->OnStatus = [this](BridgeController*, const std::string& text, int32_t code) {
+        controller->setBroadcastAddress("127.255.255.255");
+        controller->setLocalIp("127.0.0.1");
+        controller->onStatus = [this](BridgeController*, const std::string& text, int32_t code) {
             events.push_back("status " + text + " " + std::to_string(code));
         };
-        controller->OnGetWiFiList = [this](BridgeController*, const std::vector<ModuleListItem>& list, int32_t cnt) {
+        controller->onGetWifiList = [this](BridgeController*, const std::vector<ModuleListItem>& list, int32_t cnt) {
             modules = list;
             events.push_back("list " + std::to_string(cnt));
         };
-        controller->OnActionEnd = [this](BridgeController*, BridgeAction action, int32_t status) {
+        controller->onActionEnd = [this](BridgeController*, BridgeAction action, int32_t status) {
             ended = true;
             events.push_back("end " + std::to_string(action) + " " + std::to_string(status));
         };
-        controller->OnDebug = [this](BridgeController*, const std::string& line) { events.push_back("debug " + line); };
-        controller->OnWiFiConnect = [this](BridgeController*, bool up) {
+        controller->onDebug = [this](BridgeController*, const std::string& line) { events.push_back("debug " + line); };
+        controller->onWifiConnect = [this](BridgeController*, bool up) {
             connectResult = up;
             events.push_back(std::string("connect ") + (up ? "up" : "down"));
         };
@@ -82,7 +82,7 @@ protected:
     }
     void search()
     {
-        controller->GetWiFiModulesList();
+        controller->getWifiModulesList();
         ASSERT_TRUE(loop.runUntil([this] { return ended; }, 20s));
     }
     // Once every worker has ended, whatever they posted is queued: run it all.
@@ -94,8 +94,8 @@ protected:
     void connect(const std::string& ip)
     {
         connectResult.reset();
-        controller->SetRemoteIP(ip);
-        controller->SetWiFiActive(true);
+        controller->setRemoteIp(ip);
+        controller->setWifiActive(true);
         ASSERT_TRUE(loop.runUntil([this] { return connectResult.has_value(); }, 20s));
     }
 
@@ -215,7 +215,7 @@ TEST_F(Controller, CheckThatEndsAfterItsSearchGaveUpChangesNothing)
     WifiTiming slowCheck;
     slowCheck.checkReplyMs = 2000;  // far outlasts the search's polls
     slowCheck.checkPollPauseMs = 10;
-    controller->SetTiming(slowCheck);
+    controller->setTiming(slowCheck);
     search();
     runWhatTheWorkersLeft();
     EXPECT_EQ(events, (std::vector<std::string>{"status Get WiFi modules list - Timeout -200", "end 3 0"}));
@@ -224,7 +224,7 @@ TEST_F(Controller, CheckThatEndsAfterItsSearchGaveUpChangesNothing)
 TEST_F(Controller, SecondSearchWhileOneRunsIsRefused)
 {
     start({{"127.0.0.22", "at", ""}});
-    controller->GetWiFiModulesList();
+    controller->getWifiModulesList();
     search();
     EXPECT_EQ(events, (std::vector<std::string>{"status Thread is Active, try again -250", "list 1", "end 3 1"}));
 }
@@ -232,18 +232,18 @@ TEST_F(Controller, SecondSearchWhileOneRunsIsRefused)
 TEST_F(Controller, CloseIsRefusedWhileASearchRunsAndAllowedAfter)
 {
     std::vector<std::string> order;
-    controller->SetPreviousCloseQuery([&](bool&) { order.push_back("previous"); });
-    controller->OnWaitThreadEnd = [&](BridgeController*) { order.push_back("wait"); };
-    controller->GetWiFiModulesList();
+    controller->setPreviousCloseQuery([&](bool&) { order.push_back("previous"); });
+    controller->onWaitThreadEnd = [&](BridgeController*) { order.push_back("wait"); };
+    controller->getWifiModulesList();
     bool canClose = true;
-    controller->CloseGuard(canClose);
+    controller->closeGuard(canClose);
     EXPECT_FALSE(canClose);
     EXPECT_EQ(order, (std::vector<std::string>{"previous", "wait"}));
     ASSERT_TRUE(loop.runUntil([this] { return ended; }, 20s));
     EXPECT_EQ(form.calls, (std::vector<std::string>{"disabled", "alpha 1 230", "message Wait for DuDuraradavo Thread end",
                                                    "enabled"}));
     canClose = true;
-    controller->CloseGuard(canClose);
+    controller->closeGuard(canClose);
     EXPECT_TRUE(canClose);
 }
 
@@ -261,9 +261,9 @@ TEST_P(ControllerConnect, BringsTheLinkUpAndKnowsTheKind)
     start({GetParam().module});
     connect(GetParam().module.ip);
     EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999", "connect up", "status WiFi Connected Success 0"}));
-    EXPECT_TRUE(controller->WiFiActive());
-    EXPECT_EQ(controller->IsESP8266(), GetParam().esp);
-    EXPECT_EQ(controller->WifiPassword(), "QW-K74PLUMBORANGE");
+    EXPECT_TRUE(controller->wifiActive());
+    EXPECT_EQ(controller->isEsp8266(), GetParam().esp);
+    EXPECT_EQ(controller->wifiPassword(), "QW-K74PLUMBORANGE");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ControllerConnect,
@@ -276,62 +276,62 @@ TEST_F(Controller, FailedConnectReportsTheProblemAndTheLinkDown)
     connect("127.0.0.28"); // nobody there
     EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999", "status WIFI Connection problem -200",
                                                "connect down", "status WiFi Disconnected -215"}));
-    EXPECT_FALSE(controller->WiFiActive());
+    EXPECT_FALSE(controller->wifiActive());
 }
 
 TEST_F(Controller, AConnectChosenAgainBeforeTheFirstAnsweredTakesOnlyTheLatestResult)
 {
     start({{"127.0.0.26", "esp", ""}});
-    controller->SetRemoteIP("127.0.0.26");
-    controller->SetWiFiActive(true);
+    controller->setRemoteIp("127.0.0.26");
+    controller->setWifiActive(true);
     connect("127.0.0.28"); // chosen while the first check runs; nobody there
     EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999", "status WIFI Connection problem -200",
                                                "connect down", "status WiFi Disconnected -215"}));
-    EXPECT_FALSE(controller->WiFiActive());
-    EXPECT_FALSE(controller->IsESP8266()) << "the kind of the module no longer chosen";
-    EXPECT_EQ(controller->RemoteIP(), "127.0.0.28");
+    EXPECT_FALSE(controller->wifiActive());
+    EXPECT_FALSE(controller->isEsp8266()) << "the kind of the module no longer chosen";
+    EXPECT_EQ(controller->remoteIp(), "127.0.0.28");
 }
 
 TEST_F(Controller, SettingTheLinkDownWhileACheckRunsDropsItsResult)
 {
     start({{"127.0.0.26", "esp", ""}});
-    controller->SetRemoteIP("127.0.0.26");
-    controller->SetWiFiActive(true);
-    controller->SetWiFiActive(false);
+    controller->setRemoteIp("127.0.0.26");
+    controller->setWifiActive(true);
+    controller->setWifiActive(false);
     runWhatTheWorkersLeft();
     EXPECT_EQ(events, (std::vector<std::string>{"connect down", "status WiFi Disconnected -215"}));
-    EXPECT_FALSE(controller->WiFiActive());
-    EXPECT_FALSE(controller->IsESP8266());
+    EXPECT_FALSE(controller->wifiActive());
+    EXPECT_FALSE(controller->isEsp8266());
 }
 
 TEST_F(Controller, ForeignCustomerIdentifierFailsTheCheck)
 {
     start({{"127.0.0.26", "at", ""}});
-    controller->SetCustomerId("QSMOX");
+    controller->setCustomerId("QSMOX");
     connect("127.0.0.26");
     EXPECT_FALSE(*connectResult);
-    EXPECT_FALSE(controller->IsESP8266()); // the kind was known before the dialogue failed
+    EXPECT_FALSE(controller->isEsp8266()); // the kind was known before the dialogue failed
 }
 
 TEST_F(Controller, AddressOfAModuleInUseStaysUntilTheLinkIsDown)
 {
     start({{"127.0.0.26", "at", ""}});
     connect("127.0.0.26");
-    controller->SetRemoteIP("127.0.0.99");
-    EXPECT_EQ(controller->RemoteIP(), "127.0.0.26");
-    controller->SetWiFiActive(false);
+    controller->setRemoteIp("127.0.0.99");
+    EXPECT_EQ(controller->remoteIp(), "127.0.0.26");
+    controller->setWifiActive(false);
     EXPECT_EQ(events.back(), "status WiFi Disconnected -215");
-    controller->SetRemoteIP("127.0.0.99");
-    EXPECT_EQ(controller->RemoteIP(), "127.0.0.99");
+    controller->setRemoteIp("127.0.0.99");
+    EXPECT_EQ(controller->remoteIp(), "127.0.0.99");
 }
 
 TEST_F(Controller, WithoutAConnectHandlerTheLinkComesUpSilently)
 {
     start({{"127.0.0.27", "esp", ""}});
-    controller->OnWiFiConnect = nullptr;
-    controller->SetRemoteIP("127.0.0.27");
-    controller->SetWiFiActive(true);
-    ASSERT_TRUE(loop.runUntil([this] { return controller->WiFiActive(); }, 20s));
+    controller->onWifiConnect = nullptr;
+    controller->setRemoteIp("127.0.0.27");
+    controller->setWifiActive(true);
+    ASSERT_TRUE(loop.runUntil([this] { return controller->wifiActive(); }, 20s));
     runWhatTheWorkersLeft(); // nothing further may arrive
     EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999"}));
 }

@@ -12,8 +12,8 @@ TEST(SearchAddresses, TheChosenNetworksOwnAddressOnlyBesideAnotherBroadcast)
 {
     FakeAdapterSource source;
     AdapterRecord lan = adapter("eth0", "", "127.0.1.1");
-    lan.Ips = {{"127.0.1.20", "255.255.255.0", "127.0.1.255"}};
-    source.Records = {lan};
+    lan.ips = {{"127.0.1.20", "255.255.255.0", "127.0.1.255"}};
+    source.records = {lan};
     struct Case {
         const char* broadcast;
         const char* localIp;
@@ -27,7 +27,7 @@ TEST(SearchAddresses, TheChosenNetworksOwnAddressOnlyBesideAnotherBroadcast)
              Case{"127.255.255.255", "", {"127.255.255.255"}},
              Case{"127.255.255.255", "127.0.9.9", {"127.255.255.255"}},
          }) {
-        EXPECT_EQ(SearchAddresses(source, c.broadcast, c.localIp), c.expected) << c.broadcast << " from " << c.localIp;
+        EXPECT_EQ(searchAddresses(source, c.broadcast, c.localIp), c.expected) << c.broadcast << " from " << c.localIp;
     }
 }
 
