@@ -21,7 +21,7 @@ std::string address(uint32_t address)
     return frame + static_cast<char>(sum);
 }
 
-std::string count32(uint32_t count) { return address(count); }
+std::string word32(uint32_t value) { return address(value); }
 
 std::string dataBlock(std::string_view bytes)
 {

@@ -11,8 +11,8 @@ namespace BootFrames {
 std::string command(unsigned char code);
 // The four address bytes, high first, then their XOR.
 std::string address(uint32_t address);
-// A 32-bit count framed as an address is (GET CHECKSUM's length).
-std::string count32(uint32_t count);
+// A 32-bit value framed as an address is (GET CHECKSUM's size, polynomial, initial value).
+std::string word32(uint32_t value);
 // n - 1, the n data bytes, their XOR with n - 1; n is 1 to 256.
 std::string dataBlock(std::string_view bytes);
 // 0x43 list: pages 0x00 to 0xFE. 0x44 list: pages 0 to 256, two bytes each.

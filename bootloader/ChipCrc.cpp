@@ -10,7 +10,7 @@ constexpr std::array<uint32_t, 256> makeTable()
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i << 24;
         for (int bit = 0; bit < 8; ++bit)
-            c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
+            c = (c & 0x80000000u) ? (c << 1) ^ chipCrcPolynomial : c << 1;
         table[i] = c;
     }
     return table;
@@ -22,7 +22,7 @@ constexpr std::array<uint32_t, 256> crcTable = makeTable();
 
 uint32_t chipCrc32(std::span<const uint8_t> bytes)
 {
-    uint32_t crc = 0xFFFFFFFFu;
+    uint32_t crc = chipCrcInitial;
     for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
         const uint32_t word = uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16 |
                               uint32_t(bytes[i + 3]) << 24;

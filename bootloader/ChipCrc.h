@@ -4,9 +4,11 @@
 #include <span>
 #include <string_view>
 
-// The CRC-32 an STM32's CRC unit computes: polynomial 0x04C11DB7, initial value
-// 0xFFFFFFFF, no reflection, no final inversion, fed 32-bit words that memory holds
-// little-endian. bytes.size() must be a multiple of 4.
+// The CRC-32 an STM32's CRC unit computes by default: polynomial 0x04C11DB7, initial
+// value 0xFFFFFFFF, no reflection, no final inversion, fed 32-bit words that memory
+// holds little-endian. bytes.size() must be a multiple of 4.
+inline constexpr uint32_t chipCrcPolynomial = 0x04C11DB7u;
+inline constexpr uint32_t chipCrcInitial = 0xFFFFFFFFu;
 uint32_t chipCrc32(std::span<const uint8_t> bytes);
 
 // A way to learn the CRC-32 that the chip computes over its own memory, so that flash

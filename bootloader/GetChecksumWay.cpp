@@ -12,10 +12,19 @@ std::optional<uint32_t> GetChecksumWay::crcOf(uint32_t address, uint32_t length)
     run.sendFrame(BootFrames::address(address));
     if (!run.ackedWithin(run.FTiming.readAddressAckMs, "the GET CHECKSUM address"))
         return std::nullopt;
-    run.sendFrame(BootFrames::count32(length));
-    // The length's ACK, the ACK once the chip has its CRC, the CRC: in any number of pieces.
+    // The size in 32-bit words, then the CRC unit's polynomial and initial value, each
+    // acknowledged; a chip whose unit cannot change them takes the values and ignores them.
+    run.sendFrame(BootFrames::word32(length / 4));
+    if (!run.ackedWithin(run.FTiming.readAddressAckMs, "the GET CHECKSUM size"))
+        return std::nullopt;
+    run.sendFrame(BootFrames::word32(chipCrcPolynomial));
+    if (!run.ackedWithin(run.FTiming.readAddressAckMs, "the GET CHECKSUM polynomial"))
+        return std::nullopt;
+    run.sendFrame(BootFrames::word32(chipCrcInitial));
+    // The initial value's ACK, the ACK once the chip has its CRC, the CRC: in any number of pieces.
     std::string answer;
-    if (!run.receiveAckAndBytes(6, run.FTiming.checksumAnswerMs + run.lineMs(7), "the GET CHECKSUM length", answer))
+    if (!run.receiveAckAndBytes(6, run.FTiming.checksumAnswerMs + run.lineMs(7), "the GET CHECKSUM initial value",
+                                answer))
         return std::nullopt;
     if (static_cast<unsigned char>(answer[0]) != BootByte::Ack) {
         run.noteFailure("the GET CHECKSUM range", answer);

@@ -350,10 +350,10 @@ Target options:
                        (default: made from the process id; with --count, target N
                        adds N - 1 to its lowest word)
   --checksum           GET lists GET CHECKSUM (0xA1) and the target answers it: the
-                       CRC-32 of a range (address, then a length that is a multiple of
-                       4, each acknowledged), as the chip's CRC unit computes it: an
-                       ACK once it is ready, the CRC high byte first, the XOR of its
-                       four bytes
+                       CRC-32 of a range (address, size in 32-bit words, the CRC unit's
+                       polynomial and initial value, each acknowledged), as the chip's
+                       CRC unit computes it: an ACK once it is ready, the CRC high
+                       byte first, the XOR of its four bytes
   --usart N            the line is on the Nth (from 1) of the USARTs the chip's
                        bootloader listens on (default 1); the others are enabled
                        and silent, as a bootloader may leave them

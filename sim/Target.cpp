@@ -286,7 +286,9 @@ size_t Target::frameLength() const
     case Phase::GoAddress:
     case Phase::WriteAddress:
     case Phase::ChecksumAddress:
-    case Phase::ChecksumLength:
+    case Phase::ChecksumSize:
+    case Phase::ChecksumPolynomial:
+    case Phase::ChecksumInitial:
         return 5;
     case Phase::ReadCount:
         return 2;
@@ -329,8 +331,12 @@ Answer Target::finishFrame()
     case Phase::WriteProtectList:
         return writeProtect();
     case Phase::ChecksumAddress:
-        return takeAddress(Phase::ChecksumLength, true);
-    case Phase::ChecksumLength:
+        return takeAddress(Phase::ChecksumSize, true);
+    case Phase::ChecksumSize:
+        return checksumSize();
+    case Phase::ChecksumPolynomial:
+        return checksumPolynomial();
+    case Phase::ChecksumInitial:
         return checksum();
     default:
         return {};
@@ -414,18 +420,37 @@ Answer Target::readMemory()
     return {char(Ack) + *data};
 }
 
-// The length (a multiple of 4, within the memory the address is in) is acknowledged;
-// once the CRC unit has been through the range, another ACK, its result high byte
-// first, and the XOR of those four bytes.
+// GET CHECKSUM: the size in 32-bit words (not 0, within the memory the address is in),
+// the CRC unit's polynomial and its initial value, each acknowledged; once the unit has
+// been through the range, another ACK, its result high byte first, and the XOR of those
+// four bytes. This chip's unit takes the polynomial and initial value it is sent.
+Answer Target::checksumSize()
+{
+    FChecksumWords = wordAt(FFrame, 0, 4);
+    if (xorOf(FFrame, 0, 4) != byteAt(FFrame, 4) || FChecksumWords == 0 || FChecksumWords >= 1u << 30 ||
+        !FMemory.read(FAddress, FChecksumWords * 4))
+        return NackAnswer;
+    FPhase = Phase::ChecksumPolynomial;
+    return AckAnswer;
+}
+
+Answer Target::checksumPolynomial()
+{
+    FChecksumPolynomial = wordAt(FFrame, 0, 4);
+    if (xorOf(FFrame, 0, 4) != byteAt(FFrame, 4))
+        return NackAnswer;
+    FPhase = Phase::ChecksumInitial;
+    return AckAnswer;
+}
+
 Answer Target::checksum()
 {
-    const uint32_t length = wordAt(FFrame, 0, 4);
-    if (xorOf(FFrame, 0, 4) != byteAt(FFrame, 4) || length == 0 || length % 4 != 0)
+    const uint32_t initial = wordAt(FFrame, 0, 4);
+    if (xorOf(FFrame, 0, 4) != byteAt(FFrame, 4))
         return NackAnswer;
+    const uint32_t length = FChecksumWords * 4;
     const auto bytes = FMemory.read(FAddress, length);
-    if (!bytes)
-        return NackAnswer;
-    const uint32_t crc = crcUnitResult(*bytes);
+    const uint32_t crc = crcUnitResult(*bytes, FChecksumPolynomial, initial);
     Answer answer;
     answer.early = std::string(1, char(Ack));
     answer.bytes = {char(Ack), char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};

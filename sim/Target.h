@@ -57,7 +57,9 @@ private:
         ExtendedErase,
         WriteProtectList,
         ChecksumAddress,
-        ChecksumLength,
+        ChecksumSize,
+        ChecksumPolynomial,
+        ChecksumInitial,
     };
 
     Answer step(uint8_t byte);
@@ -79,6 +81,8 @@ private:
     Answer eraseAll(uint32_t first, uint32_t last);
     Answer protectionCommand(uint8_t code);
     Answer writeProtect();
+    Answer checksumSize();
+    Answer checksumPolynomial();
     Answer checksum();
     // The chip resets itself to load new option bytes; BOOT0 is where it was.
     void restart();
@@ -94,6 +98,8 @@ private:
     Phase FPhase = Phase::Unsynced;
     uint8_t FCode = 0;
     uint32_t FAddress = 0;
+    uint32_t FChecksumWords = 0;      // GET CHECKSUM's size and the CRC unit's setting, as sent
+    uint32_t FChecksumPolynomial = 0;
     std::string FFrame;
     unsigned FWrites = 0;
     uint64_t FPagesErased = 0;

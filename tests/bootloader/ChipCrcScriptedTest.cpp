@@ -93,7 +93,7 @@ protected:
 
 struct ExchangeCase {
     const char* name;
-    // What the chip answers after the length's ACK, made of the right CRC; nothing: a NACK of the length.
+    // What the chip answers after the initial value's ACK, made of the right CRC; nothing: a NACK of the size.
     std::function<std::optional<std::string>(uint32_t crc)> answer;
     std::string reason; // the start of the run's error text; empty: it verifies
     friend void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
@@ -113,7 +113,15 @@ TEST_P(ChipCrcExchange, TakesOnlyAWellFormedAnswer)
     EXPECT_EQ(logged("[ VERIFY OK - CRC ]"), passes);
     EXPECT_EQ(count("\x11\xEE"), 1) << "READ MEMORY only for the flash size, never to verify";
     EXPECT_EQ(count("\xA1\x5E"), 1);
-    EXPECT_EQ(wire->sent.back(), BootFrames::count32(1000)) << "the whole written range in one request";
+    // The whole written range in one request: its size in words, then (unless the size is
+    // refused) the CRC unit's polynomial and initial value, each four bytes high first and
+    // their XOR.
+    const auto size = std::find(wire->sent.begin(), wire->sent.end(), std::string("\x00\x00\x00\xFA\xFA", 5));
+    ASSERT_NE(size, wire->sent.end());
+    const std::vector<std::string> rest(size + 1, wire->sent.end());
+    const bool sizeRefused = !GetParam().answer(0);
+    const std::vector<std::string> unitSetting{"\x04\xC1\x1D\xB7\x6F", std::string("\xFF\xFF\xFF\xFF\x00", 5)};
+    EXPECT_EQ(rest, sizeRefused ? std::vector<std::string>() : unitSetting);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,16 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
                          return std::optional<std::string>(a);
                      },
                      "the chip's CRC answer to GET CHECKSUM fails its check byte"},
-        ExchangeCase{"LengthRefused", [](uint32_t) { return std::optional<std::string>(); },
-                     "the target refused the GET CHECKSUM length (NACK)"},
+        ExchangeCase{"SizeRefused", [](uint32_t) { return std::optional<std::string>(); },
+                     "the target refused the GET CHECKSUM size (NACK)"},
         ExchangeCase{"Short", [](uint32_t crc) { return std::optional<std::string>(crcAnswer(crc).substr(0, 3)); },
-                     "the target's answer to the GET CHECKSUM length ended after 3 of 6 bytes"},
+                     "the target's answer to the GET CHECKSUM initial value ended after 3 of 6 bytes"},
         ExchangeCase{"Long", [](uint32_t crc) { return std::optional<std::string>(crcAnswer(crc) + ACK); },
-                     "the target sent more bytes than the GET CHECKSUM length asked for"},
+                     "the target sent more bytes than the GET CHECKSUM initial value asked for"},
         ExchangeCase{"RefusedOnceReady", [](uint32_t crc) { return std::optional<std::string>(NACK + crcAnswer(crc).substr(1)); },
                      "the target refused the GET CHECKSUM range (NACK)"},
         ExchangeCase{"Silent", [](uint32_t) { return std::optional<std::string>(""); },
-                     "the target's answer to the GET CHECKSUM length ended after 0 of 6 bytes"}),
+                     "the target's answer to the GET CHECKSUM initial value ended after 0 of 6 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChipCrcScripted, ARefusedCommandFailsTheVerify)
@@ -352,7 +360,7 @@ TEST_F(ChipChangedOnly, ARefusedCrcFailsTheRunBeforeAnythingIsErased)
     run->setChangedOnly(true);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
-    EXPECT_EQ(recorder.reason, "the target refused the GET CHECKSUM length (NACK)");
+    EXPECT_EQ(recorder.reason, "the target refused the GET CHECKSUM size (NACK)");
     EXPECT_EQ(count("\x44\xBB"), 0);
     EXPECT_EQ(count("\x31\xCE"), 0);
 }

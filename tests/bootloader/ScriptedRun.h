@@ -36,8 +36,8 @@ struct FakeTarget {
     std::string sectorListAnswer = ACK;
     // READ MEMORY: the bytes at an address, or nothing for a NACK. Unset: 0x11 gets no answer.
     std::function<std::optional<std::string>(uint32_t address, size_t count)> read;
-    // GET CHECKSUM: what the chip sends after the length's ACK (an ACK, the CRC, its XOR),
-    // or nothing for a NACK of the length. Unset: 0xA1 gets no answer.
+    // GET CHECKSUM: what the chip sends after the initial value's ACK (an ACK, the CRC, its
+    // XOR), or nothing for a NACK of the size. length is in bytes. Unset: 0xA1 gets no answer.
     std::function<std::optional<std::string>(uint32_t address, uint32_t length)> checksum;
 
     struct Write {
@@ -56,9 +56,12 @@ struct FakeTarget {
         ReadCount,
         SectorList,
         ChecksumAddress,
-        ChecksumLength
+        ChecksumSize,
+        ChecksumPolynomial,
+        ChecksumInitial
     } expect = Expect::Command;
     uint32_t writeAddress = 0;
+    std::string checksumAnswer;
 
     static uint32_t wordOf(const std::string& frame)
     {
@@ -86,13 +89,22 @@ struct FakeTarget {
             w.replies.push_back(ACK);
             expect = was == Expect::WriteAddress  ? Expect::WriteData
                      : was == Expect::ReadAddress ? Expect::ReadCount
-                                                  : Expect::ChecksumLength;
+                                                  : Expect::ChecksumSize;
             return;
-        case Expect::ChecksumLength: {
-            const auto answer = checksum(writeAddress, wordOf(frame));
-            w.replies.push_back(answer ? ACK + *answer : NACK);
+        case Expect::ChecksumSize: {
+            const auto answer = checksum(writeAddress, wordOf(frame) * 4);
+            w.replies.push_back(answer ? ACK : NACK);
+            checksumAnswer = answer.value_or("");
+            expect = answer ? Expect::ChecksumPolynomial : Expect::Command;
             return;
         }
+        case Expect::ChecksumPolynomial:
+            w.replies.push_back(ACK);
+            expect = Expect::ChecksumInitial;
+            return;
+        case Expect::ChecksumInitial:
+            w.replies.push_back(ACK + checksumAnswer);
+            return;
         case Expect::ReadCount: {
             const auto bytes = read(writeAddress, static_cast<unsigned char>(frame[0]) + 1u);
             w.replies.push_back(bytes ? ACK + *bytes : NACK);

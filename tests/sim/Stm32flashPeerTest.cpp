@@ -1,5 +1,4 @@
 #include "ChildProcess.h"
-#include "CrcUnit.h"
 #include "SimProcess.h"
 #include "TempPath.h"
 
@@ -78,22 +77,15 @@ TEST_F(Stm32flashProtection, ProtectsAndUnprotectsTheSimulatedChip)
 
 class Stm32flashChecksum : public Stm32flashPeer {};
 
-// The peer's -C asks the chip for the CRC of a range with GET CHECKSUM: it takes the
-// simulated chip's framing and prints the CRC the chip's unit gives.
-TEST_F(Stm32flashChecksum, AsksTheSimulatedChipForTheCrcOfARange)
+// The peer's -C sends GET CHECKSUM's size in bytes and neither the polynomial nor the
+// initial value that AN3155 (Rev 13 and later) asks for. The simulated chip follows the
+// note, so the peer gets no CRC; it must never print one taken from the wrong range.
+TEST_F(Stm32flashChecksum, GetsNoCrcFromAChipThatFramesItAsTheNote)
 {
-    const std::string imagePath = tempPath("crc_image.bin");
-    std::string image(4096, '\0');
-    std::mt19937 random(4096);
-    for (char& b : image)
-        b = static_cast<char>(random());
-    std::ofstream(imagePath, std::ios::binary) << image;
-    SerialSimProcess sim({"--checksum", "--load", imagePath});
+    SerialSimProcess sim({"--checksum"});
     std::string printed;
-    EXPECT_EQ(runPeer({"-m", "8n1", "-C", "-S", "0x08000000:4096", sim.ptyPath}, true, &printed), 0);
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "CRC(0x08000000-0x08001000) = 0x%08x", crcUnitResult(image));
-    EXPECT_NE(printed.find(expected), std::string::npos) << printed;
+    EXPECT_NE(runPeer({"-m", "8n1", "-C", "-S", "0x08000000:4096", sim.ptyPath}, false, &printed), 0);
+    EXPECT_EQ(printed.find("CRC(0x08000000"), std::string::npos) << printed;
 }
 
 // Two chips the peer knows with uniform pages, one per erase command, and

@@ -125,23 +125,29 @@ const ProtocolCase protocolCases[] = {
     {"PageListWithBadChecksumNacks", mediumDensity, "7F 43 BC 01 00 01 01", "79 79 1F"},
     {"PageBeyondTheFlashIsSkipped", mediumDensity, "7F 43 BC 00 80 80", "79 79 79"},
     {"StrictPageBeyondTheFlashNacks", strictPlain, "7F 43 BC 00 80 80", "79 79 1F"},
-    // GET CHECKSUM: address, length, an ACK once the CRC is ready, then the CRC high byte
-    // first and its XOR. One zero
-    // word gives 0xC704DD7B, the reference manuals' example; the words 0x31323334 and
+    // GET CHECKSUM: address, size in words, the unit's polynomial and initial value (each
+    // acknowledged), an ACK once the CRC is ready, then the CRC high byte first and its
+    // XOR. One zero word gives 0xC704DD7B, the reference manuals' example; the words 0x31323334 and
     // 0x35363738 give 0x49E3C2FB.
     {"GetListsGetChecksumWhenOffered", withChecksum, "7F 00 FF",
      "79 79 0C 31 00 01 02 11 21 31 44 63 73 82 92 A1 79"},
     {"GetChecksumNotOfferedNacks", defaults, "7F A1 5E", "79 1F"},
-    {"GetChecksumOfAZeroWord", withChecksum, "7F A1 5E 20 00 00 00 20 00 00 00 04 04", "79 79 79 79 79 C7 04 DD 7B 65"},
+    {"GetChecksumOfAZeroWord", withChecksum, "7F A1 5E 20 00 00 00 20 00 00 00 01 01 04 C1 1D B7 6F FF FF FF FF 00",
+     "79 79 79 79 79 79 79 C7 04 DD 7B 65"},
     {"GetChecksumOfWrittenWords", withChecksum,
-     "7F 31 CE 20 00 00 00 20 07 34 33 32 31 38 37 36 35 0F A1 5E 20 00 00 00 20 00 00 00 08 08",
-     "79 79 79 79 79 79 79 79 49 E3 C2 FB 93"},
-    {"GetChecksumOfErasedFlash", withChecksum, "7F A1 5E 08 00 00 00 08 00 00 00 04 04", "79 79 79 79 79 00 00 00 00 00"},
-    {"GetChecksumLengthNotAWordMultipleNacks", withChecksum, "7F A1 5E 08 00 00 00 08 00 00 00 03 03", "79 79 79 1F"},
+     "7F 31 CE 20 00 00 00 20 07 34 33 32 31 38 37 36 35 0F A1 5E 20 00 00 00 20 00 00 00 02 02 04 C1 1D B7 6F FF FF FF FF 00",
+     "79 79 79 79 79 79 79 79 79 79 49 E3 C2 FB 93"},
+    {"GetChecksumOfErasedFlash", withChecksum, "7F A1 5E 08 00 00 00 08 00 00 00 01 01 04 C1 1D B7 6F FF FF FF FF 00",
+     "79 79 79 79 79 79 79 00 00 00 00 00"},
+    // The unit takes the initial value it is sent: from 0, a zero word leaves 0.
+    {"GetChecksumFromAnotherInitialValue", withChecksum,
+     "7F A1 5E 20 00 00 00 20 00 00 00 01 01 04 C1 1D B7 6F 00 00 00 00 00", "79 79 79 79 79 79 79 00 00 00 00 00"},
     {"GetChecksumOfNothingNacks", withChecksum, "7F A1 5E 08 00 00 00 08 00 00 00 00 00", "79 79 79 1F"},
-    {"GetChecksumLengthWithBadChecksumNacks", withChecksum, "7F A1 5E 08 00 00 00 08 00 00 00 04 05", "79 79 79 1F"},
+    {"GetChecksumSizeWithBadChecksumNacks", withChecksum, "7F A1 5E 08 00 00 00 08 00 00 00 01 00", "79 79 79 1F"},
+    {"GetChecksumPolynomialWithBadChecksumNacks", withChecksum,
+     "7F A1 5E 08 00 00 00 08 00 00 00 01 01 04 C1 1D B7 6E", "79 79 79 79 1F"},
     {"GetChecksumUnalignedAddressNacks", withChecksum, "7F A1 5E 08 00 00 02 0A", "79 79 1F"},
-    {"GetChecksumRunningPastTheFlashEndNacks", withChecksum, "7F A1 5E 08 07 FF FC 0C 00 00 00 08 08",
+    {"GetChecksumRunningPastTheFlashEndNacks", withChecksum, "7F A1 5E 08 07 FF FC 0C 00 00 00 02 02",
      "79 79 79 1F"},
     {"GetChecksumOfAProtectedChipNacks", protectedWithChecksum, "7F A1 5E", "79 1F"},
 };
