@@ -145,7 +145,12 @@ std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::s
 
 void CheckProgramWay::quietLine()
 {
-    while (FRun.dataLink().canRead(FRun.FTiming.replySilenceMs) && !FRun.FStop.isSet())
+    // Bounded: a chip that went on into an application may talk on the line for ever.
+    using namespace std::chrono;
+    const auto deadline =
+        steady_clock::now() + milliseconds(FRun.FTiming.programAnswerMs + FRun.lineMs(answerLength));
+    while (steady_clock::now() < deadline && FRun.dataLink().canRead(FRun.FTiming.replySilenceMs) &&
+           !FRun.FStop.isSet())
         FRun.dataLink().discardInput();
 }
 

@@ -52,12 +52,18 @@ void CommandRun::cmdUpload()
     if (!eraseForImage(erasedByte, keep))
         return;
     std::vector<WriteBlock> blocks = writeBlocks(*FImage, erasedByte);
-    if (keep)
+    // The verify covers the whole image, the blocks left unwritten as erased included: a
+    // chip acknowledges an erase it did not do (AN3155: a write-protected sector is no
+    // error), and only those bytes show it.
+    std::vector<WriteBlock> imaged = erasedByte ? writeBlocks(*FImage, std::nullopt) : blocks;
+    if (keep) {
         blocks = blocksWithin(blocks, *keep);
+        imaged = blocksWithin(imaged, *keep);
+    }
     // Every page held the image already: nothing to write.
     if (!blocks.empty() && !sendBlocks(blocks))
         return;
-    if (FVerify && !verify(blocks))
+    if (FVerify && !verify(imaged))
         return;
     if (FSerialNumber && !writeSerialNumber())
         return;

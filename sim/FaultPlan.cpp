@@ -39,7 +39,8 @@ std::optional<std::string> FaultPlan::add(std::string_view fault)
         FCorrupted.insert(static_cast<uint32_t>(*address));
         return std::nullopt;
     }
-    if (name != "silent-after" && name != "sync-ignore" && name != "nack-block" && name != "program-corrupt")
+    if (name != "silent-after" && name != "sync-ignore" && name != "nack-block" && name != "program-corrupt" &&
+        name != "erase-ignored")
         return "unknown fault '" + text + "'";
     const bool fromOne = name == "nack-block" || name == "program-corrupt";
     const auto count = parseNumber(argument, std::numeric_limits<unsigned>::max());
@@ -50,7 +51,9 @@ std::optional<std::string> FaultPlan::add(std::string_view fault)
         return std::nullopt;
     }
     const auto number = static_cast<unsigned>(*count);
-    if (name == "silent-after")
+    if (name == "erase-ignored")
+        FEraseIgnored.insert(number);
+    else if (name == "silent-after")
         FAnswerLimit = std::min(number, FAnswerLimit.value_or(number));
     else if (name == "sync-ignore")
         FSyncsToIgnore = number;

@@ -16,6 +16,8 @@
 //   nack-block:K      NACKs the data of the K-th WRITE MEMORY (from 1)
 //   corrupt:0xADDR    a write that covers ADDR stores that byte with its lowest
 //                     bit flipped and is still acknowledged (a weak flash cell)
+//   erase-ignored:N   page (or sector) N is acknowledged when erased and keeps what it
+//                     held, as AN3155 lets a write-protected sector do
 //   program-mute      nothing a program started in RAM sends reaches the host
 //   program-corrupt:N the Nth byte such a program sends (from 1) arrives with its
 //                     lowest bit flipped
@@ -32,6 +34,7 @@ public:
     // Asked for each 0x7F the unsynchronised bootloader gets; true to ignore it.
     bool ignoreSync();
     bool nackWriteData(unsigned writeNumber) const { return FNackedWrites.count(writeNumber) != 0; }
+    bool eraseIgnored(uint32_t page) const { return FEraseIgnored.count(page) != 0; }
     // Damages the bytes a WRITE MEMORY at address is about to store.
     void corruptWrite(uint32_t address, std::string& bytes) const;
     // Lets one answer out, or empties it once the target has gone quiet.
@@ -46,6 +49,7 @@ private:
     unsigned FSyncsToIgnore = 0;
     std::map<uint8_t, CommandFault> FCommands;
     std::set<unsigned> FNackedWrites;
+    std::set<uint32_t> FEraseIgnored;
     std::set<uint32_t> FCorrupted;
     bool FProgramMute = false;
     std::optional<uint64_t> FDamagedProgramByte;

@@ -362,6 +362,7 @@ Target options:
                        refreshes it; a program it starts must
   --fault F            repeatable: silent, silent-after:N, sync-ignore:N,
                        nack:0xCC, mute:0xCC, nack-block:K, corrupt:0xADDR,
+                       erase-ignored:N (page N acknowledged when erased, kept),
                        program-mute, program-corrupt:N, reset-to-application
 
 GO into RAM runs the code the client wrote there on an emulated Cortex-M of the

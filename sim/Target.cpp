@@ -551,7 +551,8 @@ Answer Target::erasePages(const std::vector<uint32_t>& pages)
     for (const uint32_t page : pages) {
         if (page >= count)
             continue;
-        FMemory.erasePage(page);
+        if (!FFaults.eraseIgnored(page))
+            FMemory.erasePage(page);
         ++FPagesErased;
         answer.work += FPageTimes[page];
     }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -46,7 +47,7 @@ protected:
         const auto line = sim->readLine();
         return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
     }
-    void upload(const std::string& pty, const std::string& image, bool changedOnly)
+    void upload(const std::string& pty, const std::string& image, bool changedOnly, bool readBack = false)
     {
         const std::string path = tempPath("crc_image.bin");
         std::ofstream(path, std::ios::binary) << image;
@@ -57,6 +58,7 @@ protected:
         run->setRawImageAddress(base);
         run->setVerify(true);
         run->setChangedOnly(changedOnly);
+        run->setVerifyByReadBack(readBack);
         ASSERT_TRUE(recorder.runToEnd(loop, *run));
     }
     // Ends the simulator: the pages it erased, and its flash in flash.
@@ -111,6 +113,33 @@ TEST_F(ChipCrcSim, ADamagedFlashByteIsCaughtByEitherWay)
         EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
         stopSim();
     }
+}
+
+// A chip may acknowledge an erase it did not do (AN3155: a write-protected sector is no
+// error). Where the image is blank there, nothing is written; the verify must still see
+// the old bytes, whichever way it takes, on a full upload and on a re-flash of what changed.
+TEST_F(ChipCrcSim, AnEraseTheChipDidNotDoIsCaught)
+{
+    std::string image = imageBytes(4 * sector);
+    std::fill_n(image.begin() + sector, sector, '\xFF');
+    std::string before = image;
+    std::fill_n(before.begin() + sector, sector, '\x5A');
+    for (const bool changedOnly : {false, true})
+        for (const auto& [name, way, readBack] : {std::tuple{"GET CHECKSUM", byGetChecksum, false},
+                                                  std::tuple{"check program", byCheckProgram, false},
+                                                  std::tuple{"read-back", byGetChecksum, true}}) {
+            SCOPED_TRACE(std::string(name) + (changedOnly ? ", changed only" : ", full upload"));
+            recorder = RunRecorder{};
+            std::vector<std::string> options = way;
+            options.insert(options.end(), {"--fault", "erase-ignored:1"});
+            const std::string pty = startSim(before, options);
+            ASSERT_FALSE(pty.empty());
+            upload(pty, image, changedOnly, readBack);
+            EXPECT_TRUE(saw(std::string("VerifyEnd timeout 0x08004000") + (readBack ? "" : " crc")))
+                << ::testing::PrintToString(recorder.events);
+            EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+            stopSim();
+        }
 }
 
 struct ChangedCase {
