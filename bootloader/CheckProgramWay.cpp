@@ -72,8 +72,11 @@ bool CheckProgramWay::start()
         if (!FRun.writeMemory(load->address + static_cast<uint32_t>(at), block))
             return fail("the check program could not be written into the chip's RAM (" + FRun.FLastErrorDesc + ")");
     }
-    FGoSent = true;
-    if (!FRun.startAt(load->address))
+    const bool started = FRun.startAt(load->address);
+    // A GO (or its address) the bootloader refused started nothing: it still listens and
+    // must get no program frames. An answer that did not come may hide a start.
+    FGoSent = started || !FRun.FRefused;
+    if (!started)
         return fail("the check program could not be started (" + FRun.FLastErrorDesc + ")");
     FState = State::Running;
     FRun.delay(FRun.FTiming.programStartMs);

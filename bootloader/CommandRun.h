@@ -306,6 +306,9 @@ private:
     bool FLinkDropped = false; // a receive of the try failed for another reason than a time-out
     bool FSerialNumberKept = false; // the board holds its serial number: it is never tried again
     std::string FUniqueId; // as boardIdentified gave it
+    // Why a unique id the device table locates could not be read (or trusted); empty when
+    // it was read, or when there is none to read.
+    std::string FUniqueIdUnread;
     std::atomic<bool> FVerifyByReadBack{false};
     bool FChangedOnly = false;
     std::optional<uint32_t> FReadAddress;

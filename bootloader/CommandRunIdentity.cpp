@@ -12,6 +12,7 @@ void CommandRun::identifyBoard()
     const Chip* chip = identifyChip();
     if (chip)
         board.chipName = chip->info->name;
+    FUniqueIdUnread.clear();
     if (FReadUniqueId)
         board.uniqueId = readUniqueId(chip, board.uniqueIdMissing);
     FUniqueId = board.uniqueId;
@@ -42,6 +43,7 @@ std::string CommandRun::readUniqueId(const Chip* chip, std::string& missing)
         if (!readMemory(at[first], 4 * count, bytes, false)) {
             missing = "READ MEMORY at " + BootFrames::hex8(at[first]) + " failed: " +
                       (FLastErrorDesc.empty() ? "no reason given" : FLastErrorDesc);
+            FUniqueIdUnread = missing;
             FLastErrorDesc = failureBefore;
             return {};
         }
@@ -52,6 +54,7 @@ std::string CommandRun::readUniqueId(const Chip* chip, std::string& missing)
     // On a link that repeated replies, the bytes may be an earlier reply's.
     if (FRepliesDropped != 0) {
         missing = "replies came twice on the way: the bytes read cannot be trusted";
+        FUniqueIdUnread = missing;
         return {};
     }
     // The 96-bit number, its highest byte first: each word is little-endian in memory.

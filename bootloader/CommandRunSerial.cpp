@@ -45,7 +45,7 @@ std::pair<uint32_t, uint32_t> CommandRun::serialNumberSpan() const
 // image's own erase takes its pages.
 bool CommandRun::serialNumberMayBeWritten()
 {
-    if (auto refusal = FSerialNumber->numbers->refusalFor(FUniqueId))
+    if (auto refusal = FSerialNumber->numbers->refusalFor(FUniqueId, FUniqueIdUnread))
         return failSerialNumber(*refusal);
     const Chip* chip = identifyChip();
     const auto [start, length] = serialNumberSpan();
@@ -111,9 +111,13 @@ bool CommandRun::writeSerialNumber()
     if (back != block || readBack != number)
         return failed("serial number " + std::to_string(number) + " reads back otherwise at " +
                       BootFrames::hex8(plan.address));
-    if (auto notKept = lease->keep())
-        return failed("serial number " + std::to_string(number) +
-                      " is on the board, but the counter could not move past it: " + *notKept);
+    if (auto notKept = lease->keep()) {
+        // The board holds the number whatever the counter says: it is reported (and
+        // recorded) as the board's, and the run fails.
+        tell(&RunObserver::serialNumberWritten, number, plan.address, false);
+        return failSerialNumber("serial number " + std::to_string(number) +
+                                " is on the board, but the counter could not move past it: " + *notKept);
+    }
     FSerialNumberKept = true;
     FFailed = false;
     tell(&RunObserver::serialNumberWritten, *readBack, plan.address, false);

@@ -120,6 +120,10 @@ bool CommandRun::eraseChangedPages(const Chip& chip, TBootCmd code, std::optiona
 {
     std::string refusal;
     const std::vector<uint32_t> touched = pagesTouchedBy(chip, *FImage, refusal);
+    // An image whose pages the erase command cannot name is refused before the chip is
+    // asked anything, as a full upload of it is.
+    if (refusal.empty())
+        refusal = planPagesErase(chip, touched, code).refusal;
     if (!refusal.empty()) {
         refuseFile(refusal);
         return false;

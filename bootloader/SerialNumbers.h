@@ -23,8 +23,9 @@ public:
 
     virtual ~SerialNumbers() = default;
     // Why the board with this unique id (empty: not known) is given no number: it has
-    // one already. Nothing when it may be given one.
-    virtual std::optional<std::string> refusalFor(const std::string& uniqueId) = 0;
+    // one already, or (unread: why its id, which the chip has, could not be read) it may
+    // have one. Nothing when it may be given one.
+    virtual std::optional<std::string> refusalFor(const std::string& uniqueId, const std::string& unread) = 0;
     // The next number, held until its lease is kept or ends; nothing, with error, when
     // the counter cannot be read.
     virtual std::unique_ptr<Lease> take(std::string& error) = 0;

@@ -12,18 +12,29 @@ constexpr size_t largestCounterFile = 64;
 
 class SerialCounter::FileLease : public SerialNumbers::Lease {
 public:
-    FileLease(std::unique_lock<std::mutex> taking, std::unique_ptr<LockedFile> file, uint64_t number)
-        : FTaking(std::move(taking)), FFile(std::move(file)), FNumber(number)
+    FileLease(std::unique_lock<std::mutex> taking, std::unique_ptr<LockedFile> file, uint64_t number,
+              std::optional<std::string>& stuck, const std::string& path)
+        : FTaking(std::move(taking)), FFile(std::move(file)), FNumber(number), FStuck(stuck), FPath(path)
     {
     }
     uint64_t number() const override { return FNumber; }
-    std::optional<std::string> keep() override { return FFile->rewrite(std::to_string(FNumber + 1) + "\n"); }
+    std::optional<std::string> keep() override
+    {
+        auto error = FFile->rewrite(std::to_string(FNumber + 1) + "\n");
+        if (error)
+            FStuck = "serial number " + std::to_string(FNumber) + " went onto a board, but the counter " + FPath +
+                     " could not move past it (" + *error + "): no more numbers until it holds " +
+                     std::to_string(FNumber + 1) + " and the station starts again";
+        return error;
+    }
 
 private:
     // Released in the reverse order: the file's lock, then the process's.
     std::unique_lock<std::mutex> FTaking;
     std::unique_ptr<LockedFile> FFile;
     uint64_t FNumber;
+    std::optional<std::string>& FStuck;
+    const std::string& FPath;
 };
 
 SerialCounter::SerialCounter(std::string path, std::shared_ptr<const RecordFile> records, bool reserialise)
@@ -59,9 +70,15 @@ std::optional<uint64_t> SerialCounter::peek(std::string& error) const
     return number;
 }
 
-std::optional<std::string> SerialCounter::refusalFor(const std::string& uniqueId)
+std::optional<std::string> SerialCounter::refusalFor(const std::string& uniqueId, const std::string& unread)
 {
-    if (FReserialise || uniqueId.empty() || !FRecords)
+    if (FReserialise || !FRecords)
+        return std::nullopt;
+    // A board whose id could not be read may be one the record file numbered already.
+    if (uniqueId.empty() && !unread.empty())
+        return "the board's unique id could not be read (" + unread +
+               "), so whether it has a serial number already cannot be told: --reserialise numbers it anyway";
+    if (uniqueId.empty())
         return std::nullopt;
     const auto given = FRecords->serialNumberOf(uniqueId);
     if (!given)
@@ -73,6 +90,10 @@ std::optional<std::string> SerialCounter::refusalFor(const std::string& uniqueId
 std::unique_ptr<SerialNumbers::Lease> SerialCounter::take(std::string& error)
 {
     std::unique_lock<std::mutex> taking(FTaking);
+    if (FStuck) {
+        error = *FStuck;
+        return nullptr;
+    }
     auto file = LockedFile::open(FPath, lockWaitMs, error);
     if (!file)
         return nullptr;
@@ -84,5 +105,5 @@ std::unique_ptr<SerialNumbers::Lease> SerialCounter::take(std::string& error)
         error = "the serial number counter " + FPath + " holds no number";
         return nullptr;
     }
-    return std::make_unique<FileLease>(std::move(taking), std::move(file), *number);
+    return std::make_unique<FileLease>(std::move(taking), std::move(file), *number, FStuck, FPath);
 }

@@ -20,7 +20,7 @@ public:
     // with error, when the file holds none.
     std::optional<uint64_t> peek(std::string& error) const;
 
-    std::optional<std::string> refusalFor(const std::string& uniqueId) override;
+    std::optional<std::string> refusalFor(const std::string& uniqueId, const std::string& unread) override;
     std::unique_ptr<Lease> take(std::string& error) override;
 
     // The number a counter file's text holds; nothing when it holds none.
@@ -37,4 +37,7 @@ private:
     bool FReserialise;
     // The file's lock keeps processes apart, not the runs of one process.
     std::mutex FTaking;
+    // Set (under FTaking) once a number went onto a board while the counter could not
+    // move past it: a number taken after that could be that board's.
+    std::optional<std::string> FStuck;
 };

@@ -240,6 +240,21 @@ TEST_F(CheckProgramScripted, AChipThatDoesNotComeBackFailsTheRunSayingToResetThe
     EXPECT_EQ(count("\x7F"), 1 + 3) << "the first synchronisation, then the three attempts after the reset";
 }
 
+// A refused GO started nothing: the bootloader, still listening, gets no program frame
+// (which it would take for commands).
+TEST_F(CheckProgramScripted, AGoTheBootloaderRefusesIsFollowedByNoProgramFrame)
+{
+    auto far = std::make_shared<FarEnd>();
+    far->bootloader.goRefused = true;
+    const WayOutcome outcome = askInsideRun(far, 4096);
+    EXPECT_FALSE(outcome.crc.has_value());
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_NE(recorder.result.text.find("the check program could not be started"), std::string::npos)
+        << recorder.result.text;
+    for (const std::string& frame : wire->sent)
+        EXPECT_NE(static_cast<unsigned char>(frame[0]), 0xA5) << "a program frame went to the bootloader";
+}
+
 TEST_F(CheckProgramScripted, AResetWhoseAnswerIsLostStillFindsTheChipBack)
 {
     auto far = std::make_shared<FarEnd>();

@@ -158,6 +158,23 @@ TEST_F(ChipCrcScripted, ARefusedCommandFailsTheVerify)
     EXPECT_EQ(verifyEvents(), (std::vector<std::string>{"VerifyEnd timeout 0x08000000 crc"}));
 }
 
+// An image whose pages the erase command cannot name (0x43 names pages up to 255; this
+// STM32L47x has 512) is refused before the chip is asked for any CRC, as a full upload
+// of it is, with nothing erased or written.
+TEST_F(ChipCrcScripted, AnImageTheEraseCannotTakeIsRefusedBeforeAnyCrc)
+{
+    FakeTarget target = checksumTarget([](uint32_t crc) { return crcAnswer(crc); });
+    target.getAnswer = std::string("\x79\x0C\x31\x00\x01\x02\x11\x21\x31\x43\x63\x73\x82\x92\xA1\x79", 16);
+    target.idAnswer = std::string("\x79\x01\x04\x15\x79", 5);
+    auto run = makeUpload(std::string(300 * 2048 + 16, '\x11'), target);
+    run->setChangedOnly(true);
+    runToEnd(*run);
+    EXPECT_NE(recorder.reason.find("cannot be named by the erase command 0x43"), std::string::npos) << recorder.reason;
+    EXPECT_EQ(count("\xA1\x5E"), 0);
+    EXPECT_EQ(count("\x43\xBC"), 0);
+    EXPECT_TRUE(writes->empty());
+}
+
 // Through a bridge module: an answer in pieces is collected whole; one that comes twice
 // may stand in for another range's, so the run cannot trust it.
 TEST_F(ChipCrcScripted, DatagramsInPiecesPassAndRepeatsAreNotTrusted)

@@ -28,6 +28,7 @@ struct FakeTarget {
     std::string versionAnswer = std::string("\x79\x31\x00\x00\x79", 5);
     std::vector<std::string> eraseListAnswers{ACK}; // replies queued after the erase list
     bool goAnswers = true;
+    bool goRefused = false;       // GO gets a NACK
     bool goAddressAnswers = true;
     int nackBlock = 0;            // data block (from 1) answered with NACK
     // What a command frame not handled below gets (the protection commands), and the
@@ -148,6 +149,8 @@ struct FakeTarget {
         } else if (frame == "\xA1\x5E" && checksum) {
             w.replies.push_back(ACK);
             expect = Expect::ChecksumAddress;
+        } else if (frame == "\x21\xDE" && goRefused) {
+            w.replies.push_back(NACK);
         } else if (frame == "\x21\xDE") {
             if (goAnswers) {
                 w.replies.push_back(ACK);

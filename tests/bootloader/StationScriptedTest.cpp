@@ -64,6 +64,7 @@ struct FakeNumbers : SerialNumbers {
     int taken = 0;
     std::vector<uint64_t> kept;
     std::optional<std::string> refusal;
+    std::optional<std::string> keepError; // the counter cannot move: keep fails so
 
     class FakeLease : public Lease {
     public:
@@ -71,6 +72,8 @@ struct FakeNumbers : SerialNumbers {
         uint64_t number() const override { return FNumber; }
         std::optional<std::string> keep() override
         {
+            if (FNumbers.keepError)
+                return FNumbers.keepError;
             FNumbers.kept.push_back(FNumber);
             FNumbers.next = FNumber + 1;
             return std::nullopt;
@@ -81,7 +84,12 @@ struct FakeNumbers : SerialNumbers {
         uint64_t FNumber;
     };
 
-    std::optional<std::string> refusalFor(const std::string&) override { return refusal; }
+    std::string unreadSeen; // the reason the run gave for an id it could not read
+    std::optional<std::string> refusalFor(const std::string&, const std::string& unread) override
+    {
+        unreadSeen = unread;
+        return refusal;
+    }
     std::unique_ptr<Lease> take(std::string&) override
     {
         ++taken;
@@ -291,6 +299,31 @@ TEST_F(StationScripted, ANumberThatReadsBackOtherwiseIsGivenBack)
     EXPECT_EQ(numbers->taken, 1);
     EXPECT_TRUE(numbers->kept.empty());
     EXPECT_EQ(events->serialNumbers, std::vector<std::string>{"1000 0x0807F000 failed"});
+}
+
+// The chip's id words are refused here: the counter hears why the id is unknown, so that
+// a station keeping records can refuse a board it may have numbered already.
+TEST_F(StationScripted, AnIdThatCouldNotBeReadIsToldToTheCounter)
+{
+    auto run = makeUpload();
+    planSerialNumber(*run, 0x0807F000);
+    runToEnd(*run);
+    EXPECT_NE(numbers->unreadSeen.find("READ MEMORY at 0x1FFF7A10 failed"), std::string::npos) << numbers->unreadSeen;
+}
+
+// The board holds its number even though the counter could not move past it: the number
+// is reported as the board's (so that the record keeps it), and the run fails.
+TEST_F(StationScripted, ANumberOnTheBoardThatTheCounterCouldNotKeepIsStillReported)
+{
+    numbers->keepError = "disk full";
+    auto run = makeUpload();
+    planSerialNumber(*run, 0x0807F000);
+    runToEnd(*run);
+    EXPECT_EQ(recorder.result.kind, RunResult::Kind::TargetFailed);
+    EXPECT_NE(recorder.result.text.find("is on the board, but the counter could not move past it: disk full"),
+              std::string::npos)
+        << recorder.result.text;
+    EXPECT_EQ(events->serialNumbers, std::vector<std::string>{"1000 0x0807F000 ok"});
 }
 
 struct RetryCase {

@@ -87,13 +87,19 @@ TEST(SerialCounter, ABoardTheRecordsNumberedBeforeIsRefusedUnlessReserialised)
     const auto file = RecordFile::open(records, error);
     ASSERT_TRUE(file) << error;
     SerialCounter strict(counterFile("100\n"), file, false);
-    const auto refusal = strict.refusalFor("AA");
+    const auto refusal = strict.refusalFor("AA", "");
     ASSERT_TRUE(refusal);
     EXPECT_NE(refusal->find("has serial number 9 already"), std::string::npos) << *refusal;
-    EXPECT_EQ(strict.refusalFor("BB"), std::nullopt) << "a board that got no number";
-    EXPECT_EQ(strict.refusalFor(""), std::nullopt) << "an id not known: nothing to compare";
+    EXPECT_EQ(strict.refusalFor("BB", ""), std::nullopt) << "a board that got no number";
+    EXPECT_EQ(strict.refusalFor("", ""), std::nullopt) << "a chip with no id to read: nothing to compare";
+    // An id the chip has that could not be read: the board may be one numbered before.
+    const auto unread = strict.refusalFor("", "READ MEMORY at 0x1FFF7A10 failed: no answer");
+    ASSERT_TRUE(unread);
+    EXPECT_NE(unread->find("could not be read (READ MEMORY at 0x1FFF7A10 failed: no answer)"), std::string::npos)
+        << *unread;
     SerialCounter reserialising(counterFile("100\n"), file, true);
-    EXPECT_EQ(reserialising.refusalFor("AA"), std::nullopt);
+    EXPECT_EQ(reserialising.refusalFor("AA", ""), std::nullopt);
+    EXPECT_EQ(reserialising.refusalFor("", "no answer"), std::nullopt);
 }
 
 // The runs of a batch take numbers from their own threads at once: POSIX record locks
