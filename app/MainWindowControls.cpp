@@ -10,6 +10,7 @@
 #include "ReflectionLabel.h"
 #include "StatusBarPanels.h"
 #include "VersionText.h"
+#include "WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,15 +25,6 @@
 #include <QTimer>
 
 namespace {
-
-template <class W>
-W* place(W* widget, const char* name, const QRect& geometry)
-{
-    if (name)
-        widget->setObjectName(name);
-    widget->setGeometry(geometry);
-    return widget;
-}
 
 Picture* picture(QWidget* parent, const char* name, const char* svg, const QRect& geometry, bool visible = true)
 {

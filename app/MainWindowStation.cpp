@@ -38,6 +38,22 @@ QString chooseFile(QWidget* parent, const char* name, const QString& title, QFil
 
 QString shownPath(const std::string& path) { return path.empty() ? NotSet : QString::fromStdString(path); }
 
+// A file's row in a group: the button that chooses it, the one that clears it, and the
+// path chosen.
+struct FileChoice {
+    QPushButton* choose;
+    QPushButton* none;
+    QLabel* path;
+};
+
+FileChoice placeFileChoice(QGroupBox* group, const char* chooseText, const char* chooseName, const char* noneName,
+                           const char* pathName)
+{
+    return {place(new QPushButton(chooseText, group), chooseName, {10, 22, 116, 26}),
+            place(new QPushButton("none", group), noneName, {10, 50, 116, 24}),
+            place(new QLabel(NotSet, group), pathName, {136, 22, 454, 26})};
+}
+
 } // namespace
 
 void MainWindow::createStationPage()
@@ -47,27 +63,18 @@ void MainWindow::createStationPage()
     FMainPages->addTab(FStationPage, StationCaption);
     auto* record = new QGroupBox(" Record of every upload (JSON Lines) ", FStationPage);
     record->setGeometry(6, 6, 600, 82);
-    FRecordToButton = new QPushButton("Record to...", record);
-    FRecordToButton->setObjectName("btnRecordTo");
-    FRecordToButton->setGeometry(10, 22, 116, 26);
-    FNoRecordButton = new QPushButton("none", record);
-    FNoRecordButton->setObjectName("btnNoRecord");
-    FNoRecordButton->setGeometry(10, 50, 116, 24);
-    FRecordPathLabel = new QLabel(NotSet, record);
-    FRecordPathLabel->setObjectName("lbRecordFile");
-    FRecordPathLabel->setGeometry(136, 22, 454, 26);
+    const FileChoice recordFile = placeFileChoice(record, "Record to...", "btnRecordTo", "btnNoRecord", "lbRecordFile");
+    FRecordToButton = recordFile.choose;
+    FNoRecordButton = recordFile.none;
+    FRecordPathLabel = recordFile.path;
 
     auto* serial = new QGroupBox(" Serial numbers, written after the verify ", FStationPage);
     serial->setGeometry(6, 96, 600, 112);
-    FSerialCounterButton = new QPushButton("Counter...", serial);
-    FSerialCounterButton->setObjectName("btnSerialCounter");
-    FSerialCounterButton->setGeometry(10, 22, 116, 26);
-    FNoSerialCounterButton = new QPushButton("none", serial);
-    FNoSerialCounterButton->setObjectName("btnNoSerialCounter");
-    FNoSerialCounterButton->setGeometry(10, 50, 116, 24);
-    FSerialCounterLabel = new QLabel(NotSet, serial);
-    FSerialCounterLabel->setObjectName("lbSerialCounter");
-    FSerialCounterLabel->setGeometry(136, 22, 454, 26);
+    const FileChoice counter =
+        placeFileChoice(serial, "Counter...", "btnSerialCounter", "btnNoSerialCounter", "lbSerialCounter");
+    FSerialCounterButton = counter.choose;
+    FNoSerialCounterButton = counter.none;
+    FSerialCounterLabel = counter.path;
     auto* at = new QLabel("at", serial);
     at->setGeometry(136, 80, 20, 22);
     FSerialAddressBox = new QLineEdit(serial);

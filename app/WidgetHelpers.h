@@ -1,9 +1,20 @@
 #pragma once
 #include <QMessageBox>
+#include <QRect>
 #include <QString>
 
 class QCheckBox;
 class QWidget;
+
+// Names a new widget (unless name is null) and puts it at geometry in its parent.
+template <class W>
+W* place(W* widget, const char* name, const QRect& geometry)
+{
+    if (name)
+        widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    return widget;
+}
 
 // Sets the box without running its click handler (which answers only the user's clicks).
 void setCheckedSilently(QCheckBox* box, bool value);

@@ -426,10 +426,13 @@ Answer Target::readMemory()
 // four bytes. This chip's unit takes the polynomial and initial value it is sent.
 Answer Target::checksumSize()
 {
-    FChecksumWords = wordAt(FFrame, 0, 4);
-    if (xorOf(FFrame, 0, 4) != byteAt(FFrame, 4) || FChecksumWords == 0 || FChecksumWords >= 1u << 30 ||
-        !FMemory.read(FAddress, FChecksumWords * 4))
+    const uint32_t words = wordAt(FFrame, 0, 4);
+    if (xorOf(FFrame, 0, 4) != byteAt(FFrame, 4) || words == 0 || words >= 1u << 30)
         return NackAnswer;
+    const auto range = FMemory.read(FAddress, words * 4);
+    if (!range)
+        return NackAnswer;
+    FChecksumRange = *range;
     FPhase = Phase::ChecksumPolynomial;
     return AckAnswer;
 }
@@ -448,15 +451,13 @@ Answer Target::checksum()
     const uint32_t initial = wordAt(FFrame, 0, 4);
     if (xorOf(FFrame, 0, 4) != byteAt(FFrame, 4))
         return NackAnswer;
-    const uint32_t length = FChecksumWords * 4;
-    const auto bytes = FMemory.read(FAddress, length);
-    const uint32_t crc = crcUnitResult(*bytes, FChecksumPolynomial, initial);
+    const uint32_t crc = crcUnitResult(FChecksumRange, FChecksumPolynomial, initial);
     Answer answer;
     answer.early = std::string(1, char(Ack));
     answer.bytes = {char(Ack), char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
     answer.bytes += char(xorOf(answer.bytes, 1, 5));
     // Some 16 clock cycles a word at the bootloader's 16 MHz.
-    answer.work = std::chrono::microseconds(length / 4);
+    answer.work = std::chrono::microseconds(FChecksumRange.size() / 4);
     return answer;
 }
 

@@ -98,7 +98,7 @@ private:
     Phase FPhase = Phase::Unsynced;
     uint8_t FCode = 0;
     uint32_t FAddress = 0;
-    uint32_t FChecksumWords = 0;      // GET CHECKSUM's size and the CRC unit's setting, as sent
+    std::string FChecksumRange; // GET CHECKSUM's memory and the CRC unit's polynomial, as sent
     uint32_t FChecksumPolynomial = 0;
     std::string FFrame;
     unsigned FWrites = 0;

@@ -13,8 +13,8 @@ constexpr size_t largestCounterFile = 64;
 class SerialCounter::FileLease : public SerialNumbers::Lease {
 public:
     FileLease(std::unique_lock<std::mutex> taking, std::unique_ptr<LockedFile> file, uint64_t number,
-              std::optional<std::string>& stuck, const std::string& path)
-        : FTaking(std::move(taking)), FFile(std::move(file)), FNumber(number), FStuck(stuck), FPath(path)
+              SerialCounter& counter)
+        : FTaking(std::move(taking)), FFile(std::move(file)), FNumber(number), FCounter(counter)
     {
     }
     uint64_t number() const override { return FNumber; }
@@ -22,9 +22,10 @@ public:
     {
         auto error = FFile->rewrite(std::to_string(FNumber + 1) + "\n");
         if (error)
-            FStuck = "serial number " + std::to_string(FNumber) + " went onto a board, but the counter " + FPath +
-                     " could not move past it (" + *error + "): no more numbers until it holds " +
-                     std::to_string(FNumber + 1) + " and the station starts again";
+            FCounter.FStuck = "serial number " + std::to_string(FNumber) + " went onto a board, but the counter " +
+                              FCounter.FPath + " could not move past it (" + *error +
+                              "): no more numbers until it holds " + std::to_string(FNumber + 1) +
+                              " and the station starts again";
         return error;
     }
 
@@ -33,8 +34,7 @@ private:
     std::unique_lock<std::mutex> FTaking;
     std::unique_ptr<LockedFile> FFile;
     uint64_t FNumber;
-    std::optional<std::string>& FStuck;
-    const std::string& FPath;
+    SerialCounter& FCounter; // outlives its leases; FStuck is written under FTaking, held here
 };
 
 SerialCounter::SerialCounter(std::string path, std::shared_ptr<const RecordFile> records, bool reserialise)
@@ -105,5 +105,5 @@ std::unique_ptr<SerialNumbers::Lease> SerialCounter::take(std::string& error)
         error = "the serial number counter " + FPath + " holds no number";
         return nullptr;
     }
-    return std::make_unique<FileLease>(std::move(taking), std::move(file), *number, FStuck, FPath);
+    return std::make_unique<FileLease>(std::move(taking), std::move(file), *number, *this);
 }

@@ -164,7 +164,7 @@ TEST_F(ChipCrcScripted, ARefusedCommandFailsTheVerify)
 TEST_F(ChipCrcScripted, AnImageTheEraseCannotTakeIsRefusedBeforeAnyCrc)
 {
     FakeTarget target = checksumTarget([](uint32_t crc) { return crcAnswer(crc); });
-    target.getAnswer = std::string("\x79\x0C\x31\x00\x01\x02\x11\x21\x31\x43\x63\x73\x82\x92\xA1\x79", 16);
+    target.getAnswer[target.getAnswer.find('\x44')] = '\x43';
     target.idAnswer = std::string("\x79\x01\x04\x15\x79", 5);
     auto run = makeUpload(std::string(300 * 2048 + 16, '\x11'), target);
     run->setChangedOnly(true);
