@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -63,14 +64,23 @@ std::vector<std::string> f4Style(const std::string& b)
                 onOff(user & 0x80, "no", "yes")};
 }
 
-// L4, G0, G4, WB: the 32-bit FLASH_OPTR first.
-std::vector<std::string> optrStyle(const std::string& b)
+// L4, G4, WB, WL, G0, C0: the 32-bit FLASH_OPTR first. L4 and G4 keep BOR_LEV in bits 10:8
+// (RM0351, RM0440); WB and WL in bits 11:9, above ESE (RM0434, RM0453); G0 and C0 have BOR_EN
+// at bit 8, BORR_LEV in bits 10:9 and the reset bits one higher (RM0444, RM0490). The rows tell
+// them apart: G0 and C0 are the M0+ parts; WB and WL keep a 128-byte area or one at 0x1FFF8000.
+std::vector<std::string> optrStyle(const Devices::DeviceInfo& chip, const std::string& b)
 {
     const uint32_t optr = little32(b, 0);
-    return {readoutLevel(static_cast<uint8_t>(optr)), "brown-out reset: level " + std::to_string((optr >> 8) & 7),
+    const bool g0Layout = chip.programSite.core == Devices::Core::M0;
+    const bool wbLayout = !g0Layout && (chip.optionBytes.start == 0x1FFF8000 || chip.optionBytes.size() > 16);
+    std::string bor = "brown-out reset: level " + std::to_string((optr >> (wbLayout ? 9 : 8)) & 7);
+    if (g0Layout)
+        bor = optr & (1u << 8) ? "brown-out reset: level " + std::to_string((optr >> 9) & 3) : "brown-out reset: off";
+    const unsigned stop = g0Layout ? 13 : 12;
+    return {readoutLevel(static_cast<uint8_t>(optr)), bor,
             std::string("independent watchdog: ") + onOff(optr & (1u << 16), "software", "hardware (always on)"),
-            std::string("reset on stop: ") + onOff(optr & (1u << 12), "no", "yes") + ", on standby: " +
-                onOff(optr & (1u << 13), "no", "yes"),
+            std::string("reset on stop: ") + onOff(optr & (1u << stop), "no", "yes") + ", on standby: " +
+                onOff(optr & (1u << (stop + 1)), "no", "yes"),
             "write protection: in the WRP area registers, not decoded here"};
 }
 
@@ -85,6 +95,26 @@ std::vector<std::string> l0l1Style(const std::string& b)
                 onOff(user & 0x40, "no", "yes")};
 }
 
+// L0, L1: each 32-bit word holds its option in the low half-word and the complement in the
+// high one (RM0377, RM0367, RM0038). Only the words every part of both families has, and the
+// decoding reads, are checked. An erased word reads 0, as their erased flash does.
+std::vector<std::string> inconsistentL0L1(const std::string& bytes)
+{
+    static const char* const names[] = {"RDP", "USER", "WRPROT[15:0]", "WRPROT[31:16]"};
+    std::vector<std::string> mismatched;
+    for (size_t i = 0; i < std::size(names) && 4 * i + 4 <= bytes.size(); ++i) {
+        const uint32_t word = little32(bytes, 4 * i);
+        const uint16_t value = static_cast<uint16_t>(word);
+        const uint16_t complement = static_cast<uint16_t>(word >> 16);
+        if (complement == static_cast<uint16_t>(~value) || word == 0)
+            continue;
+        char text[48];
+        std::snprintf(text, sizeof text, "%s 0x%04X, complement 0x%04X", names[i], value, complement);
+        mismatched.push_back(text);
+    }
+    return mismatched;
+}
+
 } // namespace
 
 std::vector<std::string> describeOptionBytes(const Devices::DeviceInfo& chip, const std::string& bytes)
@@ -95,7 +125,7 @@ std::vector<std::string> describeOptionBytes(const Devices::DeviceInfo& chip, co
     if ((start == 0x1FFFC000 || start == 0x1FFF0000) && bytes.size() >= 16)
         return f4Style(bytes);
     if ((start == 0x1FFF7800 || start == 0x1FFF8000) && bytes.size() >= 4)
-        return optrStyle(bytes);
+        return optrStyle(chip, bytes);
     if (start == 0x1FF80000 && bytes.size() >= 16)
         return l0l1Style(bytes);
     return {"this family's option bytes are shown raw only"};
@@ -103,6 +133,10 @@ std::vector<std::string> describeOptionBytes(const Devices::DeviceInfo& chip, co
 
 std::vector<std::string> inconsistentOptionBytes(const Devices::DeviceInfo& chip, const std::string& bytes)
 {
+    if (chip.optionBytes.start == 0x1FF80000)
+        return inconsistentL0L1(bytes);
+    // F2 and F4 keep no complement where READ MEMORY sees it (RM0033, RM0090): their upper
+    // half-words are reserved.
     std::vector<std::string> mismatched;
     if (chip.optionBytes.start != 0x1FFFF800 || bytes.size() < 16)
         return mismatched;

@@ -12,7 +12,8 @@ std::vector<std::string> describeOptionBytes(const Devices::DeviceInfo& chip, co
 
 // The option bytes whose stored complement does not match them, one text each
 // ("RDP 0xA5, complement 0x00"); empty when every pair matches. Only the families that
-// store a complement beside each option byte (F0, F1, F3) are checked: their chips take
-// such a byte as 0xFF, so it says nothing the decoding could trust. A pair left erased
-// (0xFF, 0xFF) matches, as the chips take it.
+// store a complement beside each option byte are checked: F0, F1, F3, whose chips take such
+// a byte as 0xFF, and L0, L1 (a half-word and its complement in each word), whose chips flag
+// it; either way it says nothing the decoding could trust. A pair left erased (0xFF, 0xFF on
+// F0/F1/F3, a word of 0 on L0/L1) matches.
 std::vector<std::string> inconsistentOptionBytes(const Devices::DeviceInfo& chip, const std::string& bytes);

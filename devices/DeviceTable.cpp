@@ -74,6 +74,13 @@ constexpr AddressRange h7SystemMemory{0x1FF00000, 0x1FF20000};
 constexpr AddressRange h7OptionBytes{0x5200201C, 0x52002044}; // option registers of the flash interface
 constexpr AddressRange l5u5SystemMemory{0x0BF90000, 0x0BFA0000};
 constexpr AddressRange l5u5OptionBytes{0x40022040, 0x40022080}; // option registers of the flash interface
+constexpr AddressRange c0OptionBytes{0x1FFF7800, 0x1FFF7880};  // RM0490 Rev 5: 128 bytes of the 2 KB page
+constexpr AddressRange u0OptionBytes{0x40022020, 0x400220A8};  // RM0503: FLASH_OPTR to FLASH_OEMKEYSR
+// H5: FLASH_OPTSR_CUR up to the bank 1 registers. The option registers run on to 0x200, more
+// than one READ MEMORY (256 bytes) takes.
+constexpr AddressRange h5OptionBytes{0x40022050, 0x40022100};
+constexpr AddressRange h7rsOptionBytes{0x52002200, 0x52002270}; // RM0477: FLASH_NVSR to FLASH_OBW2SRP
+constexpr AddressRange wbaSystemMemory{0x0BF88000, 0x0BF90000};
 
 constexpr uint32_t f0f3FlashSize = 0x1FFFF7CC;
 constexpr uint32_t f1FlashSize = 0x1FFFF7E0;
@@ -83,6 +90,8 @@ constexpr uint32_t l0FlashSize = 0x1FF8007C;
 constexpr uint32_t l1SmallFlashSize = 0x1FF8004C; // categories 1 and 2
 constexpr uint32_t l1LargeFlashSize = 0x1FF800CC; // categories 3 to 6
 constexpr uint32_t h7FlashSize = 0x1FF1E880;
+constexpr uint32_t c0FlashSize = 0x1FFF75A0;
+constexpr uint32_t h5h7rsFlashSize = 0x08FFF80C;
 
 // The 96-bit unique device id, as each family's reference manual places it.
 constexpr std::array<uint32_t, 3> idInARow(uint32_t base) { return {base, base + 4, base + 8}; }
@@ -101,6 +110,9 @@ constexpr auto l1SmallUniqueId = idWithGap(0x1FF80050); // RM0038, categories 1 
 constexpr auto l1LargeUniqueId = idWithGap(0x1FF800D0); // RM0038, categories 3 to 6
 constexpr auto l5UniqueId = idInARow(0x0BFA0590);      // RM0438
 constexpr auto u5UniqueId = idInARow(0x0BFA0700);      // RM0456
+constexpr auto c0UniqueId = idInARow(0x1FFF7550);      // RM0490 Rev 5
+constexpr auto h5h7rsUniqueId = idInARow(0x08FFF800);  // RM0481, RM0492, RM0477
+constexpr auto wbaUniqueId = idInARow(0x0BF90700);     // RM0493
 
 // Where a program the host loads runs (the check program): above the RAM the ROM
 // bootloader uses, which AN2606 gives per family (the ends below are rounded up from
@@ -133,8 +145,35 @@ constexpr ProgramSite l1Site = srSite(0x20001000, Core::M3, usart1LowAnd2);
 constexpr ProgramSite l4Site = isrSite(0x20004000, Core::M4, usart1Low2And3);
 // H7: the RAM of the table is its AXI SRAM; the key register is IWDG1's.
 constexpr ProgramSite h7Site{0x24008000, Core::M7, UsartLayout::InterruptStatus, usart1High2And3, 0x58004800};
+// Rows whose bootloader's own RAM use was not taken from AN2606 leave it unknown (0): the
+// check program is not loaded into their RAM rather than over the bootloader's data.
+constexpr ProgramSite unknownRamSite(Core core, Usarts usarts, uint32_t watchdogKey = 0x40003000)
+{
+    return {0, core, UsartLayout::InterruptStatus, usarts, watchdogKey};
+}
 
 const DeviceInfo table[] = {
+    // C0 (RM0490 Rev 5)
+    {.productId = 0x443, .name = "STM32C011", .flash = flashOf(32), .layout = pages(16, 2 * KB, newerFlashPage),
+     .ram = sramOf(6), .systemMemory = {0x1FFF0000, 0x1FFF1800}, .optionBytes = c0OptionBytes,
+     .flashSizeRegister = c0FlashSize, .massEraseTime = newerFlashMass, .programUnit = 8, .uniqueIdWords = c0UniqueId,
+     .programSite = unknownRamSite(Core::M0, usart1Only)},
+    {.productId = 0x453, .name = "STM32C031", .flash = flashOf(32), .layout = pages(16, 2 * KB, newerFlashPage),
+     .ram = sramOf(12), .systemMemory = {0x1FFF0000, 0x1FFF1800}, .optionBytes = c0OptionBytes,
+     .flashSizeRegister = c0FlashSize, .massEraseTime = newerFlashMass, .programUnit = 8, .uniqueIdWords = c0UniqueId,
+     .programSite = unknownRamSite(Core::M0, usart1Only)},
+    {.productId = 0x44C, .name = "STM32C051", .flash = flashOf(64), .layout = pages(32, 2 * KB, newerFlashPage),
+     .ram = sramOf(12), .systemMemory = {0x1FFF0000, 0x1FFF3000}, .optionBytes = c0OptionBytes,
+     .flashSizeRegister = c0FlashSize, .massEraseTime = newerFlashMass, .programUnit = 8, .uniqueIdWords = c0UniqueId,
+     .programSite = unknownRamSite(Core::M0, usart1Only)},
+    {.productId = 0x493, .name = "STM32C071", .flash = flashOf(128), .layout = pages(64, 2 * KB, newerFlashPage),
+     .ram = sramOf(24), .systemMemory = {0x1FFF0000, 0x1FFF7000}, .optionBytes = c0OptionBytes,
+     .flashSizeRegister = c0FlashSize, .massEraseTime = newerFlashMass, .programUnit = 8, .uniqueIdWords = c0UniqueId,
+     .programSite = unknownRamSite(Core::M0, usart1Only)},
+    {.productId = 0x44D, .name = "STM32C091/C092", .flash = flashOf(256), .layout = pages(128, 2 * KB, newerFlashPage),
+     .ram = sramOf(36), .systemMemory = {0x1FFF0000, 0x1FFF4000}, .optionBytes = c0OptionBytes,
+     .flashSizeRegister = c0FlashSize, .massEraseTime = newerFlashMass, .programUnit = 8, .uniqueIdWords = c0UniqueId,
+     .programSite = unknownRamSite(Core::M0, usart1Only)},
     // F0
     {.productId = 0x440, .name = "STM32F030x8/F05x", .flash = flashOf(64), .layout = pages(64, KB, olderFlashPage),
      .ram = sramOf(8), .systemMemory = {0x1FFFEC00, 0x1FFFF800}, .optionBytes = f1OptionBytes,
@@ -315,6 +354,22 @@ const DeviceInfo table[] = {
      .flashSizeRegister = g0g4l4FlashSize, .massEraseTime = newerFlashMass, .programUnit = 8,
      .uniqueIdWords = g0g4l4UniqueId,
      .programSite = isrSite(0x20004000, Core::M4, usart1Low2And3)},
+    // H5 (RM0481, RM0492; addresses from ST's CMSIS headers v1.3.0): 8 KB sectors written a
+    // quad-word at a time; a dual-bank part numbers bank 2's sectors on from bank 1's, as the U5
+    // rows do. Sector erase times as the H7A3's 8 KB sectors.
+    {.productId = 0x474, .name = "STM32H503", .flash = flashOf(128), .layout = pages(16, 8 * KB, h7aSector),
+     .ram = sramOf(32), .systemMemory = {0x0BF80000, 0x0BF90000}, .optionBytes = h5OptionBytes,
+     .flashSizeRegister = h5h7rsFlashSize, .programUnit = 16, .uniqueIdWords = h5h7rsUniqueId,
+     .programSite = unknownRamSite(Core::M33, usart1Only)},
+    {.productId = 0x478, .name = "STM32H523/H533", .flash = flashOf(512), .layout = pages(64, 8 * KB, h7aSector),
+     .ram = sramOf(272), .systemMemory = {0x0BF80000, 0x0BFA0000}, .optionBytes = h5OptionBytes,
+     .flashSizeRegister = h5h7rsFlashSize, .programUnit = 16, .uniqueIdWords = h5h7rsUniqueId,
+     .programSite = unknownRamSite(Core::M33, usart1Only)},
+    {.productId = 0x484, .name = "STM32H562/H563/H573", .flash = flashOf(2048),
+     .layout = pages(256, 8 * KB, h7aSector), .ram = sramOf(640), .systemMemory = {0x0BF80000, 0x0BFA0000},
+     .optionBytes = h5OptionBytes, .flashSizeRegister = h5h7rsFlashSize, .programUnit = 16,
+     .uniqueIdWords = h5h7rsUniqueId,
+     .programSite = unknownRamSite(Core::M33, usart1Only)},
     // H7
     {.productId = 0x450, .name = "STM32H74x/H75x", .flash = flashOf(2048), .layout = pages(16, 128 * KB, h7Sector128k),
      .ram = sramOf(512, 0x24000000), .systemMemory = h7SystemMemory, .optionBytes = h7OptionBytes,
@@ -328,6 +383,13 @@ const DeviceInfo table[] = {
      .ram = sramOf(1024, 0x24000000), .systemMemory = {0x1FF00000, 0x1FF14000}, .optionBytes = h7OptionBytes,
      .flashSizeRegister = 0x08FFF80C, .programUnit = 16, .uniqueIdWords = h7abUniqueId,
      .programSite = h7Site},
+    // H7R/H7S (RM0477; CMSIS headers v1.1.0): 64 KB of boot flash in 8 KB sectors; the RAM is
+    // the AXI SRAM, USART1 sits on APB2 at 0x42001000 and the key register is IWDG's on APB4.
+    {.productId = 0x485, .name = "STM32H7R3/H7R7/H7S3/H7S7", .flash = flashOf(64),
+     .layout = pages(8, 8 * KB, h7aSector), .ram = sramOf(456, 0x24000000), .systemMemory = h7SystemMemory,
+     .optionBytes = h7rsOptionBytes, .flashSizeRegister = h5h7rsFlashSize, .programUnit = 16,
+     .uniqueIdWords = h5h7rsUniqueId,
+     .programSite = unknownRamSite(Core::M7, {0x42001000}, 0x58004800)},
     // L0 and L1: their bootloaders refuse a mass erase, and their erased flash reads 0x00.
     {.productId = 0x457, .name = "STM32L01x/L02x", .flash = flashOf(16), .layout = pages(128, 128, lowPowerPage),
      .ram = sramOf(2), .systemMemory = l0l1SystemMemory, .optionBytes = l0l1OptionBytes,
@@ -398,11 +460,28 @@ const DeviceInfo table[] = {
      .flashSizeRegister = g0g4l4FlashSize, .massEraseTime = newerFlashMass, .programUnit = 8,
      .uniqueIdWords = g0g4l4UniqueId,
      .programSite = l4Site},
+    {.productId = 0x471, .name = "STM32L4P5/L4Q5", .flash = flashOf(1024), .layout = pages(256, 4 * KB, newerFlashPage),
+     .ram = sramOf(320), .systemMemory = g4l4SystemMemory, .optionBytes = l4OptionBytes, // RM0432, CMSIS v1.7.4
+     .flashSizeRegister = g0g4l4FlashSize, .massEraseTime = newerFlashMass, .programUnit = 8,
+     .uniqueIdWords = g0g4l4UniqueId,
+     .programSite = unknownRamSite(Core::M4, usart1Low2And3)},
     // L5 (dual-bank mode of 2 KB pages, its default)
     {.productId = 0x472, .name = "STM32L552/L562", .flash = flashOf(512), .layout = pages(256, 2 * KB, newerFlashPage),
      .ram = sramOf(192), .systemMemory = l5u5SystemMemory, .optionBytes = l5u5OptionBytes,
      .flashSizeRegister = 0x0BFA05E0, .massEraseTime = newerFlashMass, .programUnit = 8, .uniqueIdWords = l5UniqueId,
      .programSite = isrSite(0x20004000, Core::M33, usart1Low2And3)},
+    // U0 (RM0503; CMSIS headers of Sep 2024): the option bytes are read from the flash
+    // interface's option registers, as ST's bootloader application for the U083 reads them.
+    {.productId = 0x459, .name = "STM32U031", .flash = flashOf(64), .layout = pages(32, 2 * KB, newerFlashPage),
+     .ram = sramOf(12), .systemMemory = {0x1FFF0000, 0x1FFF6800}, .optionBytes = u0OptionBytes,
+     .flashSizeRegister = 0x1FFF3EA0, .massEraseTime = newerFlashMass, .programUnit = 8,
+     .uniqueIdWords = idInARow(0x1FFF3E50),
+     .programSite = unknownRamSite(Core::M0, usart1Only)},
+    {.productId = 0x489, .name = "STM32U073/U083", .flash = flashOf(256), .layout = pages(128, 2 * KB, newerFlashPage),
+     .ram = sramOf(40), .systemMemory = {0x1FFF0000, 0x1FFF6800}, .optionBytes = u0OptionBytes,
+     .flashSizeRegister = 0x1FFF6EA0, .massEraseTime = newerFlashMass, .programUnit = 8,
+     .uniqueIdWords = idInARow(0x1FFF6E50),
+     .programSite = unknownRamSite(Core::M0, usart1Only)},
     // U5
     {.productId = 0x455, .name = "STM32U535/U545", .flash = flashOf(512), .layout = pages(64, 8 * KB, u5Page),
      .ram = sramOf(192), .systemMemory = l5u5SystemMemory, .optionBytes = l5u5OptionBytes,
@@ -416,6 +495,10 @@ const DeviceInfo table[] = {
      .ram = sramOf(2496), .systemMemory = l5u5SystemMemory, .optionBytes = l5u5OptionBytes,
      .flashSizeRegister = 0x0BFA07A0, .programUnit = 16, .uniqueIdWords = u5UniqueId,
      .programSite = isrSite(0x20008000, Core::M33, usart1Low2And3)},
+    {.productId = 0x476, .name = "STM32U5F7/U5F9/U5G7/U5G9", .flash = flashOf(4096), // RM0456 Rev 6
+     .layout = pages(512, 8 * KB, u5Page), .ram = sramOf(3008), .systemMemory = l5u5SystemMemory,
+     .optionBytes = l5u5OptionBytes, .flashSizeRegister = 0x0BFA07A0, .programUnit = 16, .uniqueIdWords = u5UniqueId,
+     .programSite = unknownRamSite(Core::M33, usart1Low2And3)},
     // WB, WL
     {.productId = 0x495, .name = "STM32WB35/WB55", .flash = flashOf(1024), .layout = pages(256, 4 * KB, newerFlashPage),
      .ram = sramOf(192), .systemMemory = g4l4SystemMemory, .optionBytes = {0x1FFF8000, 0x1FFF8080},
@@ -427,6 +510,16 @@ const DeviceInfo table[] = {
      .flashSizeRegister = g0g4l4FlashSize, .massEraseTime = newerFlashMass, .programUnit = 8,
      .uniqueIdWords = g0g4l4UniqueId,
      .programSite = isrSite(0x20004000, Core::M4, usart1LowAnd2)},
+    {.productId = 0x494, .name = "STM32WB10/WB15", .flash = flashOf(320), .layout = pages(160, 2 * KB, newerFlashPage),
+     .ram = sramOf(12), .systemMemory = g4l4SystemMemory, .optionBytes = g0OptionBytes, // RM0473, CMSIS v1.12.2
+     .flashSizeRegister = g0g4l4FlashSize, .massEraseTime = newerFlashMass, .programUnit = 8,
+     .uniqueIdWords = g0g4l4UniqueId,
+     .programSite = unknownRamSite(Core::M4, usart1Only)},
+    // WBA (RM0493; CMSIS headers v1.4.0): U5-like flash of 8 KB pages written a quad-word at a time.
+    {.productId = 0x492, .name = "STM32WBA52/WBA54/WBA55", .flash = flashOf(1024), .layout = pages(128, 8 * KB, u5Page),
+     .ram = sramOf(128), .systemMemory = wbaSystemMemory, .optionBytes = l5u5OptionBytes,
+     .flashSizeRegister = 0x0BF907A0, .programUnit = 16, .uniqueIdWords = wbaUniqueId,
+     .programSite = unknownRamSite(Core::M33, usart1Only)},
 };
 
 } // namespace

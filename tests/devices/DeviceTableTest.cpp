@@ -41,6 +41,7 @@ TEST(DeviceTable, EveryRowHoldsTogether)
             EXPECT_FALSE(runsEnded) << "a run after an empty one";
             EXPECT_EQ(run.size & (run.size - 1), 0u) << "page size " << run.size << " not a power of two";
             EXPECT_GE(run.size, 128u);
+            EXPECT_EQ(run.size % d.programUnit, 0u) << "page size " << run.size << " not whole program units";
             EXPECT_GT(run.erase.typicalUs, 0u);
             EXPECT_LE(run.erase.typicalUs, run.erase.maxUs);
             layoutBytes += uint64_t{run.count} * run.size;
@@ -58,6 +59,11 @@ TEST(DeviceTable, EveryRowHoldsTogether)
             EXPECT_FALSE(overlap(other, d.ram));
         }
         EXPECT_FALSE(overlap(d.systemMemory, d.optionBytes));
+        // The option bytes are read with one READ MEMORY, which carries 256 bytes at most.
+        EXPECT_LE(d.optionBytes.size(), 256u);
+        EXPECT_TRUE(d.programUnit >= 4 && (d.programUnit & (d.programUnit - 1)) == 0)
+            << "program unit " << int(d.programUnit);
+        EXPECT_TRUE(d.erasedByte == 0x00 || d.erasedByte == 0xFF);
         const AddressRange sizeRegister{d.flashSizeRegister, d.flashSizeRegister + 2};
         EXPECT_NE(d.flashSizeRegister, 0u);
         EXPECT_FALSE(overlap(sizeRegister, d.flash));
@@ -76,7 +82,7 @@ TEST(DeviceTable, CoversTheCommonFamilies)
 {
     for (const std::string family : {"STM32F0", "STM32F1", "STM32F2", "STM32F3", "STM32F4", "STM32F7", "STM32G0",
                                      "STM32G4", "STM32H7", "STM32L0", "STM32L1", "STM32L4", "STM32L5", "STM32U5",
-                                     "STM32WB", "STM32WL"}) {
+                                     "STM32WB", "STM32WL", "STM32C0", "STM32H5", "STM32U0", "STM32WBA"}) {
         int rows = 0;
         for (const DeviceInfo& d : Devices::deviceTable())
             rows += d.name.substr(0, family.size()) == family;
@@ -105,6 +111,9 @@ TEST(DeviceTable, ProgramSitesFollowTheirFamily)
         {"STM32L1", Core::M3, Layout::StatusData},      {"STM32L4", Core::M4, Layout::InterruptStatus},
         {"STM32L5", Core::M33, Layout::InterruptStatus}, {"STM32U5", Core::M33, Layout::InterruptStatus},
         {"STM32WB", Core::M4, Layout::InterruptStatus}, {"STM32WL", Core::M4, Layout::InterruptStatus},
+        {"STM32C0", Core::M0, Layout::InterruptStatus}, {"STM32H5", Core::M33, Layout::InterruptStatus},
+        {"STM32U0", Core::M0, Layout::InterruptStatus},
+        {"STM32WBA", Core::M33, Layout::InterruptStatus}, // after STM32WB: the last prefix that fits counts
     };
     for (const DeviceInfo& d : Devices::deviceTable()) {
         SCOPED_TRACE(idText(d));
@@ -116,9 +125,12 @@ TEST(DeviceTable, ProgramSitesFollowTheirFamily)
         const Devices::ProgramSite& site = d.programSite;
         EXPECT_EQ(site.core, family->core);
         EXPECT_EQ(site.usartLayout, family->layout);
-        EXPECT_GT(site.bootloaderRamEnd, d.ram.start);
-        EXPECT_LE(site.bootloaderRamEnd, d.ram.end);
-        EXPECT_EQ(site.bootloaderRamEnd % 4, 0u);
+        // 0: the bootloader's RAM use is unknown, and no program is loaded.
+        if (site.bootloaderRamEnd != 0) {
+            EXPECT_GT(site.bootloaderRamEnd, d.ram.start);
+            EXPECT_LE(site.bootloaderRamEnd, d.ram.end);
+            EXPECT_EQ(site.bootloaderRamEnd % 4, 0u);
+        }
         // A USART's registers lie in a peripheral bus's 1 KB slot.
         EXPECT_NE(site.usarts[0], 0u);
         bool ended = false;
