@@ -11,6 +11,7 @@
 #include "ProgramSettings.h"
 #include "RunLogLines.h"
 #include "RunSetup.h"
+#include "VisibleText.h"
 #include "WidgetHelpers.h"
 
 #include <QCheckBox>
@@ -73,6 +74,12 @@ std::optional<LinkSettings> MainWindow::runLinkSettings()
     link.localIp = FLocalIpBox->currentText().toStdString();
     link.remoteIp = FRemoteIpBox->text().toStdString();
     link.remotePort = FRemotePortBox->text().toStdString();
+    // A server's scheme with a malformed host or port is a mistake, not a device to look for.
+    if (const auto fault = serialLinkChosen ? networkPortNameFault(link.port) : std::nullopt) {
+        setBackground(FPortBox, ErrorBackground);
+        showMessage(QString::fromStdString(visibleText(link.port) + ": " + *fault), errorCaption, QMessageBox::Critical);
+        return std::nullopt;
+    }
     // The lines drive the board only while the user lets them.
     if (serialLinkChosen && FUseBootLinesBox->isChecked()) {
         std::string error;

@@ -120,9 +120,9 @@ public:
             FWindow.FStatusBar->setPanelText(1, QString::fromStdString(upper(port) + result.text));
         FWindow.showRunEnd();
     }
-    void eraseStarted(bool failed) override
+    void eraseStarted(StepFailure failure) override
     {
-        if (failed) {
+        if (failure != StepFailure::None) {
             // Refused after it was announced: the clock stops where it is.
             if (FWindow.FEraseClock->isActive() && FWindow.FEraseClock->interval() == EraseTickMs)
                 FWindow.FEraseClock->start(EraseShownAfterMs);
@@ -138,7 +138,7 @@ public:
         FWindow.FErasePanel->show();
         FWindow.FEraseClock->start(EraseTickMs);
     }
-    void eraseEnded(DayCount, bool) override
+    void eraseEnded(DayCount, StepFailure) override
     {
         FWindow.FEraseClock->start(EraseShownAfterMs);
         FWindow.FEraseBusy->stop();

@@ -191,12 +191,9 @@ bool MainWindow::equipUpload(RunSetup& setup, std::shared_ptr<RunObserver>& reco
         if (!ok || !format)
             return refuse("Serial number: an address such as 0x0807F000, and u32le or ascii:N");
         auto counter = std::make_shared<SerialCounter>(FSerialCounterPath, FRecordFile, false);
-        const auto next = counter->peek(error);
-        if (!next)
+        // Another station holding the counter's lock is waited for here, before any board.
+        if (!counter->check(*format, {}, error))
             return refuse(error);
-        if (!format->bytesOf(*next))
-            return refuse("the counter's next serial number, " + std::to_string(*next) + ", does not fit " +
-                          format->name());
         setup.serialNumber = SerialNumberPlan{address, *format, std::move(counter)};
         context.serialAddress = address;
         context.serialFormat = *format;

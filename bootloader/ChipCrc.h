@@ -31,4 +31,7 @@ public:
     // which an unusual chip may not suit) rather than the chip's or the line's: the run
     // then goes on without the CRC where the chip is back in its bootloader.
     virtual bool fallible() const { return false; }
+    // Whether the chip refused the way's command itself, as a read-protected chip refuses
+    // reading (before anything was written, that is what it says).
+    virtual bool commandRefused() const { return false; }
 };

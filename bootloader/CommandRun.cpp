@@ -215,6 +215,7 @@ bool CommandRun::synchronise(bool announce)
         if (!reply.empty() && FLinkResult.ok() &&
             (static_cast<unsigned char>(reply[0]) == BootByte::Ack ||
              static_cast<unsigned char>(reply[0]) == BootByte::Nack)) {
+            letSyncAnswersPass(attempt - static_cast<int>(reply.size()));
             if (announce)
                 tell(&RunObserver::connected);
             FBlockEventOnStart = true;
@@ -237,6 +238,26 @@ bool CommandRun::synchronise(bool announce)
     if (announce)
         tell(&RunObserver::connectTimedOut, FLastErrorDesc);
     return false;
+}
+
+// Each 0x7F sent gets its answer, a late ACK or, from a chip already synchronised, a
+// NACK ("already synchronised"): answers still on their way would be taken for GET's
+// reply. Nothing was asked since, so whatever comes meanwhile is let pass.
+void CommandRun::letSyncAnswersPass(int outstanding)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTiming.syncReceiveMs);
+    while (outstanding > 0 && !FStop.isSet()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const std::string late = left > 0 ? receive(static_cast<int>(left)) : std::string();
+        if (late.empty())
+            return;
+        outstanding -= static_cast<int>(late.size());
+        std::string text;
+        for (const char c : late)
+            text += (text.empty() ? "" : " ") + BootFrames::hex2(static_cast<unsigned char>(c));
+        tell(&RunObserver::debugNote, "passed over " + text + ", the answer to a synchronisation byte sent again");
+    }
 }
 
 void CommandRun::dispatch()

@@ -123,6 +123,9 @@ private:
     // chip restarted in its bootloader within the run's own exchange (the check
     // program's reset), which reports its own failure.
     bool synchronise(bool announce = true);
+    // After the synchronisation: lets the answers to the outstanding 0x7F bytes (sent
+    // again where the first answer was late) pass, within the synchronisation's wait.
+    void letSyncAnswersPass(int outstanding);
     void dispatch();
     void closeLink();
 
@@ -231,7 +234,10 @@ private:
     std::pair<uint32_t, uint32_t> serialNumberSpan() const;
     bool writeSerialNumber();
     bool failSerialNumber(const std::string& reason);
-    bool writeMemoryBlock(uint32_t address, const std::string& bytes, const char* what);
+    // How one WRITE MEMORY went: acknowledged; refused, or never sent (the chip did not
+    // take it); or sent and then neither acknowledged nor refused (it may hold it).
+    enum class BlockWrite { Acknowledged, Refused, InDoubt };
+    BlockWrite writeMemoryBlock(uint32_t address, const std::string& bytes, const char* what);
 
     // Upload.
     bool loadFirmware();
@@ -304,7 +310,7 @@ private:
     int FRetries = 0;
     bool FNoAnswer = false;   // the try got no answer to the synchronisation
     bool FLinkDropped = false; // a receive of the try failed for another reason than a time-out
-    bool FSerialNumberKept = false; // the board holds its serial number: it is never tried again
+    bool FSerialNumberKept = false; // the board holds its serial number, or may: it is never tried again
     std::string FUniqueId; // as boardIdentified gave it
     // Why a unique id the device table locates could not be read (or trusted); empty when
     // it was read, or when there is none to read.

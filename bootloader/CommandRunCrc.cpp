@@ -73,10 +73,20 @@ bool CommandRun::verifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
         tell(&RunObserver::verified, firstBad, since(start), FFailed, VerifyWay::ChipCrc);
         return false;
     };
+    // A verify that did not finish says nothing of the flash: no verdict, only where the
+    // chip was left.
+    const auto stopped = [&] {
+        if (!way.finish())
+            tell(&RunObserver::chipOutsideBootloader);
+        FFailed = true;
+        return false;
+    };
     for (const WriteBlock& range : ranges) {
         if (FStop.isSet())
-            return false;
+            return stopped();
         const auto crc = way.crcOf(range.address, static_cast<uint32_t>(range.bytes.size()));
+        if (!crc && FStop.isSet())
+            return stopped();
         if (!crc) {
             std::string why;
             if (!goOnWithoutCrc(way, why))
@@ -86,7 +96,11 @@ bool CommandRun::verifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
             return verifyBlocks(blocks);
         }
         if (*crc != crcOfBytes(range.bytes)) {
+            // What the search for the byte reports is the run's reason; nothing before it is.
+            FLastErrorDesc.clear();
             const auto bad = firstDifference(range, way);
+            if (FStop.isSet())
+                return stopped();
             if (FRepliesDropped != 0)
                 noteUntrustedRead();
             else if (bad && FLastErrorDesc.empty())
@@ -102,6 +116,8 @@ bool CommandRun::verifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
              static_cast<int64_t>(std::nearbyint(100.0 * static_cast<double>(done) / static_cast<double>(total))),
              since(start));
     }
+    if (FStop.isSet())
+        return stopped();
     // A CRC that came twice may stand in for another range's.
     if (!readBytesTrustworthy() || !way.finish())
         return fail(ranges.empty() ? uint32_t{0} : ranges.front().address);
@@ -185,11 +201,19 @@ std::optional<std::vector<uint32_t>> CommandRun::unchangedPages(const Chip& chip
     const char erased = static_cast<char>(chip.info->erasedByte);
     std::vector<uint32_t> unchanged;
     for (const uint32_t index : touched) {
-        if (FStop.isSet())
-            return std::nullopt;
         const Devices::Page& page = chip.pages[index];
-        const auto crc = way->crcOf(page.address, page.size);
+        const auto crc = FStop.isSet() ? std::nullopt : way->crcOf(page.address, page.size);
+        if (FStop.isSet()) {
+            if (!way->finish())
+                tell(&RunObserver::chipOutsideBootloader);
+            FFailed = true;
+            return std::nullopt;
+        }
         if (!crc) {
+            // Refused outright before anything was written: the way a read-protected chip
+            // refuses READ MEMORY.
+            if (way->commandRefused())
+                noteReadProtection();
             std::string why;
             if (goOnWithoutCrc(*way, why))
                 tell(&RunObserver::changedOnlyUnavailable, "the chip's CRC could not be had (" + why + ")");

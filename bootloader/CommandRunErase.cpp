@@ -11,7 +11,7 @@ std::optional<TBootCmd> CommandRun::eraseCommandOffered()
         return FLastEraseCmd;
     FFailed = true;
     FLastErrorDesc = "the bootloader offers no erase command (0x43 or 0x44)";
-    tell(&RunObserver::eraseStarted, FFailed);
+    tell(&RunObserver::eraseStarted, StepFailure::NotAsked);
     return std::nullopt;
 }
 
@@ -25,7 +25,7 @@ void CommandRun::cmdErase()
         FFailed = true;
         FLastErrorDesc = "erasing chosen pages needs a chip the device table knows (this one's id: 0x" + FChipID +
                          "); nothing was erased";
-        tell(&RunObserver::eraseStarted, FFailed);
+        tell(&RunObserver::eraseStarted, StepFailure::NotAsked);
         return;
     }
     if (!chip) {
@@ -36,7 +36,7 @@ void CommandRun::cmdErase()
     if (!plan.refusal.empty()) {
         FFailed = true;
         FLastErrorDesc = plan.refusal;
-        tell(&RunObserver::eraseStarted, FFailed);
+        tell(&RunObserver::eraseStarted, StepFailure::NotAsked);
         return;
     }
     runErase(*code, plan.steps);
@@ -54,7 +54,7 @@ bool CommandRun::runErase(TBootCmd code, const std::vector<EraseStep>& steps)
 {
     const auto start = std::chrono::steady_clock::now();
     FFailed = false;
-    tell(&RunObserver::eraseStarted, FFailed);
+    tell(&RunObserver::eraseStarted, StepFailure::None);
     for (const EraseStep& step : steps) {
         if (&step != &steps.front() && FStop.isSet())
             return false;
@@ -63,7 +63,7 @@ bool CommandRun::runErase(TBootCmd code, const std::vector<EraseStep>& steps)
             if (FRefused)
                 noteReadProtection();
             FFailed = true;
-            tell(&RunObserver::eraseStarted, FFailed);
+            tell(&RunObserver::eraseStarted, FRefused ? StepFailure::Refused : StepFailure::NoAnswer);
             return false;
         }
         FFailed = false;
@@ -82,13 +82,13 @@ bool CommandRun::runErase(TBootCmd code, const std::vector<EraseStep>& steps)
                                                              " pages from page " + std::to_string(step.pages.front()));
             FFailed = true;
             FEraseTime = 0;
-            tell(&RunObserver::eraseEnded, FEraseTime, FFailed);
+            tell(&RunObserver::eraseEnded, FEraseTime, FRefused ? StepFailure::Refused : StepFailure::NoAnswer);
             return false;
         }
     }
     FEraseTime = toDayCount(std::chrono::steady_clock::now() - start);
     FFailed = false;
-    tell(&RunObserver::eraseEnded, FEraseTime, FFailed);
+    tell(&RunObserver::eraseEnded, FEraseTime, StepFailure::None);
     return true;
 }
 

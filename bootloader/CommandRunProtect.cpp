@@ -85,7 +85,7 @@ void CommandRun::cmdProtection(TBootCmd code)
     FChipLookedUpFor.reset();
     delay(FTiming.chipRestartMs);
     if (!dataLink().capabilities().boardLines) {
-        tell(&RunObserver::chipResetItself);
+        tell(&RunObserver::chipOutsideBootloader);
         return;
     }
     if (!enterBootloader() || !synchronise())
@@ -115,7 +115,8 @@ void CommandRun::cmdOptionBytes()
         FFailed = !mismatched.empty();
         if (FFailed)
             FLastErrorDesc = "the option bytes are inconsistent, a byte and its stored complement differ: " + names +
-                             " (the chip takes such a byte as 0xFF)";
+                             " (the chip does not run with such a value: F0, F1 and F3 take it as 0xFF, L0 and L1 flag an "
+                             "option byte error)";
         return;
     }
     FFailed = true;

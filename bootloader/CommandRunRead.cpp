@@ -53,9 +53,15 @@ const Chip* CommandRun::identifyChip()
     uint32_t kb = 0;
     std::string size;
     // Asked of every chip: a refusal only leaves the size unknown (the erase or write
-    // that follows tells a protected chip).
+    // that follows tells a protected chip), and is never the reason a run fails.
+    const std::string failureBefore = FLastErrorDesc;
     if (info->flashSizeRegister != 0 && readMemory(info->flashSizeRegister, 2, size, false))
         kb = static_cast<unsigned char>(size[0]) | static_cast<unsigned char>(size[1]) << 8;
+    else if (info->flashSizeRegister != 0)
+        tell(&RunObserver::debugNote, "the flash size register " + BootFrames::hex8(info->flashSizeRegister) +
+                                          " could not be read (" + FLastErrorDesc + "): " + std::string(info->name) +
+                                          " is taken to have its largest flash");
+    FLastErrorDesc = failureBefore;
     FChip = chipFor(*info, kb);
     return &*FChip;
 }
@@ -152,8 +158,12 @@ bool CommandRun::verifyBlocks(const std::vector<WriteBlock>& blocks)
             return false;
         std::string data;
         std::optional<uint32_t> bad;
+        bool readFailed = false;
         if (!readMemory(block.address, block.bytes.size(), data)) {
+            if (FStop.isSet())
+                return false; // stopped: no verdict on the flash
             bad = block.address;
+            readFailed = true; // its reason is the run's
         } else {
             const auto differ = std::mismatch(data.begin(), data.end(), block.bytes.begin());
             if (differ.first != data.end())
@@ -163,7 +173,7 @@ bool CommandRun::verifyBlocks(const std::vector<WriteBlock>& blocks)
             FFailed = true;
             if (FRepliesDropped != 0)
                 noteUntrustedRead();
-            else if (FLastErrorDesc.empty())
+            else if (!readFailed)
                 FLastErrorDesc = "the flash reads back other bytes than were written, from " + BootFrames::hex8(*bad);
             tell(&RunObserver::verified, *bad, toDayCount(std::chrono::steady_clock::now() - start), FFailed,
                  VerifyWay::ReadBack);

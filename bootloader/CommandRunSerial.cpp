@@ -78,67 +78,85 @@ bool CommandRun::serialNumberMayBeWritten()
 }
 
 // The counter stays taken from the write to the read back, so no other board (of this
-// station or another sharing the counter) gets the number meanwhile; a board that fails
-// gives it back.
+// station or another sharing the counter) gets the number meanwhile. A board that fails
+// before its number went out gives it back; once the write went out unrefused, the
+// number is the board's whatever follows (a failed read back, a stop), so that no two
+// boards ever hold one number.
 bool CommandRun::writeSerialNumber()
 {
     const SerialNumberPlan& plan = *FSerialNumber;
     if (!FVerify)
         return failSerialNumber("the image was not verified: no serial number was written");
     std::string error;
-    const std::unique_ptr<SerialNumbers::Lease> lease = plan.numbers->take(error);
+    const std::unique_ptr<SerialNumbers::Lease> lease = plan.numbers->take([this] { return FStop.isSet(); }, error);
     if (!lease)
         return failSerialNumber(error);
     const uint64_t number = lease->number();
-    const auto failed = [&](const std::string& reason) {
+    const std::string named = "serial number " + std::to_string(number);
+    const auto notWritten = [&](const std::string& reason) {
         failSerialNumber(reason);
-        tell(&RunObserver::serialNumberWritten, number, plan.address, true);
+        tell(&RunObserver::serialNumberWritten, number, plan.address, SerialNumberState::NotWritten);
         return false;
     };
     const auto bytes = plan.format.bytesOf(number);
     if (!bytes)
-        return failed("serial number " + std::to_string(number) + " does not fit " + plan.format.name());
+        return notWritten(named + " does not fit " + plan.format.name());
+    const uint8_t erased = FChip ? FChip->info->erasedByte : 0xFF;
+    if (plan.format.readsAsErased(number, erased))
+        return notWritten(named + " in " + plan.format.name() +
+                          " reads as erased flash on this chip: a board holding it could not be told from one holding none");
     const auto [start, length] = serialNumberSpan();
-    const char erased = static_cast<char>(FChip ? FChip->info->erasedByte : 0xFF);
-    std::string block(length, erased);
+    std::string block(length, static_cast<char>(erased));
     block.replace(plan.address - start, bytes->size(), *bytes);
-    if (!writeMemoryBlock(start, block, "the serial number's WRITE MEMORY"))
-        return failed(FLastErrorDesc);
-    std::string back;
-    if (!readMemory(start, length, back) || !readBytesTrustworthy())
-        return failed("the serial number could not be read back: " + FLastErrorDesc);
-    const auto readBack = plan.format.numberIn(back.substr(plan.address - start, bytes->size()));
-    if (back != block || readBack != number)
-        return failed("serial number " + std::to_string(number) + " reads back otherwise at " +
-                      BootFrames::hex8(plan.address));
-    if (auto notKept = lease->keep()) {
-        // The board holds the number whatever the counter says: it is reported (and
-        // recorded) as the board's, and the run fails.
-        tell(&RunObserver::serialNumberWritten, number, plan.address, false);
-        return failSerialNumber("serial number " + std::to_string(number) +
-                                " is on the board, but the counter could not move past it: " + *notKept);
+    const BlockWrite written = writeMemoryBlock(start, block, "the serial number's WRITE MEMORY");
+    if (written == BlockWrite::Refused)
+        return notWritten(FLastErrorDesc);
+    std::string doubt;
+    if (written == BlockWrite::InDoubt) {
+        doubt = FStop.isSet() ? "stopped before the chip acknowledged it" : FLastErrorDesc;
+    } else {
+        std::string back;
+        if (!readMemory(start, length, back) || !readBytesTrustworthy())
+            doubt = "it could not be read back: " + (FStop.isSet() ? std::string("stopped") : FLastErrorDesc);
+        else if (back != block || plan.format.numberIn(back.substr(plan.address - start, bytes->size())) != number)
+            doubt = "it reads back otherwise";
     }
+    // Kept whatever came of the read back: the board holds it, or may.
+    const auto notKept = lease->keep();
     FSerialNumberKept = true;
+    const std::string counterStuck =
+        notKept ? "; the counter could not move past it: " + *notKept : std::string();
+    if (!doubt.empty()) {
+        tell(&RunObserver::serialNumberWritten, number, plan.address, SerialNumberState::Unconfirmed);
+        return failSerialNumber(named + " was written at " + BootFrames::hex8(plan.address) +
+                                " but not confirmed (" + doubt + "): it stays the board's, no other board gets it" +
+                                counterStuck);
+    }
+    // The board holds the number whatever the counter says: it is reported (and
+    // recorded) as the board's, and the run fails where the counter could not move.
+    tell(&RunObserver::serialNumberWritten, number, plan.address, SerialNumberState::Confirmed);
+    if (notKept)
+        return failSerialNumber(named + " is on the board, but the counter could not move past it: " + *notKept);
     FFailed = false;
-    tell(&RunObserver::serialNumberWritten, *readBack, plan.address, false);
     return true;
 }
 
-bool CommandRun::writeMemoryBlock(uint32_t address, const std::string& bytes, const char* what)
+CommandRun::BlockWrite CommandRun::writeMemoryBlock(uint32_t address, const std::string& bytes, const char* what)
 {
     sendCmd(bcWriteMemory);
     if (!ackedWithin(FTiming.writeCommandAckMs, what)) {
         if (FRefused)
             noteReadProtection();
-        return false;
+        return BlockWrite::Refused;
     }
     sendFrame(BootFrames::address(address));
     if (!ackedWithin(FTiming.writeAddressAckMs, what))
-        return false;
+        return BlockWrite::Refused;
     sendFrame(BootFrames::dataBlock(bytes));
     if (ackedWithin(FTiming.writeDataAckMs + lineMs(bytes.size() + 2), what))
-        return true;
-    if (FRefused)
-        noteWriteProtection("the WRITE MEMORY block at " + BootFrames::hex8(address));
-    return false;
+        return BlockWrite::Acknowledged;
+    if (!FRefused)
+        return BlockWrite::InDoubt;
+    noteWriteProtection("the WRITE MEMORY block at " + BootFrames::hex8(address));
+    return BlockWrite::Refused;
 }

@@ -1,16 +1,12 @@
 #include "FirmwareImage.h"
 
+#include "RegularFile.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sys/stat.h>
 
 namespace {
 
-// Far beyond any STM32 flash; stops a wrong file from filling memory.
-constexpr uint64_t largestFile = 64ull << 20;
 constexpr uint64_t addressLimit = 1ull << 32;
 constexpr unsigned wordSize = 4;
 
@@ -74,30 +70,17 @@ ImageLoad buildImage(std::vector<ImagePiece> pieces, uint32_t lowestAddress)
 
 bool readFirmwareFile(const std::string& path, std::string& contents, std::string& error)
 {
-    struct stat info{};
-    if (::stat(path.c_str(), &info) != 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
+    RegularFileRead read = readRegularFile(path, largestFirmwareFile);
+    switch (read.failure) {
+    case RegularFileRead::Failure::None: contents = std::move(read.contents); return true;
+    case RegularFileRead::Failure::CannotOpen: error = "cannot open " + path + ": " + read.systemText; break;
+    case RegularFileRead::Failure::NotRegular: error = path + " is not a file"; break;
+    case RegularFileRead::Failure::TooLarge:
+        error = path + " is larger than any flash (" + std::to_string(read.size) + " bytes)";
+        break;
+    case RegularFileRead::Failure::CannotRead: error = "cannot read " + path + ": " + read.systemText; break;
     }
-    if (!S_ISREG(info.st_mode)) {
-        error = path + " is not a file";
-        return false;
-    }
-    if (static_cast<uint64_t>(info.st_size) > largestFile) {
-        error = path + " is larger than any flash (" + std::to_string(info.st_size) + " bytes)";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
+    return false;
 }
 
 ImageLoad loadBinFile(const std::string& path, uint32_t address)

@@ -42,7 +42,10 @@ ImageLoad buildImage(std::vector<ImagePiece> pieces, uint32_t lowestAddress);
 // A raw image file, written whole from address.
 ImageLoad loadBinFile(const std::string& path, uint32_t address);
 
-// Reads a whole file; false with a reason when it cannot be read or is too large.
+// Far beyond any STM32 flash; stops a wrong file from filling memory.
+constexpr uint64_t largestFirmwareFile = 64ull << 20;
+// Reads a whole regular file; false with a reason when it cannot be read, is no regular
+// file (a pipe is never waited on) or is too large.
 bool readFirmwareFile(const std::string& path, std::string& contents, std::string& error);
 // Reads a whole file and hands its contents to parse, or refuses it as readFirmwareFile does.
 ImageLoad loadImageFile(const std::string& path, uint32_t lowestAddress,

@@ -7,7 +7,9 @@ std::optional<uint32_t> GetChecksumWay::crcOf(uint32_t address, uint32_t length)
 {
     CommandRun& run = FRun;
     run.sendCmd(bcGetChecksum);
-    if (!run.ackedWithin(run.FTiming.readCommandAckMs, "GET CHECKSUM"))
+    const bool accepted = run.ackedWithin(run.FTiming.readCommandAckMs, "GET CHECKSUM");
+    FCommandRefused = !accepted && run.FRefused;
+    if (!accepted)
         return std::nullopt;
     run.sendFrame(BootFrames::address(address));
     if (!run.ackedWithin(run.FTiming.readAddressAckMs, "the GET CHECKSUM address"))

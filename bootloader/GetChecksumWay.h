@@ -14,7 +14,9 @@ public:
     std::optional<uint32_t> crcOf(uint32_t address, uint32_t length) override;
     // The bootloader never left: nothing to do.
     bool finish() override { return true; }
+    bool commandRefused() const override { return FCommandRefused; }
 
 private:
     CommandRun& FRun;
+    bool FCommandRefused = false; // the last GET CHECKSUM byte got a NACK
 };

@@ -1,12 +1,13 @@
 #include "ImageKind.h"
 
 #include "ElfFile.h"
+#include "FirmwareImage.h"
 #include "HexFile.h"
+#include "RegularFile.h"
 #include "SrecFile.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
 
 std::optional<ImageKind> imageKindOfName(const std::string& path)
@@ -28,15 +29,14 @@ std::optional<ImageKind> imageKindOfName(const std::string& path)
 
 std::optional<ImageKind> imageKindOfContents(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    char head[4] = {};
-    in.read(head, sizeof head);
-    const auto got = in.gcount();
-    if (got == 4 && std::string(head, 4) == "\x7F" "ELF")
+    // A pipe or device is not waited on: its kind is left to the loader, which refuses it.
+    const RegularFileRead read = readRegularFile(path, largestFirmwareFile);
+    const std::string& head = read.contents;
+    if (head.rfind("\x7F" "ELF", 0) == 0)
         return ImageKind::Elf;
-    if (got >= 2 && head[0] == 'S' && head[1] >= '0' && head[1] <= '9')
+    if (head.size() >= 2 && head[0] == 'S' && head[1] >= '0' && head[1] <= '9')
         return ImageKind::Srec;
-    if (got >= 1 && head[0] == ':')
+    if (!head.empty() && head[0] == ':')
         return ImageKind::Hex;
     return std::nullopt;
 }

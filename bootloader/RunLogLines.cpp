@@ -60,17 +60,26 @@ Lines getIdCmd(const std::string& res, const std::string& chip_id, bool failed)
     return {res, "[ CHIP ID DETECTED = 0x" + chip_id + " ]"};
 }
 
-Lines eraseStart(bool failed)
+// Only silence is a time-out: a refusal or an erase never asked says so.
+Lines eraseStart(StepFailure failure)
 {
-    if (failed)
-        return {"[ Error: ERASE CMD START - TIMEOUT! ]"};
+    switch (failure) {
+    case StepFailure::None: break;
+    case StepFailure::NoAnswer: return {"[ Error: ERASE CMD START - TIMEOUT! ]"};
+    case StepFailure::Refused: return {"[ Error: ERASE CMD START - REFUSED! ]"};
+    case StepFailure::NotAsked: return {"[ Error: ERASE CMD START - NOT SENT! ]"};
+    }
     return {"[ ERASE CMD - wait... ]"};
 }
 
-Lines eraseTimeEnd(DayCount eraseTime, bool failed)
+Lines eraseTimeEnd(DayCount eraseTime, StepFailure failure)
 {
-    if (failed)
-        return {"[ Error: ERASE CMD END - TIMEOUT! ]"};
+    switch (failure) {
+    case StepFailure::None: break;
+    case StepFailure::NoAnswer: return {"[ Error: ERASE CMD END - TIMEOUT! ]"};
+    case StepFailure::Refused:
+    case StepFailure::NotAsked: return {"[ Error: ERASE CMD END - REFUSED! ]"};
+    }
     return {"[ ERASE Time: " + formatHhNnSsZzz(eraseTime) + " ]", "[ ERASE CMD END - OK ]"};
 }
 
@@ -156,7 +165,7 @@ Lines protectionEnd(TBootCmd code, bool failed)
     return {"[ " + text + " - OK ]", "[ CHIP RESET - it applies its new protection ]"};
 }
 
-Lines chipResetItself() { return {"[ RESET THE BOARD INTO ITS BOOTLOADER BEFORE THE NEXT COMMAND ]"}; }
+Lines chipOutsideBootloader() { return {"[ RESET THE BOARD INTO ITS BOOTLOADER BEFORE THE NEXT COMMAND ]"}; }
 
 Lines chipProtected(const std::string& text) { return {"[ PROTECTED: " + text + " ]"}; }
 
@@ -185,11 +194,14 @@ Lines uniqueId(const BoardIdentity& board)
     return {};
 }
 
-Lines serialNumber(uint64_t number, uint32_t address, bool failed)
+Lines serialNumber(uint64_t number, uint32_t address, SerialNumberState state)
 {
     const std::string text = "SERIAL NUMBER " + std::to_string(number) + " AT " + hex8(address);
-    if (failed)
-        return {"[ Error: " + text + " - FAILED ]"};
+    switch (state) {
+    case SerialNumberState::Confirmed: break;
+    case SerialNumberState::Unconfirmed: return {"[ Error: " + text + " - WRITTEN, NOT CONFIRMED ]"};
+    case SerialNumberState::NotWritten: return {"[ Error: " + text + " - FAILED ]"};
+    }
     return {"[ " + text + " - OK ]"};
 }
 
@@ -221,8 +233,8 @@ void Writer::commandList(const std::string& reply, const std::string& eraseComma
 void Writer::bootloaderVersion(const std::string& reply, bool failed) { put(getVerCmd(reply, failed)); }
 void Writer::chipId(const std::string& reply, const std::string& id, bool failed) { put(getIdCmd(reply, id, failed)); }
 void Writer::chipIdentified(const std::string& name, uint32_t flashKb) { put(chipDetected(name, flashKb)); }
-void Writer::eraseStarted(bool failed) { put(eraseStart(failed)); }
-void Writer::eraseEnded(DayCount took, bool failed) { put(eraseTimeEnd(took, failed)); }
+void Writer::eraseStarted(StepFailure failure) { put(eraseStart(failure)); }
+void Writer::eraseEnded(DayCount took, StepFailure failure) { put(eraseTimeEnd(took, failure)); }
 void Writer::writeStarted(const std::string&, bool failed) { put(writeStart(failed)); }
 void Writer::blockWritten(int64_t, DayCount, bool failed) { put(writeProgress(failed)); }
 void Writer::writeEnded(DayCount took, bool failed) { put(writeEnd(took, failed)); }
@@ -246,14 +258,14 @@ void Writer::readEnded(uint32_t address, const std::string& data, DayCount took,
 }
 void Writer::goEnded(bool failed) { put(goJumpEnd(failed)); }
 void Writer::boardIdentified(const BoardIdentity& board) { put(uniqueId(board)); }
-void Writer::serialNumberWritten(uint64_t number, uint32_t address, bool failed)
+void Writer::serialNumberWritten(uint64_t number, uint32_t address, SerialNumberState state)
 {
-    put(serialNumber(number, address, failed));
+    put(serialNumber(number, address, state));
 }
 void Writer::retrying(int nextTry, int tries, const RunResult& failedTry) { put(retry(nextTry, tries, failedTry.text)); }
 void Writer::boardControlFailed(const std::string& reason) { put(RunLogLines::boardControlFailed(reason)); }
 void Writer::protectionChanged(TBootCmd command, bool failed) { put(protectionEnd(command, failed)); }
-void Writer::chipResetItself() { put(RunLogLines::chipResetItself()); }
+void Writer::chipOutsideBootloader() { put(RunLogLines::chipOutsideBootloader()); }
 void Writer::chipProtected(const std::string& text) { put(RunLogLines::chipProtected(text)); }
 void Writer::optionBytesRead(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning,
                              bool failed)

@@ -14,6 +14,18 @@
 // the chip's own CRC of them.
 enum class VerifyWay { ReadBack, ChipCrc };
 
+// How a step that asked the chip for something failed: no answer in time, a refusal
+// (NACK), or not asked at all (nothing to ask it with, or a plan it cannot take).
+enum class StepFailure { None, NoAnswer, Refused, NotAsked };
+
+// What became of the serial number an upload went to write.
+enum class SerialNumberState {
+    Confirmed,   // written and read back
+    Unconfirmed, // its WRITE MEMORY went out and was not refused, yet it was not read back as
+                 // written: the board may hold it, so it is the board's and no other's
+    NotWritten,  // refused, or never sent: the board does not hold it
+};
+
 // What a command run reports, step by step, each call on the owner's main thread while
 // the run's worker waits. Every step does nothing unless a front end overrides it: a front
 // end shows what it shows, and a new step is declared here once.
@@ -39,8 +51,8 @@ public:
     // After a good GET ID of a chip the device table knows.
     virtual void chipIdentified(const std::string& /*name*/, uint32_t /*flashKb*/) {}
 
-    virtual void eraseStarted(bool /*failed*/) {}
-    virtual void eraseEnded(DayCount /*took*/, bool /*failed*/) {}
+    virtual void eraseStarted(StepFailure /*failure*/) {}
+    virtual void eraseEnded(DayCount /*took*/, StepFailure /*failure*/) {}
     virtual void writeStarted(const std::string& /*chipId*/, bool /*failed*/) {}
     // Percent of the image's bytes written so far.
     virtual void blockWritten(int64_t /*percent*/, DayCount /*elapsed*/, bool /*failed*/) {}
@@ -63,9 +75,9 @@ public:
     virtual void goEnded(bool /*failed*/) {}
     // An upload, before it erases anything: what the board is.
     virtual void boardIdentified(const BoardIdentity& /*board*/) {}
-    // After the image was verified: the serial number written at address and read back
-    // (failed: it could not be written, or reads back otherwise; the run's error says why).
-    virtual void serialNumberWritten(uint64_t /*number*/, uint32_t /*address*/, bool /*failed*/) {}
+    // After the image was verified: the serial number written at address, and whether it
+    // read back (the run's error says why not).
+    virtual void serialNumberWritten(uint64_t /*number*/, uint32_t /*address*/, SerialNumberState /*state*/) {}
     // A try got no answer to the synchronisation, or lost its link: try nextTry of tries
     // follows, with the same reset into the bootloader. failedTry: how that try ended.
     virtual void retrying(int /*nextTry*/, int /*tries*/, const RunResult& /*failedTry*/) {}
@@ -74,9 +86,10 @@ public:
     virtual void boardControlFailed(const std::string& /*reason*/) {}
     // A protection command ended; the chip resets itself after a good one.
     virtual void protectionChanged(TBootCmd /*command*/, bool /*failed*/) {}
-    // After a protection command, where the link cannot reset the board into its
-    // bootloader: the user has to, before the next command.
-    virtual void chipResetItself() {}
+    // The chip has left its bootloader, or may have (it reset itself after a protection
+    // command; a run stopped while a program of its ran in RAM), where the link could not
+    // bring it back: the user has to reset the board into it before the next command.
+    virtual void chipOutsideBootloader() {}
     // The chip refused a command the way a protected chip does; text says which
     // protection and what lifts it.
     virtual void chipProtected(const std::string& /*text*/) {}

@@ -36,6 +36,12 @@ std::optional<std::string> SerialNumberFormat::bytesOf(uint64_t number) const
     return std::string(digits - text.size(), '0') + text;
 }
 
+bool SerialNumberFormat::readsAsErased(uint64_t number, uint8_t erasedByte) const
+{
+    const auto bytes = bytesOf(number);
+    return bytes && bytes->find_first_not_of(static_cast<char>(erasedByte)) == std::string::npos;
+}
+
 std::optional<uint64_t> SerialNumberFormat::numberIn(const std::string& bytes) const
 {
     if (bytes.size() != size())

@@ -18,6 +18,9 @@ struct SerialNumberFormat {
     size_t size() const { return kind == Kind::Ascii ? digits : 4; }
     // The bytes that hold number; nothing when it does not fit.
     std::optional<std::string> bytesOf(uint64_t number) const;
+    // Whether number's bytes all read as erasedByte: a board holding it could not be told
+    // from one holding none.
+    bool readsAsErased(uint64_t number, uint8_t erasedByte) const;
     // The number that bytes (size() of them) hold; nothing when they hold none.
     std::optional<uint64_t> numberIn(const std::string& bytes) const;
 };

@@ -2,6 +2,7 @@
 #include "SerialNumberFormat.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,8 @@ public:
     public:
         virtual ~Lease() = default;
         virtual uint64_t number() const = 0;
-        // The board holds the number: the counter moves past it. The reason when it cannot.
+        // The board holds the number, or may (its write went out and was not refused): the
+        // counter moves past it, so that no other board gets it. The reason when it cannot.
         virtual std::optional<std::string> keep() = 0;
     };
 
@@ -27,8 +29,8 @@ public:
     // have one. Nothing when it may be given one.
     virtual std::optional<std::string> refusalFor(const std::string& uniqueId, const std::string& unread) = 0;
     // The next number, held until its lease is kept or ends; nothing, with error, when
-    // the counter cannot be read.
-    virtual std::unique_ptr<Lease> take(std::string& error) = 0;
+    // the counter cannot be read (or a wait for it ended because stopAsked said so).
+    virtual std::unique_ptr<Lease> take(const std::function<bool()>& stopAsked, std::string& error) = 0;
 };
 
 // Where and how an upload writes a serial number after the image is verified.

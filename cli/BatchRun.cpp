@@ -86,7 +86,7 @@ public:
     {
         FTarget.skipped = RunLogLines::unchangedText(unchanged, total);
     }
-    void eraseStarted(bool) override { phase("erasing"); }
+    void eraseStarted(StepFailure) override { phase("erasing"); }
     void blockWritten(int64_t percent, DayCount, bool) override { phase("writing", static_cast<int>(percent)); }
     void readProgress(int64_t percent, DayCount) override { phase("verifying", static_cast<int>(percent)); }
     void disconnected(const std::string&, bool failed) override
@@ -168,16 +168,15 @@ int runBatch(const CliOptions& options, std::shared_ptr<const FirmwareImage> ima
         t.run->start();
     }
     block.draw();
-    bool stopAsked = false;
     const auto allEnded = [&] {
         return std::all_of(targets.begin(), targets.end(), [](const TargetState& t) { return t.outcome.result.has_value(); });
     };
+    // Asked again each time round: a run clears its stop when its thread starts, so a
+    // Ctrl+C from before then would otherwise be lost.
     while (!loop.runUntil(allEnded, std::chrono::milliseconds(100)))
-        if (interrupted && !stopAsked) {
+        if (interrupted)
             for (TargetState& t : targets)
                 t.run->setThreadStop(true);
-            stopAsked = true;
-        }
     block.erase();
     int worst = ExitCode::Success;
     for (TargetState& t : targets) {

@@ -33,6 +33,24 @@ const char* const serialCompanions = "--serial-from, --serial-format and --reser
 
 const char* const uploadOnly = "--hex, --bin, --elf, --srec, --auto-start and --no-verify apply to upload only";
 
+// Records are appended to the record file: one that is also the image, the counter or a
+// list of targets (under any name) would have JSON written into it.
+Refusal recordFileShared(const OptionsRead& r)
+{
+    std::vector<std::pair<std::string, std::string>> others;
+    if (!r.operands.empty())
+        others.emplace_back("the image", r.operands.front());
+    if (!r.options.serialCounterPath.empty())
+        others.emplace_back("the serial number counter", r.options.serialCounterPath);
+    for (const std::string& list : r.targetsFiles)
+        others.emplace_back("the list of targets", list);
+    for (const auto& [what, path] : others)
+        if (sameFile(r.options.recordPath, path))
+            return "--record " + r.options.recordPath + " is " + what + " (" + path +
+                   "): records would be written into it";
+    return std::nullopt;
+}
+
 std::vector<CliOption> makeTable()
 {
     using Read = OptionsRead;
@@ -80,6 +98,7 @@ std::vector<CliOption> makeTable()
              std::string error;
              if (!readTargets(value, r.options.targets, error))
                  return error;
+             r.targetsFiles.push_back(value);
              return std::nullopt;
          }},
         {.names = {"--help", "-h"},
@@ -175,6 +194,11 @@ std::vector<CliOption> makeTable()
                  return "--record needs a file name";
              r.options.recordPath = value;
              return std::nullopt;
+         },
+         .neededBy = [](const Read& r, TBootCmd command) -> Refusal {
+             if (!r.gave("--record") || command != bcWriteMemory)
+                 return std::nullopt;
+             return recordFileShared(r);
          }},
         {.names = {"--serial-at"}, .valueName = "ADDR", .commands = {bcWriteMemory},
          .misplaced = "--serial-at applies to upload",

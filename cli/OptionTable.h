@@ -26,6 +26,7 @@ struct OptionsRead {
     std::set<std::string> given; // the options given, as spelt
     std::optional<std::string> command; // the first word that is no option
     std::vector<std::string> operands; // the words after it
+    std::vector<std::string> targetsFiles; // each --targets FILE
     bool gave(const std::string& name) const { return given.count(name) != 0; }
 };
 

@@ -10,7 +10,8 @@ bool ProductionStation::wanted(const CliOptions& options)
 }
 
 std::optional<ProductionStation> ProductionStation::open(const CliOptions& options, const std::string& imagePath,
-                                                         const FirmwareImage& image, std::string& error)
+                                                         const FirmwareImage& image,
+                                                         const std::function<bool()>& stopAsked, std::string& error)
 {
     ProductionStation station;
     if (!options.recordPath.empty()) {
@@ -34,13 +35,8 @@ std::optional<ProductionStation> ProductionStation::open(const CliOptions& optio
             return std::nullopt;
         }
     auto counter = std::make_shared<SerialCounter>(options.serialCounterPath, station.FRecords, options.reserialise);
-    const auto next = counter->peek(error);
-    if (!next)
+    if (!counter->check(format, stopAsked, error))
         return std::nullopt;
-    if (!format.bytesOf(*next)) {
-        error = "the counter's next serial number, " + std::to_string(*next) + ", does not fit " + format.name();
-        return std::nullopt;
-    }
     station.FSerialNumber = SerialNumberPlan{at, format, std::move(counter)};
     station.FContext.serialAddress = at;
     station.FContext.serialFormat = format;

@@ -7,6 +7,7 @@
 #include "RunSetup.h"
 #include "SerialCounter.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +15,12 @@
 class ProductionStation {
 public:
     // For options (an upload) and the image it writes: nothing, with error, when the
-    // record file cannot be written, the counter holds no number that fits its format,
-    // or the serial number's place holds bytes of the image.
+    // record file cannot be written, the counter cannot be locked, read or written or
+    // holds no number that fits its format, or the serial number's place holds bytes of
+    // the image. stopAsked ends the wait for the counter's lock.
     static std::optional<ProductionStation> open(const CliOptions& options, const std::string& imagePath,
-                                                 const FirmwareImage& image, std::string& error);
+                                                 const FirmwareImage& image, const std::function<bool()>& stopAsked,
+                                                 std::string& error);
     // Whether an upload asks for any of it.
     static bool wanted(const CliOptions& options);
 

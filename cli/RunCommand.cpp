@@ -58,8 +58,9 @@ public:
     void disconnected(const std::string&, bool) override { finishBar(); }
     void ended(const RunResult& result) override
     {
-        // The log already shows a refused file; a link or target failure gets its reason.
-        if (result.kind == RunResult::Kind::LinkFailed || result.kind == RunResult::Kind::TargetFailed)
+        // The log already shows a refused file; a link or target failure gets its reason,
+        // and a stopped run says so.
+        if (result.kind != RunResult::Kind::Ok && result.kind != RunResult::Kind::FileRefused)
             std::cerr << result.text << std::endl;
         FOutcome.result = result;
     }
@@ -96,13 +97,11 @@ int runCommand(const CliOptions& options, std::shared_ptr<const FirmwareImage> i
         run->addObserver(record);
 
     run->start();
-    bool stopAsked = false;
-    while (!loop.runUntil([&] { return outcome.result.has_value(); }, std::chrono::milliseconds(100))) {
-        if (interrupted && !stopAsked) {
+    // Asked again each time round: the run clears its stop when its thread starts, so a
+    // Ctrl+C from before then would otherwise be lost.
+    while (!loop.runUntil([&] { return outcome.result.has_value(); }, std::chrono::milliseconds(100)))
+        if (interrupted)
             run->setThreadStop(true);
-            stopAsked = true;
-        }
-    }
     if (station && station->recordFailed())
         return std::max(outcome.exitCode(options), static_cast<int>(ExitCode::FileRefused));
     return outcome.exitCode(options);
@@ -128,6 +127,8 @@ int runMain(const std::vector<std::string>& args)
         std::cout << cliUsage;
         return ExitCode::Success;
     }
+    // Ctrl+C ends every wait from here on, the lock of a counter another station holds too.
+    callOnStopRequests(onInterrupt);
     // A long read must not end in a file that cannot be written.
     if (options->command == bcReadMemory)
         if (const auto unwritable = ReadBackFile::checkWritable(options->readPath))
@@ -143,11 +144,11 @@ int runMain(const std::vector<std::string>& args)
             return refuseFile(error);
     }
     if (ProductionStation::wanted(*options)) {
-        station = ProductionStation::open(*options, options->firmwarePath, *image, error);
+        station = ProductionStation::open(*options, options->firmwarePath, *image,
+                                          [] { return interrupted.load(); }, error);
         if (!station)
             return refuseFile(error);
     }
-    callOnStopRequests(onInterrupt);
     const ProductionStation* equipment = station ? &*station : nullptr;
     if (batch)
         return runBatch(*options, image, equipment, interrupted);

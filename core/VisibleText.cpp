@@ -44,13 +44,9 @@ std::string visibleText(const std::string& text)
     std::string out;
     for (size_t at = 0; at < text.size();) {
         const auto c = static_cast<unsigned char>(text[at]);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
+        // A backslash stays one: Windows names (\\.\COM12, Z:\dev\pts\3) are shown as typed.
+        if (c >= 0x20 && c < 0x7F) {
             out += static_cast<char>(c);
-            ++at;
-            continue;
-        }
-        if (c == '\\') {
-            out += "\\\\";
             ++at;
             continue;
         }

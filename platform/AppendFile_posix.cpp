@@ -42,10 +42,12 @@ bool endsInLineEnd(int fd, off_t size)
 
 std::unique_ptr<AppendFile> AppendFile::open(const std::string& path, std::string& error)
 {
-    // Not waiting on a pipe's reader: whatever is not a regular file is refused.
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    // Not waiting on a pipe's reader: whatever is not a regular file is refused. Nor
+    // written through a symbolic link, which could lead anywhere the user may write.
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = errno == ELOOP ? path + " is a symbolic link: nothing is written through one"
+                               : "cannot write " + path + ": " + std::strerror(errno);
         return nullptr;
     }
     auto file = std::make_unique<PosixAppendFile>(fd, path);

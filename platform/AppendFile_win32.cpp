@@ -54,14 +54,20 @@ bool endsInLineEnd(const std::string& path)
 
 std::unique_ptr<AppendFile> AppendFile::open(const std::string& path, std::string& error)
 {
-    const HANDLE handle = ::CreateFileW(wideFromUtf8(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+    // The link itself is opened, not what it leads to: nothing is written through one.
+    const HANDLE handle = ::CreateFileW(wideFromUtf8(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = "cannot write " + path + ": " + lastErrorText();
         return nullptr;
     }
     auto file = std::make_unique<WindowsAppendFile>(handle, path);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        error = path + " is a symbolic link: nothing is written through one";
+        return nullptr;
+    }
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         error = path + " is not a regular file";
         return nullptr;

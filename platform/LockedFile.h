@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,9 +13,11 @@
 class LockedFile {
 public:
     virtual ~LockedFile() = default;
-    // Opens path for reading and writing and waits up to waitMs for its lock; nothing, with
+    // Opens path for reading and writing (never waiting on a pipe: only a regular file is
+    // taken) and waits up to waitMs for its lock, less when stopAsked says so; nothing, with
     // error, when the file cannot be opened or stays locked.
-    static std::unique_ptr<LockedFile> open(const std::string& path, int waitMs, std::string& error);
+    static std::unique_ptr<LockedFile> open(const std::string& path, int waitMs, std::string& error,
+                                            const std::function<bool()>& stopAsked = {});
     // The whole file, at most limit bytes; nothing, with error, when it cannot be read or is larger.
     virtual std::optional<std::string> read(size_t limit, std::string& error) = 0;
     // New contents in place (the lock stays on this very file): written from the start,

@@ -64,7 +64,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<LockedFile> LockedFile::open(const std::string& path, int waitMs, std::string& error)
+std::unique_ptr<LockedFile> LockedFile::open(const std::string& path, int waitMs, std::string& error,
+                                             const std::function<bool()>& stopAsked)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -83,10 +84,13 @@ std::unique_ptr<LockedFile> LockedFile::open(const std::string& path, int waitMs
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     while (::fcntl(fd, F_SETLK, &whole) != 0) {
-        if ((errno != EACCES && errno != EAGAIN && errno != EINTR) || std::chrono::steady_clock::now() >= until) {
-            error = errno == EACCES || errno == EAGAIN
-                        ? path + " stays locked by another station"
-                        : "cannot lock " + path + ": " + std::strerror(errno);
+        const int failure = errno;
+        const bool stopped = stopAsked && stopAsked();
+        const bool held = failure == EACCES || failure == EAGAIN;
+        if ((!held && failure != EINTR) || stopped || std::chrono::steady_clock::now() >= until) {
+            error = stopped ? "stopped while waiting for the lock of " + path
+                    : held  ? path + " stays locked by another station"
+                            : "cannot lock " + path + ": " + std::strerror(failure);
             return nullptr;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

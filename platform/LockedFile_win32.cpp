@@ -59,7 +59,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<LockedFile> LockedFile::open(const std::string& path, int waitMs, std::string& error)
+std::unique_ptr<LockedFile> LockedFile::open(const std::string& path, int waitMs, std::string& error,
+                                             const std::function<bool()>& stopAsked)
 {
     const HANDLE handle = ::CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -80,8 +81,10 @@ std::unique_ptr<LockedFile> LockedFile::open(const std::string& path, int waitMs
         if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
             return file;
         const DWORD code = ::GetLastError();
-        if (code != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= until) {
-            error = code == ERROR_LOCK_VIOLATION ? path + " stays locked by another station"
+        const bool stopped = stopAsked && stopAsked();
+        if (code != ERROR_LOCK_VIOLATION || stopped || std::chrono::steady_clock::now() >= until) {
+            error = stopped ? "stopped while waiting for the lock of " + path
+                    : code == ERROR_LOCK_VIOLATION ? path + " stays locked by another station"
                                                  : "cannot lock " + path + ": " + systemErrorText(code);
             return nullptr;
         }

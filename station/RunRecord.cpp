@@ -3,13 +3,12 @@
 #include "BootFrames.h"
 #include "IsoTime.h"
 #include "NetworkPortName.h"
+#include "RegularFile.h"
 #include "Sha256.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -51,12 +50,12 @@ Json reasonOf(const RunResult& result) { return result.ok() ? Json() : Json(resu
 
 std::optional<RecordedImage> RecordedImage::of(const std::string& path, const FirmwareImage& image, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in && !in.eof()) {
-        error = "cannot read " + path;
+    const RegularFileRead read = readRegularFile(path, largestFirmwareFile);
+    if (!read.ok()) {
+        error = "cannot read " + path + (read.systemText.empty() ? std::string() : ": " + read.systemText);
         return std::nullopt;
     }
+    const std::string& bytes = read.contents;
     RecordedImage recorded;
     recorded.fileName = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
     recorded.fileSize = bytes.size();
@@ -106,7 +105,7 @@ void RunRecord::boardIdentified(const BoardIdentity& board)
     FChipName = board.chipName;
 }
 
-void RunRecord::eraseEnded(DayCount took, bool) { FEraseSeconds = secondsOf(took); }
+void RunRecord::eraseEnded(DayCount took, StepFailure) { FEraseSeconds = secondsOf(took); }
 void RunRecord::writeEnded(DayCount took, bool) { FWriteSeconds = secondsOf(took); }
 void RunRecord::verified(uint32_t, DayCount took, bool, VerifyWay way)
 {
@@ -114,10 +113,12 @@ void RunRecord::verified(uint32_t, DayCount took, bool, VerifyWay way)
     FVerifyWay = way;
 }
 
-void RunRecord::serialNumberWritten(uint64_t number, uint32_t, bool failed)
+void RunRecord::serialNumberWritten(uint64_t number, uint32_t, SerialNumberState state)
 {
-    if (!failed)
-        FSerialNumber = number;
+    if (state == SerialNumberState::NotWritten)
+        return;
+    FSerialNumber = number;
+    FSerialNumberState = state;
 }
 
 // The times are those of the try that ends the run; the board stays what a try found.
@@ -164,6 +165,9 @@ std::string RunRecord::line() const
     record["verify_s"] = optionalValue(FVerifySeconds);
     record["verify"] = verifyWayName(FContext.verify, FVerifyWay);
     record["serial_number"] = optionalValue(FSerialNumber);
+    record["serial_number_state"] = !FSerialNumberState                                      ? Json()
+                                    : *FSerialNumberState == SerialNumberState::Confirmed ? Json("read back")
+                                                                                           : Json("written, not confirmed");
     record["serial_address"] = FContext.serialAddress ? Json(BootFrames::hex8(*FContext.serialAddress)) : Json();
     record["serial_format"] = FContext.serialAddress ? Json(FContext.serialFormat.name()) : Json();
     const RunResult last = FTries.empty() || !FTries.back().result ? RunResult{RunResult::Kind::Stopped, "stopped"}

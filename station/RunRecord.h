@@ -51,10 +51,10 @@ public:
     void chipId(const std::string& reply, const std::string& id, bool failed) override;
     void chipIdentified(const std::string& name, uint32_t flashKb) override;
     void boardIdentified(const BoardIdentity& board) override;
-    void eraseEnded(DayCount took, bool failed) override;
+    void eraseEnded(DayCount took, StepFailure failure) override;
     void writeEnded(DayCount took, bool failed) override;
     void verified(uint32_t firstBad, DayCount took, bool failed, VerifyWay way) override;
-    void serialNumberWritten(uint64_t number, uint32_t address, bool failed) override;
+    void serialNumberWritten(uint64_t number, uint32_t address, SerialNumberState state) override;
     void retrying(int nextTry, int tries, const RunResult& failedTry) override;
     void ended(const RunResult& result) override;
 
@@ -74,5 +74,7 @@ private:
     std::string FChipName;
     std::optional<double> FEraseSeconds, FWriteSeconds, FVerifySeconds;
     std::optional<VerifyWay> FVerifyWay;
-    std::optional<uint64_t> FSerialNumber; // as read back from the board
+    // The number the board holds (read back), or may hold (written, not confirmed).
+    std::optional<uint64_t> FSerialNumber;
+    std::optional<SerialNumberState> FSerialNumberState;
 };

@@ -1,8 +1,7 @@
 #include "SerialCounter.h"
 
-#include "LockedFile.h"
+#include "RegularFile.h"
 
-#include <fstream>
 #include <limits>
 
 namespace {
@@ -49,10 +48,16 @@ std::optional<uint64_t> SerialCounter::numberIn(const std::string& text)
         return std::nullopt;
     const size_t end = text.find_first_not_of("0123456789", first);
     const std::string digits = text.substr(first, end - first);
-    if (digits.empty() || digits.size() > 19 || (end != std::string::npos && text.find_first_not_of(" \t\r\n", end) != std::string::npos))
+    if (digits.empty() || digits.size() > 20 || (end != std::string::npos && text.find_first_not_of(" \t\r\n", end) != std::string::npos))
         return std::nullopt;
+    uint64_t number = 0;
+    for (const char digit : digits) {
+        const unsigned value = static_cast<unsigned>(digit - '0');
+        if (number > (std::numeric_limits<uint64_t>::max() - value) / 10)
+            return std::nullopt;
+        number = number * 10 + value;
+    }
     // The last number keeps room for the one after it.
-    const uint64_t number = std::stoull(digits);
     if (number == std::numeric_limits<uint64_t>::max())
         return std::nullopt;
     return number;
@@ -60,14 +65,54 @@ std::optional<uint64_t> SerialCounter::numberIn(const std::string& text)
 
 std::optional<uint64_t> SerialCounter::peek(std::string& error) const
 {
-    std::ifstream in(FPath, std::ios::binary);
-    std::string text(largestCounterFile + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    const auto number = in || in.eof() ? numberIn(text) : std::nullopt;
+    const RegularFileRead read = readRegularFile(FPath, largestCounterFile);
+    const auto number = read.ok() ? numberIn(read.contents) : std::nullopt;
     if (!number)
         error = "the serial number counter " + FPath + " holds no number";
     return number;
+}
+
+std::optional<uint64_t> SerialCounter::check(const SerialNumberFormat& format, const std::function<bool()>& stopAsked,
+                                             std::string& error)
+{
+    const std::lock_guard<std::mutex> taking(FTaking);
+    uint64_t next = 0;
+    if (!lockedWithNumber(stopAsked, next, error))
+        return std::nullopt;
+    const std::string exhausted = "the serial number counter " + FPath + " is exhausted for " + format.name() + ": ";
+    if (!format.bytesOf(next)) {
+        error = exhausted + "its next number, " + std::to_string(next) + ", does not fit " + format.name();
+        return std::nullopt;
+    }
+    // Erased flash reads 0xFF on nearly every chip; a chip that erases to 0x00 is asked
+    // again when its number is written.
+    if (format.readsAsErased(next, 0xFF)) {
+        error = exhausted + "its next number, " + std::to_string(next) + ", reads as erased flash";
+        return std::nullopt;
+    }
+    if (!numberIn(std::to_string(next + 1))) {
+        error = exhausted + std::to_string(next) + " is the last number it can hold";
+        return std::nullopt;
+    }
+    return next;
+}
+
+std::unique_ptr<LockedFile> SerialCounter::lockedWithNumber(const std::function<bool()>& stopAsked, uint64_t& number,
+                                                            std::string& error)
+{
+    auto file = LockedFile::open(FPath, lockWaitMs, error, stopAsked);
+    if (!file)
+        return nullptr;
+    const auto text = file->read(largestCounterFile, error);
+    if (!text)
+        return nullptr;
+    const auto found = numberIn(*text);
+    if (!found) {
+        error = "the serial number counter " + FPath + " holds no number";
+        return nullptr;
+    }
+    number = *found;
+    return file;
 }
 
 std::optional<std::string> SerialCounter::refusalFor(const std::string& uniqueId, const std::string& unread)
@@ -87,23 +132,16 @@ std::optional<std::string> SerialCounter::refusalFor(const std::string& uniqueId
            " already (the record file says so): --reserialise gives it another";
 }
 
-std::unique_ptr<SerialNumbers::Lease> SerialCounter::take(std::string& error)
+std::unique_ptr<SerialNumbers::Lease> SerialCounter::take(const std::function<bool()>& stopAsked, std::string& error)
 {
     std::unique_lock<std::mutex> taking(FTaking);
     if (FStuck) {
         error = *FStuck;
         return nullptr;
     }
-    auto file = LockedFile::open(FPath, lockWaitMs, error);
+    uint64_t number = 0;
+    auto file = lockedWithNumber(stopAsked, number, error);
     if (!file)
         return nullptr;
-    const auto text = file->read(largestCounterFile, error);
-    if (!text)
-        return nullptr;
-    const auto number = numberIn(*text);
-    if (!number) {
-        error = "the serial number counter " + FPath + " holds no number";
-        return nullptr;
-    }
-    return std::make_unique<FileLease>(std::move(taking), std::move(file), *number, *this);
+    return std::make_unique<FileLease>(std::move(taking), std::move(file), number, *this);
 }

@@ -1,7 +1,9 @@
 #pragma once
+#include "LockedFile.h"
 #include "RecordFile.h"
 #include "SerialNumbers.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,11 +21,18 @@ public:
     // The number the next board would get, read without the lock (to show it); nothing,
     // with error, when the file holds none.
     std::optional<uint64_t> peek(std::string& error) const;
+    // Whether the counter can number the next board in format, asked before any board is
+    // touched: the file opened for writing, locked (waiting as a take does, less when
+    // stopAsked says so), read, and its number one the format holds and the counter can
+    // move past. That number; nothing, with error, otherwise.
+    std::optional<uint64_t> check(const SerialNumberFormat& format, const std::function<bool()>& stopAsked,
+                                  std::string& error);
 
     std::optional<std::string> refusalFor(const std::string& uniqueId, const std::string& unread) override;
-    std::unique_ptr<Lease> take(std::string& error) override;
+    std::unique_ptr<Lease> take(const std::function<bool()>& stopAsked, std::string& error) override;
 
-    // The number a counter file's text holds; nothing when it holds none.
+    // The number a counter file's text holds; nothing when it holds none (or the largest
+    // 64-bit number, which leaves no room for the one after it).
     static std::optional<uint64_t> numberIn(const std::string& text);
 
     // How long a take waits for a lock another station holds.
@@ -31,6 +40,10 @@ public:
 
 private:
     class FileLease;
+
+    // The file under its lock, and the number it holds.
+    std::unique_ptr<LockedFile> lockedWithNumber(const std::function<bool()>& stopAsked, uint64_t& number,
+                                                 std::string& error);
 
     std::string FPath;
     std::shared_ptr<const RecordFile> FRecords;

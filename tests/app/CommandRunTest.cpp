@@ -321,7 +321,7 @@ TEST_F(WindowRun, ARefusedEraseStopsTheClockAndSoftStartShowsItsEnd)
     MainWindow& form = createSerialForm(line->substr(4));
     button("btnErase")->click();
     ASSERT_TRUE(runEnded(form));
-    EXPECT_TRUE(logLines().contains("[ Error: ERASE CMD START - TIMEOUT! ]"));
+    EXPECT_TRUE(logLines().contains("[ Error: ERASE CMD START - REFUSED! ]"));
     EXPECT_FALSE(control<QTimer>("Timer5")->isActive() && control<QTimer>("Timer5")->interval() == 10)
         << "the erase clock still ticks";
     EXPECT_FALSE(control<BusyIndicator>("pBarErase")->isAnimating());
@@ -355,6 +355,19 @@ TEST_F(WindowRun, NetworkSerialServerPortsAreTakenFromThePortBox)
     button("btnUpload")->click();
     EXPECT_FALSE(form.commandRun);
     EXPECT_EQ(answerer.seen, QStringList({"Boot lines: a tcp:// port carries no modem lines; rfc2217:// drives them"}));
+}
+
+// A server's scheme with a host or port no link can reach is a mistake, refused as the
+// command line refuses it, never looked for as a serial device of that name.
+TEST_F(WindowRun, AMalformedServerPortIsRefusedBeforeAnyRun)
+{
+    MainWindow& form = createSerialForm("rfc2217://127.0.0.1:0");
+    ModalAnswerer answerer;
+    button("btnGet00")->click();
+    EXPECT_FALSE(form.commandRun);
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_TRUE(answerer.seen.front().startsWith("rfc2217://127.0.0.1:0: port 0 is out of range"))
+        << answerer.seen.front().toStdString();
 }
 
 // The Terminal page's protection menu: lifting read-out protection only after the

@@ -6,6 +6,9 @@
 #include "CheckProgramWire.h"
 #include "ScriptedRun.h"
 #include "StepOnChipIdentified.h"
+#include "TempPath.h"
+
+#include <fstream>
 
 
 namespace {
@@ -263,6 +266,47 @@ TEST_F(CheckProgramScripted, AResetWhoseAnswerIsLostStillFindsTheChipBack)
     EXPECT_TRUE(outcome.crc.has_value());
     EXPECT_TRUE(outcome.finished);
     EXPECT_TRUE(recorder.result.ok()) << recorder.result.text;
+}
+
+// Stopped while the program works out a verify's CRC, and mute from then on: the run
+// gives no verdict on the flash (no verify line), ends stopped, and says to reset the
+// board where the chip did not come back into its bootloader.
+TEST_F(CheckProgramScripted, AStopDuringItsVerifyGivesNoVerdictAndSaysWhereTheChipIs)
+{
+    for (const bool comesBack : {true, false}) {
+        SCOPED_TRACE(comesBack ? "comes back" : "does not come back");
+        wire = std::make_shared<ScriptedWire>();
+        recorder = RunRecorder{};
+        auto far = std::make_shared<FarEnd>();
+        far->comesBack = comesBack;
+        far->shape = [](const std::string&, int) { return std::vector<std::string>{}; };
+        far->bootloader.read = [](uint32_t, size_t count) { return std::optional<std::string>(std::string(count, '\0')); };
+        auto run = makeRun(bcWriteMemory);
+        recorder.attachAll(*run);
+        const std::string path = tempPath("stopped_verify.bin");
+        std::ofstream(path, std::ios::binary) << flashPattern(48 * 1024);
+        run->setFirmwarePath(path);
+        run->setImageKind(ImageKind::Bin);
+        run->setRawImageAddress(flashStart);
+        run->setVerify(true);
+        BootTiming timing;
+        timing.syncPauseMs = 0;
+        timing.syncAttempts = 3;
+        timing.chipRestartMs = 0;
+        timing.programStartMs = 0;
+        run->setTiming(timing);
+        wire->onSend = [far, r = run.get()](ScriptedWire& w, const std::string& frame) {
+            if (far->mode == FarEnd::Mode::Program && far->requests == 0)
+                r->setThreadStop(true);
+            (*far)(w, frame);
+        };
+        runToEnd(*run);
+        EXPECT_EQ(far->goes, 1) << "the check program was started";
+        EXPECT_EQ(recorder.result.kind, RunResult::Kind::Stopped) << recorder.result.text;
+        for (const std::string& event : recorder.events)
+            EXPECT_EQ(event.rfind("VerifyEnd", 0), std::string::npos) << event;
+        EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "ChipOutsideBootloader"), comesBack ? 0 : 1);
+    }
 }
 
 } // namespace

@@ -175,6 +175,21 @@ TEST_F(ChipCrcScripted, AnImageTheEraseCannotTakeIsRefusedBeforeAnyCrc)
     EXPECT_TRUE(writes->empty());
 }
 
+// A read-protected chip lists GET CHECKSUM and refuses it, as it refuses READ MEMORY:
+// the run says the chip may be protected and how to lift it, and writes nothing.
+TEST_F(ChipCrcScripted, AChipThatRefusesGetChecksumIsToldAsProtected)
+{
+    FakeTarget target;
+    target.getAnswer = getReplyWithChecksum;
+    target.otherAnswers[std::string("\xA1\x5E", 2)] = NACK;
+    target.read = [](uint32_t, size_t) { return std::optional<std::string>(); };
+    auto run = makeUpload(pattern(4096), target);
+    run->setChangedOnly(true);
+    runToEnd(*run);
+    EXPECT_NE(recorder.reason.find("read-protected"), std::string::npos) << recorder.reason;
+    EXPECT_TRUE(writes->empty());
+}
+
 // Through a bridge module: an answer in pieces is collected whole; one that comes twice
 // may stand in for another range's, so the run cannot trust it.
 TEST_F(ChipCrcScripted, DatagramsInPiecesPassAndRepeatsAreNotTrusted)
@@ -232,6 +247,45 @@ TEST_F(ChipCrcScripted, ADifferenceIsNamedBySectorThenByByte)
     EXPECT_EQ(recorder.reason, "the flash holds other bytes than were written, from 0x08004123");
     EXPECT_EQ(count("\xA1\x5E"), 3) << "the range, then sectors 0 and 1";
     EXPECT_EQ(count("\x11\xEE"), 1 + 2) << "the flash size, then sector 1 up to the byte";
+}
+
+// A chip that refuses the optional read of its flash size register (an unknown or
+// special part) and then fails its verify: the verify is the reason, whichever way it took.
+TEST_F(ChipCrcScripted, AVerifyFailureIsTheReasonWhateverWasRefusedBefore)
+{
+    struct Case {
+        const char* name;
+        bool readBack;
+        std::string reason;
+    };
+    for (const Case& c : {Case{"Crc", false, "the flash holds other bytes than were written, from 0x08004123"},
+                          Case{"ReadBack", true, "the flash reads back other bytes than were written, from 0x08004123"}}) {
+        SCOPED_TRACE(c.name);
+        wire = std::make_shared<ScriptedWire>();
+        recorder = RunRecorder{};
+        log.clear();
+        FakeTarget target;
+        target.getAnswer = getReplyWithChecksum;
+        const auto damaged = [writes = target.writes](uint32_t address, size_t count) {
+            std::string bytes = writtenBytes(*writes, address, count);
+            if (address <= 0x08004123 && 0x08004123 < address + count)
+                bytes[0x08004123 - address] ^= 0x01;
+            return bytes;
+        };
+        target.checksum = [damaged](uint32_t address, uint32_t length) {
+            return std::optional<std::string>(crcAnswer(crcOf(damaged(address, length))));
+        };
+        target.read = [damaged](uint32_t address, size_t count) -> std::optional<std::string> {
+            if (address == 0x1FFF7A22)
+                return std::nullopt; // the flash size register
+            return damaged(address, count);
+        };
+        auto run = makeUpload(pattern(20 * 1024), target);
+        run->setVerifyByReadBack(c.readBack);
+        runToEnd(*run);
+        EXPECT_TRUE(logged("[ VERIFY FAILED at 0x08004123 ]"));
+        EXPECT_EQ(recorder.reason, c.reason);
+    }
 }
 
 struct WayCase {

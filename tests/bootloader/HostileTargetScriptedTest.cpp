@@ -26,6 +26,31 @@ protected:
 
 std::vector<std::string> twice(const std::string& reply) { return {reply, reply}; }
 
+// The first 0x7F's ACK comes late, after a second 0x7F went out, which the chip (now
+// synchronised) NACKs: that NACK answers the repeated byte, not GET.
+TEST_F(HostileTarget, ANackToARepeatedSynchronisationIsNotTakenForGetsReply)
+{
+    for (const LinkCapabilities capabilities : {byteStream, datagrams}) {
+        wire = std::make_shared<ScriptedWire>();
+        recorder = RunRecorder{};
+        wire->capabilities = capabilities;
+        FakeTarget target;
+        auto run = EngineScripted::makeRun(bcGet, target);
+        int syncs = 0;
+        wire->onSend = [target, &syncs](ScriptedWire& w, const std::string& frame) mutable {
+            if (frame != "\x7F")
+                return target(w, frame);
+            if (++syncs == 2) {
+                w.replies.push_back(ACK);
+                w.replies.push_back(NACK);
+            }
+        };
+        runToEnd(*run);
+        EXPECT_TRUE(recorder.result.ok()) << recorder.result.text;
+        EXPECT_EQ(syncs, 2);
+    }
+}
+
 TEST_F(HostileTarget, ARepeatedDatagramIsDroppedAndTheAnswerStaysRight)
 {
     auto run = makeRun(bcGetId, datagrams, twice);

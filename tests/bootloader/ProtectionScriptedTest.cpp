@@ -51,7 +51,7 @@ TEST_F(Protection, BothAcksTogetherOrApartEndTheCommandAndTheChipResetsItself)
         EXPECT_EQ(count(readoutProtect), 1);
         EXPECT_TRUE(saw("ProtectionEnd 130 ok")) << ::testing::PrintToString(recorder.events);
         // A plain port cannot reset the board into its bootloader: the user must.
-        EXPECT_TRUE(saw("ChipResetItself"));
+        EXPECT_TRUE(saw("ChipOutsideBootloader"));
         EXPECT_EQ(last(), "Disconnected ok");
     }
 }
@@ -68,7 +68,7 @@ TEST_F(Protection, WriteProtectSendsItsSectorListAndTheLinesBringTheBootloaderBa
     ASSERT_NE(at + 1, wire->sent.end());
     EXPECT_EQ(*(at + 1), std::string("\x02\x00\x01\x05\x06", 5)); // N - 1, sectors, XOR
     EXPECT_TRUE(saw("ProtectionEnd 99 ok"));
-    EXPECT_FALSE(saw("ChipResetItself"));
+    EXPECT_FALSE(saw("ChipOutsideBootloader"));
     // Synchronised again after the chip's own reset, through the boot lines.
     EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "Connected"), 2);
     EXPECT_EQ(last(), "Disconnected ok");

@@ -47,11 +47,14 @@ public:
     {
         FRecorder.events.push_back(std::string("GetIdCmd ") + flag(failed) + " " + id + " " + reply);
     }
-    void eraseStarted(bool failed) override { FRecorder.events.push_back(std::string("EraseStart ") + flag(failed)); }
-    void eraseEnded(DayCount took, bool failed) override
+    void eraseStarted(StepFailure failure) override
+    {
+        FRecorder.events.push_back(std::string("EraseStart ") + flag(failure != StepFailure::None));
+    }
+    void eraseEnded(DayCount took, StepFailure failure) override
     {
         FRecorder.lastEraseTime = took;
-        FRecorder.events.push_back(std::string("EraseTimeEnd ") + flag(failed));
+        FRecorder.events.push_back(std::string("EraseTimeEnd ") + flag(failure != StepFailure::None));
     }
     void goEnded(bool failed) override { FRecorder.events.push_back(std::string("GoJumpEnd ") + flag(failed)); }
     void writeStarted(const std::string& id, bool failed) override
@@ -72,7 +75,7 @@ public:
     {
         FRecorder.events.push_back("ProtectionEnd " + std::to_string(code) + " " + flag(failed));
     }
-    void chipResetItself() override { FRecorder.events.push_back("ChipResetItself"); }
+    void chipOutsideBootloader() override { FRecorder.events.push_back("ChipOutsideBootloader"); }
     void chipProtected(const std::string& text) override { FRecorder.events.push_back("ChipProtected " + text); }
     void retrying(int nextTry, int tries, const RunResult&) override
     {

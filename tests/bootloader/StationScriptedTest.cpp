@@ -22,11 +22,15 @@ struct FakeMemory {
     std::map<uint32_t, char> flash; // bytes set before the run
     std::shared_ptr<std::vector<FakeTarget::Write>> writes;
     std::map<uint32_t, char> corrupt; // written cells that read back otherwise
+    std::optional<uint32_t> refusedOnceWritten; // a READ MEMORY from here, once written to, is refused
     std::vector<std::pair<uint32_t, size_t>> reads;
 
     std::optional<std::string> read(uint32_t address, size_t count)
     {
         reads.emplace_back(address, count);
+        const auto writtenHere = [&](const FakeTarget::Write& w) { return w.address == address; };
+        if (address == refusedOnceWritten && std::any_of(writes->begin(), writes->end(), writtenHere))
+            return std::nullopt;
         std::string bytes;
         for (uint32_t at = address; at < address + count; ++at) {
             const auto byte = byteAt(at);
@@ -90,7 +94,7 @@ struct FakeNumbers : SerialNumbers {
         unreadSeen = unread;
         return refusal;
     }
-    std::unique_ptr<Lease> take(std::string&) override
+    std::unique_ptr<Lease> take(const std::function<bool()>&, std::string&) override
     {
         ++taken;
         return std::make_unique<FakeLease>(*this, next);
@@ -102,9 +106,11 @@ struct StationEvents : RunObserver {
     std::vector<BoardIdentity> boards;
     std::vector<std::string> serialNumbers; // "1000 0x0807F000 ok"
     void boardIdentified(const BoardIdentity& board) override { boards.push_back(board); }
-    void serialNumberWritten(uint64_t number, uint32_t address, bool failed) override
+    void serialNumberWritten(uint64_t number, uint32_t address, SerialNumberState state) override
     {
-        serialNumbers.push_back(std::to_string(number) + " " + BootFrames::hex8(address) + (failed ? " failed" : " ok"));
+        const char* const states[] = {" ok", " unconfirmed", " failed"};
+        serialNumbers.push_back(std::to_string(number) + " " + BootFrames::hex8(address) +
+                                states[static_cast<int>(state)]);
     }
 };
 
@@ -288,17 +294,88 @@ TEST_F(StationScripted, APlaceInTheImagesOwnPagesNeedsNoErasedCheck)
     EXPECT_EQ(numbers->kept, std::vector<uint64_t>{1000});
 }
 
-TEST_F(StationScripted, ANumberThatReadsBackOtherwiseIsGivenBack)
+// What happens around the number's WRITE MEMORY on its way to the board.
+enum class SerialMishap { ReadBackFlipped, ReadBackRefused, WriteUnanswered, StoppedBeforeReadBack, WriteRefused };
+
+struct SerialMishapCase {
+    const char* name;
+    SerialMishap mishap;
+    RunResult::Kind result;
+    std::string reason;    // part of the run's result; empty: not checked
+    std::string state;     // as StationEvents names it
+    bool kept;             // the counter moved past the number
+};
+
+class SerialNumberMishap : public StationScripted, public ::testing::WithParamInterface<SerialMishapCase> {};
+
+// Once the number's write went out unrefused, the board may hold it: the counter moves
+// past it whatever follows, so the next board never gets the same number. A write the
+// chip refused gives the number back.
+TEST_P(SerialNumberMishap, ANumberThatWentOutIsNeverHandedOutAgain)
 {
-    memory->corrupt = {{0x0807F001, '\x00'}};
+    const SerialMishapCase& c = GetParam();
+    constexpr uint32_t place = 0x0807F000;
+    if (c.mishap == SerialMishap::ReadBackFlipped)
+        memory->corrupt = {{place + 1, '\x00'}};
+    if (c.mishap == SerialMishap::ReadBackRefused)
+        memory->refusedOnceWritten = place;
+    auto run = makeUpload();
+    planSerialNumber(*run, place);
+    if (c.mishap == SerialMishap::WriteUnanswered || c.mishap == SerialMishap::StoppedBeforeReadBack ||
+        c.mishap == SerialMishap::WriteRefused) {
+        target.nackBlock = c.mishap == SerialMishap::WriteRefused ? 2 : 0; // the image's block, then the number's
+        wire->onSend = [t = target, mishap = c.mishap, r = run.get()](ScriptedWire& w, const std::string& frame) mutable {
+            const size_t writes = t.writes->size();
+            t(w, frame);
+            if (t.writes->size() == writes || t.writes->back().address != place)
+                return;
+            if (mishap == SerialMishap::WriteUnanswered)
+                w.replies.pop_back();
+            if (mishap == SerialMishap::StoppedBeforeReadBack)
+                r->setThreadStop(true);
+        };
+    }
+    BootTiming timing;
+    timing.syncPauseMs = 0;
+    timing.writeDataAckMs = 100;
+    run->setTiming(timing);
+    runToEnd(*run);
+    EXPECT_EQ(recorder.result.kind, c.result) << recorder.result.text;
+    EXPECT_NE(recorder.result.text.find(c.reason), std::string::npos) << recorder.result.text;
+    EXPECT_EQ(events->serialNumbers, std::vector<std::string>{"1000 0x0807F000 " + c.state});
+    EXPECT_EQ(numbers->kept, c.kept ? std::vector<uint64_t>{1000} : std::vector<uint64_t>{});
+    if (c.kept) {
+        EXPECT_EQ(wire->connects, 1) << "a board that may hold its number is never tried again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mishaps, SerialNumberMishap,
+    ::testing::Values(
+        SerialMishapCase{"ReadBackFlipped", SerialMishap::ReadBackFlipped, RunResult::Kind::TargetFailed,
+                         "written at 0x0807F000 but not confirmed (it reads back otherwise)", "unconfirmed", true},
+        SerialMishapCase{"ReadBackRefused", SerialMishap::ReadBackRefused, RunResult::Kind::TargetFailed,
+                         "but not confirmed (it could not be read back", "unconfirmed", true},
+        SerialMishapCase{"WriteUnanswered", SerialMishap::WriteUnanswered, RunResult::Kind::TargetFailed,
+                         "but not confirmed", "unconfirmed", true},
+        SerialMishapCase{"StoppedBeforeReadBack", SerialMishap::StoppedBeforeReadBack, RunResult::Kind::Stopped, "",
+                         "unconfirmed", true},
+        SerialMishapCase{"WriteRefused", SerialMishap::WriteRefused, RunResult::Kind::TargetFailed, "", "failed",
+                         false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A number whose bytes read as erased flash could never be told from no number: it is
+// refused before it is written, and given back.
+TEST_F(StationScripted, ANumberThatReadsAsErasedFlashIsNotWritten)
+{
+    numbers->next = 0xFFFFFFFF;
     auto run = makeUpload();
     planSerialNumber(*run, 0x0807F000);
     runToEnd(*run);
     EXPECT_EQ(recorder.result.kind, RunResult::Kind::TargetFailed);
-    EXPECT_NE(recorder.result.text.find("reads back otherwise"), std::string::npos) << recorder.result.text;
-    EXPECT_EQ(numbers->taken, 1);
+    EXPECT_NE(recorder.result.text.find("reads as erased flash"), std::string::npos) << recorder.result.text;
+    EXPECT_TRUE(writesAt(0x0807F000).empty());
     EXPECT_TRUE(numbers->kept.empty());
-    EXPECT_EQ(events->serialNumbers, std::vector<std::string>{"1000 0x0807F000 failed"});
 }
 
 // The chip's id words are refused here: the counter hears why the id is unknown, so that

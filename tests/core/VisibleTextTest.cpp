@@ -16,7 +16,8 @@ TEST(VisibleText, ShowsControlAndInvalidBytesAndKeepsLetters)
         {"\xC0\xAF", "\\xC0\\xAF"},                                       // overlong '/'
         {"\xC2\x9B" "2J", "\\xC2\\x9B2J"},                                // C1 control (CSI)
         {"cut \xE2\x82", "cut \\xE2\\x82"},                               // sequence cut short
-        {"back\\slash\x7f", "back\\\\slash\\x7F"},
+        {"back\\slash\x7f", "back\\slash\\x7F"},
+        {"\\\\.\\COM12", "\\\\.\\COM12"}, // a Windows device name as typed
     };
     for (const auto& [raw, shown] : cases)
         EXPECT_EQ(visibleText(raw), shown) << shown;

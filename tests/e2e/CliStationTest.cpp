@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -241,8 +244,18 @@ struct RefusalCase {
     std::function<std::vector<std::string>(const std::string& folder)> options; // after "upload FILE"
     std::string counter;
     std::string reason;
+    int exitCode = 4; // 2: a usage error
     friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
+
+// A FIFO in the folder, made anew: nothing may ever wait on it.
+std::string fifoIn(const std::string& folder)
+{
+    const std::string path = folder + "/pipe";
+    std::filesystem::remove(path);
+    ::mkfifo(path.c_str(), 0600);
+    return path;
+}
 
 class CliStationRefusal : public CliStation, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -258,11 +271,17 @@ TEST_P(CliStationRefusal, StopsTheCommandBeforeAnyTargetIsTouched)
     for (std::string& arg : args)
         if (arg == "COUNTER")
             arg = counter;
+    const std::string imageBefore = readFile(imagePath);
+    const std::string counterBefore = readFile(counter);
     const CliResult r = runCliWithErrors(args);
-    EXPECT_EQ(r.exitCode, 4) << testing::PrintToString(r.lines);
+    EXPECT_EQ(r.exitCode, GetParam().exitCode) << testing::PrintToString(r.lines);
+    EXPECT_EQ(readFile(imagePath), imageBefore);
+    EXPECT_EQ(readFile(counter), counterBefore);
     ASSERT_FALSE(r.lines.empty());
     EXPECT_NE(r.lines.front().find(GetParam().reason), std::string::npos) << r.lines.front();
-    EXPECT_EQ(r.lines.size(), 1u) << testing::PrintToString(r.lines);
+    if (GetParam().exitCode != 2) { // a usage error adds where to find the usage
+        EXPECT_EQ(r.lines.size(), 1u) << testing::PrintToString(r.lines);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -277,7 +296,39 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string& f) {
                         return std::vector<std::string>{"--serial-at", "0x0807F000", "--serial-from", f + "/none.txt"};
                     },
-                    "1\n", "holds no number"},
+                    "1\n", "No such file"},
+        RefusalCase{"CounterLargerThanACounter",
+                    [](const std::string&) {
+                        return std::vector<std::string>{"--serial-at", "0x0807F000", "--serial-from", "COUNTER"};
+                    },
+                    "5" + std::string(100, ' '), "larger than 64 bytes"},
+        RefusalCase{"CounterIsAPipe",
+                    [](const std::string& f) {
+                        return std::vector<std::string>{"--serial-at", "0x0807F000", "--serial-from", fifoIn(f)};
+                    },
+                    "1\n", "not a regular file"},
+        RefusalCase{"CounterAtTheLastU32",
+                    [](const std::string&) {
+                        return std::vector<std::string>{"--serial-at", "0x0807F000", "--serial-from", "COUNTER"};
+                    },
+                    "4294967295\n", "exhausted for u32le"},
+        RefusalCase{"RecordIsASymbolicLink",
+                    [](const std::string& f) {
+                        const std::string link = f + "/records-link";
+                        std::filesystem::remove(link);
+                        std::filesystem::create_symlink(f + "/elsewhere", link);
+                        return std::vector<std::string>{"--record", link};
+                    },
+                    "1\n", "is a symbolic link"},
+        RefusalCase{"RecordIsTheImage",
+                    [](const std::string&) { return std::vector<std::string>{"--record", tempPath("app.bin")}; },
+                    "1\n", "is the image", 2},
+        RefusalCase{"RecordIsTheCounter",
+                    [](const std::string&) {
+                        return std::vector<std::string>{"--record", "COUNTER", "--serial-at", "0x0807F000",
+                                                        "--serial-from", "COUNTER"};
+                    },
+                    "1\n", "is the serial number counter", 2},
         RefusalCase{"CounterHoldsNoNumber",
                     [](const std::string&) {
                         return std::vector<std::string>{"--serial-at", "0x0807F000", "--serial-from", "COUNTER"};
@@ -295,5 +346,59 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "1\n", "--serial-at 0x08000F9E: the image has data there"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO named as the image is refused at once, never opened to wait for a writer.
+TEST_F(CliStation, AnImageThatIsAPipeIsRefusedAtOnce)
+{
+    const std::string folder = tempPath("folder");
+    std::filesystem::create_directories(folder);
+    const std::string pipe = fifoIn(folder);
+    for (const std::vector<std::string>& more : {std::vector<std::string>{}, std::vector<std::string>{"--bin"}}) {
+        std::vector<std::string> args = {"--port", "/dev/ttyNONE0", "upload", pipe};
+        args.insert(args.end(), more.begin(), more.end());
+        const CliResult r = runCliWithErrors(args); // a program waiting on the pipe ends as -1
+        EXPECT_EQ(r.exitCode, 4) << testing::PrintToString(r.lines);
+        EXPECT_NE(testing::PrintToString(r.lines).find("is not a file"), std::string::npos)
+            << testing::PrintToString(r.lines);
+    }
+}
+
+// Whether the process has its own SIGINT handler (from /proc: the caught signals' mask),
+// waiting up to ten seconds for it.
+bool catchesInterrupts(int pid)
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0)
+                return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// Another station holds the counter's lock: the wait for it, before any target, ends on
+// Ctrl+C with the reason, as every other wait does.
+TEST_F(CliStation, CtrlCEndsTheWaitForACounterAnotherStationHolds)
+{
+    const int held = ::open(counter.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock whole{};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_SETLK, &whole), 0);
+    std::vector<std::string> shell = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", cliPath(), "--port", "/dev/ttyNONE0",
+                                      "upload", imagePath, "--serial-at", serialAt, "--serial-from", counter};
+    ChildProcess cli(shell);
+    ASSERT_TRUE(catchesInterrupts(cli.pid())) << "the program never took Ctrl+C";
+    cli.signal(SIGINT);
+    Lines lines;
+    while (const auto line = cli.readLine(10s))
+        lines.push_back(*line);
+    EXPECT_EQ(cli.waitExit(10s), 4) << testing::PrintToString(lines);
+    EXPECT_NE(testing::PrintToString(lines).find("stopped while waiting for the lock"), std::string::npos)
+        << testing::PrintToString(lines);
+    ::close(held);
+}
 
 } // namespace

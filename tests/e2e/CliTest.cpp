@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"[ ERASE CMD - wait... ]",
                      "[ PROTECTED: the chip is read-protected: it refuses reading, writing and erasing. READOUT "
                      "UNPROTECT (unprotect-read) lifts the protection and erases the whole flash ]",
-                     "[ Error: ERASE CMD START - TIMEOUT! ]"},
+                     "[ Error: ERASE CMD START - REFUSED! ]"},
                     1}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -57,10 +57,10 @@ TEST_F(RunRecordTest, ABoardFlashedOnItsSecondTryHasEveryField)
     r->connecting();
     r->chipId("", "413", false);
     r->boardIdentified({"413", "STM32F405/F407/F415/F417", 0x31, "0C0B0A090807060504030201", ""});
-    r->eraseEnded(millis(252), false);
+    r->eraseEnded(millis(252), StepFailure::None);
     r->writeEnded(millis(30), false);
     r->verified(0, millis(33), false, VerifyWay::ChipCrc);
-    r->serialNumberWritten(1001, 0x0807F000, false);
+    r->serialNumberWritten(1001, 0x0807F000, SerialNumberState::Confirmed);
     r->ended({});
     const auto records = lines();
     ASSERT_EQ(records.size(), 1u);
@@ -81,6 +81,7 @@ TEST_F(RunRecordTest, ABoardFlashedOnItsSecondTryHasEveryField)
     EXPECT_EQ(j["verify_s"], 0.033);
     EXPECT_EQ(j["verify"], "crc");
     EXPECT_EQ(j["serial_number"], 1001);
+    EXPECT_EQ(j["serial_number_state"], "read back");
     EXPECT_EQ(j["serial_address"], "0x0807F000");
     EXPECT_EQ(j["serial_format"], "ascii:8");
     EXPECT_EQ(j["result"], "ok");
@@ -107,12 +108,28 @@ TEST_F(RunRecordTest, ATargetThatNeverAnsweredSaysWhyItsIdIsMissing)
     EXPECT_TRUE(j["unique_id"].is_null());
     EXPECT_EQ(j["unique_id_missing"], "the run ended before the board was identified");
     for (const char* field : {"chip_id", "chip_name", "bootloader_version", "erase_s", "write_s", "verify_s",
-                              "serial_number", "serial_address", "serial_format"})
+                              "serial_number", "serial_number_state", "serial_address", "serial_format"})
         EXPECT_TRUE(j[field].is_null()) << field;
     EXPECT_EQ(j["verify"], "none");
     EXPECT_EQ(j["result"], "target-failed");
     EXPECT_EQ(j["reason"], "no answer to the synchronisation");
     EXPECT_EQ(j["tries"].size(), 1u);
+}
+
+// A number whose write went out but did not read back may be on the board: the record
+// keeps it as the board's, says it is in doubt, and the record file knows it.
+TEST_F(RunRecordTest, ANumberWrittenButNotConfirmedStaysTheBoards)
+{
+    auto r = record();
+    r->connecting();
+    r->boardIdentified({"413", "STM32F405/F407/F415/F417", 0x31, "0C0B0A090807060504030201", ""});
+    r->serialNumberWritten(802, 0x08007000, SerialNumberState::Unconfirmed);
+    r->ended({RunResult::Kind::Stopped, "stopped"});
+    const Json j = lines().front();
+    EXPECT_EQ(j["serial_number"], 802);
+    EXPECT_EQ(j["serial_number_state"], "written, not confirmed");
+    EXPECT_EQ(j["result"], "stopped");
+    EXPECT_EQ(file->serialNumberOf("0C0B0A090807060504030201"), std::optional<uint64_t>(802));
 }
 
 // A name from a bench's list may hold any bytes; the line stays JSON.

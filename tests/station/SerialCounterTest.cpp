@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -36,8 +41,11 @@ TEST(SerialCounter, ReadsOnlyAPlainNumber)
 {
     const CounterTextCase cases[] = {
         {"1000\n", 1000},          {"  42 \r\n", 42},      {"0", 0},
-        {"18446744073709551614", std::nullopt}, // twenty digits: no counter runs that far
         {"9999999999999999999", 9999999999999999999u},
+        {"10000000000000000000", 10000000000000000000u}, // twenty digits, as ascii:20 holds them
+        {"18446744073709551614", 18446744073709551614u},
+        {"18446744073709551615", std::nullopt}, // no room for the one after it
+        {"99999999999999999999", std::nullopt}, // past 64 bits
         {"", std::nullopt},        {"\n", std::nullopt},   {"-1", std::nullopt},
         {"12 13", std::nullopt},   {"0x10", std::nullopt}, {"1e3", std::nullopt},
     };
@@ -51,12 +59,12 @@ TEST(SerialCounter, MovesOnOnlyForANumberKept)
     SerialCounter counter(path, nullptr, false);
     std::string error;
     {
-        auto lease = counter.take(error);
+        auto lease = counter.take({}, error);
         ASSERT_TRUE(lease) << error;
         EXPECT_EQ(lease->number(), 1000u);
     } // a board that failed gives its number back
     EXPECT_EQ(contentsOf(path), "1000\n");
-    auto lease = counter.take(error);
+    auto lease = counter.take({}, error);
     ASSERT_TRUE(lease) << error;
     EXPECT_EQ(lease->number(), 1000u);
     EXPECT_EQ(lease->keep(), std::nullopt);
@@ -69,13 +77,59 @@ TEST(SerialCounter, AFileWithoutANumberGivesNone)
 {
     SerialCounter counter(counterFile("next: 5\n"), nullptr, false);
     std::string error;
-    EXPECT_FALSE(counter.take(error));
+    EXPECT_FALSE(counter.take({}, error));
     EXPECT_NE(error.find("holds no number"), std::string::npos) << error;
     EXPECT_FALSE(counter.peek(error));
     SerialCounter missing(tempPath("no-counter.txt"), nullptr, false);
-    EXPECT_FALSE(missing.take(error));
+    EXPECT_FALSE(missing.take({}, error));
     EXPECT_FALSE(missing.peek(error));
 }
+
+struct CheckCase {
+    const char* name;
+    std::string contents;
+    const char* format;
+    std::optional<uint64_t> next;
+    std::string error; // part of it
+};
+
+// Asked before any board is touched: everything that would make the counter fail once a
+// board is flashed fails here instead.
+TEST(SerialCounter, IsCheckedWholeBeforeAnyBoard)
+{
+    const CheckCase cases[] = {
+        {"Plain", "802\n", "u32le", 802, ""},
+        {"LargerThanACounter", "5" + std::string(100, ' '), "u32le", std::nullopt, "larger than 64 bytes"},
+        {"NoNumber", "next: 5\n", "u32le", std::nullopt, "holds no number"},
+        {"LastU32ReadsAsErased", "4294967295\n", "u32le", std::nullopt, "exhausted for u32le"},
+        {"PastU32", "4294967296\n", "u32le", std::nullopt, "does not fit u32le"},
+        {"PastTwoDigits", "100\n", "ascii:2", std::nullopt, "exhausted for ascii:2"},
+        {"TwentyNinesStillFit", "9999999999999999999\n", "ascii:20", 9999999999999999999u, ""},
+        {"NoRoomForTheNext", "18446744073709551614\n", "ascii:20", std::nullopt, "the last number it can hold"},
+    };
+    for (const CheckCase& c : cases) {
+        SerialCounter counter(counterFile(c.contents), nullptr, false);
+        std::string error;
+        EXPECT_EQ(counter.check(*SerialNumberFormat::parse(c.format), {}, error), c.next) << c.name;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+#ifndef _WIN32
+// A pipe is never waited on, whether a writer holds it open or not.
+TEST(SerialCounter, APipeIsRefusedWithoutWaiting)
+{
+    const std::string path = tempPath("counter.fifo");
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    SerialCounter counter(path, nullptr, false);
+    std::string error;
+    EXPECT_FALSE(counter.check(*SerialNumberFormat::parse("u32le"), {}, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(counter.peek(error));
+    std::filesystem::remove(path);
+}
+#endif
 
 TEST(SerialCounter, ABoardTheRecordsNumberedBeforeIsRefusedUnlessReserialised)
 {
@@ -116,7 +170,7 @@ TEST(SerialCounter, ThreadsTakingAtOnceGetDistinctNumbers)
         threads.emplace_back([&, t] {
             for (int i = 0; i < perThread; ++i) {
                 std::string error;
-                auto lease = counter.take(error);
+                auto lease = counter.take({}, error);
                 ASSERT_TRUE(lease) << error;
                 // Every third board of one thread fails and gives its number back.
                 if ((i + t) % 3 == 0)

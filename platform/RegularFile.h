@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What a file named by a user is read as: a regular file only. A pipe, a device or a
+// folder is refused before anything is read from it (opened without waiting, so a FIFO
+// without a writer never holds the program).
+struct RegularFileRead {
+    enum class Failure { None, CannotOpen, NotRegular, TooLarge, CannotRead };
+    Failure failure = Failure::None;
+    std::string systemText; // the system's words, for CannotOpen and CannotRead
+    uint64_t size = 0;      // the file's size, for TooLarge
+    std::string contents;
+
+    bool ok() const { return failure == Failure::None; }
+};
+
+// The whole file, when it is a regular file of at most limit bytes.
+RegularFileRead readRegularFile(const std::string& path, uint64_t limit);
