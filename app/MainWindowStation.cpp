@@ -181,6 +181,12 @@ bool MainWindow::equipUpload(RunSetup& setup, std::shared_ptr<RunObserver>& reco
         return false;
     };
     std::string error;
+    if (!FRecordPath.empty()) {
+        const auto shared = RecordFile::sharedWith(
+            FRecordPath, {{"the firmware file", setup.firmwarePath}, {"the serial number counter", FSerialCounterPath}});
+        if (shared)
+            return refuse("Record to: " + *shared);
+    }
     if (!FRecordPath.empty() && !FRecordFile && !(FRecordFile = RecordFile::open(FRecordPath, error)))
         return refuse(error);
     RecordContext context;

@@ -2,6 +2,7 @@
 
 #include "Ipv4Text.h"
 #include "OptionValues.h"
+#include "RecordFile.h"
 
 #include <algorithm>
 #include <map>
@@ -40,14 +41,11 @@ Refusal recordFileShared(const OptionsRead& r)
     std::vector<std::pair<std::string, std::string>> others;
     if (!r.operands.empty())
         others.emplace_back("the image", r.operands.front());
-    if (!r.options.serialCounterPath.empty())
-        others.emplace_back("the serial number counter", r.options.serialCounterPath);
+    others.emplace_back("the serial number counter", r.options.serialCounterPath);
     for (const std::string& list : r.targetsFiles)
         others.emplace_back("the list of targets", list);
-    for (const auto& [what, path] : others)
-        if (sameFile(r.options.recordPath, path))
-            return "--record " + r.options.recordPath + " is " + what + " (" + path +
-                   "): records would be written into it";
+    if (const auto shared = RecordFile::sharedWith(r.options.recordPath, others))
+        return "--record " + *shared;
     return std::nullopt;
 }
 

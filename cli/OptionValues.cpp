@@ -89,9 +89,3 @@ bool readTargets(const std::string& path, std::vector<TargetLink>& targets, std:
     }
     return true;
 }
-
-bool sameFile(const std::string& a, const std::string& b)
-{
-    std::error_code failure;
-    return std::filesystem::equivalent(a, b, failure) && !failure;
-}

@@ -22,6 +22,3 @@ std::optional<TargetLink> moduleLink(const std::string& text);
 // A bench's list of targets: one link a line, a module as IP:PORT, anything else a
 // port; blank lines and lines starting with '#' skipped. Adds them to targets.
 bool readTargets(const std::string& path, std::vector<TargetLink>& targets, std::string& error);
-// Whether two names lead to one file (one device and inode, one volume and file index);
-// false where either does not exist.
-bool sameFile(const std::string& a, const std::string& b);

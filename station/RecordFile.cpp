@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 
 RecordFile::RecordFile(std::unique_ptr<AppendFile> file) : FFile(std::move(file)) {}
@@ -17,6 +18,17 @@ std::shared_ptr<RecordFile> RecordFile::open(const std::string& path, std::strin
     while (std::getline(in, line))
         records->learn(line);
     return records;
+}
+
+std::optional<std::string> RecordFile::sharedWith(const std::string& path,
+                                                  const std::vector<std::pair<std::string, std::string>>& others)
+{
+    for (const auto& [what, other] : others) {
+        std::error_code failure;
+        if (!other.empty() && std::filesystem::equivalent(path, other, failure) && !failure)
+            return path + " is " + what + " (" + other + "): records would be written into it";
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> RecordFile::append(const std::string& record)

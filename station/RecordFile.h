@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The file of records a station keeps: JSON Lines, one record per board and run, only
 // ever appended. It also tells which serial number a board (by its unique id) was last
@@ -16,6 +18,11 @@ class RecordFile {
 public:
     // Opens path for appending; nothing, with error, when it cannot be written.
     static std::shared_ptr<RecordFile> open(const std::string& path, std::string& error);
+    // Why path cannot take records: it is one of the others (what each is, and its name),
+    // under any name (one device and inode, one volume and file index), and records would
+    // be written into it. Nothing when it is none of them.
+    static std::optional<std::string> sharedWith(const std::string& path,
+                                                 const std::vector<std::pair<std::string, std::string>>& others);
 
     // One record, given as one line of JSON without its line end; the reason when it
     // could not be appended.

@@ -514,19 +514,33 @@ TEST_F(WindowRun, AStationUploadIsRecordedNumberedAndNamesTheBoard)
     EXPECT_EQ(std::string(number, 4), std::string("\x29\x00\x00\x00", 4));
 }
 
-// Nothing is touched when the record cannot be written: the upload does not start.
+// Nothing is touched when the record cannot be written, or would be written into the
+// firmware file: the upload does not start.
 TEST_F(WindowRun, ARecordFileThatCannotBeWrittenStopsTheUploadBeforeItStarts)
 {
-    store("record_file", files.path().toStdString());
-    MainWindow& form = createSerialForm("/dev/ttyNONE");
-    form.firmwarePath = SAMPLES_DIR "/blink.hex";
-    form.firmwareKind = ImageKind::Hex;
-    ModalAnswerer answerer;
-    button("btnUpload")->click();
-    EXPECT_FALSE(form.commandRun);
-    ASSERT_EQ(answerer.seen.size(), 1);
-    EXPECT_TRUE(answerer.seen.front().contains("cannot write")) << answerer.seen.front().toStdString();
-    EXPECT_EQ(control<QPlainTextEdit>("Memo1")->toPlainText(), "");
+    const std::string firmware = (files.path() + "/blink.hex").toStdString();
+    std::filesystem::copy_file(SAMPLES_DIR "/blink.hex", firmware, std::filesystem::copy_options::overwrite_existing);
+    const auto contents = [&] {
+        std::ifstream in(firmware, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const std::string firmwareBefore = contents();
+    for (const auto& [record, reason] : {std::pair<std::string, QString>{files.path().toStdString(), "cannot write"},
+                                         std::pair<std::string, QString>{firmware, "is the firmware file"}}) {
+        SCOPED_TRACE(reason.toStdString());
+        store("record_file", record);
+        MainWindow& form = createSerialForm("/dev/ttyNONE");
+        form.firmwarePath = firmware;
+        form.firmwareKind = ImageKind::Hex;
+        ModalAnswerer answerer;
+        button("btnUpload")->click();
+        EXPECT_FALSE(form.commandRun);
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_TRUE(answerer.seen.front().contains(reason)) << answerer.seen.front().toStdString();
+        EXPECT_EQ(control<QPlainTextEdit>("Memo1")->toPlainText(), "");
+        destroyForm();
+    }
+    EXPECT_EQ(contents(), firmwareBefore);
 }
 
 // "Record to..." keeps the file chosen, "none" stops recording; both are stored.
