@@ -86,6 +86,17 @@ struct WayOutcome {
 
 class CheckProgramScripted : public EngineScripted {
 protected:
+    // No pause between synchronisations, none for the program to start or the chip to restart.
+    static BootTiming quickTiming()
+    {
+        BootTiming timing;
+        timing.syncPauseMs = 0;
+        timing.syncAttempts = 3;
+        timing.chipRestartMs = 0;
+        timing.programStartMs = 0;
+        return timing;
+    }
+
     // Runs GET ID against far; once the chip is identified, asks the check program for the
     // CRC of length bytes from the flash start and then finishes with it.
     WayOutcome askInsideRun(std::shared_ptr<FarEnd> far, uint32_t length, uint32_t address = flashStart)
@@ -93,12 +104,7 @@ protected:
         far->bootloader.read = [](uint32_t, size_t) { return std::optional<std::string>(std::string("\x00\x04", 2)); };
         auto run = makeRun(bcGetId);
         wire->onSend = [far](ScriptedWire& w, const std::string& frame) { (*far)(w, frame); };
-        BootTiming timing;
-        timing.syncPauseMs = 0;
-        timing.syncAttempts = 3;
-        timing.chipRestartMs = 0;
-        timing.programStartMs = 0;
-        run->setTiming(timing);
+        run->setTiming(quickTiming());
         WayOutcome outcome;
         run->addObserver(std::make_shared<StepOnChipIdentified>([&, raw = run.get()] {
             CheckProgramWay way(*raw, f407());
@@ -289,12 +295,7 @@ TEST_F(CheckProgramScripted, AStopDuringItsVerifyGivesNoVerdictAndSaysWhereTheCh
         run->setImageKind(ImageKind::Bin);
         run->setRawImageAddress(flashStart);
         run->setVerify(true);
-        BootTiming timing;
-        timing.syncPauseMs = 0;
-        timing.syncAttempts = 3;
-        timing.chipRestartMs = 0;
-        timing.programStartMs = 0;
-        run->setTiming(timing);
+        run->setTiming(quickTiming());
         wire->onSend = [far, r = run.get()](ScriptedWire& w, const std::string& frame) {
             if (far->mode == FarEnd::Mode::Program && far->requests == 0)
                 r->setThreadStop(true);

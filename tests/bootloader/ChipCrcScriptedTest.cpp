@@ -77,6 +77,24 @@ protected:
         };
         return target;
     }
+    // A target whose flash holds the byte at bad with its lowest bit flipped, whether asked
+    // for its CRC or read back.
+    FakeTarget damagedAt(uint32_t bad)
+    {
+        FakeTarget target;
+        target.getAnswer = getReplyWithChecksum;
+        const auto damaged = [writes = target.writes, bad](uint32_t address, size_t count) {
+            std::string bytes = writtenBytes(*writes, address, count);
+            if (address <= bad && bad < address + count)
+                bytes[bad - address] ^= 0x01;
+            return bytes;
+        };
+        target.checksum = [damaged](uint32_t address, uint32_t length) {
+            return std::optional<std::string>(crcAnswer(crcOf(damaged(address, length))));
+        };
+        target.read = [damaged](uint32_t address, size_t count) { return std::optional<std::string>(damaged(address, count)); };
+        return target;
+    }
     bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
     std::vector<std::string> verifyEvents() const
     {
@@ -225,19 +243,8 @@ TEST_F(ChipCrcScripted, DatagramsInPiecesPassAndRepeatsAreNotTrusted)
 // back for the first byte that does.
 TEST_F(ChipCrcScripted, ADifferenceIsNamedBySectorThenByByte)
 {
-    FakeTarget target;
-    target.getAnswer = getReplyWithChecksum;
-    const auto damaged = [writes = target.writes](uint32_t address, size_t count) {
-        std::string bytes = writtenBytes(*writes, address, count);
-        if (address <= 0x08004123 && 0x08004123 < address + count)
-            bytes[0x08004123 - address] ^= 0x01;
-        return bytes;
-    };
-    target.checksum = [damaged](uint32_t address, uint32_t length) {
-        return std::optional<std::string>(crcAnswer(crcOf(damaged(address, length))));
-    };
-    target.read = [damaged](uint32_t address, size_t count) { return std::optional<std::string>(damaged(address, count)); };
     // 20 KB across sectors 0 (16 KB) and 1.
+    FakeTarget target = damagedAt(0x08004123);
     auto run = makeUpload(pattern(20 * 1024), target);
     runToEnd(*run);
     EXPECT_EQ(verifyEvents(), (std::vector<std::string>{"CrcDiffers 0x08004000 4096 sector 1",
@@ -264,21 +271,11 @@ TEST_F(ChipCrcScripted, AVerifyFailureIsTheReasonWhateverWasRefusedBefore)
         wire = std::make_shared<ScriptedWire>();
         recorder = RunRecorder{};
         log.clear();
-        FakeTarget target;
-        target.getAnswer = getReplyWithChecksum;
-        const auto damaged = [writes = target.writes](uint32_t address, size_t count) {
-            std::string bytes = writtenBytes(*writes, address, count);
-            if (address <= 0x08004123 && 0x08004123 < address + count)
-                bytes[0x08004123 - address] ^= 0x01;
-            return bytes;
-        };
-        target.checksum = [damaged](uint32_t address, uint32_t length) {
-            return std::optional<std::string>(crcAnswer(crcOf(damaged(address, length))));
-        };
-        target.read = [damaged](uint32_t address, size_t count) -> std::optional<std::string> {
+        FakeTarget target = damagedAt(0x08004123);
+        target.read = [read = target.read](uint32_t address, size_t count) -> std::optional<std::string> {
             if (address == 0x1FFF7A22)
                 return std::nullopt; // the flash size register
-            return damaged(address, count);
+            return read(address, count);
         };
         auto run = makeUpload(pattern(20 * 1024), target);
         run->setVerifyByReadBack(c.readBack);

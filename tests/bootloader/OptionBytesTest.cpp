@@ -24,14 +24,16 @@ bool says(const std::vector<std::string>& lines, const std::string& line)
 
 const Devices::DeviceInfo& chip(uint16_t id) { return *Devices::findDevice(id); }
 
+// Option bytes as a chip of id holds them, and the lines expected of them.
+struct Case {
+    const char* name;
+    uint16_t id;
+    std::string image;
+    std::vector<std::string> expected;
+};
+
 TEST(OptionBytes, ReadOutLevelAndWriteProtectionOfEachFamily)
 {
-    struct Case {
-        const char* name;
-        uint16_t id;
-        std::string image;
-        std::vector<std::string> expected;
-    };
     const std::string level0 = "read-out protection: level 0 (off)";
     const std::string level1 = "read-out protection: level 1 (on: reading, writing and erasing refused)";
     const std::string level2 = "read-out protection: level 2 (on for good: the bootloader is shut)";
@@ -77,12 +79,6 @@ TEST(OptionBytes, ReadOutLevelAndWriteProtectionOfEachFamily)
 // families that store no complement (F4) have nothing to check.
 TEST(OptionBytes, StoredComplementsThatDoNotMatchAreNamed)
 {
-    struct Case {
-        const char* name;
-        uint16_t id;
-        std::string image;
-        std::vector<std::string> expected;
-    };
     // L0/L1 words: the value's half-word, then its complement's (little-endian).
     const std::string l0Consistent =
         bytes({0xAA, 0x00, 0x55, 0xFF, 0x70, 0x80, 0x8F, 0x7F, 0x04, 0x00, 0xFB, 0xFF, 0x00, 0x00, 0xFF, 0xFF}, 32);
