@@ -2,6 +2,7 @@
 #include "BootFrames.h"
 #include "CommandRun.h"
 
+#include <numeric>
 
 namespace {
 
@@ -37,7 +38,13 @@ std::string CommandRun::collectReply(TBootCmd command)
                   repeats);
     while (!reply.empty()) {
         const size_t expected = expectedReplyLength(command, reply);
-        if (expected != 0 && reply.size() >= expected)
+        // A datagram that repeats an earlier reply may have this one's length by chance (a
+        // GET ID reply is as long as a GET reply of one command): unless it also has this
+        // command's shape, the real reply may still follow it.
+        const bool repeatOnly = !repeats.empty() && std::accumulate(repeats.begin(), repeats.end(), size_t{0}) == reply.size();
+        const bool shaped = reply.size() == expected && static_cast<unsigned char>(reply.back()) == BootByte::Ack &&
+                            shapeFault(command, reply.substr(1, reply.size() - 2)).empty();
+        if (expected != 0 && reply.size() >= expected && (!repeatOnly || shaped))
             break;
         // A running application that keeps talking must not hold the run.
         if (reply.size() > largestReply || FStop.isSet())

@@ -1,5 +1,6 @@
 // A module (or a network) that sends target replies twice, late: every command either
-// gives the right answer or fails; a repeated reply is never taken for the next one's.
+// gives the right answer or fails; a repeated reply is never taken for the next one's,
+// and commands whose answers are told from repeats get them.
 #include "CliRun.h"
 #include "TempPath.h"
 
@@ -72,14 +73,21 @@ TEST_P(RepeatedReplies, StartUpCommandsAnswerRightOrFail)
         {"version", "[ACK] 31 00 00 [ACK] "},
         {"id", "[ CHIP ID DETECTED = 0x413 ]"},
     };
-    for (const auto& e : expectations)
+    // A repeat is told from an answer: each command gets its answer at least once, or a
+    // client that failed every run would pass.
+    for (const auto& e : expectations) {
+        int right = 0;
         for (int attempt = 0; attempt < 3; ++attempt) {
             const CliResult r = run({e.command});
-            if (r.exitCode == 0)
+            if (r.exitCode == 0) {
                 EXPECT_TRUE(contains(r.lines, e.answer)) << e.command << ": exit 0 without its answer";
-            else
+                right += contains(r.lines, e.answer);
+            } else {
                 EXPECT_NE(r.exitCode, -1) << e.command << " did not end";
+            }
         }
+        EXPECT_GE(right, 1) << e.command << ": no run gave its answer";
+    }
 }
 
 TEST_P(RepeatedReplies, UploadAndReadAreRightOrFail)
@@ -93,6 +101,11 @@ TEST_P(RepeatedReplies, UploadAndReadAreRightOrFail)
         if (!verify)
             upload.push_back("--no-verify");
         const CliResult r = run(upload);
+        // Without a verify nothing is read back, so nothing read can be a repeat: the
+        // upload goes through. Bytes read while replies came twice fail the run instead.
+        if (!verify) {
+            EXPECT_EQ(r.exitCode, 0) << testing::PrintToString(r.lines);
+        }
         if (r.exitCode != 0)
             continue;
         ASSERT_EQ(sim->stop(), 0);

@@ -34,7 +34,6 @@ TEST(TwoStations, ALockHeldByAnotherProcessIsWaitedForThenGivenUp)
         char byte = held ? 'y' : 'n';
         (void)!::write(ready[1], &byte, 1);
         (void)!::read(release[0], &byte, 1);
-        ::usleep(200 * 1000);
         ::_exit(0);
     }
     char byte = 0;
@@ -43,9 +42,16 @@ TEST(TwoStations, ALockHeldByAnotherProcessIsWaitedForThenGivenUp)
     std::string error;
     EXPECT_FALSE(LockedFile::open(path, 100, error));
     EXPECT_NE(error.find("stays locked by another station"), std::string::npos) << error;
-    // The other station lets go a moment later, within the wait.
-    (void)!::write(release[1], &byte, 1);
-    EXPECT_TRUE(LockedFile::open(path, 10000, error)) << error;
+    // The other station lets go once this one is waiting (its first attempt failed),
+    // within the wait.
+    bool released = false;
+    const auto opened = LockedFile::open(path, 10000, error, [&] {
+        if (!released)
+            released = ::write(release[1], &byte, 1) == 1;
+        return false;
+    });
+    EXPECT_TRUE(opened) << error;
+    EXPECT_TRUE(released) << "the lock was free at once: nothing was waited for";
     int status = 0;
     ::waitpid(child, &status, 0);
     for (const int fd : {ready[0], ready[1], release[0], release[1]})

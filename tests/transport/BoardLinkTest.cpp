@@ -7,6 +7,10 @@
 
 #include <thread>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 struct WiringCase {
@@ -134,12 +138,21 @@ TEST(SerialBoardLink, APortBusyForAMomentIsOpenedOnALaterAttempt)
     SerialLinkTiming timing;
     timing.openRetryMs = 300;
     SerialBoardLink link(pty.slavePath, 115200, {}, nullptr, timing);
+    // The holder lets go once the link's first attempt has opened the device (and found
+    // it busy), so the link opens it on a later one.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, pty.slavePath.c_str(), IN_OPEN), 0);
+    bool attemptSeen = false;
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pollfd opened{watch, POLLIN, 0};
+        attemptSeen = ::poll(&opened, 1, 10000) == 1;
         holder.close();
     });
     const bool opened = link.open();
     release.join();
+    ::close(watch);
+    EXPECT_TRUE(attemptSeen) << "the link never tried to open the device";
     EXPECT_TRUE(opened) << link.lastResult().text;
     link.close();
 
