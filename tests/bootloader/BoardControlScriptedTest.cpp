@@ -25,7 +25,7 @@ TEST_F(BoardControls, APlainPortIsSynchronisedWithoutControls)
     auto run = makeRun(bcGet, plainBytes);
     runToEnd(*run);
     EXPECT_TRUE(wire->controls.empty());
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
 }
 
 TEST_F(BoardControls, LinesEnterTheBootloaderBeforeTheFirstByteAndLeaveItAfterTheLast)
@@ -38,7 +38,7 @@ TEST_F(BoardControls, LinesEnterTheBootloaderBeforeTheFirstByteAndLeaveItAfterTh
         const std::vector<std::string> expected = {"boot0 high@0", "reset@0", "boot0 low@" + frames(),
                                                    "reset@" + frames()};
         EXPECT_EQ(wire->controls, expected);
-        EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+        EXPECT_EQ(recorder.events.back(), "disconnected ok");
     }
 }
 
@@ -51,7 +51,7 @@ TEST_F(BoardControls, TheTargetIsLeftRunningAfterAFailedSynchronisationOrAStop)
     ASSERT_EQ(wire->controls.size(), 4u);
     EXPECT_EQ(wire->controls[2], "boot0 low@20");
     EXPECT_EQ(wire->controls[3], "reset@20");
-    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+    EXPECT_EQ(recorder.events.back(), "disconnected failed");
 
     wire = std::make_shared<ScriptedWire>();
     recorder = RunRecorder{};
@@ -89,9 +89,9 @@ TEST_P(LineCommand, DrivesItsLineOrFailsSayingWhy)
     EXPECT_TRUE(wire->sent.empty());
     EXPECT_EQ(wire->controls, c.controls);
     EXPECT_EQ(recorder.lastTimeout, !c.failure.empty());
-    std::vector<std::string> expected = {"Connecting", c.failure.empty() ? "Disconnected ok" : "Disconnected timeout"};
+    std::vector<std::string> expected = {"connecting", c.failure.empty() ? "disconnected ok" : "disconnected failed"};
     if (!c.failure.empty()) {
-        expected.insert(expected.begin() + 1, "BoardControlFailed " + c.failure);
+        expected.insert(expected.begin() + 1, "boardControlFailed " + c.failure);
         EXPECT_EQ(recorder.reason, c.failure);
     }
     EXPECT_EQ(recorder.events, expected);
@@ -115,9 +115,9 @@ TEST_F(BoardControls, AControlThatFailsOnTheWayInStopsTheRunBeforeAnyByte)
     auto run = makeRun(bcGet, wiredSerial);
     runToEnd(*run);
     EXPECT_TRUE(wire->sent.empty());
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "BoardControlFailed cannot set dtr",
-                                               "BoardControlFailed cannot set dtr",
-                                               "BoardControlFailed cannot set dtr", "Disconnected timeout"};
+    const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "boardControlFailed cannot set dtr",
+                                               "boardControlFailed cannot set dtr",
+                                               "boardControlFailed cannot set dtr", "disconnected failed"};
     EXPECT_EQ(recorder.events, expected);
     // The way out is still tried.
     const std::vector<std::string> controls = {"boot0 high@0", "boot0 low@0", "reset@0"};
@@ -133,7 +133,7 @@ TEST_F(BoardControls, TheModuleShowsTheProgressOfEachBlockBeforeTheBlock)
     run->setImageKind(ImageKind::Bin);
     run->setRawImageAddress(0x08000000);
     runToEnd(*run);
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
     std::vector<std::string> progress;
     for (const std::string& control : wire->controls)
         if (control.rfind("progress", 0) == 0)

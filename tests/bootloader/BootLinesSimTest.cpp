@@ -82,8 +82,8 @@ TEST_P(BootLinesWiring, UploadEntersTheBootloaderWritesVerifiesAndLeavesTheProgr
     auto run = wiredUpload(loop, board, GetParam(), image);
     recorder.attachAll(*run);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);
-    EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), "VerifyEnd ok 0x00000000 crc"),
+    EXPECT_EQ(recorder.events.back(), "disconnected ok") << ::testing::PrintToString(recorder.events);
+    EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), "verified ok 0x00000000 crc"),
               recorder.events.end());
 
     const std::vector<std::string> states = boardStates(*board.sim);
@@ -121,11 +121,11 @@ TEST(BootLines, BringTheChipBackWhereTheCheckProgramsResetDidNot)
     auto run = wiredUpload(loop, board, wiring, image);
     recorder.attachAll(*run);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);
-    EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), "VerifyEnd ok 0x00000000 crc"),
+    EXPECT_EQ(recorder.events.back(), "disconnected ok") << ::testing::PrintToString(recorder.events);
+    EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), "verified ok 0x00000000 crc"),
               recorder.events.end())
         << ::testing::PrintToString(recorder.events);
-    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "Connected"), 1);
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "connected"), 1);
     ASSERT_EQ(board.sim->stop(), 0);
 }
 
@@ -138,8 +138,8 @@ TEST(BootLines, WithoutTheLinesABoardRunningItsProgramDoesNotAnswer)
     auto run = makeSerialRun(loop, board.pty, bcGet);
     recorder.attach(*run);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "ConnectTimeout timeout",
-                                               "Disconnected timeout"};
+    const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "connectTimedOut",
+                                               "disconnected failed"};
     EXPECT_EQ(recorder.events, expected);
     EXPECT_TRUE(boardStates(*board.sim).empty());
 }
@@ -154,7 +154,7 @@ TEST(BootLines, ResetAndBoot0CommandsDriveTheirLinesAlone)
         auto run = wiredRun(loop, board, "rts=boot0,dtr=!reset", command);
         recorder.attach(*run);
         ASSERT_TRUE(recorder.runToEnd(loop, *run));
-        EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+        EXPECT_EQ(recorder.events.back(), "disconnected ok");
     }
     const std::vector<std::string> expected = {"reset", "bootloader", "reset", "application"};
     EXPECT_EQ(boardStates(*board.sim), expected);

@@ -140,7 +140,7 @@ TEST_F(CheckProgramScripted, WritesItsProgramOnceAndGetsTheCrcOfALongRangeInPiec
     // the front ends are not told of as a second connection.
     EXPECT_EQ(far->requests, 3);
     EXPECT_EQ(far->mode, FarEnd::Mode::Bootloader);
-    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "Connected"), 1);
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "connected"), 1);
 }
 
 struct UnreadableRange {
@@ -305,8 +305,8 @@ TEST_F(CheckProgramScripted, AStopDuringItsVerifyGivesNoVerdictAndSaysWhereTheCh
         EXPECT_EQ(far->goes, 1) << "the check program was started";
         EXPECT_EQ(recorder.result.kind, RunResult::Kind::Stopped) << recorder.result.text;
         for (const std::string& event : recorder.events)
-            EXPECT_EQ(event.rfind("VerifyEnd", 0), std::string::npos) << event;
-        EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "ChipOutsideBootloader"), comesBack ? 0 : 1);
+            EXPECT_EQ(event.rfind("verified", 0), std::string::npos) << event;
+        EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "chipOutsideBootloader"), comesBack ? 0 : 1);
     }
 }
 

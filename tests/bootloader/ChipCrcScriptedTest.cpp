@@ -100,7 +100,7 @@ protected:
     {
         std::vector<std::string> found;
         for (const auto& e : recorder.events)
-            if (e.rfind("VerifyEnd", 0) == 0 || e.rfind("CrcDiffers", 0) == 0)
+            if (e.rfind("verified", 0) == 0 || e.rfind("crcDiffered", 0) == 0)
                 found.push_back(e);
         return found;
     }
@@ -126,7 +126,7 @@ TEST_P(ChipCrcExchange, TakesOnlyAWellFormedAnswer)
     auto run = makeUpload(pattern(1000), checksumTarget(GetParam().answer));
     runToEnd(*run);
     const bool passes = GetParam().reason.empty();
-    EXPECT_EQ(recorder.events.back(), passes ? "Disconnected ok" : "Disconnected timeout");
+    EXPECT_EQ(recorder.events.back(), passes ? "disconnected ok" : "disconnected failed");
     EXPECT_EQ(recorder.reason.rfind(GetParam().reason, 0), 0u) << recorder.reason;
     EXPECT_EQ(logged("[ VERIFY OK - CRC ]"), passes);
     EXPECT_EQ(count("\x11\xEE"), 1) << "READ MEMORY only for the flash size, never to verify";
@@ -173,7 +173,7 @@ TEST_F(ChipCrcScripted, ARefusedCommandFailsTheVerify)
     auto run = makeUpload(pattern(600), target);
     runToEnd(*run);
     EXPECT_EQ(recorder.reason, "the target refused GET CHECKSUM (NACK)");
-    EXPECT_EQ(verifyEvents(), (std::vector<std::string>{"VerifyEnd timeout 0x08000000 crc"}));
+    EXPECT_EQ(verifyEvents(), (std::vector<std::string>{"verified failed 0x08000000 crc"}));
 }
 
 // An image whose pages the erase command cannot name (0x43 names pages up to 255; this
@@ -233,7 +233,7 @@ TEST_F(ChipCrcScripted, DatagramsInPiecesPassAndRepeatsAreNotTrusted)
         auto run = makeUpload(pattern(1000), checksumTarget([](uint32_t crc) { return crcAnswer(crc); }), datagrams,
                               c.reshape);
         runToEnd(*run);
-        EXPECT_EQ(recorder.events.back(), c.reason.empty() ? "Disconnected ok" : "Disconnected timeout");
+        EXPECT_EQ(recorder.events.back(), c.reason.empty() ? "disconnected ok" : "disconnected failed");
         EXPECT_EQ(recorder.reason.rfind(c.reason, 0), 0u) << recorder.reason;
         EXPECT_EQ(logged("[ VERIFY OK - CRC ]"), c.reason.empty());
     }
@@ -247,8 +247,8 @@ TEST_F(ChipCrcScripted, ADifferenceIsNamedBySectorThenByByte)
     FakeTarget target = damagedAt(0x08004123);
     auto run = makeUpload(pattern(20 * 1024), target);
     runToEnd(*run);
-    EXPECT_EQ(verifyEvents(), (std::vector<std::string>{"CrcDiffers 0x08004000 4096 sector 1",
-                                                        "VerifyEnd timeout 0x08004123 crc"}));
+    EXPECT_EQ(verifyEvents(), (std::vector<std::string>{"crcDiffered 0x08004000 4096 sector 1",
+                                                        "verified failed 0x08004123 crc"}));
     EXPECT_TRUE(logged("[ CRC DIFFERS: sector 1, 0x08004000 to 0x08004FFF ]"));
     EXPECT_TRUE(logged("[ VERIFY FAILED at 0x08004123 ]"));
     EXPECT_EQ(recorder.reason, "the flash holds other bytes than were written, from 0x08004123");
@@ -306,7 +306,7 @@ TEST_P(ChipVerifyWay, IsTheChipsCrcWhereOfferedUnlessReadBackIsAskedFor)
     auto run = makeUpload(pattern(1000), target);
     run->setVerifyByReadBack(GetParam().readBack);
     runToEnd(*run);
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
     EXPECT_TRUE(logged(GetParam().logLine)) << ::testing::PrintToString(log);
     const bool byCrc = GetParam().logLine == "[ VERIFY OK - CRC ]";
     EXPECT_EQ(count("\xA1\x5E"), byCrc ? 1 : 0);
@@ -364,7 +364,7 @@ TEST_F(ChipChangedOnly, ErasesAndWritesOnlyTheSectorThatDiffers)
     auto run = makeUpload(image, chipHolding(image, {0x08004010}));
     run->setChangedOnly(true);
     runToEnd(*run);
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok") << recorder.reason;
+    EXPECT_EQ(recorder.events.back(), "disconnected ok") << recorder.reason;
     EXPECT_TRUE(logged("[ 2 of 3 sectors unchanged, skipped ]")) << ::testing::PrintToString(log);
     EXPECT_EQ(count(BootFrames::pageList44({1})), 1);
     EXPECT_EQ(count("\x44\xBB"), 1);
@@ -379,7 +379,7 @@ TEST_F(ChipChangedOnly, AnUnchangedImageErasesAndWritesNothing)
     auto run = makeUpload(image, chipHolding(image, {}));
     run->setChangedOnly(true);
     runToEnd(*run);
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok") << recorder.reason;
+    EXPECT_EQ(recorder.events.back(), "disconnected ok") << recorder.reason;
     EXPECT_TRUE(logged("[ 3 of 3 sectors unchanged, skipped ]"));
     EXPECT_EQ(count("\x44\xBB"), 0);
     EXPECT_EQ(count("\x31\xCE"), 0);
@@ -412,7 +412,7 @@ TEST_F(ChipChangedOnly, WithoutACrcTheUploadIsAFullOneAndSaysWhy)
         run->setChangedOnly(true);
         run->setVerify(false);
         runToEnd(*run);
-        EXPECT_EQ(recorder.events.back(), "Disconnected ok") << recorder.reason;
+        EXPECT_EQ(recorder.events.back(), "disconnected ok") << recorder.reason;
         EXPECT_TRUE(logged(c.line)) << ::testing::PrintToString(log);
         EXPECT_EQ(writes->size(), 160u) << "every block";
     }
@@ -427,7 +427,7 @@ TEST_F(ChipChangedOnly, ARefusedCrcFailsTheRunBeforeAnythingIsErased)
     auto run = makeUpload(pattern(40 * 1024), target);
     run->setChangedOnly(true);
     runToEnd(*run);
-    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+    EXPECT_EQ(recorder.events.back(), "disconnected failed");
     EXPECT_EQ(recorder.reason, "the target refused the GET CHECKSUM size (NACK)");
     EXPECT_EQ(count("\x44\xBB"), 0);
     EXPECT_EQ(count("\x31\xCE"), 0);

@@ -108,9 +108,9 @@ TEST_F(ChipCrcSim, ADamagedFlashByteIsCaughtByEitherWay)
         const std::string pty = startSim("", options);
         ASSERT_FALSE(pty.empty());
         upload(pty, imageBytes(20000), false);
-        EXPECT_EQ(eventsStartingWith("CrcDiffers"), std::vector<std::string>{"CrcDiffers 0x08004000 3616 sector 1"});
-        EXPECT_TRUE(saw("VerifyEnd timeout 0x08004123 crc")) << ::testing::PrintToString(recorder.events);
-        EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+        EXPECT_EQ(eventsStartingWith("crcDiffered"), std::vector<std::string>{"crcDiffered 0x08004000 3616 sector 1"});
+        EXPECT_TRUE(saw("verified failed 0x08004123 crc")) << ::testing::PrintToString(recorder.events);
+        EXPECT_EQ(recorder.events.back(), "disconnected failed");
         stopSim();
     }
 }
@@ -135,9 +135,9 @@ TEST_F(ChipCrcSim, AnEraseTheChipDidNotDoIsCaught)
             const std::string pty = startSim(before, options);
             ASSERT_FALSE(pty.empty());
             upload(pty, image, changedOnly, readBack);
-            EXPECT_TRUE(saw(std::string("VerifyEnd timeout 0x08004000") + (readBack ? "" : " crc")))
+            EXPECT_TRUE(saw(std::string("verified failed 0x08004000") + (readBack ? "" : " crc")))
                 << ::testing::PrintToString(recorder.events);
-            EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+            EXPECT_EQ(recorder.events.back(), "disconnected failed");
             stopSim();
         }
 }
@@ -168,9 +168,9 @@ TEST_P(ChipChangedOnlySim, ErasesAndWritesOnlyWhatDiffers)
     const std::string pty = startSim(before, c.way);
     ASSERT_FALSE(pty.empty());
     upload(pty, image, true);
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok") << recorder.reason;
-    EXPECT_EQ(eventsStartingWith("UnchangedSkipped"), std::vector<std::string>{c.skipped});
-    EXPECT_EQ(eventsStartingWith("VerifyEnd"), std::vector<std::string>{"VerifyEnd ok 0x00000000 crc"});
+    EXPECT_EQ(recorder.events.back(), "disconnected ok") << recorder.reason;
+    EXPECT_EQ(eventsStartingWith("unchangedSkipped"), std::vector<std::string>{c.skipped});
+    EXPECT_EQ(eventsStartingWith("verified"), std::vector<std::string>{"verified ok 0x00000000 crc"});
     EXPECT_EQ(stopSim(), c.erased) << "pages erased";
     EXPECT_TRUE(flash.compare(0, image.size(), image) == 0) << "the flash does not hold the image";
     EXPECT_EQ(flash.substr(4 * sector, sector), std::string(sector, '\x5A')) << "a sector the image leaves was touched";
@@ -178,19 +178,19 @@ TEST_P(ChipChangedOnlySim, ErasesAndWritesOnlyWhatDiffers)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChipChangedOnlySim,
-    ::testing::Values(ChangedCase{"Unchanged", false, {}, byGetChecksum, "UnchangedSkipped 4 of 4", 0},
-                      ChangedCase{"OneSectorChanged", false, {2 * sector + 77}, byGetChecksum, "UnchangedSkipped 3 of 4", 1},
+    ::testing::Values(ChangedCase{"Unchanged", false, {}, byGetChecksum, "unchangedSkipped 4 of 4", 0},
+                      ChangedCase{"OneSectorChanged", false, {2 * sector + 77}, byGetChecksum, "unchangedSkipped 3 of 4", 1},
                       ChangedCase{"TwoBytesInTwoSectors", false, {5, 3 * sector + 4095}, byGetChecksum,
-                                  "UnchangedSkipped 2 of 4", 2},
+                                  "unchangedSkipped 2 of 4", 2},
                       // A blank sector of the image on a chip whose sector is blank already.
-                      ChangedCase{"BlankRegionBlank", true, {}, byGetChecksum, "UnchangedSkipped 4 of 4", 0},
+                      ChangedCase{"BlankRegionBlank", true, {}, byGetChecksum, "unchangedSkipped 4 of 4", 0},
                       // ... and on a chip that holds something there: erased, nothing written.
-                      ChangedCase{"BlankRegionHeldBytes", true, {sector + 100}, byGetChecksum, "UnchangedSkipped 3 of 4", 1},
-                      ChangedCase{"UnchangedByCheckProgram", false, {}, byCheckProgram, "UnchangedSkipped 4 of 4", 0},
+                      ChangedCase{"BlankRegionHeldBytes", true, {sector + 100}, byGetChecksum, "unchangedSkipped 3 of 4", 1},
+                      ChangedCase{"UnchangedByCheckProgram", false, {}, byCheckProgram, "unchangedSkipped 4 of 4", 0},
                       ChangedCase{"OneSectorChangedByCheckProgram", false, {2 * sector + 77}, byCheckProgram,
-                                  "UnchangedSkipped 3 of 4", 1},
+                                  "unchangedSkipped 3 of 4", 1},
                       ChangedCase{"BlankRegionHeldBytesByCheckProgram", true, {sector + 100}, byCheckProgram,
-                                  "UnchangedSkipped 3 of 4", 1}),
+                                  "unchangedSkipped 3 of 4", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

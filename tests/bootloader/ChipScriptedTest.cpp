@@ -107,13 +107,13 @@ TEST_P(ChipEraseWait, LastsAsLongAsTheChipMayTake)
     auto run = makeChipRun(bcExtendedErase, target);
     runToEnd(*run);
     EXPECT_EQ(wire->sent.back(), BootFrames::massErase44());
-    EXPECT_EQ(tail(2), (std::vector<std::string>{GetParam().endEvent, std::string("Disconnected ") +
-                                                                          (GetParam().silentReceives < 69 ? "ok" : "timeout")}));
+    EXPECT_EQ(tail(2), (std::vector<std::string>{GetParam().endEvent, std::string("disconnected ") +
+                                                                          (GetParam().silentReceives < 69 ? "ok" : "failed")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Receives, ChipEraseWait,
-                         ::testing::Values(EraseWaitCase{"AckOnTheLastReceive", 68, "EraseTimeEnd ok"},
-                                           EraseWaitCase{"AckTooLate", 69, "EraseTimeEnd timeout"}),
+                         ::testing::Values(EraseWaitCase{"AckOnTheLastReceive", 68, "eraseEnded ok"},
+                                           EraseWaitCase{"AckTooLate", 69, "eraseEnded failed"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct FlashSizeCase {
@@ -140,7 +140,7 @@ TEST_P(ChipFlashSize, DecidesWhatFlashEraseErasesWithoutMassErase)
     for (const auto& list : GetParam().lists)
         EXPECT_TRUE(sent(BootFrames::pageList44(list))) << "pages " << list.front() << " to " << list.back();
     EXPECT_EQ(count("\x44\xBB"), static_cast<int>(GetParam().lists.size()));
-    EXPECT_EQ(tail(2), (std::vector<std::string>{"EraseTimeEnd ok", "Disconnected ok"}));
+    EXPECT_EQ(tail(2), (std::vector<std::string>{"eraseEnded ok", "disconnected ok"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,13 +173,13 @@ TEST_P(ChipId, IdRunNamesTheChipWithTheFlashItReports)
 INSTANTIATE_TEST_SUITE_P(
     Replies, ChipId,
     ::testing::Values(IdCase{"FlashSizeRead", f10xId, patternFlash(f10xFlashSize, 64),
-                             {"GetIdCmd ok 410 [ACK] 01 04 10 [ACK] ", "ChipDetected STM32F10x medium-density 64",
-                              "Disconnected ok"}},
+                             {"chipId ok 410 [ACK] 01 04 10 [ACK] ", "chipIdentified STM32F10x medium-density 64",
+                              "disconnected ok"}},
                       // The id's low byte equals ACK.
                       IdCase{"IdByteLikeAck", std::string("\x79\x01\x04\x79\x79", 5),
                              [](uint32_t, size_t) { return std::optional<std::string>(); },
-                             {"GetIdCmd ok 479 [ACK] 01 04 [ACK] [ACK] ", "ChipDetected STM32G491/G4A1 512",
-                              "Disconnected ok"}}),
+                             {"chipId ok 479 [ACK] 01 04 [ACK] [ACK] ", "chipIdentified STM32G491/G4A1 512",
+                              "disconnected ok"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BlankCase {
@@ -203,13 +203,13 @@ TEST_P(ChipBlankBlocks, AreWrittenOnlyWhereThePagesMayNotBeErased)
     EXPECT_EQ(writtenAddresses(), GetParam().written);
     std::vector<std::string> progress;
     for (const auto& e : recorder.events)
-        if (e.rfind("WriteProgress", 0) == 0)
-            progress.push_back(e.substr(17));
+        if (e.rfind("blockWritten", 0) == 0)
+            progress.push_back(e.substr(e.rfind(" ") + 1)); // the percent
     EXPECT_EQ(progress, GetParam().progress);
     // A failed erase writes nothing: not even the first WRITE MEMORY goes.
     const bool failed = GetParam().written.empty();
     EXPECT_EQ(count("\x31\xCE"), failed ? 0 : static_cast<int>(GetParam().written.size()));
-    EXPECT_EQ(recorder.events.back(), failed ? "Disconnected timeout" : "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), failed ? "disconnected failed" : "disconnected ok");
 }
 
 const std::string l0IdReply = std::string("\x79\x01\x04\x17\x79", 5);
@@ -238,7 +238,7 @@ TEST_F(ChipScripted, WritesOnTheChipsProgramUnit)
     EXPECT_EQ((*writes)[0].address, 0x08000000u);
     EXPECT_EQ((*writes)[0].frame, BootFrames::dataBlock(std::string("\xFF\xFF\xFF\xFF\x01\x02\x03\x04\x05\x06\x07\x08"
                                                                     "\xFF\xFF\xFF\xFF", 16)));
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
 }
 
 TEST_F(ChipScripted, UploadErasesOnlyTheSectorsOfTheImage)
@@ -248,7 +248,7 @@ TEST_F(ChipScripted, UploadErasesOnlyTheSectorsOfTheImage)
     runToEnd(*run);
     EXPECT_TRUE(sent(BootFrames::pageList44({0, 1})));
     EXPECT_EQ(count("\x44\xBB"), 1);
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
 }
 
 struct RefusedCase {
@@ -270,7 +270,7 @@ TEST_P(ChipRefusedUpload, ErasesAndWritesNothing)
     ASSERT_GE(recorder.events.size(), 2u);
     const std::string before = recorder.events[recorder.events.size() - 2];
     EXPECT_EQ(before.rfind(GetParam().refusal, 0), 0u) << before;
-    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+    EXPECT_EQ(recorder.events.back(), "disconnected failed");
     EXPECT_FALSE(sent("\x44\xBB"));
     EXPECT_FALSE(sent("\x31\xCE"));
 }
@@ -280,17 +280,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // One word at 0x08100000, just past the 1 MB of an STM32F405.
         RefusedCase{"BeyondTheFlash", idReply, ":020000040810E2\n:04000000AABBCCDDEE\n:00000001FF\n",
-                    "FileError the image holds data from 0x08100000"},
+                    "fileRefused the image holds data from 0x08100000"},
         // The option bytes of many chips: never written blind into a chip of unknown layout.
         RefusedCase{"UnknownChipOptionBytes", unknownIdReply, ":020000041FFFDC\n:04C00000CCEA33153E\n:00000001FF\n",
-                    "FileError the image holds data from 0x1FFFC000 to 0x1FFFC004, outside the flash area"},
+                    "fileRefused the image holds data from 0x1FFFC000 to 0x1FFFC004, outside the flash area"},
         // An OTP area inside the flash alias region, beyond every flash the table knows.
         RefusedCase{"UnknownChipOtp", unknownIdReply, ":020000040BFAF5\n:0400000001020304F2\n:00000001FF\n",
-                    "FileError the image holds data from 0x0BFA0000"},
-        RefusedCase{"NoChipId", "", ":020000040800F2\n:0400000001020304F2\n:00000001FF\n", "GetIdCmd timeout"},
+                    "fileRefused the image holds data from 0x0BFA0000"},
+        RefusedCase{"NoChipId", "", ":020000040800F2\n:0400000001020304F2\n:00000001FF\n", "chipId failed"},
         // Its count byte (0x79) promises 122 id bytes that never come: not a GET ID reply.
         RefusedCase{"EmptyChipId", ACK + ACK, ":020000040800F2\n:0400000001020304F2\n:00000001FF\n",
-                    "GetIdCmd timeout"}),
+                    "chipId failed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct VerifyCase {
@@ -329,20 +329,20 @@ TEST_P(ChipVerify, ReadsTheWrittenBlocksBackBeforeGo)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChipVerify,
     ::testing::Values(
-        VerifyCase{"Matches", true, nullptr, {"WriteEnd ok", "VerifyEnd ok 0x00000000", "GoJumpEnd ok", "Disconnected ok"}},
+        VerifyCase{"Matches", true, nullptr, {"writeEnded ok", "verified ok 0x00000000", "goEnded ok", "disconnected ok"}},
         VerifyCase{"ByteDiffers", true,
                    [](uint32_t address, std::optional<std::string>& bytes) {
                        if (address <= 0x08000123 && 0x08000123 < address + bytes->size())
                            (*bytes)[0x08000123 - address] ^= 0x01;
                    },
-                   {"WriteEnd ok", "VerifyEnd timeout 0x08000123", "Disconnected timeout"}},
+                   {"writeEnded ok", "verified failed 0x08000123", "disconnected failed"}},
         VerifyCase{"ReadRefused", true,
                    [](uint32_t address, std::optional<std::string>& bytes) {
                        if (address >= 0x08000100 && address < 0x08100000)
                            bytes.reset();
                    },
-                   {"WriteEnd ok", "VerifyEnd timeout 0x08000100", "Disconnected timeout"}},
-        VerifyCase{"Off", false, nullptr, {"WriteEnd ok", "GoJumpEnd ok", "Disconnected ok"}}),
+                   {"writeEnded ok", "verified failed 0x08000100", "disconnected failed"}},
+        VerifyCase{"Off", false, nullptr, {"writeEnded ok", "goEnded ok", "disconnected ok"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ReadCase {
@@ -367,8 +367,8 @@ TEST_P(ChipReadBack, ReadsWhatWasAskedOrTheWholeFlash)
     run->setReadLength(GetParam().length);
     runToEnd(*run);
     EXPECT_EQ(tail(2), (std::vector<std::string>{GetParam().endEvent, GetParam().endEvent.find("ok") != std::string::npos
-                                                                        ? "Disconnected ok"
-                                                                        : "Disconnected timeout"}));
+                                                                        ? "disconnected ok"
+                                                                        : "disconnected failed"}));
     const uint32_t first = GetParam().address.value_or(0x08000000);
     for (size_t i = 0; i < recorder.readData.size(); ++i)
         ASSERT_EQ(recorder.readData[i], flashByte(first + static_cast<uint32_t>(i))) << "byte " << i;
@@ -376,15 +376,15 @@ TEST_P(ChipReadBack, ReadsWhatWasAskedOrTheWholeFlash)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChipReadBack,
-    ::testing::Values(ReadCase{"WholeFlashOfTheChip", f10xId, std::nullopt, 0, 0xFFFFFFFF, "ReadEnd ok 0x08000000 16384"},
-                      ReadCase{"GivenRange", f10xId, 0x08000010, 300, 0xFFFFFFFF, "ReadEnd ok 0x08000010 300"},
-                      ReadCase{"ToTheEndOfTheFlash", f10xId, 0x08003F00, 0, 0xFFFFFFFF, "ReadEnd ok 0x08003F00 256"},
+    ::testing::Values(ReadCase{"WholeFlashOfTheChip", f10xId, std::nullopt, 0, 0xFFFFFFFF, "readEnded ok 0x08000000 16384"},
+                      ReadCase{"GivenRange", f10xId, 0x08000010, 300, 0xFFFFFFFF, "readEnded ok 0x08000010 300"},
+                      ReadCase{"ToTheEndOfTheFlash", f10xId, 0x08003F00, 0, 0xFFFFFFFF, "readEnded ok 0x08003F00 256"},
                       ReadCase{"UnknownChipNeedsALength", unknownIdReply, std::nullopt, 0, 0xFFFFFFFF,
-                               "ReadEnd timeout 0x08000000 0"},
+                               "readEnded failed 0x08000000 0"},
                       ReadCase{"UnknownChipWithALength", unknownIdReply, std::nullopt, 40, 0xFFFFFFFF,
-                               "ReadEnd ok 0x08000000 40"},
+                               "readEnded ok 0x08000000 40"},
                       ReadCase{"RefusedHalfWay", f10xId, std::nullopt, 1024, 0x08000100,
-                               "ReadEnd timeout 0x08000000 256"}),
+                               "readEnded failed 0x08000000 256"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

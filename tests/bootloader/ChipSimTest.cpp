@@ -102,14 +102,14 @@ TEST_P(ChipUpload, ErasesOnlyThePagesTheImageTouches)
     ASSERT_EQ(after.size(), flash.size());
 
     if (!c.fits) {
-        EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+        EXPECT_EQ(recorder.events.back(), "disconnected failed");
         EXPECT_TRUE(after == flash) << "the flash changed although the image was refused";
         return;
     }
     // By the check program's CRC, or for an image smaller than it by reading back.
-    EXPECT_TRUE(saw("VerifyEnd ok 0x00000000 crc") || saw("VerifyEnd ok 0x00000000"))
+    EXPECT_TRUE(saw("verified ok 0x00000000 crc") || saw("verified ok 0x00000000"))
         << ::testing::PrintToString(recorder.events);
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
     // Expected: every page the image touches erased and holding the image (widened to the
     // chip's program unit with 0xFF); every other page as it was.
     std::vector<bool> inImage(flashSize, false);
@@ -167,7 +167,7 @@ TEST_F(ChipSim, FlashEraseWithoutMassEraseErasesEveryPage)
     const std::string pty = startSim({"--chip", "0x417", "--load", before, "--dump", dump, "--page-erase-ms", "0"});
     auto run = serialRun(pty, bcExtendedErase);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
     ASSERT_EQ(sim->stop(), 0);
     const std::string after = readFile(dump);
     ASSERT_EQ(after.size(), 64u * 1024);
@@ -186,7 +186,7 @@ TEST_F(ChipSim, UploadAtTheSlowestBitRateWaitsForTheBlockToArrive)
     run->setImageKind(ImageKind::Bin);
     run->setRawImageAddress(base);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);
+    EXPECT_EQ(recorder.events.back(), "disconnected ok") << ::testing::PrintToString(recorder.events);
     ASSERT_EQ(sim->stop(), 0);
     EXPECT_EQ(readFile(dump).substr(0, 257), std::string(256, '\x42') + '\xFF');
 }
@@ -204,7 +204,7 @@ TEST_F(ChipSim, VerifyCatchesAByteTheFlashGotWrong)
     run->setAutoStart(true);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"WriteEnd ok", "VerifyEnd timeout 0x08000123", "Disconnected timeout"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"writeEnded ok", "verified failed 0x08000123", "disconnected failed"}));
 }
 
 } // namespace

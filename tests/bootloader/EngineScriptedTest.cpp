@@ -12,8 +12,8 @@ TEST_F(EngineScripted, GetRunReportsOnlyTheCommandNotTheStartUp)
     auto run = makeRun(bcGet);
     runToEnd(*run);
     const std::vector<std::string> expected = {
-        "Connecting", "ComPortStatus Ok", "Connected",
-        "GetCmd ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] ", "Disconnected ok"};
+        "connecting", "linkOpened Ok", "connected",
+        "commandList ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] ", "disconnected ok"};
     EXPECT_EQ(recorder.events, expected);
     const std::vector<std::string> frames = {"\x7F", std::string("\x00\xFF", 2), "\x02\xFD", std::string("\x00\xFF", 2)};
     EXPECT_EQ(wire->sent, frames);
@@ -30,7 +30,7 @@ TEST_F(EngineScripted, ALinkWithoutLowLatencySaysSoOnce)
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[1], "[ NO LOW LATENCY: /dev/ttyFAKE: the serial driver offers no low-latency mode ]");
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("LOW LATENCY") != std::string::npos; }), 1);
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
 }
 
 TEST_F(EngineScripted, NackToTheFirstSyncCountsAsSynchronised)
@@ -40,8 +40,8 @@ TEST_F(EngineScripted, NackToTheFirstSyncCountsAsSynchronised)
     auto run = makeRun(bcGetId, target);
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 1);
-    EXPECT_EQ(recorder.events.at(2), "Connected");
-    EXPECT_EQ(recorder.events.at(3), "GetIdCmd ok 413 [ACK] 01 04 13 [ACK] ");
+    EXPECT_EQ(recorder.events.at(2), "connected");
+    EXPECT_EQ(recorder.events.at(3), "chipId ok 413 [ACK] 01 04 13 [ACK] ");
 }
 
 TEST_F(EngineScripted, AnswerOnTheTwentiethAttemptStillSynchronises)
@@ -51,9 +51,9 @@ TEST_F(EngineScripted, AnswerOnTheTwentiethAttemptStillSynchronises)
     auto run = makeRun(bcGetVersion, target);
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 20);
-    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "ConnectTimeout timeout"), 0);
-    EXPECT_EQ(recorder.events.at(3), "GetVerCmd ok [ACK] 31 00 00 [ACK] ");
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "connectTimedOut"), 0);
+    EXPECT_EQ(recorder.events.at(3), "bootloaderVersion ok [ACK] 31 00 00 [ACK] ");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
 }
 
 TEST_F(EngineScripted, NoAnswerAfterTwentyAttemptsTimesOut)
@@ -63,8 +63,8 @@ TEST_F(EngineScripted, NoAnswerAfterTwentyAttemptsTimesOut)
     auto run = makeRun(bcGet, target);
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 20);
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "ConnectTimeout timeout",
-                                               "Disconnected timeout"};
+    const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "connectTimedOut",
+                                               "disconnected failed"};
     EXPECT_EQ(recorder.events, expected);
 }
 
@@ -75,8 +75,8 @@ TEST_F(EngineScripted, FailedStartUpExchangesAreReportedEvenWhileSuppressed)
     target.idAnswer = NACK;
     auto run = makeRun(bcNone, target);
     runToEnd(*run);
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "Connected", "GetCmd timeout  ",
-                                               "GetIdCmd timeout  ", "Disconnected timeout"};
+    const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "connected", "commandList failed  ",
+                                               "chipId failed  ", "disconnected failed"};
     EXPECT_EQ(recorder.events, expected);
 }
 
@@ -103,8 +103,8 @@ TEST_P(EngineEraseChoice, UsesTheEraseCommandTheGetReplyOffers)
     const std::string& list = wire->sent.back();
     EXPECT_EQ(list.size(), GetParam().listLength);
     EXPECT_EQ(static_cast<unsigned char>(list.back()), GetParam().checksum);
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
-    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "EraseTimeEnd ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
+    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "eraseEnded ok");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +120,7 @@ TEST_F(EngineScripted, AStartUpGetWithoutAnswerErasesNothingAndFailsTheRun)
     auto run = makeRun(bcExtendedErase, target);
     runToEnd(*run);
     EXPECT_EQ(count("\x44\xBB") + count("\x43\xBC"), 0);
-    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+    EXPECT_EQ(recorder.events.back(), "disconnected failed");
 }
 
 struct EraseWaitCase {
@@ -141,8 +141,8 @@ TEST_P(EngineEraseWait, WaitsThirtyReceivesForTheEraseToComplete)
     auto run = makeRun(bcExtendedErase, target);
     runToEnd(*run);
     const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
-    const std::vector<std::string> expected = {"EraseStart ok", GetParam().endEvent,
-                                               std::string("Disconnected ") + (GetParam().silentReceives < 30 ? "ok" : "timeout")};
+    const std::vector<std::string> expected = {"eraseStarted ok", GetParam().endEvent,
+                                               std::string("disconnected ") + (GetParam().silentReceives < 30 ? "ok" : "failed")};
     EXPECT_EQ(tail, expected);
     if (GetParam().silentReceives >= 30) {
         EXPECT_EQ(recorder.lastEraseTime, 0);
@@ -150,8 +150,8 @@ TEST_P(EngineEraseWait, WaitsThirtyReceivesForTheEraseToComplete)
 }
 
 INSTANTIATE_TEST_SUITE_P(Receives, EngineEraseWait,
-                         ::testing::Values(EraseWaitCase{"AckOnThirtieth", 29, "EraseTimeEnd ok"},
-                                           EraseWaitCase{"AckTooLate", 30, "EraseTimeEnd timeout"}),
+                         ::testing::Values(EraseWaitCase{"AckOnThirtieth", 29, "eraseEnded ok"},
+                                           EraseWaitCase{"AckTooLate", 30, "eraseEnded failed"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineScripted, RefusedEraseCommandReportsEraseStartTwice)
@@ -168,10 +168,10 @@ TEST_F(EngineScripted, RefusedEraseCommandReportsEraseStartTwice)
     // A refusal right after a good start-up is also named as a read-protected chip's.
     ASSERT_GE(recorder.events.size(), 4u);
     const std::vector<std::string> tail(recorder.events.end() - 4, recorder.events.end());
-    EXPECT_EQ(tail[0], "EraseStart ok");
-    EXPECT_EQ(tail[1].rfind("ChipProtected the chip is read-protected", 0), 0u) << tail[1];
+    EXPECT_EQ(tail[0], "eraseStarted ok");
+    EXPECT_EQ(tail[1].rfind("chipProtected the chip is read-protected", 0), 0u) << tail[1];
     EXPECT_EQ(std::vector<std::string>(tail.begin() + 2, tail.end()),
-              (std::vector<std::string>{"EraseStart timeout", "Disconnected timeout"}));
+              (std::vector<std::string>{"eraseStarted failed", "disconnected failed"}));
 }
 
 TEST_F(EngineScripted, GoWithoutAnswerDoesNotSendTheAddress)
@@ -181,7 +181,7 @@ TEST_F(EngineScripted, GoWithoutAnswerDoesNotSendTheAddress)
     auto run = makeRun(bcGo, target);
     runToEnd(*run);
     EXPECT_EQ(wire->sent.back(), "\x21\xDE");
-    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "GoJumpEnd timeout");
+    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "goEnded failed");
     EXPECT_TRUE(recorder.lastTimeout);
 }
 
@@ -190,7 +190,7 @@ TEST_F(EngineScripted, GoSendsTheRestartAddressFrame)
     auto run = makeRun(bcGo);
     runToEnd(*run);
     EXPECT_EQ(wire->sent.back(), std::string("\x08\x00\x00\x00\x08", 5));
-    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "GoJumpEnd ok");
+    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "goEnded ok");
 }
 
 TEST_F(EngineScripted, GetReplyArrivingInPiecesIsReadByItsLength)
@@ -207,7 +207,7 @@ TEST_F(EngineScripted, GetReplyArrivingInPiecesIsReadByItsLength)
         }
     };
     runToEnd(*run);
-    EXPECT_EQ(recorder.events.at(3), "GetCmd ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] ");
+    EXPECT_EQ(recorder.events.at(3), "commandList ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] ");
 }
 
 TEST_F(EngineScripted, AnApplicationThatKeepsTalkingDoesNotHoldAReply)
@@ -225,7 +225,7 @@ TEST_F(EngineScripted, AnApplicationThatKeepsTalkingDoesNotHoldAReply)
     runToEnd(*run);
     // Each reply is read up to the longest a bootloader sends, not for as long as text comes.
     EXPECT_LT(wire->receives, 5000);
-    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+    EXPECT_EQ(recorder.events.back(), "disconnected failed");
 }
 
 TEST_F(EngineScripted, ALinkThatFailsAfterOpeningEndsTheRunWithItsReason)
@@ -255,7 +255,7 @@ TEST_F(EngineScripted, StopDuringSynchronisationEndsTheRunAfterTheAttempt)
     };
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 3);
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "Disconnected ok"};
+    const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "disconnected ok"};
     EXPECT_EQ(recorder.events, expected);
 }
 
@@ -267,7 +267,7 @@ TEST_F(EngineScripted, LinkThatCannotOpenEndsTheRunAsALinkError)
     // Retrying a busy port is the serial link's own business.
     EXPECT_EQ(wire->connects, 1);
     EXPECT_TRUE(wire->sent.empty());
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Refused", "Disconnected timeout"};
+    const std::vector<std::string> expected = {"connecting", "linkOpened Refused", "disconnected failed"};
     EXPECT_EQ(recorder.events, expected);
 }
 
@@ -276,7 +276,7 @@ TEST_F(EngineScripted, UnknownCommandCodeStillSynchronises)
     auto run = makeRun(bcNone);
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 1);
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "Connected", "Disconnected ok"};
+    const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "connected", "disconnected ok"};
     EXPECT_EQ(recorder.events, expected);
 }
 

@@ -94,8 +94,8 @@ TEST_F(EngineSim, SerialGetRunReadsTheCommandList)
     ASSERT_FALSE(pty.empty());
     auto run = serialRun(pty, bcGet);
     runToEnd(*run);
-    const std::vector<std::string> expected = {"Connecting", "ComPortStatus Ok", "Connected", "GetCmd ok 44 " + getText,
-                                               "Disconnected ok"};
+    const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "connected", "commandList ok 44 " + getText,
+                                               "disconnected ok"};
     EXPECT_EQ(recorder.events, expected);
 }
 
@@ -104,11 +104,11 @@ TEST_F(EngineSim, SerialIdAndVersionRuns)
     const std::string pty = startSerialSim({"--chip", "0x410"});
     auto id = serialRun(pty, bcGetId);
     runToEnd(*id);
-    EXPECT_EQ(recorder.events.at(3), "GetIdCmd ok 410 [ACK] 01 04 10 [ACK] ");
+    EXPECT_EQ(recorder.events.at(3), "chipId ok 410 [ACK] 01 04 10 [ACK] ");
     recorder = RunRecorder{};
     auto version = serialRun(pty, bcGetVersion);
     runToEnd(*version);
-    EXPECT_EQ(recorder.events.at(3), "GetVerCmd ok [ACK] 31 00 00 [ACK] ");
+    EXPECT_EQ(recorder.events.at(3), "bootloaderVersion ok [ACK] 31 00 00 [ACK] ");
 }
 
 struct SimEraseCase {
@@ -129,7 +129,7 @@ TEST_P(EngineSimErase, EraseLeavesTheFlashErased)
     auto run = serialRun(pty, bcExtendedErase);
     runToEnd(*run);
     const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
-    const std::vector<std::string> expected = {"EraseStart ok", "EraseTimeEnd ok", "Disconnected ok"};
+    const std::vector<std::string> expected = {"eraseStarted ok", "eraseEnded ok", "disconnected ok"};
     EXPECT_EQ(tail, expected);
     EXPECT_GT(recorder.lastEraseTime, 0);
     ASSERT_EQ(sim->stop(), 0);
@@ -158,7 +158,7 @@ TEST_F(EngineSim, BusyOrMissingPortIsRefused)
         link.serialTiming.openRetryMs = 1;
         run->setLinkFactory(makeLinkFactory(link));
         runToEnd(*run);
-        const std::vector<std::string> expected = {"Connecting", "ComPortStatus Refused", "Disconnected timeout"};
+        const std::vector<std::string> expected = {"connecting", "linkOpened Refused", "disconnected failed"};
         EXPECT_EQ(recorder.events, expected);
     }
 }
@@ -196,8 +196,8 @@ TEST_F(EngineSim, WifiGetRunFramesTheCommandWithBoot0AndReset)
     startWifiSim();
     auto run = wifiRun(bcGet);
     runToEnd(*run);
-    const std::vector<std::string> expectedEvents = {"Connecting", "ComPortStatus Ok", "Connected",
-                                                     "GetCmd ok 44 " + getText, "Disconnected ok"};
+    const std::vector<std::string> expectedEvents = {"connecting", "linkOpened Ok", "connected",
+                                                     "commandList ok 44 " + getText, "disconnected ok"};
     EXPECT_EQ(recorder.events, expectedEvents);
 
     const std::string boot0High = "cmd 41 54 2B 42 4F 4F 54 30 5F 48 49 3F 0D";
@@ -218,7 +218,7 @@ TEST_F(EngineSim, WifiRunWhoseTargetNeverAnswersLeavesItRunningItsProgram)
     startWifiSim({"--fault", "silent"});
     auto run = wifiRun(bcGet);
     runToEnd(*run);
-    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+    EXPECT_EQ(recorder.events.back(), "disconnected failed");
     const std::vector<std::string> trace = traceUntil("cmd " + hexOf("AT+RST?\r"), 2);
     ASSERT_GE(trace.size(), 3u);
     const std::vector<std::string> tail(trace.end() - 3, trace.end());
@@ -231,7 +231,7 @@ TEST_F(EngineSim, WifiLineCommandSendsOnlyItsText)
     startWifiSim();
     auto run = wifiRun(bcBoot0Low);
     runToEnd(*run);
-    const std::vector<std::string> expectedEvents = {"Connecting", "Disconnected ok"};
+    const std::vector<std::string> expectedEvents = {"connecting", "disconnected ok"};
     EXPECT_EQ(recorder.events, expectedEvents);
     const auto line = sim->waitForLine("TRACE ", std::chrono::seconds(5));
     ASSERT_TRUE(line);
@@ -243,11 +243,11 @@ TEST_F(EngineSim, WifiRunBringsTheTargetBackIntoItsBootloaderAfterGo)
     startWifiSim();
     auto go = wifiRun(bcGo);
     runToEnd(*go);
-    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "GoJumpEnd ok");
+    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "goEnded ok");
     recorder = RunRecorder{};
     auto again = wifiRun(bcGet);
     runToEnd(*again);
-    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "GetCmd ok 44 " + getText);
+    EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "commandList ok 44 " + getText);
 }
 
 TEST_F(EngineSim, WifiUploadShowsProgressOnTheModuleBeforeEachBlock)
@@ -260,7 +260,7 @@ TEST_F(EngineSim, WifiUploadShowsProgressOnTheModuleBeforeEachBlock)
     run->setImageKind(ImageKind::Bin);
     run->setRawImageAddress(0x08000000);
     runToEnd(*run);
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
     // Progress texts and the WRITE MEMORY frames that follow them, in order.
     std::vector<std::string> seen;
     for (const auto& t : traceUntil("cmd " + hexOf("AT+RST?\r"), 2)) {

@@ -55,8 +55,8 @@ TEST_F(HostileTarget, ARepeatedDatagramIsDroppedAndTheAnswerStaysRight)
 {
     auto run = makeRun(bcGetId, datagrams, twice);
     runToEnd(*run);
-    EXPECT_EQ(recorder.events.at(3), "GetIdCmd ok 413 [ACK] 01 04 13 [ACK] ");
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.at(3), "chipId ok 413 [ACK] 01 04 13 [ACK] ");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
     EXPECT_GT(wire->discarded, 0u);
 }
 
@@ -68,7 +68,7 @@ TEST_F(HostileTarget, RepeatedBytesOnAByteStreamFailTheRun)
         recorder = RunRecorder{};
         auto run = makeRun(command, byteStream, twice);
         runToEnd(*run);
-        EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+        EXPECT_EQ(recorder.events.back(), "disconnected failed");
         EXPECT_NE(reason.find("bytes that no command asked for"), std::string::npos) << reason;
     }
 }
@@ -86,7 +86,7 @@ TEST_F(HostileTarget, AReplySplitOverDatagramsIsCollectedWhole)
         recorder = RunRecorder{};
         auto run = makeRun(command, datagrams, split);
         runToEnd(*run);
-        EXPECT_EQ(recorder.events.back(), "Disconnected ok") << ::testing::PrintToString(recorder.events);
+        EXPECT_EQ(recorder.events.back(), "disconnected ok") << ::testing::PrintToString(recorder.events);
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(HostileTarget, ALineThatStreamsAckBytesIsNoTarget)
         run->setFirmwarePath(path);
         run->setVerify(false);
         runToEnd(*run);
-        EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+        EXPECT_EQ(recorder.events.back(), "disconnected failed");
         EXPECT_EQ(std::count(wire->sent.begin(), wire->sent.end(), "\x31\xCE"), 0) << "nothing written";
     }
 }
@@ -115,7 +115,7 @@ TEST_F(HostileTarget, ExtraBytesAfterACompleteReplyFailTheCommand)
     };
     auto run = makeRun(bcGetVersion, byteStream, trailing);
     runToEnd(*run);
-    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+    EXPECT_EQ(recorder.events.back(), "disconnected failed");
 }
 
 TEST_F(HostileTarget, NoEraseCommandOfferedIsSaidAndNothingIsErased)
@@ -138,10 +138,10 @@ TEST_F(HostileTarget, NoEraseCommandOfferedIsSaidAndNothingIsErased)
         EXPECT_EQ(count("\x44\xBB") + count("\x43\xBC"), 0);
         if (command == bcGet) {
             EXPECT_NE(std::find(log.begin(), log.end(), "[ NO ERASE COMMAND OFFERED ]"), log.end());
-            EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+            EXPECT_EQ(recorder.events.back(), "disconnected ok");
             continue;
         }
-        EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+        EXPECT_EQ(recorder.events.back(), "disconnected failed");
         EXPECT_EQ(reason, "the bootloader offers no erase command (0x43 or 0x44)");
     }
 }
@@ -169,7 +169,7 @@ TEST_F(HostileTarget, ARefusalIsToldFromSilence)
                 w.replies.push_back(c.goAnswer);
         };
         runToEnd(*run);
-        EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+        EXPECT_EQ(recorder.events.back(), "disconnected failed");
         EXPECT_EQ(reason, c.reason);
     }
 }
@@ -212,7 +212,7 @@ TEST_F(HostileTarget, AReplyOfAnotherCommandsShapeIsRefused)
         auto run = makeRun(c.command, byteStream, [](const std::string& r) { return std::vector<std::string>{r}; },
                            target);
         runToEnd(*run);
-        EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+        EXPECT_EQ(recorder.events.back(), "disconnected failed");
         EXPECT_EQ(reason, c.reason);
     }
 }
@@ -229,7 +229,7 @@ TEST_F(HostileTarget, CommandsTheEngineDoesNotKnowAreNoReasonToRefuseAGetReply)
         auto run = makeRun(command, byteStream, [](const std::string& r) { return std::vector<std::string>{r}; },
                            target);
         runToEnd(*run);
-        EXPECT_EQ(recorder.events.back(), "Disconnected ok") << reason;
+        EXPECT_EQ(recorder.events.back(), "disconnected ok") << reason;
     }
 }
 
@@ -248,15 +248,15 @@ TEST_F(HostileTarget, ALateRepeatNeverYieldsAWrongAnswer)
     };
     const Case cases[] = {
         // Sync, GET, GET ID answer the start-up; the command's own exchange comes next.
-        {"GetTakesTheIdReply", bcGet, {3}, 0, "GetCmd ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] "},
-        {"VersionTakesTheIdReply", bcGetVersion, {3}, 0, "GetVerCmd ok [ACK] 31 00 00 [ACK] "},
-        {"IdTakesItsOwnRepeat", bcGetId, {3}, 0, "GetIdCmd ok 413 [ACK] 01 04 13 [ACK] "},
-        {"EveryReplyRepeated", bcGetId, {1, 2, 3, 4, 5, 6}, 0, "GetIdCmd ok 413 [ACK] 01 04 13 [ACK] "},
+        {"GetTakesTheIdReply", bcGet, {3}, 0, "commandList ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] "},
+        {"VersionTakesTheIdReply", bcGetVersion, {3}, 0, "bootloaderVersion ok [ACK] 31 00 00 [ACK] "},
+        {"IdTakesItsOwnRepeat", bcGetId, {3}, 0, "chipId ok 413 [ACK] 01 04 13 [ACK] "},
+        {"EveryReplyRepeated", bcGetId, {1, 2, 3, 4, 5, 6}, 0, "chipId ok 413 [ACK] 01 04 13 [ACK] "},
         // The start-up (3 replies), the upload's own GET and GET ID (2), the flash size read
         // (3) and the erase (2) come before the first block's three; the repeated address
         // ACK shifts every later one a step, and the last block's refusal comes last.
-        {"LastBlockRefusedBehindAShiftedAck", bcWriteMemory, {12}, 4, "WriteEnd ok"},
-        {"ShiftedAcksOfGoodBlocks", bcWriteMemory, {12}, 0, "WriteEnd ok"},
+        {"LastBlockRefusedBehindAShiftedAck", bcWriteMemory, {12}, 4, "writeEnded ok"},
+        {"ShiftedAcksOfGoodBlocks", bcWriteMemory, {12}, 0, "writeEnded ok"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,12 +287,12 @@ TEST_F(HostileTarget, ALateRepeatNeverYieldsAWrongAnswer)
             }
         };
         runToEnd(*run);
-        if (recorder.events.back() == "Disconnected ok") {
+        if (recorder.events.back() == "disconnected ok") {
             EXPECT_NE(std::find(recorder.events.begin(), recorder.events.end(), c.rightAnswer), recorder.events.end())
                 << "a success without the right answer: " << ::testing::PrintToString(recorder.events);
         }
         if (c.nackBlock != 0) {
-            EXPECT_EQ(recorder.events.back(), "Disconnected timeout") << "a refused block passed";
+            EXPECT_EQ(recorder.events.back(), "disconnected failed") << "a refused block passed";
         }
     }
 }
@@ -310,7 +310,7 @@ TEST_F(HostileTarget, ALineThatGoesOnAfterAProtectionCommandsAcksGetsNoProtectio
     std::vector<std::string> log;
     run->addObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
     runToEnd(*run);
-    EXPECT_EQ(recorder.events.back(), "Disconnected timeout");
+    EXPECT_EQ(recorder.events.back(), "disconnected failed");
     EXPECT_NE(reason.find("not a bootloader"), std::string::npos) << reason;
     EXPECT_EQ(std::find(log.begin(), log.end(), "[ CHIP RESET - it applies its new protection ]"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "[ Error: WRITE UNPROTECT 0x73 - TIMEOUT! ]"), log.end());

@@ -49,10 +49,10 @@ TEST_F(Protection, BothAcksTogetherOrApartEndTheCommandAndTheChipResetsItself)
             };
         runToEnd(*run);
         EXPECT_EQ(count(readoutProtect), 1);
-        EXPECT_TRUE(saw("ProtectionEnd 130 ok")) << ::testing::PrintToString(recorder.events);
+        EXPECT_TRUE(saw("protectionChanged 130 ok")) << ::testing::PrintToString(recorder.events);
         // A plain port cannot reset the board into its bootloader: the user must.
-        EXPECT_TRUE(saw("ChipOutsideBootloader"));
-        EXPECT_EQ(last(), "Disconnected ok");
+        EXPECT_TRUE(saw("chipOutsideBootloader"));
+        EXPECT_EQ(last(), "disconnected ok");
     }
 }
 
@@ -67,11 +67,11 @@ TEST_F(Protection, WriteProtectSendsItsSectorListAndTheLinesBringTheBootloaderBa
     ASSERT_NE(at, wire->sent.end());
     ASSERT_NE(at + 1, wire->sent.end());
     EXPECT_EQ(*(at + 1), std::string("\x02\x00\x01\x05\x06", 5)); // N - 1, sectors, XOR
-    EXPECT_TRUE(saw("ProtectionEnd 99 ok"));
-    EXPECT_FALSE(saw("ChipOutsideBootloader"));
+    EXPECT_TRUE(saw("protectionChanged 99 ok"));
+    EXPECT_FALSE(saw("chipOutsideBootloader"));
     // Synchronised again after the chip's own reset, through the boot lines.
-    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "Connected"), 2);
-    EXPECT_EQ(last(), "Disconnected ok");
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "connected"), 2);
+    EXPECT_EQ(last(), "disconnected ok");
 }
 
 TEST_F(Protection, RefusalsAndWrongAnswersFailTheCommandSayingWhy)
@@ -100,7 +100,7 @@ TEST_F(Protection, RefusalsAndWrongAnswersFailTheCommandSayingWhy)
             target.getAnswer = std::string("\x79\x0A\x31\x00\x01\x02\x11\x21\x31\x44\x63\x73\x92\x79", 14);
         auto run = makeRun(c.command, target);
         runToEnd(*run);
-        EXPECT_TRUE(saw("ProtectionEnd " + std::to_string(c.command) + " timeout"))
+        EXPECT_TRUE(saw("protectionChanged " + std::to_string(c.command) + " failed"))
             << ::testing::PrintToString(recorder.events);
         EXPECT_NE(recorder.reason.find(c.says), std::string::npos) << recorder.reason;
         EXPECT_EQ(count(c.frame), c.offered ? 1 : 0);
@@ -125,7 +125,7 @@ TEST_F(Protection, AProtectedChipsRefusalsAreNamedWithWhatLiftsThem)
         runToEnd(*run);
         reason = recorder.reason;
     }
-    EXPECT_TRUE(saw("ChipProtected the chip is read-protected")) << ::testing::PrintToString(recorder.events);
+    EXPECT_TRUE(saw("chipProtected the chip is read-protected")) << ::testing::PrintToString(recorder.events);
     EXPECT_NE(reason.find("unprotect-read"), std::string::npos) << reason;
 
     wire = std::make_shared<ScriptedWire>();
@@ -136,7 +136,7 @@ TEST_F(Protection, AProtectedChipsRefusalsAreNamedWithWhatLiftsThem)
     run->setErasePages({0});
     runToEnd(*run);
     reason = recorder.reason;
-    EXPECT_TRUE(saw("ChipProtected the chip refused the erase of 1 pages from page 0"))
+    EXPECT_TRUE(saw("chipProtected the chip refused the erase of 1 pages from page 0"))
         << ::testing::PrintToString(recorder.events);
     EXPECT_NE(reason.find("unprotect-write"), std::string::npos) << reason;
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 namespace {
-const char* flag(bool timeout) { return timeout ? "timeout" : "ok"; }
+const char* flag(bool failed) { return failed ? "failed" : "ok"; }
 
 std::string hex8(uint32_t value)
 {
@@ -22,64 +22,64 @@ class RecordingObserver : public RunObserver {
 public:
     explicit RecordingObserver(RunRecorder& recorder) : FRecorder(recorder) {}
 
-    void connecting() override { FRecorder.events.push_back("Connecting"); }
-    void connected() override { FRecorder.events.push_back("Connected"); }
+    void connecting() override { FRecorder.events.push_back("connecting"); }
+    void connected() override { FRecorder.events.push_back("connected"); }
     void linkOpened(const std::string&, const LinkResult& result, bool) override
     {
-        FRecorder.events.push_back(std::string("ComPortStatus ") + kindName(result.kind));
+        FRecorder.events.push_back(std::string("linkOpened ") + kindName(result.kind));
     }
-    void connectTimedOut(const std::string&) override { FRecorder.events.push_back("ConnectTimeout timeout"); }
+    void connectTimedOut(const std::string&) override { FRecorder.events.push_back("connectTimedOut"); }
     void disconnected(const std::string& reason, bool failed) override
     {
         FRecorder.lastTimeout = failed;
         FRecorder.reason = reason;
-        FRecorder.events.push_back(std::string("Disconnected ") + flag(failed));
+        FRecorder.events.push_back(std::string("disconnected ") + flag(failed));
     }
     void commandList(const std::string& reply, const std::string& erase, bool failed) override
     {
-        FRecorder.events.push_back(std::string("GetCmd ") + flag(failed) + " " + erase + " " + reply);
+        FRecorder.events.push_back(std::string("commandList ") + flag(failed) + " " + erase + " " + reply);
     }
     void bootloaderVersion(const std::string& reply, bool failed) override
     {
-        FRecorder.events.push_back(std::string("GetVerCmd ") + flag(failed) + " " + reply);
+        FRecorder.events.push_back(std::string("bootloaderVersion ") + flag(failed) + " " + reply);
     }
     void chipId(const std::string& reply, const std::string& id, bool failed) override
     {
-        FRecorder.events.push_back(std::string("GetIdCmd ") + flag(failed) + " " + id + " " + reply);
+        FRecorder.events.push_back(std::string("chipId ") + flag(failed) + " " + id + " " + reply);
     }
     void eraseStarted(StepFailure failure) override
     {
-        FRecorder.events.push_back(std::string("EraseStart ") + flag(failure != StepFailure::None));
+        FRecorder.events.push_back(std::string("eraseStarted ") + flag(failure != StepFailure::None));
     }
     void eraseEnded(DayCount took, StepFailure failure) override
     {
         FRecorder.lastEraseTime = took;
-        FRecorder.events.push_back(std::string("EraseTimeEnd ") + flag(failure != StepFailure::None));
+        FRecorder.events.push_back(std::string("eraseEnded ") + flag(failure != StepFailure::None));
     }
-    void goEnded(bool failed) override { FRecorder.events.push_back(std::string("GoJumpEnd ") + flag(failed)); }
+    void goEnded(bool failed) override { FRecorder.events.push_back(std::string("goEnded ") + flag(failed)); }
     void writeStarted(const std::string& id, bool failed) override
     {
-        FRecorder.events.push_back(std::string("WriteStart ") + flag(failed) + " " + id);
+        FRecorder.events.push_back(std::string("writeStarted ") + flag(failed) + " " + id);
     }
     void blockWritten(int64_t percent, DayCount, bool failed) override
     {
-        FRecorder.events.push_back(std::string("WriteProgress ") + flag(failed) + " " + std::to_string(percent));
+        FRecorder.events.push_back(std::string("blockWritten ") + flag(failed) + " " + std::to_string(percent));
     }
-    void writeEnded(DayCount, bool failed) override { FRecorder.events.push_back(std::string("WriteEnd ") + flag(failed)); }
-    void fileRefused(const std::string& reason) override { FRecorder.events.push_back("FileError " + reason); }
+    void writeEnded(DayCount, bool failed) override { FRecorder.events.push_back(std::string("writeEnded ") + flag(failed)); }
+    void fileRefused(const std::string& reason) override { FRecorder.events.push_back("fileRefused " + reason); }
     void boardControlFailed(const std::string& reason) override
     {
-        FRecorder.events.push_back("BoardControlFailed " + reason);
+        FRecorder.events.push_back("boardControlFailed " + reason);
     }
     void protectionChanged(TBootCmd code, bool failed) override
     {
-        FRecorder.events.push_back("ProtectionEnd " + std::to_string(code) + " " + flag(failed));
+        FRecorder.events.push_back("protectionChanged " + std::to_string(code) + " " + flag(failed));
     }
-    void chipOutsideBootloader() override { FRecorder.events.push_back("ChipOutsideBootloader"); }
-    void chipProtected(const std::string& text) override { FRecorder.events.push_back("ChipProtected " + text); }
+    void chipOutsideBootloader() override { FRecorder.events.push_back("chipOutsideBootloader"); }
+    void chipProtected(const std::string& text) override { FRecorder.events.push_back("chipProtected " + text); }
     void retrying(int nextTry, int tries, const RunResult&) override
     {
-        FRecorder.events.push_back("Retrying " + std::to_string(nextTry) + " of " + std::to_string(tries));
+        FRecorder.events.push_back("retrying " + std::to_string(nextTry) + " of " + std::to_string(tries));
     }
     // Not kept as events (one per block), but each shows the run is still going.
     void readProgress(int64_t, DayCount) override { ++FRecorder.notices; }
@@ -91,31 +91,31 @@ public:
     void chipIdentified(const std::string& name, uint32_t kb) override
     {
         if (FRecorder.recordAll)
-            FRecorder.events.push_back("ChipDetected " + name + " " + std::to_string(kb));
+            FRecorder.events.push_back("chipIdentified " + name + " " + std::to_string(kb));
     }
     void verified(uint32_t address, DayCount, bool failed, VerifyWay way) override
     {
         if (FRecorder.recordAll)
-            FRecorder.events.push_back(std::string("VerifyEnd ") + flag(failed) + " " + hex8(address) +
+            FRecorder.events.push_back(std::string("verified ") + flag(failed) + " " + hex8(address) +
                                (way == VerifyWay::ChipCrc ? " crc" : ""));
     }
     void crcDiffered(uint32_t address, uint32_t length, std::optional<uint32_t> sector) override
     {
         if (FRecorder.recordAll)
-            FRecorder.events.push_back("CrcDiffers " + hex8(address) + " " + std::to_string(length) +
+            FRecorder.events.push_back("crcDiffered " + hex8(address) + " " + std::to_string(length) +
                                (sector ? " sector " + std::to_string(*sector) : std::string()));
     }
     void unchangedSkipped(uint32_t unchanged, uint32_t total) override
     {
-        FRecorder.events.push_back("UnchangedSkipped " + std::to_string(unchanged) + " of " + std::to_string(total));
+        FRecorder.events.push_back("unchangedSkipped " + std::to_string(unchanged) + " of " + std::to_string(total));
     }
-    void changedOnlyUnavailable(const std::string& why) override { FRecorder.events.push_back("ChangedOnlyUnavailable " + why); }
+    void changedOnlyUnavailable(const std::string& why) override { FRecorder.events.push_back("changedOnlyUnavailable " + why); }
     void readEnded(uint32_t address, const std::string& data, DayCount, bool failed) override
     {
         if (!FRecorder.recordAll)
             return;
         FRecorder.readData = data;
-        FRecorder.events.push_back(std::string("ReadEnd ") + flag(failed) + " " + hex8(address) + " " +
+        FRecorder.events.push_back(std::string("readEnded ") + flag(failed) + " " + hex8(address) + " " +
                            std::to_string(data.size()));
     }
 

@@ -19,9 +19,9 @@ struct RunRecorder {
     DayCount lastEraseTime = -1;
 
     void attach(CommandRun& run);
-    // Also the chip-aware steps: "ChipDetected <name> <KB>", "VerifyEnd ok|timeout 0x<address>"
-    // (" crc" after it when the chip's CRC verified), "CrcDiffers 0x<address> <length>[ sector N]",
-    // "ReadEnd ok|timeout 0x<address> <bytes>" (the bytes in readData).
+    // Also the chip-aware steps: "chipIdentified <name> <KB>", "verified ok|failed 0x<address>"
+    // (" crc" after it when the chip's CRC verified), "crcDiffered 0x<address> <length>[ sector N]",
+    // "readEnded ok|failed 0x<address> <bytes>" (the bytes in readData).
     void attachAll(CommandRun& run);
     bool recordAll = false;
     const CommandRun* attachedTo = nullptr; // a run heard once, however often attached

@@ -59,7 +59,7 @@ TEST_F(RunToEnd, ARunThatKeepsGoingMayTakeMuchLongerThanTheQuietLimit)
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(recorder.runToEnd(loop, *run, 600ms)) << ::testing::PrintToString(recorder.events);
     EXPECT_GT(std::chrono::steady_clock::now() - started, 1200ms);
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
 }
 
 TEST_F(RunToEnd, AStalledRunFailsOnceTheQuietLimitPassesWithoutAnEvent)

@@ -442,11 +442,11 @@ TEST_P(UploadRetries, TriesAgainOnlyWhatAnotherTryMayMend)
     EXPECT_EQ(recorder.result.ok(), c.ok) << recorder.result.text;
     std::vector<std::string> retries;
     for (const std::string& e : recorder.events)
-        if (e.rfind("Retrying", 0) == 0)
+        if (e.rfind("retrying", 0) == 0)
             retries.push_back(e);
     std::vector<std::string> expected;
     for (int next = 2; next <= c.connects; ++next)
-        expected.push_back("Retrying " + std::to_string(next) + " of 3");
+        expected.push_back("retrying " + std::to_string(next) + " of 3");
     EXPECT_EQ(retries, expected);
     EXPECT_EQ(numbers->kept.size(), c.ok || c.dropOnGo ? 1u : 0u);
 }

@@ -55,18 +55,18 @@ TEST_F(UploadScripted, ThousandBytesGoAsFourBlocksWithTheirProgress)
         EXPECT_EQ((*writes)[i].address, addresses[i]);
         EXPECT_EQ((*writes)[i].frame, BootFrames::dataBlock(image.substr(i * 256, lengths[i])));
     }
-    const std::vector<std::string> progress = {"WriteProgress ok 26", "WriteProgress ok 51", "WriteProgress ok 77",
-                                               "WriteProgress ok 100"};
-    EXPECT_EQ(eventsStartingWith("WriteProgress"), progress);
-    EXPECT_EQ(eventsStartingWith("WriteStart"), std::vector<std::string>{"WriteStart ok 413"});
+    const std::vector<std::string> progress = {"blockWritten ok 26", "blockWritten ok 51", "blockWritten ok 77",
+                                               "blockWritten ok 100"};
+    EXPECT_EQ(eventsStartingWith("blockWritten"), progress);
+    EXPECT_EQ(eventsStartingWith("writeStarted"), std::vector<std::string>{"writeStarted ok 413"});
     // The start-up GET and GET ID are silent; the upload's own are reported, then the erase.
     const std::vector<std::string> head(recorder.events.begin() + 3, recorder.events.begin() + 7);
-    EXPECT_EQ(head[0].rfind("GetCmd ok 44", 0), 0u);
-    EXPECT_EQ(head[1].rfind("GetIdCmd ok 413", 0), 0u);
-    EXPECT_EQ(head[2], "EraseStart ok");
-    EXPECT_EQ(head[3], "EraseTimeEnd ok");
+    EXPECT_EQ(head[0].rfind("commandList ok 44", 0), 0u);
+    EXPECT_EQ(head[1].rfind("chipId ok 413", 0), 0u);
+    EXPECT_EQ(head[2], "eraseStarted ok");
+    EXPECT_EQ(head[3], "eraseEnded ok");
     const std::vector<std::string> tail(recorder.events.end() - 2, recorder.events.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"WriteEnd ok", "Disconnected ok"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"writeEnded ok", "disconnected ok"}));
 }
 
 TEST_F(UploadScripted, ShortLastBlockIsPaddedToWholeWords)
@@ -75,7 +75,7 @@ TEST_F(UploadScripted, ShortLastBlockIsPaddedToWholeWords)
     runToEnd(*run);
     ASSERT_EQ(writes->size(), 1u);
     EXPECT_EQ((*writes)[0].frame, std::string("\x03\x12\x34\xFF\xFF\x25", 6));
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
 }
 
 TEST_F(UploadScripted, HexSegmentsAreWrittenAtTheirOwnAddresses)
@@ -90,8 +90,8 @@ TEST_F(UploadScripted, HexSegmentsAreWrittenAtTheirOwnAddresses)
     EXPECT_EQ((*writes)[0].address, 0x08000000u);
     EXPECT_EQ((*writes)[1].address, 0x08001000u);
     EXPECT_EQ((*writes)[1].frame, BootFrames::dataBlock("\xAA\xBB\xCC\xDD"));
-    EXPECT_EQ(eventsStartingWith("WriteProgress"),
-              (std::vector<std::string>{"WriteProgress ok 50", "WriteProgress ok 100"}));
+    EXPECT_EQ(eventsStartingWith("blockWritten"),
+              (std::vector<std::string>{"blockWritten ok 50", "blockWritten ok 100"}));
 }
 
 TEST_F(UploadScripted, RefusedBlockEndsTheWrite)
@@ -103,7 +103,7 @@ TEST_F(UploadScripted, RefusedBlockEndsTheWrite)
     EXPECT_EQ(writes->size(), 2u);
     EXPECT_EQ(count("\x31\xCE"), 2);
     const std::vector<std::string> tail(recorder.events.end() - 2, recorder.events.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"WriteEnd timeout", "Disconnected timeout"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"writeEnded failed", "disconnected failed"}));
 }
 
 struct AutoStartCase {
@@ -128,8 +128,8 @@ TEST_P(UploadAutoStart, StartsTheProgramAfterACompleteUpload)
 
 INSTANTIATE_TEST_SUITE_P(
     Go, UploadAutoStart,
-    ::testing::Values(AutoStartCase{"Answered", true, {"WriteEnd ok", "GoJumpEnd ok", "Disconnected ok"}},
-                      AutoStartCase{"Unanswered", false, {"WriteEnd ok", "GoJumpEnd timeout", "Disconnected timeout"}}),
+    ::testing::Values(AutoStartCase{"Answered", true, {"writeEnded ok", "goEnded ok", "disconnected ok"}},
+                      AutoStartCase{"Unanswered", false, {"writeEnded ok", "goEnded failed", "disconnected failed"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FileErrorCase {
@@ -151,8 +151,8 @@ TEST_P(UploadFileError, EndsTheRunBeforeTheLinkOpens)
     runToEnd(*run);
     ASSERT_EQ(recorder.events.size(), 2u);
     EXPECT_NE(recorder.events[0].find(GetParam().reason), std::string::npos) << recorder.events[0];
-    EXPECT_EQ(recorder.events[0].rfind("FileError ", 0), 0u);
-    EXPECT_EQ(recorder.events[1], "Disconnected timeout");
+    EXPECT_EQ(recorder.events[0].rfind("fileRefused ", 0), 0u);
+    EXPECT_EQ(recorder.events[1], "disconnected failed");
     EXPECT_EQ(wire->connects, 0);
     EXPECT_TRUE(wire->sent.empty());
 }
@@ -178,7 +178,7 @@ TEST_F(UploadScripted, StopDuringTheWriteEndsItWithoutWriteEnd)
     };
     runToEnd(*run);
     EXPECT_EQ(writes->size(), 1u);
-    EXPECT_TRUE(eventsStartingWith("WriteEnd").empty());
+    EXPECT_TRUE(eventsStartingWith("writeEnded").empty());
 }
 
 } // namespace
@@ -192,7 +192,7 @@ TEST_F(UploadScripted, AutoStartJumpsToTheImagesFirstAddressWhereItsVectorTableI
     auto run = makeUpload(writeFile("behind_a_bootloader.hex", hex), true);
     run->setAutoStart(true);
     runToEnd(*run);
-    EXPECT_EQ(recorder.events.back(), "Disconnected ok");
+    EXPECT_EQ(recorder.events.back(), "disconnected ok");
     const auto go = std::find(wire->sent.begin(), wire->sent.end(), std::string("\x21\xDE", 2));
     ASSERT_NE(go, wire->sent.end());
     ASSERT_NE(go + 1, wire->sent.end());
