@@ -6,6 +6,20 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// A missing file reads as on every other system, which the programs' users and scripts already know.
+std::string openFailureText(DWORD code)
+{
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME)
+        return std::strerror(ENOENT);
+    return systemErrorText(code);
+}
+
+} // namespace
 
 RegularFileRead readRegularFile(const std::string& path, uint64_t limit)
 {
@@ -14,7 +28,7 @@ RegularFileRead readRegularFile(const std::string& path, uint64_t limit)
         ::CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return RegularFile::failed(Failure::CannotOpen, systemErrorText(::GetLastError()));
+        return RegularFile::failed(Failure::CannotOpen, openFailureText(::GetLastError()));
     LARGE_INTEGER size{};
     const RegularFileRead read =
         ::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &size)
