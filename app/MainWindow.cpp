@@ -134,9 +134,13 @@ void MainWindow::readSettings()
 
 void MainWindow::fillLocalIps()
 {
-    const std::string pcIp = FComponents.udpMessages.pcIp();
-    FComponents.moduleBridge.setLocalIp(pcIp);
-    const std::vector<std::string> ips = FComponents.udpMessages.pcIps();
+    FComponents.moduleBridge.setLocalIp(FComponents.computer.ip());
+    std::vector<std::string> ips;
+    const AdapterListing listing = FComponents.computer.ips(ips);
+    // A failed listing says why in the box, where the addresses would be.
+    const std::string pcIp = listing.ok() ? FComponents.computer.ip() : listing.text();
+    if (!listing.ok())
+        ips = {listing.text()};
     FLocalIpBox->clear();
     for (const auto& ip : ips)
         FLocalIpBox->addItem(QString::fromStdString(ip));
@@ -199,7 +203,7 @@ void MainWindow::stopRunAndSaveSettings()
     FComponents.settingsStore.write(ProgramSettings::ChangedOnly, FChangedOnlyBox->isChecked());
 }
 
-bool MainWindow::workersEnded() const { return !commandRun && !FComponents.udpMessages.threadsRunning(); }
+bool MainWindow::workersEnded() const { return !commandRun; }
 
 void MainWindow::setWindowEnabled(bool enabled)
 {

@@ -4,7 +4,7 @@ MainWindowComponents::MainWindowComponents(QWidget& window, CloseGuardWindow* cl
                                            MainWindowServices services)
     : placement(window), settingsStore(placement, services.programPath), portList(services.devices),
       portDetector(services.mainThread, services.devices, std::move(services.monitor)),
-      udpMessages(services.mainThread, services.adapters()), moduleBridge(services.mainThread, closeGuard, services.adapters()),
+      computer(services.adapters()), moduleBridge(services.mainThread, closeGuard, services.adapters()),
       mainThread(services.mainThread), downloadFolder(services.downloadFolder)
 {
 }

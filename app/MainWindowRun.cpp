@@ -5,6 +5,7 @@
 #include "DropDownComboBox.h"
 #include "MainWindow.h"
 #include "MarkupLabel.h"
+#include "ModuleCommandPort.h"
 #include "ModuleCommandTexts.h"
 #include "NetworkPortName.h"
 #include "Picture.h"
@@ -104,7 +105,9 @@ std::optional<LinkSettings> MainWindow::runLinkSettings()
 
 void MainWindow::sendModuleText(const std::string& text)
 {
-    FComponents.udpMessages.udpClientSendTo(FRemoteIpBox->text().toStdString(), ModuleCommandTexts::CommandPort, text);
+    // The module's display only: a command that cannot go changes nothing of the run.
+    const std::string ip = FRemoteIpBox->text().toStdString();
+    sendModuleCommand(ip, text, ip.find("255") != std::string::npos);
 }
 
 void MainWindow::softStartButtonClick()

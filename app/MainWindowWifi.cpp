@@ -33,7 +33,7 @@ void MainWindow::searchButtonClick()
     if (FModuleList)
         FModuleList->showSearching();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    FComponents.udpMessages.refreshPcIp();
+    FComponents.computer.refreshIp();
     FComponents.moduleBridge.setLocalIp(FLocalIpBox->currentText().toStdString());
     showBusy();
     FStatusBar->setPanelText(0, "WiFi search...");

@@ -1,8 +1,7 @@
-// "addresses": the computer's name and addresses as the UDP component sees them.
+// "addresses": the computer's name and addresses as the window's Local IP box sees them.
 #include "CliOptions.h"
 #include "CommandGroups.h"
-#include "EventLoop.h"
-#include "UdpMessenger.h"
+#include "ComputerAddresses.h"
 #include "UsageError.h"
 
 #include <iostream>
@@ -11,11 +10,16 @@ int addressesMain(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return usageError("addresses takes no options");
-    EventLoop loop;
-    UdpMessenger udp(loop);
-    std::cout << "pcName: " << udp.pcName() << '\n' << "pcIP: " << udp.pcIp() << '\n';
-    for (const std::string& ip : udp.pcIps())
+    const ComputerAddresses computer(makeSystemAdapterSource());
+    std::vector<std::string> ips;
+    const AdapterListing listing = computer.ips(ips);
+    // A failed listing says why where the addresses would be.
+    if (!listing.ok())
+        ips = {listing.text()};
+    std::cout << "pcName: " << computer.name() << '\n'
+              << "pcIP: " << (listing.ok() ? computer.ip() : listing.text()) << '\n';
+    for (const std::string& ip : ips)
         std::cout << "pcIPs: " << ip << '\n';
-    std::cout << "pcMAC: " << udp.pcMac() << std::endl;
+    std::cout << "pcMAC: " << (listing.ok() ? computer.mac() : listing.text()) << std::endl;
     return ExitCode::Success;
 }

@@ -21,13 +21,8 @@ bool ModuleBoardLink::open()
 {
     // Each step is checked on its own: a later step that succeeds must not hide
     // an earlier failure (a data port already in use, an address that is not one).
-    FCommand.createSocket();
-    if (failed(FCommand))
-        return false;
-    FCommand.setTimeout(FTiming.socketTimeoutMs);
-    FCommand.setMulticastTtl(64);
-    FCommand.connect(FRemoteIp, ModuleCommandTexts::CommandPort);
-    if (failed(FCommand))
+    FResult = FCommand.open(FRemoteIp);
+    if (!FResult.ok())
         return false;
     if (FHub) {
         FMailbox = FHub->registerModule(FRemoteIp, FRemotePort);
@@ -62,7 +57,7 @@ void ModuleBoardLink::close()
         FHub->unregisterModule(FRemoteIp, FRemotePort);
     FMailbox.reset();
     FData.closeSocket();
-    FCommand.closeSocket();
+    FCommand.close();
 }
 
 void ModuleBoardLink::sendString(const std::string& bytes)
@@ -100,10 +95,8 @@ size_t ModuleBoardLink::discardInput()
 
 ControlResult ModuleBoardLink::command(const std::string& text, bool thenPause)
 {
-    FCommand.sendString(text);
-    // The module never answers these: a send the system refused is the one failure to see.
-    if (!FCommand.lastResult().ok())
-        return ControlResult::failed(FCommand.lastResult().text);
+    if (const LinkResult sent = FCommand.send(text); !sent.ok())
+        return ControlResult::failed(sent.text);
     if (thenPause)
         pause(FTiming.commandPauseMs);
     return ControlResult::done();

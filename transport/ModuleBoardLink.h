@@ -1,5 +1,6 @@
 #pragma once
 #include "BoardLink.h"
+#include "ModuleCommandPort.h"
 #include "ModuleReplyHub.h"
 #include "UdpSocket.h"
 
@@ -42,7 +43,7 @@ private:
     std::string FRemoteIp;
     std::string FRemotePort;
     ModuleLinkTiming FTiming;
-    UdpSocket FCommand;
+    ModuleCommandPort FCommand;
     UdpSocket FData; // alone: bound to port 8888
     std::shared_ptr<ModuleReplyHub> FHub;
     std::shared_ptr<ModuleReplyHub::Mailbox> FMailbox; // with a hub: this module's datagrams

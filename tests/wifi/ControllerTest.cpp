@@ -14,10 +14,10 @@ using namespace std::chrono_literals;
 // No adapters: the loopback broadcast alone is searched.
 class NoAdapters : public AdapterSource {
 public:
-    int getAdapters(std::vector<AdapterRecord>& records) override
+    AdapterListing getAdapters(std::vector<AdapterRecord>& records) override
     {
         records.clear();
-        return AdapterError::NoData;
+        return {AdapterListing::Kind::NoAdapter};
     }
 };
 

@@ -12,7 +12,7 @@ TEST(SearchAddresses, TheChosenNetworksOwnAddressOnlyBesideAnotherBroadcast)
 {
     FakeAdapterSource source;
     AdapterRecord lan = adapter("eth0", "", "127.0.1.1");
-    lan.ips = {{"127.0.1.20", "255.255.255.0", "127.0.1.255"}};
+    lan.ips = {{"127.0.1.20", "127.0.1.255"}};
     source.records = {lan};
     struct Case {
         const char* broadcast;

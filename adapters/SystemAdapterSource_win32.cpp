@@ -24,7 +24,7 @@ uint32_t maskOfPrefix(unsigned length) { return length == 0 ? 0 : length >= 32 ?
 
 class SystemAdapterSource : public AdapterSource {
 public:
-    int getAdapters(std::vector<AdapterRecord>& records) override
+    AdapterListing getAdapters(std::vector<AdapterRecord>& records) override
     {
         records.clear();
         std::vector<unsigned char> buffer(16 * 1024);
@@ -37,10 +37,13 @@ public:
             result = ::GetAdaptersAddresses(AF_INET, flags, nullptr,
                                             reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
         }
+        using Kind = AdapterListing::Kind;
         if (result == ERROR_NO_DATA)
-            return AdapterError::NoData;
+            return {Kind::NoAdapter};
+        if (result == ERROR_NOT_SUPPORTED)
+            return {Kind::NotSupported};
         if (result != ERROR_SUCCESS)
-            return result == ERROR_NOT_SUPPORTED ? AdapterError::NotSupported : static_cast<int>(result);
+            return {Kind::SystemFailure, static_cast<int>(result)};
         for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter != nullptr;
              adapter = adapter->Next) {
             if (adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK)
@@ -48,12 +51,8 @@ public:
             AdapterRecord& record = records.emplace_back();
             // "Ethernet", "Wi-Fi": the name the user knows; the system's own is a GUID.
             record.name = adapter->FriendlyName ? utf8FromWide(adapter->FriendlyName) : adapter->AdapterName;
-            record.description = adapter->Description ? utf8FromWide(adapter->Description) : record.name;
             record.hwAddress.assign(adapter->PhysicalAddress,
                                     adapter->PhysicalAddress + std::min<ULONG>(adapter->PhysicalAddressLength, 8));
-            record.dhcpEnabled = adapter->Dhcpv4Enabled ? 1 : 0;
-            if (adapter->Dhcpv4Enabled && dotted(adapter->Dhcpv4Server) != "")
-                record.dhcpServer = dotted(adapter->Dhcpv4Server);
             for (auto* gateway = adapter->FirstGatewayAddress; gateway != nullptr; gateway = gateway->Next)
                 if (const std::string text = dotted(gateway->Address); !text.empty()) {
                     record.gateway = text;
@@ -68,10 +67,10 @@ public:
                     continue;
                 const uint32_t mask = maskOfPrefix(unicast->OnLinkPrefixLength);
                 const uint32_t value = parseIpv4(address).value_or(0);
-                record.ips.push_back({address, ipv4Text(mask), ipv4Text(value | ~mask)});
+                record.ips.push_back({address, ipv4Text(value | ~mask)});
             }
         }
-        return records.empty() ? AdapterError::NoData : AdapterError::Ok;
+        return {records.empty() ? Kind::NoAdapter : Kind::Listed};
     }
 };
 

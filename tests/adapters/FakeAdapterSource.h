@@ -3,13 +3,13 @@
 
 // Fixed adapter records, or a fixed failure, in place of the system's.
 struct FakeAdapterSource : AdapterSource {
-    int code = AdapterError::Ok;
+    AdapterListing listing;
     std::vector<AdapterRecord> records;
 
-    int getAdapters(std::vector<AdapterRecord>& out) override
+    AdapterListing getAdapters(std::vector<AdapterRecord>& out) override
     {
-        out = code == AdapterError::Ok ? records : std::vector<AdapterRecord>{};
-        return code;
+        out = listing.ok() ? records : std::vector<AdapterRecord>{};
+        return listing;
     }
 };
 
@@ -18,10 +18,9 @@ inline AdapterRecord adapter(const std::string& name, const std::string& ip, con
 {
     AdapterRecord r;
     r.name = name;
-    r.description = name + " adapter";
     r.hwAddress = std::move(mac);
     if (!ip.empty())
-        r.ips.push_back({ip, "255.255.255.0", ""});
+        r.ips.push_back({ip, ""});
     r.gateway = gateway;
     return r;
 }

@@ -30,13 +30,15 @@ std::string readFile(const char* path)
 
 class SystemAdapterSource : public AdapterSource {
 public:
-    int getAdapters(std::vector<AdapterRecord>& records) override
+    AdapterListing getAdapters(std::vector<AdapterRecord>& records) override
     {
         records.clear();
         ifaddrs* list = nullptr;
         if (::getifaddrs(&list) != 0) {
             const int err = errno;
-            return err == ENOSYS || err == EOPNOTSUPP ? AdapterError::NotSupported : err;
+            if (err == ENOSYS || err == EOPNOTSUPP)
+                return {AdapterListing::Kind::NotSupported};
+            return {AdapterListing::Kind::SystemFailure, err};
         }
         // An unreadable routing table only means no adapter has a gateway.
         const auto gateways = parseDefaultGateways(readFile("/proc/net/route"));
@@ -51,12 +53,12 @@ public:
                 record.hwAddress.assign(link->sll_addr, link->sll_addr + std::min<size_t>(link->sll_halen, 8));
             } else if (entry->ifa_addr->sa_family == AF_INET && isUp(entry->ifa_flags)) {
                 // A down adapter or one without carrier keeps no address, as the listing expects.
-                record.ips.push_back({dotted(entry->ifa_addr), dotted(entry->ifa_netmask),
-                                      (entry->ifa_flags & IFF_BROADCAST) != 0 ? dotted(entry->ifa_broadaddr) : ""});
+                record.ips.push_back(
+                    {dotted(entry->ifa_addr), (entry->ifa_flags & IFF_BROADCAST) != 0 ? dotted(entry->ifa_broadaddr) : ""});
             }
         }
         ::freeifaddrs(list);
-        return records.empty() ? AdapterError::NoData : AdapterError::Ok;
+        return {records.empty() ? AdapterListing::Kind::NoAdapter : AdapterListing::Kind::Listed};
     }
 
 private:
@@ -70,7 +72,6 @@ private:
                 return r;
         AdapterRecord& r = records.emplace_back();
         r.name = name;
-        r.description = name;
         if (const auto gw = gateways.find(name); gw != gateways.end())
             r.gateway = gw->second;
         return r;
