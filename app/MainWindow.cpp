@@ -45,9 +45,6 @@ MainWindow::MainWindow(MainWindowServices services)
     setObjectName("Form1");
     setFixedSize(618, 420);
     setWindowIcon(QIcon(pictureResource("logo.svg")));
-    // The bridge controller guards the close in front of the window's own close query.
-    FComponents.moduleBridge.setPreviousCloseQuery(FOnCloseQuery);
-    FOnCloseQuery = [this](bool& canClose) { FComponents.moduleBridge.closeGuard(canClose); };
 
     createHeader();
     createBootloaderPage();
@@ -58,8 +55,6 @@ MainWindow::MainWindow(MainWindowServices services)
     createStatusAndErasePanel();
     connectHandlers();
 
-    // The settings store chains its placement in front of the window's show and destroy.
-    FComponents.placement.onShow = [this](FormWindow*) { shown(); };
     FComponents.settingsStore.loaded();
     FComponents.monitorWatch = watchDeviceChanges(*this, FComponents.portDetector);
     startUp();
@@ -68,8 +63,7 @@ MainWindow::MainWindow(MainWindowServices services)
 MainWindow::~MainWindow()
 {
     // The placement is saved while the window still has it.
-    if (FComponents.placement.onDestroy)
-        FComponents.placement.onDestroy(&FComponents.placement);
+    FComponents.settingsStore.windowDestroyed();
     // The watch goes before the monitor it reads.
     delete FComponents.monitorWatch;
 }
@@ -158,8 +152,11 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A window restored from the task bar is not shown anew.
-    if (!event->spontaneous() && FComponents.placement.onShow)
-        FComponents.placement.onShow(&FComponents.placement);
+    if (!event->spontaneous()) {
+        // The stored placement first, then what a first show does.
+        FComponents.settingsStore.windowShown();
+        shown();
+    }
 }
 
 void MainWindow::shown()
@@ -174,10 +171,8 @@ void MainWindow::shown()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    bool canClose = true;
-    if (FOnCloseQuery)
-        FOnCloseQuery(canClose);
-    if (!canClose) {
+    // A search still running keeps the window open until it ends.
+    if (!FComponents.moduleBridge.allowClose()) {
         event->ignore();
         return;
     }

@@ -37,7 +37,7 @@ class QTimer;
 // The main window: link choice, firmware, command buttons, the Terminal log and the
 // status bar. It owns the components the program runs on for its whole life. Its controls
 // are its own: code outside finds them by their objectName.
-class MainWindow : public QWidget, private CloseGuardWindow {
+class MainWindow : public QWidget, private CloseGuardWindow, private PortObserver, private BridgeObserver {
     Q_OBJECT
 public:
     explicit MainWindow(MainWindowServices services);
@@ -115,7 +115,7 @@ private:
     void portBoxChanged();
     void firmwareNameChanged();
     void clearLogButtonClick();
-    void portArrivedOrRemoved(PortDetector* sender, const std::string& comPort, int arrival);
+    void portChanged(const std::string& comPort, Change change) override;
     // The log's list of ports after an arrival; udev may list the new port a moment after it announced it.
     void logPortsAfterArrival(const std::string& comPort);
     void webLinkClick();
@@ -180,10 +180,12 @@ private:
     void linkButtonClick();
     // The link is set up once the button's "czekaj" has been seen for a moment.
     void startModuleLink();
-    void moduleListReceived(BridgeController* sender, const std::vector<ModuleListItem>& wifiList, int32_t count);
-    void bridgeActionEnded(BridgeController* sender, BridgeAction action, int32_t status);
-    void bridgeStatus(BridgeController* sender, const std::string& description, int32_t error);
-    void moduleLinkChanged(BridgeController* sender, bool success);
+    void modulesFound(const std::vector<ModuleListItem>& modules) override;
+    void searchEnded(const SearchEnd& end) override;
+    void bridgeStatus(const BridgeStatus& status) override;
+    void linkConnecting() override;
+    void linkChanged(bool up) override;
+    void workerNote(const std::string& line) override;
 
     // The update check's result and the update wizard (MainWindowUpdate.cpp).
     void updateCheckFinished();
@@ -317,7 +319,6 @@ private:
     // Window state.
     int FPortBalloonMs = 1500;
     bool FModuleLinkStarting = false; // START was pressed and the link is about to be set up
-    std::function<void(bool& canClose)> FOnCloseQuery;
     bool FFirstShow = true;
     bool FUpdateResultHandled = false;
     bool FUpdateResultShown = false;

@@ -29,7 +29,7 @@ void MainWindow::connectHandlers()
     connect(FLinkPages, &QTabWidget::currentChanged, this, [this] { linkPageChanged(); });
     connect(FMainPages, &QTabWidget::currentChanged, this, [this] { mainPageChanged(); });
     connect(FUseBootLinesBox, &QCheckBox::clicked, this, [this] { useBootLinesClick(); });
-    FPortBox->onDropDown = [this] { portBoxDropDown(); };
+    connect(FPortBox, &DropDownComboBox::aboutToDropDown, this, [this] { portBoxDropDown(); });
     connect(FPortBox, &QComboBox::currentTextChanged, this, [this] { portBoxChanged(); });
     connect(FFirmwareNameBox, &QLineEdit::textChanged, this, [this] { firmwareNameChanged(); });
     connect(FClearLogButton, &QPushButton::clicked, this, [this] { clearLogButtonClick(); });
@@ -52,22 +52,9 @@ void MainWindow::connectHandlers()
     });
     connect(FSearchButton, &QPushButton::clicked, this, [this] { searchButtonClick(); });
     connect(FLinkButton, &QPushButton::clicked, this, [this] { linkButtonClick(); });
-    BridgeController& bridge = FComponents.moduleBridge;
-    bridge.onGetWifiList = [this](BridgeController* sender, const std::vector<ModuleListItem>& wifiList, int32_t count) {
-        moduleListReceived(sender, wifiList, count);
-    };
-    bridge.onActionEnd = [this](BridgeController* sender, BridgeAction action, int32_t status) {
-        bridgeActionEnded(sender, action, status);
-    };
-    bridge.onStatus = [this](BridgeController* sender, const std::string& description, int32_t error) {
-        bridgeStatus(sender, description, error);
-    };
-    bridge.onDebug = [this](BridgeController*, const std::string& line) { appendLog("[ DEBUG: " + line + " ]"); };
-    bridge.onWifiConnect = [this](BridgeController* sender, bool success) { moduleLinkChanged(sender, success); };
+    FComponents.moduleBridge.setObserver(this);
     connect(FStatusBar, &StatusBarPanels::panelClick, this, [this](int index) { statusPanelClick(index); });
-    FComponents.portDetector.onComDetect = [this](PortDetector* sender, const std::string& comPort, int arrival) {
-        portArrivedOrRemoved(sender, comPort, arrival);
-    };
+    FComponents.portDetector.setObserver(this);
 }
 
 void MainWindow::updateControlStates()
@@ -164,9 +151,9 @@ void MainWindow::firmwareNameChanged() { setBackground(FFirmwareNameBox, NormalB
 
 void MainWindow::clearLogButtonClick() { FTerminalLog->clear(); }
 
-void MainWindow::portArrivedOrRemoved(PortDetector*, const std::string& comPort, int arrival)
+void MainWindow::portChanged(const std::string& comPort, Change change)
 {
-    if (arrival != 1) {
+    if (change == Change::Removed) {
         if (!FComponents.portList.connected())
             appendLog(PortArrivalLines::removed(comPort));
         return;

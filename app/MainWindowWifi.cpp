@@ -40,20 +40,20 @@ void MainWindow::searchButtonClick()
     FComponents.moduleBridge.getWifiModulesList();
 }
 
-void MainWindow::moduleListReceived(BridgeController*, const std::vector<ModuleListItem>& wifiList, int32_t count)
+void MainWindow::modulesFound(const std::vector<ModuleListItem>& modules)
 {
     if (FModuleList) {
-        const auto rows = std::min<size_t>(wifiList.size(), static_cast<size_t>(std::max(count, 0)));
         const BridgeController& bridge = FComponents.moduleBridge;
-        FModuleList->showModules(wifiList, rows, bridge.wifiActive() ? std::optional(bridge.remoteIp()) : std::nullopt);
+        FModuleList->showModules(modules, modules.size(),
+                                 bridge.wifiActive() ? std::optional(bridge.remoteIp()) : std::nullopt);
     }
-    FStatusBar->setPanelText(0, "WiFi found: " + QString::number(count));
+    FStatusBar->setPanelText(0, "WiFi found: " + QString::number(modules.size()));
     hideBusy();
 }
 
-void MainWindow::bridgeActionEnded(BridgeController*, BridgeAction action, int32_t status)
+void MainWindow::searchEnded(const SearchEnd& end)
 {
-    if (action == ModuleListAction && status == 0) {
+    if (end.kind == SearchEnd::Kind::NoneFound) {
         if (FModuleList)
             FModuleList->showNotFound();
         FStatusBar->setPanelText(0, "WiFi not found");
@@ -61,20 +61,25 @@ void MainWindow::bridgeActionEnded(BridgeController*, BridgeAction action, int32
     hideBusy();
 }
 
-void MainWindow::bridgeStatus(BridgeController*, const std::string& description, int32_t error)
+void MainWindow::linkConnecting()
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    if (description == "connecting") {
-        FStatusBar->setPanelText(0, "WiFi connecting...");
+    FStatusBar->setPanelText(0, "WiFi connecting...");
+}
+
+void MainWindow::bridgeStatus(const BridgeStatus& status)
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    if (status.kind == BridgeStatus::Kind::Connected)
         return;
-    }
-    if (error == 0)
-        return;
-    if (error == StatusCode::TimedOut && FModuleList)
+    if (status.kind == BridgeStatus::Kind::TimedOut && FModuleList)
         FModuleList->stopSearchBusy();
     hideBusy();
 }
+
+void MainWindow::workerNote(const std::string& line) { appendLog("[ DEBUG: " + line + " ]"); }
 
 void MainWindow::linkButtonClick()
 {
@@ -107,9 +112,9 @@ void MainWindow::startModuleLink()
     showBusy();
 }
 
-void MainWindow::moduleLinkChanged(BridgeController*, bool success)
+void MainWindow::linkChanged(bool up)
 {
-    if (success) {
+    if (up) {
         FLinkButton->setText("STOP");
         setButtonColour(FLinkButton, QColor("#ffc1c1"));
         FModuleGroup->setTitle(" Connected ");
@@ -136,9 +141,9 @@ void MainWindow::moduleLinkChanged(BridgeController*, bool success)
             kind->hide();
         updateControlStates();
     }
-    FWifiIdlePicture->setVisible(!success);
+    FWifiIdlePicture->setVisible(!up);
     for (QWidget* address : std::initializer_list<QWidget*>{FRemoteIpLabel, FRemotePortLabel, FRemoteIpBox, FRemotePortBox})
-        address->setEnabled(!success);
+        address->setEnabled(!up);
     hideBusy();
 }
 

@@ -68,22 +68,22 @@ ModuleListWindow::ModuleListWindow(const std::string& programPath, MainWindow& o
     FModuleTable->hide();
     connect(FModuleTable, &QTreeWidget::itemDoubleClicked, this, [this] { moduleRowDoubleClick(); });
 
-    FPlacement.onShow = [this](FormWindow*) { shown(); };
     FSettingsStore.loaded();
 }
 
 ModuleListWindow::~ModuleListWindow()
 {
-    if (FPlacement.onDestroy)
-        FPlacement.onDestroy(&FPlacement);
+    FSettingsStore.windowDestroyed();
 }
 
 void ModuleListWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A window restored from the task bar is not shown anew.
-    if (!event->spontaneous() && FPlacement.onShow)
-        FPlacement.onShow(&FPlacement);
+    if (!event->spontaneous()) {
+        FSettingsStore.windowShown();
+        shown();
+    }
 }
 
 void ModuleListWindow::hideEvent(QHideEvent* event)

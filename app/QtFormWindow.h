@@ -3,8 +3,7 @@
 
 class QWidget;
 
-// A top-level widget as the settings store's placement logic sees it. The window raises
-// onShow from its show event and onDestroy before it is torn down.
+// A top-level widget as the settings store's placement logic sees it.
 class QtFormWindow : public FormWindow {
 public:
     explicit QtFormWindow(QWidget& widget) : FWidget(widget) {}

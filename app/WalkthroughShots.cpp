@@ -181,7 +181,7 @@ int shoot(const QString& sim, const QString& firmware, const QString& out)
     control<QComboBox>(form, "ComboBox6")->setEditText("127.0.0.1");
     control<QPushButton>(form, "AdvGlowButton3")->click();
     waitUntil("the module search", [&] { return statusBar->panelText(0) == "WiFi found: 2"; });
-    waitUntil("the search's end", [&] { return form.bridge().qsBootCanClose(); });
+    waitUntil("the search's end", [&] { return form.bridge().canClose(); });
     const auto found = table->findItems("127.0.0.3", Qt::MatchExactly, 1);
     if (found.isEmpty())
         throw std::runtime_error("the module list lacks 127.0.0.3");

@@ -36,9 +36,8 @@ int listPorts(bool details)
     const auto source = makeSystemDeviceSource();
     if (details) {
         EventLoop loop;
-        PortDetector detector(loop, *source, nullptr);
-        detector.getAvailableComPortsEx();
-        for (const auto& info : detector.portInfos)
+        const PortDetector detector(loop, *source, nullptr);
+        for (const auto& info : detector.portDetails())
             printPortDetails(info);
     } else {
         PortList ports(*source);

@@ -12,6 +12,22 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+namespace {
+
+class PortsPrinter : public PortObserver {
+public:
+    void portChanged(const std::string& port, Change change) override
+    {
+        if (change == Change::Arrived)
+            std::cout << "New Serial Port connected to PC: " << port << std::endl;
+        else
+            std::cout << "Serial Port " << port << " removed from PC!" << std::endl;
+    }
+    void portDetailsRead(const PortInfo& info) override { printPortDetails(info); }
+};
+
+} // namespace
+
 int watchPorts()
 {
     // The stop signals are read from a descriptor, so the wait for them and for udev is one poll.
@@ -36,16 +52,8 @@ int watchPorts()
         return ExitCode::LinkFailed;
     }
     PortDetector detector(loop, source, std::move(monitor));
-    detector.onComDetect = [](PortDetector*, const std::string& comPort, int arrival) {
-        if (arrival == 1)
-            std::cout << "New Serial Port connected to PC: " << comPort << std::endl;
-        else
-            std::cout << "Serial Port " << comPort << " removed from PC!" << std::endl;
-    };
-    detector.onNewComInfo = [](PortDetector*, const std::vector<PortInfo>& portInfos, int count) {
-        for (int i = 0; i < count; ++i)
-            printPortDetails(portInfos[static_cast<size_t>(i)]);
-    };
+    PortsPrinter printer;
+    detector.setObserver(&printer);
 
     std::cout << "Watching serial ports; Ctrl+C stops." << std::endl;
     int exitCode = ExitCode::Success;

@@ -113,43 +113,83 @@ void printModules(const std::vector<ModuleListItem>& modules)
     std::fflush(stdout);
 }
 
+// A status as the search prints it when it lists nothing: its text and its number.
+std::string statusLine(const BridgeStatus& status)
+{
+    int number = 0;
+    switch (status.kind) {
+    case BridgeStatus::Kind::Connected:
+        break;
+    case BridgeStatus::Kind::TimedOut:
+        number = -200;
+        break;
+    case BridgeStatus::Kind::SearchFailed:
+        number = -201;
+        break;
+    case BridgeStatus::Kind::ThreadFailed:
+        number = -202;
+        break;
+    case BridgeStatus::Kind::SocketFailed:
+        number = status.systemCode != 0 ? status.systemCode : -202;
+        break;
+    case BridgeStatus::Kind::Disconnected:
+        number = -215;
+        break;
+    case BridgeStatus::Kind::Busy:
+        number = -250;
+        break;
+    }
+    return status.text + " (" + std::to_string(number) + ")";
+}
+
+class SearchPrinter : public BridgeObserver {
+public:
+    void bridgeStatus(const BridgeStatus& status) override { statuses.push_back(statusLine(status)); }
+    void modulesFound(const std::vector<ModuleListItem>& modules) override
+    {
+        reported = true;
+        listed = static_cast<int>(modules.size());
+        printModules(modules);
+    }
+    void searchEnded(const SearchEnd&) override { ended = true; }
+    void workerNote(const std::string& line) override { std::cerr << "[ DEBUG: " << line << " ]" << std::endl; }
+
+    bool ended = false;
+    bool reported = false;
+    int listed = 0;
+    std::vector<std::string> statuses;
+};
+
 int search(EventLoop& loop, BridgeController& controller)
 {
-    bool ended = false;
-    int listed = 0;
-    bool reported = false;
-    std::vector<std::string> statuses;
-    controller.onStatus = [&](BridgeController*, const std::string& text, int32_t code) {
-        statuses.push_back(text + " (" + std::to_string(code) + ")");
-    };
-    controller.onGetWifiList = [&](BridgeController*, const std::vector<ModuleListItem>& list, int32_t cnt) {
-        reported = true;
-        listed = cnt;
-        printModules(list);
-    };
-    controller.onActionEnd = [&](BridgeController*, BridgeAction, int32_t) { ended = true; };
-    controller.onDebug = [](BridgeController*, const std::string& line) {
-        std::cerr << "[ DEBUG: " << line << " ]" << std::endl;
-    };
+    SearchPrinter printer;
+    controller.setObserver(&printer);
     controller.getWifiModulesList();
-    loop.runUntil([&] { return ended; }, std::chrono::minutes(1));
-    if (!reported)
-        for (const auto& s : statuses)
+    loop.runUntil([&] { return printer.ended; }, std::chrono::minutes(1));
+    controller.setObserver(nullptr);
+    if (!printer.reported)
+        for (const auto& s : printer.statuses)
             std::cout << s << std::endl;
-    return listed > 0 ? 0 : 1;
+    return printer.listed > 0 ? 0 : 1;
 }
+
+class ConnectPrinter : public BridgeObserver {
+public:
+    void bridgeStatus(const BridgeStatus& status) override { std::cout << status.text << std::endl; }
+    void linkChanged(bool up) override { result = up; }
+
+    std::optional<bool> result;
+};
 
 int connect(EventLoop& loop, BridgeController& controller, const std::string& ip)
 {
-    std::optional<bool> result;
-    controller.onWifiConnect = [&](BridgeController*, bool success) { result = success; };
-    controller.onStatus = [&](BridgeController*, const std::string& text, int32_t code) {
-        if (code != 999)
-            std::cout << text << std::endl;
-    };
+    ConnectPrinter printer;
+    controller.setObserver(&printer);
     controller.setRemoteIp(ip);
     controller.setWifiActive(true);
-    loop.runUntil([&] { return result.has_value(); }, std::chrono::minutes(1));
+    loop.runUntil([&] { return printer.result.has_value(); }, std::chrono::minutes(1));
+    controller.setObserver(nullptr);
+    const std::optional<bool> result = printer.result;
     if (result.value_or(false))
         std::cout << (controller.isEsp8266() ? "ESP8266-based module" : "AT-command module") << " at " << ip
                   << std::endl;

@@ -67,13 +67,6 @@ std::string usbId(const DeviceRecord& device, const char* udevKey, size_t produc
     return text;
 }
 
-int64_t decimalOr(const std::string& text, int64_t otherwise)
-{
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return text.empty() || ec != std::errc() || end != text.data() + text.size() ? otherwise : value;
-}
-
 } // namespace
 
 bool isBluetoothPort(const DeviceRecord& device)
@@ -94,19 +87,6 @@ bool isSerialPort(const DeviceRecord& device)
 bool isUsbDevice(const DeviceRecord& device)
 {
     return device.subsystem == "usb" && device.devType == "usb_device";
-}
-
-bool isVolume(const DeviceRecord& device)
-{
-    if (device.subsystem != "block" || device.devNode.empty() || startsWith(device.devPath, "/devices/virtual/"))
-        return false;
-    return device.devType == "partition" || !valueOf(device.properties, "ID_FS_TYPE").empty();
-}
-
-bool isRemovableDisk(const DeviceRecord& device)
-{
-    return device.subsystem == "block" &&
-           (!device.usbSysName.empty() || valueOf(device.attributes, "removable") == "1");
 }
 
 std::string usbInstance(const DeviceRecord& device)
@@ -183,24 +163,6 @@ PortInfo comInfo(const DeviceRecord& device)
     if (info.manufacturer.empty())
         info.manufacturer = udevText(device.properties, "ID_VENDOR");
     info.chip = ftdiChip(info.vid, info.pid);
-    return info;
-}
-
-VolumeInfo volInfo(const DeviceRecord& device, int64_t freeSpace)
-{
-    VolumeInfo info;
-    info.deviceId = device.devNode;
-    info.freeSpace = freeSpace;
-    info.fileSystem = valueOf(device.properties, "ID_FS_TYPE");
-    // sysfs counts a block device's size in 512-byte sectors whatever its block size.
-    const int64_t sectors = decimalOr(valueOf(device.attributes, "size"), -1);
-    info.size = sectors < 0 ? -1 : sectors * 512;
-    info.volName = udevText(device.properties, "ID_FS_LABEL");
-    info.volSerial = valueOf(device.properties, "ID_FS_UUID");
-    const std::string vendor = udevText(device.properties, "ID_VENDOR");
-    const std::string model = udevText(device.properties, "ID_MODEL");
-    info.fullName = trim(vendor + " " + model);
-    info.pnpDeviceId = usbInstance(device);
     return info;
 }
 

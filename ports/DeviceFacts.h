@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// Which udev devices are serial ports, USB devices and volumes, and what they are called.
+// Which udev devices are serial ports and USB devices, and what they are called.
 namespace DeviceFacts {
 
 // A tty with hardware behind it: not a virtual console or pseudo-terminal, and not a
@@ -13,10 +13,6 @@ namespace DeviceFacts {
 bool isSerialPort(const DeviceRecord& device);
 bool isBluetoothPort(const DeviceRecord& device);
 bool isUsbDevice(const DeviceRecord& device);
-// A partition, or a whole disk that carries a file system itself; not loop, RAM or mapper devices.
-bool isVolume(const DeviceRecord& device);
-// A block device on USB or marked removable.
-bool isRemovableDisk(const DeviceRecord& device);
 
 // The USB device's serial number, else its place on the bus ("1-1.2"); empty when not on USB.
 std::string usbInstance(const DeviceRecord& device);
@@ -31,7 +27,6 @@ std::string portKind(const DeviceRecord& device);
 // "FT232R" / "FT231X" for the two recognised FTDI chips, else empty.
 std::string ftdiChip(const std::string& vid, const std::string& pid);
 PortInfo comInfo(const DeviceRecord& device);
-VolumeInfo volInfo(const DeviceRecord& device, int64_t freeSpace);
 
 // A udev text value: the escaped form (ID_MODEL_ENC) decoded and trimmed, else the plain one.
 std::string udevText(const std::map<std::string, std::string>& properties, const std::string& key);

@@ -9,14 +9,14 @@
 // rules work on plain data (and can be fed records in tests).
 struct DeviceRecord {
     std::string action;    // from the monitor: "add", "remove", ...; empty from a listing
-    std::string subsystem; // "tty", "usb", "block"
-    std::string devType;   // "usb_device", "disk", "partition"
-    std::string sysName;   // "ttyUSB0", "1-1.2", "sdb1"
+    std::string subsystem; // "tty", "usb"
+    std::string devType;   // "usb_device", "usb_interface"
+    std::string sysName;   // "ttyUSB0", "1-1.2"
     std::string devNode;   // "/dev/ttyUSB0"
     std::string devPath;   // "/devices/pci0000:00/.../ttyUSB0/tty/ttyUSB0"
     std::string driver;    // driver of the nearest device up the tree that has one
-    std::map<std::string, std::string> properties; // ID_VENDOR_ID, ID_SERIAL_SHORT, ID_FS_TYPE, ...
-    std::map<std::string, std::string> attributes; // sysfs "type" (serial core), "size", "removable"
+    std::map<std::string, std::string> properties; // ID_VENDOR_ID, ID_SERIAL_SHORT, ...
+    std::map<std::string, std::string> attributes; // sysfs "type" (serial core)
     // The USB device this one is or hangs off ("1-1.2") and its udev properties;
     // empty when the device is not on USB.
     std::string usbSysName;
@@ -27,13 +27,11 @@ struct DeviceRecord {
 class DeviceSource {
 public:
     virtual ~DeviceSource() = default;
-    // The devices of one subsystem ("tty", "usb", "block"); empty when the database cannot be read.
+    // The devices of one subsystem ("tty", "usb"); empty when the database cannot be read.
     virtual std::vector<DeviceRecord> devices(const std::string& subsystem) = 0;
-    // Bytes free on the file system mounted from devNode; -1 when it is not mounted.
-    virtual int64_t freeSpace(const std::string& devNode) = 0;
 };
 
-// Arrival and removal notifications (subsystems tty, usb and block).
+// Arrival and removal notifications (subsystems tty and usb).
 class DeviceMonitor {
 public:
     virtual ~DeviceMonitor() = default;

@@ -1,6 +1,5 @@
 #include "LibUdev.h"
 
-#include "MountedFreeSpace.h"
 
 #include <libudev.h>
 
@@ -45,16 +44,8 @@ DeviceRecord recordOf(udev_device* device)
     for (udev_device* up = udev_device_get_parent(device); up && record.driver.empty(); up = udev_device_get_parent(up))
         record.driver = text(udev_device_get_driver(up));
     // After a removal sysfs is gone: the attributes are simply not there.
-    if (record.subsystem == "tty") {
+    if (record.subsystem == "tty")
         copyAttribute(device, "type", record);
-    } else if (record.subsystem == "block") {
-        copyAttribute(device, "size", record);
-        udev_device* disk = record.devType == "partition"
-                                ? udev_device_get_parent_with_subsystem_devtype(device, "block", "disk")
-                                : device;
-        if (disk)
-            copyAttribute(disk, "removable", record);
-    }
     udev_device* usb = record.subsystem == "usb" && record.devType == "usb_device"
                            ? device
                            : udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
@@ -93,14 +84,12 @@ std::vector<DeviceRecord> LibUdevSource::devices(const std::string& subsystem)
     return records;
 }
 
-int64_t LibUdevSource::freeSpace(const std::string& devNode) { return mountedFreeSpace(devNode); }
-
 LibUdevMonitor::LibUdevMonitor() : FUdev(udev_new())
 {
     if (FUdev)
         FMonitor.reset(udev_monitor_new_from_netlink(FUdev.get(), "udev"));
     bool ready = FMonitor != nullptr;
-    for (const char* subsystem : {"tty", "usb", "block"})
+    for (const char* subsystem : {"tty", "usb"})
         ready = ready && udev_monitor_filter_add_match_subsystem_devtype(FMonitor.get(), subsystem, nullptr) >= 0;
     if (!ready || udev_monitor_enable_receiving(FMonitor.get()) < 0)
         throw std::runtime_error("cannot receive device notifications from udev");

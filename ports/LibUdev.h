@@ -19,13 +19,12 @@ public:
     LibUdevSource();
 
     std::vector<DeviceRecord> devices(const std::string& subsystem) override;
-    int64_t freeSpace(const std::string& devNode) override;
 
 private:
     std::unique_ptr<udev, UdevUnref> FUdev;
 };
 
-// udev's notifications for the subsystems tty, usb and block, after udev has
+// udev's notifications for the subsystems tty and usb, after udev has
 // processed them (so the properties of the device are there).
 class LibUdevMonitor : public DeviceMonitor {
 public:

@@ -112,8 +112,6 @@ public:
         return records;
     }
 
-    // Volumes are not looked up on Windows.
-    int64_t freeSpace(const std::string&) override { return -1; }
 };
 
 } // namespace

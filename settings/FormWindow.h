@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <string>
 
 enum TWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
@@ -25,9 +24,4 @@ public:
     // Size of the primary screen, for centring.
     virtual int screenWidth() const = 0;
     virtual int screenHeight() const = 0;
-
-    // The window's own events; a settings store chains itself in front of them.
-    using TNotifyEvent = std::function<void(FormWindow* sender)>;
-    TNotifyEvent onShow;
-    TNotifyEvent onDestroy;
 };

@@ -14,9 +14,6 @@ SettingsStore::SettingsStore(FormWindow& owner, std::string programPath)
 {
 }
 
-SettingsStore::~SettingsStore() { removeFormHooks(); }
-
-void SettingsStore::loaded() { installFormHooks(); }
 
 void SettingsStore::setIniFileName(const std::string& v)
 {
@@ -167,32 +164,15 @@ void SettingsStore::setStartWithWindows(bool v)
         LogonStart::remove(FConfigHome, runEntry());
 }
 
-void SettingsStore::installFormHooks()
+void SettingsStore::windowShown()
 {
-    if (FHooksInstalled)
-        return;
-    FHooksInstalled = true;
-    FSaveFormShow = FMasterForm.onShow;
-    FSaveFormDestroy = FMasterForm.onDestroy;
-    FMasterForm.onShow = [this](FormWindow* sender) {
+    if (FLoaded)
         restorePos();
-        if (FSaveFormShow)
-            FSaveFormShow(sender);
-    };
-    FMasterForm.onDestroy = [this](FormWindow* sender) {
-        // A window that was never shown has no placement worth keeping.
-        if (FPosCanSave)
-            savePos();
-        if (FSaveFormDestroy)
-            FSaveFormDestroy(sender);
-    };
 }
 
-void SettingsStore::removeFormHooks()
+void SettingsStore::windowDestroyed()
 {
-    if (!FHooksInstalled)
-        return;
-    FMasterForm.onShow = FSaveFormShow;
-    FMasterForm.onDestroy = FSaveFormDestroy;
-    FHooksInstalled = false;
+    // A window that was never shown has no placement worth keeping.
+    if (FLoaded && FPosCanSave)
+        savePos();
 }

@@ -26,16 +26,17 @@ public:
 
     // programPath names the store (exeBaseName) and is what start at log-on runs.
     explicit SettingsStore(FormWindow& owner, std::string programPath = currentProgramPath());
-    ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     // What is wrong with the settings file, for the user to hear once; nothing when it is fine.
     std::optional<std::string> settingsProblem() const { return FSettings.problem(); }
 
-    // Chains the placement into the owner's events; call once the window has set its own handlers,
-    // which then run after the store's part.
-    void loaded();
+    // From now on the owner's placement is restored when it is shown and saved when it goes.
+    void loaded() { FLoaded = true; }
+    // The owner calls these from its show event (not one from the task bar) and its destructor.
+    void windowShown();
+    void windowDestroyed();
 
     bool restoreOnlyPosition() const { return FRestoreOnlyPosition; }
     void setRestoreOnlyPosition(bool v) { FRestoreOnlyPosition = v; }
@@ -82,8 +83,6 @@ private:
     int32_t readPosValue(const std::string& name, int32_t def) const;
     void savePosValue(const std::string& name, int32_t value);
     std::string runEntry() const;
-    void installFormHooks();
-    void removeFormHooks();
 
     FormWindow& FMasterForm;
     std::string FProgramPath;
@@ -99,7 +98,5 @@ private:
     std::string FCustomRunAppName;
     bool FWasReadPos = false;
     bool FPosCanSave = false;
-    bool FHooksInstalled = false;
-    FormWindow::TNotifyEvent FSaveFormShow;
-    FormWindow::TNotifyEvent FSaveFormDestroy;
+    bool FLoaded = false;
 };

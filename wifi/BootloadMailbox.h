@@ -15,9 +15,9 @@ public:
     BootloadMailbox(MainThread& mainThread, Handler handler) : FMain(mainThread), FHandler(std::move(handler)) {}
 
     // Any thread.
-    void post(BootloadMessageKind kind, std::string text, int32_t value, uint32_t check = 0)
+    void post(BootloadMessage message)
     {
-        FMain.post([self = shared_from_this(), message = BootloadMessage{kind, std::move(text), value, check}] {
+        FMain.post([self = shared_from_this(), message = std::move(message)] {
             if (self->FHandler)
                 self->FHandler(message);
         });

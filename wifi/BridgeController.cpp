@@ -44,7 +44,7 @@ void BridgeController::setWifiActive(bool v)
         if (!FWiFiActive && !pending)
             return;
         FWiFiActive = false;
-        raiseLinkEvents(false);
+        reportLink(false);
         return;
     }
     if (FWiFiActive)
@@ -56,20 +56,21 @@ void BridgeController::setWifiActive(bool v)
         ModuleLinkCheck::startConnectCheck(FMailbox, ++FConnectCheck, FRemoteIP, FWifiPassword, FCustomerId, FTiming);
     } catch (const std::exception& e) {
         // No check could be started: the link stays down and says so, after its "connecting".
-        FMailbox->post(BootloadMessageKind::Status, std::string("UDP Thread exception error: ") + e.what(), StatusCode::ThreadFailed,
-                       FConnectCheck);
-        FMailbox->post(BootloadMessageKind::LinkState, {}, 0, FConnectCheck);
+        FMailbox->post({.kind = BootloadMessage::Kind::Status,
+                        .status = {BridgeStatus::Kind::ThreadFailed, std::string("UDP Thread exception error: ") + e.what()},
+                        .check = FConnectCheck});
+        FMailbox->post({.kind = BootloadMessage::Kind::LinkState, .link = LinkCheckState::Down, .check = FConnectCheck});
     }
 }
 
 void BridgeController::getWifiModulesList()
 {
     if (FWorkerRunning) {
-        raiseStatus("Thread is Active, try again", StatusCode::Busy);
+        reportStatus(BridgeStatus::Kind::Busy, "Thread is Active, try again");
         return;
     }
-    FAction = ModuleListAction;
     FWorkerRunning = true;
+    FSearchEnd = {};
     SearchRequest request{FLocalIP, searchAddresses(*FAdapters, FBroadcastAddress, trimText(FLocalIP)), FAccessWord,
                           FCustomerId, FTiming};
     try {
@@ -77,28 +78,25 @@ void BridgeController::getWifiModulesList()
     } catch (const std::exception& e) {
         // No thread could be started (a system limit): no search runs.
         FWorkerRunning = false;
-        raiseStatus(std::string("UDP Thread exception error: ") + e.what(), StatusCode::ThreadFailed);
+        reportStatus(BridgeStatus::Kind::ThreadFailed, std::string("UDP Thread exception error: ") + e.what());
         // A search always ends with its end event, so that callers waiting for it stop.
-        if (onActionEnd)
-            onActionEnd(this, FAction, StatusCode::ThreadFailed);
+        if (FObserver)
+            FObserver->searchEnded({SearchEnd::Kind::Failed, 0});
     }
 }
 
-void BridgeController::closeGuard(bool& canClose)
+bool BridgeController::allowClose()
 {
-    if (FOrgOnCloseQuery)
-        FOrgOnCloseQuery(canClose);
-    if (!canClose || *FCanClose)
-        return;
-    FWaitOnClose = true;
-    if (onWaitThreadEnd)
-        onWaitThreadEnd(this);
+    if (*FCanClose)
+        return true;
+    if (FObserver)
+        FObserver->closeWaitsForSearch();
     if (FMasterForm) {
         FMasterForm->setWindowEnabled(false);
         FMasterForm->setAlphaBlend(true, 230);
         FMasterForm->showWaitMessage("Wait for DuDuraradavo Thread end");
     }
-    canClose = false;
+    return false;
 }
 
 void BridgeController::handleMessage(const BootloadMessage& message)
@@ -107,53 +105,56 @@ void BridgeController::handleMessage(const BootloadMessage& message)
     if (message.check != 0 && message.check != FConnectCheck)
         return;
     switch (message.kind) {
-    case BootloadMessageKind::Status:
-        raiseStatus(message.text, message.value);
+    case BootloadMessage::Kind::Status:
+        if (FObserver)
+            FObserver->bridgeStatus(message.status);
         break;
-    case BootloadMessageKind::ModuleList:
-        fillWifiList(message.text, message.value);
-        if (onGetWifiList)
-            onGetWifiList(this, FWiFiList, static_cast<int32_t>(FWiFiList.size()));
+    case BootloadMessage::Kind::ModuleList:
+        fillWifiList(message.text, message.count);
+        if (FObserver)
+            FObserver->modulesFound(FWiFiList);
         break;
-    case BootloadMessageKind::LinkState:
-        if (message.value != 3)
-            FCheckPending = false;
-        FWiFiActive = message.value == 1;
-        if (message.value == 0)
-            raiseStatus("WIFI Connection problem", StatusCode::TimedOut);
-        if (message.value == 3)
-            raiseStatus("connecting", 999);
-        else
-            raiseLinkEvents(message.value == 1);
+    case BootloadMessage::Kind::LinkState:
+        if (message.link == LinkCheckState::Checking) {
+            FWiFiActive = false;
+            if (FObserver)
+                FObserver->linkConnecting();
+            break;
+        }
+        FCheckPending = false;
+        FWiFiActive = message.link == LinkCheckState::Up;
+        if (!FWiFiActive)
+            reportStatus(BridgeStatus::Kind::TimedOut, "WIFI Connection problem");
+        reportLink(FWiFiActive);
         break;
-    case BootloadMessageKind::ActionStatus:
-        FActionStatus = message.value;
+    case BootloadMessage::Kind::SearchEnded:
+        FSearchEnd = message.end;
         break;
-    case BootloadMessageKind::Debug:
-        if (onDebug)
-            onDebug(this, message.text);
+    case BootloadMessage::Kind::Debug:
+        if (FObserver)
+            FObserver->workerNote(message.text);
         break;
-    case BootloadMessageKind::ModuleKind:
-        FIsESP8266 = message.value == 1;
+    case BootloadMessage::Kind::ModuleKind:
+        FIsESP8266 = message.esp;
         break;
-    case BootloadMessageKind::WorkerEnded:
+    case BootloadMessage::Kind::WorkerEnded:
         FWorkerRunning = false;
-        if (onActionEnd)
-            onActionEnd(this, FAction, FActionStatus);
+        if (FObserver)
+            FObserver->searchEnded(FSearchEnd);
         if (FMasterForm)
             FMasterForm->setWindowEnabled(true);
         break;
     }
 }
 
-void BridgeController::fillWifiList(const std::string& text, int32_t lines)
+void BridgeController::fillWifiList(const std::string& text, int lines)
 {
     std::vector<std::string> rows;
     splitText(text, "\r\n", rows);
     if (!rows.empty() && rows.back().empty())
         rows.pop_back(); // the final line break
     FWiFiList.clear();
-    for (int32_t i = 0; i < lines && i < static_cast<int32_t>(rows.size()); ++i) {
+    for (int i = 0; i < lines && i < static_cast<int>(rows.size()); ++i) {
         std::vector<std::string> f;
         splitText(rows[static_cast<size_t>(i)], ",", f);
         // A module whose settings text lacks its fields is left out, not half filled.
@@ -163,19 +164,19 @@ void BridgeController::fillWifiList(const std::string& text, int32_t lines)
     }
 }
 
-void BridgeController::raiseLinkEvents(bool up)
+void BridgeController::reportLink(bool up)
 {
-    if (!onWifiConnect)
+    if (!FObserver)
         return;
-    onWifiConnect(this, up);
+    FObserver->linkChanged(up);
     if (up)
-        raiseStatus("WiFi Connected Success", 0);
+        reportStatus(BridgeStatus::Kind::Connected, "WiFi Connected Success");
     else
-        raiseStatus("WiFi Disconnected", StatusCode::Disconnected);
+        reportStatus(BridgeStatus::Kind::Disconnected, "WiFi Disconnected");
 }
 
-void BridgeController::raiseStatus(const std::string& description, int32_t error)
+void BridgeController::reportStatus(BridgeStatus::Kind kind, const std::string& text)
 {
-    if (onStatus)
-        onStatus(this, description, error);
+    if (FObserver)
+        FObserver->bridgeStatus({kind, text});
 }

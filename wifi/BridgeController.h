@@ -5,7 +5,6 @@
 #include "WifiTypes.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,20 +18,29 @@ public:
     virtual void showWaitMessage(const std::string& text) = 0;
 };
 
+// What a bridge controller reports, always on the main thread.
+class BridgeObserver {
+public:
+    virtual ~BridgeObserver() = default;
+    virtual void bridgeStatus(const BridgeStatus&) {}
+    // A link check has started.
+    virtual void linkConnecting() {}
+    // The link came up (its check passed) or went down (set down, or its check failed).
+    virtual void linkChanged(bool /*up*/) {}
+    virtual void modulesFound(const std::vector<ModuleListItem>&) {}
+    // Every search ends with this, whether it ran or not.
+    virtual void searchEnded(const SearchEnd&) {}
+    // A note for the log on something a worker passed over.
+    virtual void workerNote(const std::string&) {}
+    // A close was refused while a search runs; the owner's window is disabled until it ends.
+    virtual void closeWaitsForSearch() {}
+};
+
 // The Wi-Fi bridge controller: searches the network for bridge modules, connects to
 // one chosen module by a link check, and keeps its owner from closing while its
-// search runs. Lives on the main thread; every event is raised there.
+// search runs. Lives on the main thread.
 class BridgeController {
 public:
-    using TOnStatus = std::function<void(BridgeController* sender, const std::string& description, int32_t error)>;
-    using TOnGetWiFiList =
-        std::function<void(BridgeController* sender, const std::vector<ModuleListItem>& wifiList, int32_t count)>;
-    using TOnWiFiConnect = std::function<void(BridgeController* sender, bool success)>;
-    using TOnActionEnd = std::function<void(BridgeController* sender, BridgeAction action, int32_t status)>;
-    using TNotifyEvent = std::function<void(BridgeController* sender)>;
-    using TCloseQuery = std::function<void(bool& canClose)>;
-    using TOnDebug = std::function<void(BridgeController* sender, const std::string& line)>;
-
     // owner may be null (no window to disable); adapters serves the directed broadcast.
     explicit BridgeController(MainThread& mainThread, CloseGuardWindow* owner = nullptr,
                          std::unique_ptr<AdapterSource> adapters = makeSystemAdapterSource());
@@ -51,7 +59,10 @@ public:
     bool wifiActive() const { return FWiFiActive; }
     void setWifiActive(bool v);
     bool isEsp8266() const { return FIsESP8266; }
-    bool qsBootCanClose() const { return *FCanClose; }
+    // No search runs: the owner may close.
+    bool canClose() const { return *FCanClose; }
+    // Null: the controller works and reports to nobody.
+    void setObserver(BridgeObserver* observer) { FObserver = observer; }
 
     // Settings: the word a blank wifiPassword stands for, the identifier the maker's
     // modules return, and where a search is broadcast.
@@ -60,29 +71,22 @@ public:
     void setBroadcastAddress(const std::string& v) { FBroadcastAddress = v; }
     void setTiming(const WifiTiming& t) { FTiming = t; }
 
-    // Starts a module search; the outcome arrives as events.
+    // Starts a module search; the outcome arrives at the observer.
     void getWifiModulesList();
 
-    // The owner's close query: install it in place of the owner's handler, passing
-    // that handler here first so it still runs.
-    void setPreviousCloseQuery(TCloseQuery previous) { FOrgOnCloseQuery = std::move(previous); }
-    void closeGuard(bool& canClose);
-
-    TOnStatus onStatus;
-    TNotifyEvent onWaitThreadEnd;
-    TOnGetWiFiList onGetWifiList;
-    TOnWiFiConnect onWifiConnect;
-    TOnActionEnd onActionEnd;
-    TOnDebug onDebug;
+    // The owner's close query: false while a search runs, and the owner's window is then
+    // disabled until the search ends.
+    bool allowClose();
 
 private:
     void handleMessage(const BootloadMessage& message);
-    void fillWifiList(const std::string& text, int32_t lines);
-    void raiseLinkEvents(bool up);
-    void raiseStatus(const std::string& description, int32_t error);
+    void fillWifiList(const std::string& text, int lines);
+    void reportLink(bool up);
+    void reportStatus(BridgeStatus::Kind kind, const std::string& text);
 
     MainThread& FMain;
     CloseGuardWindow* FMasterForm;
+    BridgeObserver* FObserver = nullptr;
     std::unique_ptr<AdapterSource> FAdapters;
     std::shared_ptr<BootloadMailbox> FMailbox;
     bool FWorkerRunning = false;
@@ -95,10 +99,7 @@ private:
     std::string FLocalIP;
     std::vector<ModuleListItem> FWiFiList;
     bool FIsESP8266 = false;
-    bool FWaitOnClose = false;
-    TCloseQuery FOrgOnCloseQuery;
-    BridgeAction FAction = NoAction;
-    int32_t FActionStatus = 0;
+    SearchEnd FSearchEnd; // told when the search's worker has ended
     std::shared_ptr<std::atomic<bool>> FCanClose = std::make_shared<std::atomic<bool>>(true);
     std::string FAccessWord = ModuleDefaults::AccessWord;
     std::string FCustomerId = ModuleDefaults::CustomerId;

@@ -41,12 +41,14 @@ ModuleLinkCheck::ModuleLinkCheck(std::string remoteIp, std::string accessWord, s
 void ModuleLinkCheck::startConnectCheck(std::shared_ptr<BootloadMailbox> parent, uint32_t check, std::string remoteIp,
                                    std::string accessWord, std::string customerId, WifiTiming timing)
 {
-    parent->post(BootloadMessageKind::LinkState, {}, 3, check);
+    parent->post({.kind = BootloadMessage::Kind::LinkState, .link = LinkCheckState::Checking, .check = check});
     ModuleLinkCheck checker(std::move(remoteIp), std::move(accessWord), std::move(customerId), timing);
     SelfFreeingThread::start([checker = std::move(checker), parent, check]() mutable {
         const Outcome outcome = checker.checkModule(
-            [&](int kind) { parent->post(BootloadMessageKind::ModuleKind, {}, kind, check); });
-        parent->post(BootloadMessageKind::LinkState, {}, outcome.info == failed ? 0 : 1, check);
+            [&](bool esp) { parent->post({.kind = BootloadMessage::Kind::ModuleKind, .esp = esp, .check = check}); });
+        parent->post({.kind = BootloadMessage::Kind::LinkState,
+                      .link = outcome.info == failed ? LinkCheckState::Down : LinkCheckState::Up,
+                      .check = check});
     });
 }
 
@@ -58,7 +60,7 @@ void ModuleLinkCheck::startListCheck(std::shared_ptr<SearchTable> table, size_t 
     ModuleLinkCheck check(std::move(remoteIp), std::move(accessWord), std::move(customerId), timing,
                           [table] { return table->abandoned(); });
     SelfFreeingThread::start([check = std::move(check), table, idx]() mutable {
-        table->store(idx, check.checkModule([](int) {}).info);
+        table->store(idx, check.checkModule([](bool) {}).info);
     });
 }
 
@@ -94,9 +96,9 @@ bool ModuleLinkCheck::exchange(UdpSocket& socket, const std::string& command, st
     return !reply.empty();
 }
 
-ModuleLinkCheck::Outcome ModuleLinkCheck::checkModule(const std::function<void(int)>& kindKnown)
+ModuleLinkCheck::Outcome ModuleLinkCheck::checkModule(const std::function<void(bool esp)>& kindKnown)
 {
-    Outcome outcome{failed, -1};
+    Outcome outcome{failed};
     UdpSocket socket;
     socket.createSocket();
     socket.bind("0.0.0.0", "0");
@@ -115,15 +117,13 @@ ModuleLinkCheck::Outcome ModuleLinkCheck::checkModule(const std::function<void(i
     if (!exchange(socket, FWifiPassword, reply))
         return outcome;
     if (const auto marker = reply.find(":ext#info:"); marker != std::string::npos) {
-        outcome.moduleKind = 1;
-        kindKnown(1);
+        kindKnown(true);
         outcome.info = trimText(reply.substr(marker + 10)) + ModuleDefaults::EspMarker + ",";
         return outcome;
     }
     if (!replyNamesModule(reply, FRemoteIP))
         return outcome;
-    outcome.moduleKind = 0;
-    kindKnown(0);
+    kindKnown(false);
 
     std::string ignored;
     exchange(socket, "+ok", ignored); // answered or not, the dialogue goes on

@@ -21,17 +21,16 @@ public:
     static void startListCheck(std::shared_ptr<SearchTable> table, size_t idx, std::string remoteIp,
                                std::string accessWord, std::string customerId, WifiTiming timing);
 
-    // The info text of the module at FRemoteIP ("error" when the check failed) and its kind.
+    // The info text of the module at FRemoteIP ("error" when the check failed).
     struct Outcome {
         std::string info;
-        int moduleKind = -1; // 1 ESP8266-based, 0 AT-command module, -1 unknown
     };
 
 private:
     ModuleLinkCheck(std::string remoteIp, std::string accessWord, std::string customerId, WifiTiming timing,
                     std::function<bool()> abandoned = [] { return false; });
     // kindKnown is called as soon as the kind of module is known.
-    Outcome checkModule(const std::function<void(int)>& kindKnown);
+    Outcome checkModule(const std::function<void(bool esp)>& kindKnown);
     bool exchange(UdpSocket& socket, const std::string& command, std::string& reply);
     // Whether a reply arrived within the reply wait; false at once when the check was abandoned.
     bool waitForReply(UdpSocket& socket);

@@ -61,7 +61,7 @@ void ModuleSearchThread::start(std::shared_ptr<BootloadMailbox> parent, std::sha
         SelfFreeingThread::start([worker, canClose] {
             worker->work();
             *canClose = true;
-            worker->post(BootloadMessageKind::WorkerEnded, {}, 0);
+            worker->post({.kind = BootloadMessage::Kind::WorkerEnded});
         });
     } catch (...) {
         *canClose = true;
@@ -81,9 +81,12 @@ std::vector<std::string> searchAddresses(AdapterSource& adapters, const std::str
     return addresses;
 }
 
-void ModuleSearchThread::post(BootloadMessageKind kind, std::string text, int32_t value)
+void ModuleSearchThread::post(BootloadMessage message) { FParent->post(std::move(message)); }
+
+void ModuleSearchThread::fail(BridgeStatus status, SearchEnd::Kind end)
 {
-    FParent->post(kind, std::move(text), value);
+    post({.kind = BootloadMessage::Kind::Status, .status = std::move(status)});
+    post({.kind = BootloadMessage::Kind::SearchEnded, .end = {end, 0}});
 }
 
 void ModuleSearchThread::work()
@@ -100,22 +103,21 @@ void ModuleSearchThread::work()
         }
         if (const LinkResult& result = socket.lastResult(); !result.ok()) {
             // The status shows the system's own number where it gave one.
-            post(BootloadMessageKind::Status, "WiFi error # " + result.text,
-                 result.systemCode != 0 ? result.systemCode : StatusCode::ThreadFailed);
-            post(BootloadMessageKind::ActionStatus, {}, -1);
+            fail({BridgeStatus::Kind::SocketFailed, "WiFi error # " + result.text, result.systemCode},
+                 SearchEnd::Kind::Failed);
             return;
         }
     } catch (const std::exception& e) {
-        post(BootloadMessageKind::Status, std::string("UDP Thread exception error: ") + e.what(), StatusCode::ThreadFailed);
-        post(BootloadMessageKind::ActionStatus, {}, -1);
+        fail({BridgeStatus::Kind::ThreadFailed, std::string("UDP Thread exception error: ") + e.what()},
+             SearchEnd::Kind::Failed);
         return;
     }
     try {
         searchModules(socket);
     } catch (const std::exception& e) {
-        post(BootloadMessageKind::Status, std::string("GetWiFiModulesList Thread exception error: ") + e.what(),
-             StatusCode::SearchFailed);
-        post(BootloadMessageKind::ActionStatus, {}, 0);
+        // Reported as a search that found nothing, as it may have half run.
+        fail({BridgeStatus::Kind::SearchFailed, std::string("GetWiFiModulesList Thread exception error: ") + e.what()},
+             SearchEnd::Kind::NoneFound);
     }
 }
 
@@ -156,8 +158,9 @@ void ModuleSearchThread::searchModules(UdpSocket& socket)
         if (*named != parseIpv4(sender)) {
             if (std::find(passedOver.begin(), passedOver.end(), sender) == passedOver.end()) {
                 passedOver.push_back(sender);
-                post(BootloadMessageKind::Debug,
-                     "Module search: the reply from " + sender + " names " + visibleText(address) + "; passed over", 0);
+                post({.kind = BootloadMessage::Kind::Debug,
+                      .text = "Module search: the reply from " + sender + " names " + visibleText(address) +
+                              "; passed over"});
             }
             continue;
         }
@@ -192,15 +195,15 @@ void ModuleSearchThread::searchModules(UdpSocket& socket)
         lines.push_back(line);
     }
     if (!complete && lines.empty()) {
-        post(BootloadMessageKind::Status, "Get WiFi modules list - Timeout", StatusCode::TimedOut);
-        post(BootloadMessageKind::ActionStatus, {}, 0);
+        fail({BridgeStatus::Kind::TimedOut, "Get WiFi modules list - Timeout"}, SearchEnd::Kind::NoneFound);
         return;
     }
     sortModuleLines(lines);
     std::string text;
     for (const auto& line : lines)
         text += line + "\r\n";
-    const auto count = static_cast<int32_t>(lines.size());
-    post(BootloadMessageKind::ModuleList, text, count);
-    post(BootloadMessageKind::ActionStatus, text, count);
+    const auto count = static_cast<int>(lines.size());
+    post({.kind = BootloadMessage::Kind::ModuleList, .text = text, .count = count});
+    post({.kind = BootloadMessage::Kind::SearchEnded,
+          .end = {count > 0 ? SearchEnd::Kind::Listed : SearchEnd::Kind::NoneFound, count}});
 }

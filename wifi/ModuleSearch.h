@@ -39,7 +39,9 @@ private:
     ModuleSearchThread(std::shared_ptr<BootloadMailbox> parent, SearchRequest request);
     void work();
     void searchModules(UdpSocket& socket);
-    void post(BootloadMessageKind kind, std::string text, int32_t value);
+    void post(BootloadMessage message);
+    // A status, then the search's end.
+    void fail(BridgeStatus status, SearchEnd::Kind end);
 
     std::shared_ptr<BootloadMailbox> FParent;
     SearchRequest FRequest;

@@ -13,33 +13,54 @@ struct ModuleListItem {
     bool isEsp = false;   // an ESP8266-based module (else an AT-command one)
 };
 
-// The bridge controller's action; only searches are started.
-enum BridgeAction { NoAction, LinkCheckAction, UploadAction, ModuleListAction };
-
-// Messages from the controller's workers, handled on the main thread in posting order.
-enum class BootloadMessageKind {
-    Status,       // a status text and code (onStatus)
-    ModuleList,   // the search's list of modules
-    LinkState,    // a link check's result: up (1) or down
-    ActionStatus, // the search's end
-    ModuleKind,   // what kind of module a link check found
-    WorkerEnded,  // the search worker's work is over (its end handler runs)
-    Debug,        // a note for the log on something the worker passed over (onDebug)
+// A bridge controller's news, with its text for the user.
+struct BridgeStatus {
+    enum class Kind {
+        Connected,    // the link check passed
+        Disconnected, // the link was set down, or its check failed
+        TimedOut,     // no answer in time (search or link check)
+        SearchFailed, // the search worker failed
+        ThreadFailed, // a worker could not start, or failed
+        SocketFailed, // the search's socket could not be set up; systemCode says why where the system did
+        Busy,         // a search already runs
+    };
+    Kind kind = Kind::Connected;
+    std::string text{};
+    int systemCode = 0;
 };
 
-// The codes the controller reports with its status texts.
-namespace StatusCode {
-constexpr int32_t TimedOut = -200;      // no answer in time (search or link check)
-constexpr int32_t SearchFailed = -201;  // the search worker failed
-constexpr int32_t ThreadFailed = -202;  // a worker could not start, or failed
-constexpr int32_t Disconnected = -215;  // the link to the module was set down
-constexpr int32_t Busy = -250;          // a search or check already runs
-}
+// How a module search ended.
+struct SearchEnd {
+    enum class Kind {
+        Listed,    // modules answered and passed their check; count says how many
+        NoneFound, // the search ran and nothing passed
+        Failed,    // the search could not run
+    };
+    Kind kind = Kind::NoneFound;
+    int count = 0;
+};
 
+// Where a link check with one module stands.
+enum class LinkCheckState { Checking, Up, Down };
+
+// Messages from the controller's workers, handled on the main thread in posting order.
 struct BootloadMessage {
-    BootloadMessageKind kind;
-    std::string text;
-    int32_t value = 0;
+    enum class Kind {
+        Status,      // status
+        ModuleList,  // text: the search's list of modules, one per line; count lines
+        LinkState,   // link
+        SearchEnded, // end: kept until the worker has ended
+        ModuleKind,  // esp: what kind of module a link check found
+        WorkerEnded, // the search worker's work is over (its end handler runs)
+        Debug,       // text: a note for the log on something the worker passed over
+    };
+    Kind kind;
+    std::string text{};
+    int count = 0;
+    BridgeStatus status{};
+    LinkCheckState link = LinkCheckState::Checking;
+    SearchEnd end{};
+    bool esp = false;
     uint32_t check = 0; // the connect check that posted it; 0 from any other worker
 };
 

@@ -40,10 +40,9 @@ TEST_F(WifiLink, CommandsFollowTheModuleLinkOnTheWifiPage)
     for (QPushButton* b : commands())
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 
-    bool linkDown = false;
-    form.bridge().onWifiConnect = [&](BridgeController*, bool up) { linkDown = !up; };
+    EXPECT_EQ(button("btnWiFiStart")->text(), "STOP");
     control<QTabWidget>("PageControl")->setCurrentIndex(0);
-    EXPECT_TRUE(linkDown) << "picking the serial page sets the module's link down";
+    EXPECT_EQ(button("btnWiFiStart")->text(), "START") << "picking the serial page sets the module's link down";
     EXPECT_FALSE(form.bridge().wifiActive());
     for (QPushButton* b : commands())
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
@@ -85,7 +84,7 @@ TEST_F(WifiLink, CloseIsRefusedWhileAModuleSearchRuns)
     EXPECT_TRUE(form.isVisible());
 
     // The search ends by itself; the window is usable again and closes.
-    ASSERT_TRUE(waitFor([&] { return form.bridge().qsBootCanClose() && form.isEnabled(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitFor([&] { return form.bridge().canClose() && form.isEnabled(); }, std::chrono::seconds(20)));
     EXPECT_EQ(form.windowOpacity(), 1.0);
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(stored("comport"));

@@ -115,7 +115,7 @@ TEST_F(WifiList, SearchMarksTheLinkedModuleAndADoubleClickConnectsTheOther)
     EXPECT_TRUE(list->isVisible());
     ASSERT_TRUE(waitFor([&] { return control<StatusBarPanels>("StatusBar1")->panelText(0) == "WiFi found: 2"; },
                         std::chrono::seconds(20)));
-    ASSERT_TRUE(waitFor([&] { return !control<BusyIndicator>("pbar1")->isVisible() && form.bridge().qsBootCanClose(); },
+    ASSERT_TRUE(waitFor([&] { return !control<BusyIndicator>("pbar1")->isVisible() && form.bridge().canClose(); },
                         std::chrono::seconds(20)));
     ASSERT_EQ(table()->topLevelItemCount(), 2);
     EXPECT_TRUE(table()->isVisibleTo(list.get()));
@@ -171,7 +171,7 @@ TEST_F(WifiList, ADoubleClickWhileASearchResultWaitsConnectsTheClickedRow)
     ASSERT_TRUE(waitFor(
         [&] {
             return control<StatusBarPanels>("StatusBar1")->panelText(0) == "WiFi found: 2" &&
-                   form.bridge().qsBootCanClose();
+                   form.bridge().canClose();
         },
         std::chrono::seconds(20)));
 
@@ -179,15 +179,15 @@ TEST_F(WifiList, ADoubleClickWhileASearchResultWaitsConnectsTheClickedRow)
     // double-click lets it refill the list under the clicked row.
     button("AdvGlowButton3")->click();
     // Without handling events until the search has ended and its list waits.
-    for (int waited = 0; !form.bridge().qsBootCanClose() && waited < 2000; ++waited)
+    for (int waited = 0; !form.bridge().canClose() && waited < 2000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(form.bridge().qsBootCanClose());
+    ASSERT_TRUE(form.bridge().canClose());
     table()->setCurrentItem(table()->topLevelItem(rowOf("127.0.0.47")));
     list->moduleRowDoubleClick();
     EXPECT_EQ(control<QLineEdit>("edIP")->text(), "127.0.0.47");
     EXPECT_EQ(control<QLineEdit>("edPort")->text(), "9047");
     ASSERT_TRUE(waitFor(
-        [&] { return form.bridge().remoteIp() == "127.0.0.47" && linkShown(true) && form.bridge().qsBootCanClose(); },
+        [&] { return form.bridge().remoteIp() == "127.0.0.47" && linkShown(true) && form.bridge().canClose(); },
         std::chrono::seconds(20)));
 }
 

@@ -80,7 +80,7 @@ TEST_F(WineRun, UploadsThroughAModuleTheSearchFound)
             for (int i = 0; i < table->topLevelItemCount(); ++i)
                 if (table->topLevelItem(i)->text(1) + ":" + table->topLevelItem(i)->text(2) == module)
                     row = table->topLevelItem(i);
-            return row && form.bridge().qsBootCanClose();
+            return row && form.bridge().canClose();
         },
         std::chrono::seconds(30)));
     const QPoint onRow = table->visualItemRect(row).center();

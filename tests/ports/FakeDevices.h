@@ -80,22 +80,6 @@ inline DeviceRecord usbSerialPort(const std::string& name, const Usb& usb, const
     return d;
 }
 
-inline DeviceRecord usbPartition(const std::string& name, const Usb& usb)
-{
-    DeviceRecord d;
-    d.subsystem = "block";
-    d.devType = "partition";
-    d.sysName = name;
-    d.devNode = "/dev/" + name;
-    d.devPath = "/devices/pci0000:00/0000:00:14.0/usb1/" + usb.sysName + "/host6/target6:0:0/6:0:0:0/block/sdb/" + name;
-    d.properties = {{"ID_FS_TYPE", "vfat"},     {"ID_FS_LABEL_ENC", "MY\\x20STICK"}, {"ID_FS_UUID", "1234-ABCD"},
-                    {"ID_VENDOR", "SanDisk"}, {"ID_MODEL", "Cruzer_Blade"},       {"ID_MODEL_ENC", "Cruzer\\x20Blade"}};
-    d.attributes = {{"size", "2048"}, {"removable", "1"}};
-    d.usbSysName = usb.sysName;
-    d.usbProperties = usbProperties(usb);
-    return d;
-}
-
 inline DeviceRecord withAction(DeviceRecord d, const std::string& action)
 {
     d.action = action;
@@ -112,14 +96,7 @@ public:
                 found.push_back(d);
         return found;
     }
-    int64_t freeSpace(const std::string& devNode) override
-    {
-        const auto found = free.find(devNode);
-        return found == free.end() ? -1 : found->second;
-    }
-
     std::vector<DeviceRecord> records;
-    std::map<std::string, int64_t> free;
 };
 
 class Monitor : public DeviceMonitor {

@@ -53,33 +53,27 @@ struct DetectorListing : ::testing::Test {
     PortDetector detector{loop, source, nullptr};
 };
 
-TEST_F(DetectorListing, LinesCarryTheKindAndThePortNumber)
+TEST_F(DetectorListing, APortWithoutAModelIsNamedByItsKindAndCarriesItsNumber)
 {
     DeviceRecord gadget = nativeUart("ttyGS0");
     gadget.attributes.clear(); // not a serial-core UART: named after its driver
     gadget.driver = "g_serial";
-    DeviceRecord noNumber = nativeUart("ttyAML");
-    source.records = {usbSerialPort("ttyUSB1", ch340, "ch341"), nativeUart("ttyS0"), bluetoothPort("rfcomm12"), gadget,
-                      noNumber};
+    source.records = {nativeUart("ttyS3"), bluetoothPort("rfcomm12"), gadget, nativeUart("ttyAML")};
 
-    std::vector<PortLine> lines{{"stale", 9}};
-    detector.getAvailableComPorts(lines, true);
-    EXPECT_EQ(lines, (std::vector<PortLine>{{"/dev/rfcomm12 Bluetooth com port", 12},
-                                                {"/dev/ttyGS0 g_serial", 0},
-                                                {"/dev/ttyS0 Serial com port", 0},
-                                                {"/dev/ttyUSB1 Virtual com port", 1}}));
-
-    detector.getAvailableComPorts(lines, false);
-    EXPECT_EQ(lines, (std::vector<PortLine>{
-                         {"/dev/rfcomm12", 12}, {"/dev/ttyGS0", 0}, {"/dev/ttyS0", 0}, {"/dev/ttyUSB1", 1}}));
+    std::vector<std::pair<std::string, int>> kinds;
+    for (const PortInfo& info : detector.portDetails())
+        kinds.emplace_back(info.name + " " + info.portType, info.number);
+    EXPECT_EQ(kinds, (std::vector<std::pair<std::string, int>>{{"/dev/rfcomm12 Bluetooth", 12},
+                                                               {"/dev/ttyAML Serial com port", -1},
+                                                               {"/dev/ttyGS0 g_serial", 0},
+                                                               {"/dev/ttyS3 Serial com port", 3}}));
 }
 
 TEST_F(DetectorListing, RecordsNameTheUsbIdentityAndTheFtdiChip)
 {
     source.records = {usbSerialPort("ttyUSB0", ftdi), usbSerialPort("ttyUSB1", ft231x),
                       usbSerialPort("ttyUSB2", ch340, "ch341"), nativeUart("ttyS0"), bluetoothPort("rfcomm0")};
-    ASSERT_EQ(detector.getAvailableComPortsEx(), 5);
-    EXPECT_EQ(detector.portInfos,
+    EXPECT_EQ(detector.portDetails(),
               (std::vector<PortInfo>{
                   {"/dev/rfcomm0", 0, "Bluetooth", "", "", "", "", ""},
                   {"/dev/ttyS0", 0, "Serial com port", "", "", "", "", ""},
@@ -88,19 +82,6 @@ TEST_F(DetectorListing, RecordsNameTheUsbIdentityAndTheFtdiChip)
                   // No serial number: the adapter is known by its place on the bus.
                   {"/dev/ttyUSB2", 2, "USB Serial", "VID_1A86", "PID_7523", "1-3", "1a86", ""},
               }));
-    EXPECT_EQ(detector.ft232rCount(), 2);
-}
-
-TEST_F(DetectorListing, AnFtdiAdapterListedAgainIsRememberedOnce)
-{
-    source.records = {usbSerialPort("ttyUSB0", ftdi)};
-    detector.getAvailableComPortsEx();
-    detector.getAvailableComPortsEx();
-    // Re-plugged on another node, it is still the same chip.
-    source.records = {usbSerialPort("ttyUSB3", ftdi)};
-    detector.getAvailableComPortsEx();
-    ASSERT_EQ(detector.ft232rCount(), 1);
-    EXPECT_EQ(detector.ft232rList[0].name, "/dev/ttyUSB0");
 }
 
 TEST_F(DetectorListing, WithoutUdevPropertiesTheKernelsProductIdentityIsUsed)
@@ -109,12 +90,12 @@ TEST_F(DetectorListing, WithoutUdevPropertiesTheKernelsProductIdentityIsUsed)
     DeviceRecord port = usbSerialPort("ttyUSB0", ftdi);
     port.usbProperties = {{"PRODUCT", "403/6015/1000"}};
     source.records = {port};
-    detector.getAvailableComPortsEx();
-    ASSERT_EQ(detector.portInfos.size(), 1u);
-    EXPECT_EQ(detector.portInfos[0].vid, "VID_0403");
-    EXPECT_EQ(detector.portInfos[0].pid, "PID_6015");
-    EXPECT_EQ(detector.portInfos[0].serial, "1-1");
-    EXPECT_EQ(detector.portInfos[0].chip, "FT231X");
+    const std::vector<PortInfo> details = detector.portDetails();
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].vid, "VID_0403");
+    EXPECT_EQ(details[0].pid, "PID_6015");
+    EXPECT_EQ(details[0].serial, "1-1");
+    EXPECT_EQ(details[0].chip, "FT231X");
 }
 
 struct NumberCase {

@@ -89,25 +89,20 @@ TEST_F(Placement, OnlyThePositionComesBackWhenSoAsked)
               (Bounds{10, 20, 800, 600}));
 }
 
-TEST_F(Placement, TheStoreRestoresBeforeTheWindowsOwnShowHandlerAndSavesAtDestroy)
+TEST_F(Placement, OnceLoadedTheStoreRestoresAtShowAndSavesAtDestroy)
 {
     FakeWindow window;
-    std::vector<Bounds> seenByShow;
-    int destroyed = 0;
-    window.onShow = [&](FormWindow*) { seenByShow.push_back(boundsOf(window)); };
-    window.onDestroy = [&](FormWindow*) { ++destroyed; };
     {
         SettingsStore store(window, program);
+        const Bounds unplaced = boundsOf(window);
+        store.windowShown(); // before the settings are loaded: left alone
+        EXPECT_EQ(boundsOf(window), unplaced);
         store.loaded();
-        window.onShow(&window);
-        EXPECT_EQ(seenByShow, std::vector<Bounds>{(Bounds{560, 240, 800, 600})});
+        store.windowShown();
+        EXPECT_EQ(boundsOf(window), (Bounds{560, 240, 800, 600}));
         place(window, {100, 50, 700, 500});
-        window.onDestroy(&window);
-        EXPECT_EQ(destroyed, 1);
+        store.windowDestroyed();
     }
-    // The window's own handlers are back once the store is gone.
-    window.onShow(&window);
-    EXPECT_EQ(seenByShow.size(), 2u);
     EXPECT_EQ(boundsOf(restoredWindow()), (Bounds{100, 50, 700, 500}));
 }
 
@@ -116,7 +111,7 @@ TEST_F(Placement, AWindowNeverShownSavesNothing)
     FakeWindow window;
     SettingsStore store(window, program);
     store.loaded();
-    window.onDestroy(&window);
+    store.windowDestroyed();
     store.savePos();
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
 }

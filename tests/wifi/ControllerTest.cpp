@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -37,30 +39,47 @@ struct Module {
     std::vector<std::string> more{}; // further simulator options
 };
 
-class Controller : public ::testing::Test {
+// Every report as one line, with the status kinds and search ends by name.
+class Controller : public ::testing::Test, public BridgeObserver {
 protected:
     void SetUp() override
     {
         controller = std::make_unique<BridgeController>(loop, &form, std::make_unique<NoAdapters>());
         controller->setBroadcastAddress("127.255.255.255");
         controller->setLocalIp("127.0.0.1");
-        controller->onStatus = [this](BridgeController*, const std::string& text, int32_t code) {
-            events.push_back("status " + text + " " + std::to_string(code));
-        };
-        controller->onGetWifiList = [this](BridgeController*, const std::vector<ModuleListItem>& list, int32_t cnt) {
-            modules = list;
-            events.push_back("list " + std::to_string(cnt));
-        };
-        controller->onActionEnd = [this](BridgeController*, BridgeAction action, int32_t status) {
-            ended = true;
-            events.push_back("end " + std::to_string(action) + " " + std::to_string(status));
-        };
-        controller->onDebug = [this](BridgeController*, const std::string& line) { events.push_back("debug " + line); };
-        controller->onWifiConnect = [this](BridgeController*, bool up) {
-            connectResult = up;
-            events.push_back(std::string("connect ") + (up ? "up" : "down"));
-        };
+        controller->setObserver(this);
     }
+    void bridgeStatus(const BridgeStatus& status) override
+    {
+        static const std::map<BridgeStatus::Kind, const char*> names = {
+            {BridgeStatus::Kind::Connected, "connected"},       {BridgeStatus::Kind::Disconnected, "disconnected"},
+            {BridgeStatus::Kind::TimedOut, "timed out"},       {BridgeStatus::Kind::SearchFailed, "search failed"},
+            {BridgeStatus::Kind::ThreadFailed, "thread failed"}, {BridgeStatus::Kind::SocketFailed, "socket failed"},
+            {BridgeStatus::Kind::Busy, "busy"}};
+        events.push_back("status " + status.text + " (" + names.at(status.kind) + ")");
+    }
+    void linkConnecting() override { events.push_back("connecting"); }
+    void linkChanged(bool up) override
+    {
+        connectResult = up;
+        events.push_back(std::string("connect ") + (up ? "up" : "down"));
+    }
+    void modulesFound(const std::vector<ModuleListItem>& list) override
+    {
+        modules = list;
+        events.push_back("list " + std::to_string(list.size()));
+    }
+    void searchEnded(const SearchEnd& end) override
+    {
+        ended = true;
+        const char* kind = end.kind == SearchEnd::Kind::Listed      ? "listed"
+                           : end.kind == SearchEnd::Kind::NoneFound ? "none found"
+                                                                    : "failed";
+        events.push_back(std::string("end ") + kind + " " + std::to_string(end.count));
+    }
+    void workerNote(const std::string& line) override { events.push_back("debug " + line); }
+    void closeWaitsForSearch() override { events.push_back("close waits"); }
+
     void TearDown() override
     {
         controller.reset();
@@ -113,7 +132,7 @@ TEST_F(Controller, SearchListsCheckedModulesSortedAsText)
 {
     start({{"127.0.0.9", "at", ""}, {"127.0.0.10", "at", ""}, {"127.0.0.21", "esp", ""}});
     search();
-    EXPECT_EQ(events, (std::vector<std::string>{"list 3", "end 3 3"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"list 3", "end listed 3"}));
     ASSERT_EQ(modules.size(), 3u);
     EXPECT_EQ(modules[0].ip, "127.0.0.10");
     EXPECT_EQ(modules[1].ip, "127.0.0.21");
@@ -152,15 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, ControllerSearch,
     ::testing::Values(
         SearchCase{"OneOfTwoFailsItsCheck", {{"127.0.0.22", "at", ""}, {"127.0.0.23", "at", "fail-check"}},
-                   {"list 1", "end 3 1"}},
-        SearchCase{"TheOnlyModuleFailsItsCheck", {{"127.0.0.23", "at", "fail-check"}}, {"list 0", "end 3 0"}},
-        SearchCase{"ReplyTwiceIsListedOnce", {{"127.0.0.24", "esp", "reply-twice"}}, {"list 1", "end 3 1"}},
+                   {"list 1", "end listed 1"}},
+        SearchCase{"TheOnlyModuleFailsItsCheck", {{"127.0.0.23", "at", "fail-check"}}, {"list 0", "end none found 0"}},
+        SearchCase{"ReplyTwiceIsListedOnce", {{"127.0.0.24", "esp", "reply-twice"}}, {"list 1", "end listed 1"}},
         SearchCase{"ShortReplyIsPassedOver",
-                   {{"127.0.0.22", "at", ""}, {"127.0.0.25", "at", "short-reply"}}, {"list 1", "end 3 1"}},
+                   {{"127.0.0.22", "at", ""}, {"127.0.0.25", "at", "short-reply"}}, {"list 1", "end listed 1"}},
         // Its check outlasts the search: the good module is listed all the same.
         SearchCase{"ASilentCheckHidesNoGoodModule",
-                   {{"127.0.0.22", "at", ""}, {"127.0.0.29", "at", "silent-check"}}, {"list 1", "end 3 1"}},
-        SearchCase{"NoModule", {}, {"status Get WiFi modules list - Timeout -200", "end 3 0"}}),
+                   {{"127.0.0.22", "at", ""}, {"127.0.0.29", "at", "silent-check"}}, {"list 1", "end listed 1"}},
+        SearchCase{"NoModule", {}, {"status Get WiFi modules list - Timeout (timed out)", "end none found 0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Controller, AFloodingModuleDoesNotKeepTheSearchOpen)
@@ -170,7 +189,7 @@ TEST_F(Controller, AFloodingModuleDoesNotKeepTheSearchOpen)
     search();
     // The flood lasts 30 s; the listening stops after its bound of 3 s.
     EXPECT_LT(std::chrono::steady_clock::now() - begun, 20s);
-    EXPECT_EQ(events, (std::vector<std::string>{"list 2", "end 3 2"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"list 2", "end listed 2"}));
 }
 
 TEST_F(Controller, NamesFromTheNetworkAreShownWithTheirControlBytesVisible)
@@ -201,7 +220,7 @@ TEST_F(Controller, AReplyNamingAnotherHostSendsNothingThere)
     runWhatTheWorkersLeft();
     EXPECT_EQ(events, (std::vector<std::string>{
                           "debug Module search: the reply from 127.0.0.141 names 127.0.0.144; passed over",
-                          "status Get WiFi modules list - Timeout -200", "end 3 0"}));
+                          "status Get WiFi modules list - Timeout (timed out)", "end none found 0"}));
     sims.back()->stop();
     int heard = 0;
     while (const auto line = sims.back()->readLine(1s))
@@ -218,7 +237,7 @@ TEST_F(Controller, CheckThatEndsAfterItsSearchGaveUpChangesNothing)
     controller->setTiming(slowCheck);
     search();
     runWhatTheWorkersLeft();
-    EXPECT_EQ(events, (std::vector<std::string>{"status Get WiFi modules list - Timeout -200", "end 3 0"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"status Get WiFi modules list - Timeout (timed out)", "end none found 0"}));
 }
 
 TEST_F(Controller, SecondSearchWhileOneRunsIsRefused)
@@ -226,25 +245,18 @@ TEST_F(Controller, SecondSearchWhileOneRunsIsRefused)
     start({{"127.0.0.22", "at", ""}});
     controller->getWifiModulesList();
     search();
-    EXPECT_EQ(events, (std::vector<std::string>{"status Thread is Active, try again -250", "list 1", "end 3 1"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"status Thread is Active, try again (busy)", "list 1", "end listed 1"}));
 }
 
 TEST_F(Controller, CloseIsRefusedWhileASearchRunsAndAllowedAfter)
 {
-    std::vector<std::string> order;
-    controller->setPreviousCloseQuery([&](bool&) { order.push_back("previous"); });
-    controller->onWaitThreadEnd = [&](BridgeController*) { order.push_back("wait"); };
     controller->getWifiModulesList();
-    bool canClose = true;
-    controller->closeGuard(canClose);
-    EXPECT_FALSE(canClose);
-    EXPECT_EQ(order, (std::vector<std::string>{"previous", "wait"}));
+    EXPECT_FALSE(controller->allowClose());
+    EXPECT_EQ(events, std::vector<std::string>{"close waits"});
     ASSERT_TRUE(loop.runUntil([this] { return ended; }, 20s));
     EXPECT_EQ(form.calls, (std::vector<std::string>{"disabled", "alpha 1 230", "message Wait for DuDuraradavo Thread end",
                                                    "enabled"}));
-    canClose = true;
-    controller->closeGuard(canClose);
-    EXPECT_TRUE(canClose);
+    EXPECT_TRUE(controller->allowClose());
 }
 
 struct ConnectCase {
@@ -260,7 +272,7 @@ TEST_P(ControllerConnect, BringsTheLinkUpAndKnowsTheKind)
 {
     start({GetParam().module});
     connect(GetParam().module.ip);
-    EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999", "connect up", "status WiFi Connected Success 0"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"connecting", "connect up", "status WiFi Connected Success (connected)"}));
     EXPECT_TRUE(controller->wifiActive());
     EXPECT_EQ(controller->isEsp8266(), GetParam().esp);
     EXPECT_EQ(controller->wifiPassword(), "QW-K74PLUMBORANGE");
@@ -274,8 +286,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ControllerConnect,
 TEST_F(Controller, FailedConnectReportsTheProblemAndTheLinkDown)
 {
     connect("127.0.0.28"); // nobody there
-    EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999", "status WIFI Connection problem -200",
-                                               "connect down", "status WiFi Disconnected -215"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"connecting", "status WIFI Connection problem (timed out)",
+                                               "connect down", "status WiFi Disconnected (disconnected)"}));
     EXPECT_FALSE(controller->wifiActive());
 }
 
@@ -285,8 +297,8 @@ TEST_F(Controller, AConnectChosenAgainBeforeTheFirstAnsweredTakesOnlyTheLatestRe
     controller->setRemoteIp("127.0.0.26");
     controller->setWifiActive(true);
     connect("127.0.0.28"); // chosen while the first check runs; nobody there
-    EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999", "status WIFI Connection problem -200",
-                                               "connect down", "status WiFi Disconnected -215"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"connecting", "status WIFI Connection problem (timed out)",
+                                               "connect down", "status WiFi Disconnected (disconnected)"}));
     EXPECT_FALSE(controller->wifiActive());
     EXPECT_FALSE(controller->isEsp8266()) << "the kind of the module no longer chosen";
     EXPECT_EQ(controller->remoteIp(), "127.0.0.28");
@@ -299,7 +311,7 @@ TEST_F(Controller, SettingTheLinkDownWhileACheckRunsDropsItsResult)
     controller->setWifiActive(true);
     controller->setWifiActive(false);
     runWhatTheWorkersLeft();
-    EXPECT_EQ(events, (std::vector<std::string>{"connect down", "status WiFi Disconnected -215"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"connect down", "status WiFi Disconnected (disconnected)"}));
     EXPECT_FALSE(controller->wifiActive());
     EXPECT_FALSE(controller->isEsp8266());
 }
@@ -320,20 +332,9 @@ TEST_F(Controller, AddressOfAModuleInUseStaysUntilTheLinkIsDown)
     controller->setRemoteIp("127.0.0.99");
     EXPECT_EQ(controller->remoteIp(), "127.0.0.26");
     controller->setWifiActive(false);
-    EXPECT_EQ(events.back(), "status WiFi Disconnected -215");
+    EXPECT_EQ(events.back(), "status WiFi Disconnected (disconnected)");
     controller->setRemoteIp("127.0.0.99");
     EXPECT_EQ(controller->remoteIp(), "127.0.0.99");
-}
-
-TEST_F(Controller, WithoutAConnectHandlerTheLinkComesUpSilently)
-{
-    start({{"127.0.0.27", "esp", ""}});
-    controller->onWifiConnect = nullptr;
-    controller->setRemoteIp("127.0.0.27");
-    controller->setWifiActive(true);
-    ASSERT_TRUE(loop.runUntil([this] { return controller->wifiActive(); }, 20s));
-    runWhatTheWorkersLeft(); // nothing further may arrive
-    EXPECT_EQ(events, (std::vector<std::string>{"status connecting 999"}));
 }
 
 } // namespace
