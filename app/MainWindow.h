@@ -62,7 +62,7 @@ public:
 
     void updateControlStates();
     // Starts one command run, or refuses it while another is in progress.
-    void startCommandRun(TBootCmd code);
+    void startCommandRun(RunOperation code);
     // How long the balloon for an arrived port stays up; a test may lengthen it.
     void setPortBalloonMs(int ms) { FPortBalloonMs = ms; }
     void showBusy();
@@ -170,7 +170,7 @@ private:
     class RunView;
     std::shared_ptr<RunObserver> makeRunView();
     // The thumb and result label at a run's end, for the commands that have them.
-    void showResultMarks(TBootCmd lastCommand, bool failed);
+    void showResultMarks(RunOperation lastCommand, bool failed);
     void showRunEnd();
     void showResult(const QString& markup);
     void eraseClockTick();

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-void MainWindow::readProtectClick() { startCommandRun(bcReadoutProtect); }
+void MainWindow::readProtectClick() { startCommandRun(RunOperation::ReadoutProtect); }
 
 void MainWindow::readUnprotectClick()
 {
@@ -18,7 +18,7 @@ void MainWindow::readUnprotectClick()
         "Go on?",
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes)
-        startCommandRun(bcReadoutUnprotect);
+        startCommandRun(RunOperation::ReadoutUnprotect);
 }
 
 void MainWindow::writeProtectClick()
@@ -46,9 +46,9 @@ void MainWindow::writeProtectClick()
     }
     std::sort(sectors.begin(), sectors.end());
     FProtectSectors = sectors;
-    startCommandRun(bcWriteProtect);
+    startCommandRun(RunOperation::WriteProtect);
 }
 
-void MainWindow::writeUnprotectClick() { startCommandRun(bcWriteUnprotect); }
+void MainWindow::writeUnprotectClick() { startCommandRun(RunOperation::WriteUnprotect); }
 
-void MainWindow::optionBytesClick() { startCommandRun(bcReadOptionBytes); }
+void MainWindow::optionBytesClick() { startCommandRun(RunOperation::ReadOptionBytes); }

@@ -29,7 +29,7 @@ const char* const errorCaption = " BŁĄD !";
 
 } // namespace
 
-void MainWindow::startCommandRun(TBootCmd code)
+void MainWindow::startCommandRun(RunOperation code)
 {
     if (commandRun) {
         showMessage("Wait until upload thread end", errorCaption, QMessageBox::Critical);
@@ -38,7 +38,7 @@ void MainWindow::startCommandRun(TBootCmd code)
     const auto link = runLinkSettings();
     if (!link)
         return;
-    if (code == bcWriteMemory)
+    if (code == RunOperation::Upload)
         FUploadGauge->setValue(0);
     RunSetup setup;
     setup.command = code;
@@ -52,13 +52,12 @@ void MainWindow::startCommandRun(TBootCmd code)
     setup.changedOnly = FChangedOnlyBox->isChecked();
     setup.protectSectors = FProtectSectors;
     std::shared_ptr<RunObserver> record;
-    if (code == bcWriteMemory) {
+    if (code == RunOperation::Upload) {
         FLastUniqueId.clear();
         if (!equipUpload(setup, record))
             return;
     }
-    commandRun = CommandRun::create(FComponents.mainThread);
-    applySetup(*commandRun, setup);
+    commandRun = CommandRun::create(FComponents.mainThread, setup);
     commandRun->addObserver(std::make_shared<RunLogLines::Writer>([this](const std::string& line) { appendLog(line); }));
     commandRun->addObserver(makeRunView());
     if (record)
@@ -116,7 +115,7 @@ void MainWindow::softStartButtonClick()
     FFailureThumb->hide();
     showResult("<FONT color=\"#808080\">please wait...");
     setBackground(FPortBox, NormalBackground);
-    startCommandRun(bcGo);
+    startCommandRun(RunOperation::Go);
 }
 
 void MainWindow::uploadButtonClick()
@@ -152,7 +151,7 @@ void MainWindow::uploadButtonClick()
     setBackground(FPortBox, NormalBackground);
     FUploadGauge->setValue(0);
     setBarColour(FUploadGauge, QColor("#80ff00"));
-    startCommandRun(bcWriteMemory);
+    startCommandRun(RunOperation::Upload);
     // The linked module's display says what is coming; there is none on a serial link,
     // and nothing comes when the run did not start.
     if (!serialLinkChosen && FComponents.moduleBridge.wifiActive() && commandRun)
@@ -170,31 +169,31 @@ void MainWindow::prepareLineCommand()
 void MainWindow::hardResetButtonClick()
 {
     prepareLineCommand();
-    startCommandRun(bcHardReset);
+    startCommandRun(RunOperation::HardReset);
 }
 
 void MainWindow::boot0HighButtonClick()
 {
     prepareLineCommand();
-    startCommandRun(bcBoot0High);
+    startCommandRun(RunOperation::Boot0High);
 }
 
 void MainWindow::boot0LowButtonClick()
 {
     prepareLineCommand();
-    startCommandRun(bcBoot0Low);
+    startCommandRun(RunOperation::Boot0Low);
 }
 
-void MainWindow::getButtonClick() { startCommandRun(bcGet); }
-void MainWindow::getVersionButtonClick() { startCommandRun(bcGetVersion); }
-void MainWindow::getIdButtonClick() { startCommandRun(bcGetId); }
+void MainWindow::getButtonClick() { startCommandRun(RunOperation::Get); }
+void MainWindow::getVersionButtonClick() { startCommandRun(RunOperation::GetVersion); }
+void MainWindow::getIdButtonClick() { startCommandRun(RunOperation::GetId); }
 
 void MainWindow::eraseButtonClick()
 {
     FEraseBusy->hide();
     FEraseLabel->hide();
     FEraseTimeLabel->hide();
-    startCommandRun(bcExtendedErase);
+    startCommandRun(RunOperation::Erase);
 }
 
-void MainWindow::goButtonClick() { startCommandRun(bcGo); }
+void MainWindow::goButtonClick() { startCommandRun(RunOperation::Go); }

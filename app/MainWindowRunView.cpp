@@ -46,7 +46,7 @@ public:
     // next command may start.
     void ended(const RunResult& result) override
     {
-        FWindow.showResultMarks(FWindow.commandRun->command(), !result.ok());
+        FWindow.showResultMarks(FWindow.commandRun->setup().command, !result.ok());
         FWindow.commandRun.reset();
         FWindow.showNextSerialNumber();
     }
@@ -153,23 +153,23 @@ std::shared_ptr<RunObserver> MainWindow::makeRunView() { return std::make_shared
 // The result label of the commands that have one: what each is called in it, and
 // whether it says so on success too.
 struct ResultName {
-    TBootCmd command;
+    RunOperation command;
     const char* name;
     bool showsSuccess;
 };
 const ResultName ResultNames[] = {
-    {bcWriteMemory, "upload", true},  {bcGo, "restart", true},         {bcHardReset, "Hard RST", false},
-    {bcBoot0High, "BOOT0 HI", false}, {bcBoot0Low, "BOOT0 LO", false},
+    {RunOperation::Upload, "upload", true},  {RunOperation::Go, "restart", true},         {RunOperation::HardReset, "Hard RST", false},
+    {RunOperation::Boot0High, "BOOT0 HI", false}, {RunOperation::Boot0Low, "BOOT0 LO", false},
 };
 
-void MainWindow::showResultMarks(TBootCmd lastCommand, bool failed)
+void MainWindow::showResultMarks(RunOperation lastCommand, bool failed)
 {
     for (const ResultName& result : ResultNames) {
         if (result.command != lastCommand || (!failed && !result.showsSuccess))
             continue;
         (failed ? FFailureThumb : FSuccessThumb)->show();
         // An upload names the board by its unique id, small, after its result.
-        const QString board = lastCommand == bcWriteMemory && !FLastUniqueId.empty()
+        const QString board = lastCommand == RunOperation::Upload && !FLastUniqueId.empty()
                                   ? "  <FONT size=\"6\" color=\"#404040\">" + QString::fromStdString(FLastUniqueId)
                                   : QString();
         showResult(QString(failed ? "<FONT color=\"#ff0000\">" : "<FONT color=\"#008000\">") + result.name +

@@ -3,19 +3,14 @@
 #include "ProgramWindows.h"
 #include "QtMainThread.h"
 #include "SystemDevices.h"
+#include "WindowsTextEngine.h"
 
 #include <QApplication>
 #include <QStandardPaths>
 
 int main(int argc, char** argv)
 {
-#ifdef _WIN32
-    // DirectWrite draws the text: Qt 6.4's default GDI font engine draws none in an edit
-    // box under Wine (labels it does), and DirectWrite is what newer Qt uses by default.
-    // A platform the user or a test chose is left alone.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "windows:fontengine=directwrite");
-#endif
+    chooseWindowsTextEngine();
     QApplication app(argc, argv);
     // The list window may stay open; closing the main window ends the program.
     app.setQuitOnLastWindowClosed(false);

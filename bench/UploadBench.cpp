@@ -126,9 +126,8 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
         return {};
     std::unique_ptr<ChildProcess> server;
     EventLoop loop;
-    auto run = CommandRun::create(loop);
     RunSetup setup;
-    setup.command = bcWriteMemory;
+    setup.command = RunOperation::Upload;
     setup.link.kind = wifi ? LinkSettings::Kind::BridgeModule : LinkSettings::Kind::Serial;
     if (!wifi)
         setup.link.port = throughSer2net(route) ? startSer2net(server, ready->substr(4), rate, route) : ready->substr(4);
@@ -141,7 +140,7 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
     setup.verify = verify;
     setup.changedOnly = changedOnly;
     setup.verifyByReadBack = readBack;
-    applySetup(*run, setup);
+    auto run = CommandRun::create(loop, std::move(setup));
     // The upload's own times, from its steps.
     struct Timing : RunObserver {
         Measurement m;

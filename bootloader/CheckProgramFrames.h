@@ -1,4 +1,6 @@
 #pragma once
+#include "ChipCrc.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +22,7 @@ constexpr size_t requestLength = 20;
 constexpr size_t answerLength = 16;
 
 std::string request(Kind kind, uint8_t sequence, uint32_t address = 0, uint32_t length = 0,
-                    uint32_t initialCrc = 0xFFFFFFFF);
+                    uint32_t initialCrc = chipCrcInitial);
 
 struct Answer {
     Kind kind = Kind::Crc;

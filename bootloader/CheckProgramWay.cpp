@@ -16,7 +16,6 @@ namespace {
 // A range's CRC is asked in pieces whose answers come within the program's answer wait
 // on the slowest chips; each piece continues from the one before.
 constexpr uint32_t largestPiece = 64 * 1024;
-constexpr size_t largestWrite = 256;
 
 bool inside(const Devices::AddressRange& area, uint32_t address, uint32_t length)
 {
@@ -42,10 +41,10 @@ std::optional<uint32_t> CheckProgramWay::crcOf(uint32_t address, uint32_t length
         return std::nullopt;
     }
     if (length == 0)
-        return 0xFFFFFFFF; // the CRC of nothing: its initial value
+        return chipCrcInitial; // the CRC of nothing
     if (FState == State::Idle && !start())
         return std::nullopt;
-    uint32_t crc = 0xFFFFFFFF;
+    uint32_t crc = chipCrcInitial;
     for (uint32_t done = 0; done < length;) {
         const uint32_t piece = std::min(largestPiece, length - done);
         std::string fault;
@@ -67,8 +66,8 @@ bool CheckProgramWay::start()
     if (!load)
         return fail("the check program has no room in the RAM of " + std::string(FChip.name) +
                     " above what its bootloader uses");
-    for (size_t at = 0; at < load->bytes.size(); at += largestWrite) {
-        const std::string_view block = std::string_view(load->bytes).substr(at, largestWrite);
+    for (size_t at = 0; at < load->bytes.size(); at += LargestWrite) {
+        const std::string_view block = std::string_view(load->bytes).substr(at, LargestWrite);
         if (!FRun.writeMemory(load->address + static_cast<uint32_t>(at), block))
             return fail("the check program could not be written into the chip's RAM (" + FRun.FLastErrorDesc + ")");
     }
@@ -79,13 +78,13 @@ bool CheckProgramWay::start()
     if (!started)
         return fail("the check program could not be started (" + FRun.FLastErrorDesc + ")");
     FState = State::Running;
-    FRun.delay(FRun.FTiming.programStartMs);
+    FRun.delay(FRun.FSetup.timing.programStartMs);
     return true;
 }
 
 std::optional<Answer> CheckProgramWay::ask(const Answer& request, uint32_t length, uint32_t initialCrc, std::string& fault)
 {
-    for (int attempt = 1; attempt <= FRun.FTiming.programAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= FRun.FSetup.timing.programAttempts; ++attempt) {
         if (attempt > 1) {
             FRun.tell(&RunObserver::debugNote, "the check program's answer " + fault + ": asked again");
             quietLine();
@@ -104,7 +103,7 @@ std::optional<Answer> CheckProgramWay::ask(const Answer& request, uint32_t lengt
 std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::string& fault)
 {
     using namespace std::chrono;
-    const int waitMs = FRun.FTiming.programAnswerMs + FRun.lineMs(requestLength + answerLength);
+    const int waitMs = FRun.FSetup.timing.programAnswerMs + FRun.lineMs(requestLength + answerLength);
     const auto deadline = steady_clock::now() + milliseconds(waitMs);
     std::string bytes;
     for (;;) {
@@ -151,8 +150,8 @@ void CheckProgramWay::quietLine()
     // Bounded: a chip that went on into an application may talk on the line for ever.
     using namespace std::chrono;
     const auto deadline =
-        steady_clock::now() + milliseconds(FRun.FTiming.programAnswerMs + FRun.lineMs(answerLength));
-    while (steady_clock::now() < deadline && FRun.dataLink().canRead(FRun.FTiming.replySilenceMs) &&
+        steady_clock::now() + milliseconds(FRun.FSetup.timing.programAnswerMs + FRun.lineMs(answerLength));
+    while (steady_clock::now() < deadline && FRun.dataLink().canRead(FRun.FSetup.timing.replySilenceMs) &&
            !FRun.FStop.isSet())
         FRun.dataLink().discardInput();
 }
@@ -167,7 +166,7 @@ bool CheckProgramWay::finish()
     std::string fault;
     const bool confirmed = ask(Answer{Kind::Reset, 0, 0, 0}, 0, 0, fault).has_value();
     // The chip starts again in its bootloader, BOOT0 being still high.
-    FRun.delay(FRun.FTiming.chipRestartMs);
+    FRun.delay(FRun.FSetup.timing.chipRestartMs);
     const std::string reasonBefore = FRun.FLastErrorDesc;
     const bool failedBefore = FRun.FFailed;
     const bool noAnswerBefore = FRun.FNoAnswer;
@@ -196,9 +195,10 @@ int CheckProgramWay::overheadMs() const
     if (!load)
         return 0;
     // Each written block also carries its command, address and count with their checks.
-    const size_t blocks = (load->bytes.size() + largestWrite - 1) / largestWrite;
-    return FRun.lineMs(load->bytes.size() + blocks * 10 + 2 * answerLength) + FRun.FTiming.programStartMs +
-           FRun.FTiming.chipRestartMs;
+    constexpr size_t framingPerBlock = 10;
+    const size_t blocks = (load->bytes.size() + LargestWrite - 1) / LargestWrite;
+    return FRun.lineMs(load->bytes.size() + blocks * framingPerBlock + 2 * answerLength) + FRun.FSetup.timing.programStartMs +
+           FRun.FSetup.timing.chipRestartMs;
 }
 
 bool CheckProgramWay::fail(const std::string& reason)

@@ -1,5 +1,7 @@
 #include "ChipCrc.h"
 
+#include "LittleEndian.h"
+
 #include <array>
 
 namespace {
@@ -24,8 +26,7 @@ uint32_t chipCrc32(std::span<const uint8_t> bytes)
 {
     uint32_t crc = chipCrcInitial;
     for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-        const uint32_t word = uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16 |
-                              uint32_t(bytes[i + 3]) << 24;
+        const uint32_t word = littleEndian32(bytes.data() + i);
         // The unit takes the word as the core reads it, most significant byte first.
         for (int shift = 24; shift >= 0; shift -= 8)
             crc = (crc << 8) ^ crcTable[((crc >> 24) ^ (word >> shift)) & 0xFF];

@@ -9,12 +9,12 @@
 #include <exception>
 #include <stdexcept>
 
-std::shared_ptr<CommandRun> CommandRun::create(MainThread& mainThread)
+std::shared_ptr<CommandRun> CommandRun::create(MainThread& mainThread, RunSetup setup)
 {
-    return std::shared_ptr<CommandRun>(new CommandRun(mainThread));
+    return std::shared_ptr<CommandRun>(new CommandRun(mainThread, std::move(setup)));
 }
 
-CommandRun::CommandRun(MainThread& mainThread) : FMain(mainThread) {}
+CommandRun::CommandRun(MainThread& mainThread, RunSetup setup) : FMain(mainThread), FSetup(std::move(setup)) {}
 
 void CommandRun::setThreadStop(bool v)
 {
@@ -26,6 +26,10 @@ void CommandRun::setThreadStop(bool v)
 
 void CommandRun::start()
 {
+    if (!FLinkFactory)
+        FLinkFactory = makeLinkFactory(FSetup.link);
+    FImage = FSetup.image;
+    FAutoStart = FSetup.autoStart;
     // The thread holds the run until it ends; whoever must wait for every worker (a
     // program that ends) waits on SelfFreeingThread.
     SelfFreeingThread::start([self = shared_from_this()] { self->execute(); });
@@ -38,10 +42,10 @@ void CommandRun::execute()
     FStop.clear();
     for (int tried = 1;; ++tried) {
         runCommand();
-        if (tried > FRetries || !mayTryAgain())
+        if (tried > FSetup.retries || !mayTryAgain())
             break;
-        tell(&RunObserver::retrying, tried + 1, FRetries + 1, endResult());
-        delay(FTiming.retryPauseMs);
+        tell(&RunObserver::retrying, tried + 1, FSetup.retries + 1, endResult());
+        delay(FSetup.timing.retryPauseMs);
         if (FStop.isSet())
             break;
         resetForTry();
@@ -105,7 +109,7 @@ void CommandRun::runCommand()
 {
     try {
         // The file is read and accepted before the target is touched.
-        if (FCommand == bcWriteMemory && !loadFirmware()) {
+        if (FSetup.command == RunOperation::Upload && !loadFirmware()) {
             FFailed = true;
         } else {
             tell(&RunObserver::connecting);
@@ -138,7 +142,7 @@ void CommandRun::runOnLink()
 {
     if (!openLink())
         return;
-    if (FCommand == bcHardReset || FCommand == bcBoot0High || FCommand == bcBoot0Low) {
+    if (FSetup.command == RunOperation::HardReset || FSetup.command == RunOperation::Boot0High || FSetup.command == RunOperation::Boot0Low) {
         runBoardControl();
         return;
     }
@@ -170,7 +174,7 @@ bool CommandRun::openLink()
 void CommandRun::runBoardControl()
 {
     const ControlResult result =
-        FCommand == bcHardReset ? FLink->pulseReset() : FLink->setBoot0(FCommand == bcBoot0High);
+        FSetup.command == RunOperation::HardReset ? FLink->pulseReset() : FLink->setBoot0(FSetup.command == RunOperation::Boot0High);
     FFailed = !boardControlDone(result, true);
 }
 
@@ -209,9 +213,9 @@ void CommandRun::leaveBootloader()
 bool CommandRun::synchronise(bool announce)
 {
     const std::string sync(1, static_cast<char>(BootByte::Sync));
-    for (int attempt = 1; attempt <= FTiming.syncAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= FSetup.timing.syncAttempts; ++attempt) {
         dataLink().sendString(sync);
-        const std::string reply = receive(FTiming.syncReceiveMs);
+        const std::string reply = receive(FSetup.timing.syncReceiveMs);
         if (!reply.empty() && FLinkResult.ok() &&
             (static_cast<unsigned char>(reply[0]) == BootByte::Ack ||
              static_cast<unsigned char>(reply[0]) == BootByte::Nack)) {
@@ -229,7 +233,7 @@ bool CommandRun::synchronise(bool announce)
         }
         if (FStop.isSet())
             return false;
-        delay(FTiming.syncPauseMs);
+        delay(FSetup.timing.syncPauseMs);
     }
     FFailed = true;
     FNoAnswer = true;
@@ -245,7 +249,7 @@ bool CommandRun::synchronise(bool announce)
 // reply. Nothing was asked since, so whatever comes meanwhile is let pass.
 void CommandRun::letSyncAnswersPass(int outstanding)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTiming.syncReceiveMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FSetup.timing.syncReceiveMs);
     while (outstanding > 0 && !FStop.isSet()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -262,23 +266,23 @@ void CommandRun::letSyncAnswersPass(int outstanding)
 
 void CommandRun::dispatch()
 {
-    switch (FCommand) {
-    case bcGet: cmdGet(); break;
-    case bcGetVersion: cmdGetVersion(); break;
-    case bcGetId: cmdGetId(); break;
-    case bcReadMemory: cmdReadBack(); break;
-    case bcGo: cmdGo(static_cast<uint32_t>(FGoCommandAddress)); break;
-    case bcWriteMemory: cmdUpload(); break;
-    case bcExtendedErase: cmdErase(); break;
-    case bcReadoutProtect:
-    case bcReadoutUnprotect:
-    case bcWriteProtect:
-    case bcWriteUnprotect: cmdProtection(FCommand); break;
-    case bcReadOptionBytes: cmdOptionBytes(); break;
-    default: delay(FTiming.idlePauseMs); break;
+    switch (FSetup.command) {
+    case RunOperation::Get: cmdGet(); break;
+    case RunOperation::GetVersion: cmdGetVersion(); break;
+    case RunOperation::GetId: cmdGetId(); break;
+    case RunOperation::Read: cmdReadBack(); break;
+    case RunOperation::Go: cmdGo(static_cast<uint32_t>(FSetup.goAddress)); break;
+    case RunOperation::Upload: cmdUpload(); break;
+    case RunOperation::Erase: cmdErase(); break;
+    case RunOperation::ReadoutProtect:
+    case RunOperation::ReadoutUnprotect:
+    case RunOperation::WriteProtect:
+    case RunOperation::WriteUnprotect: cmdProtection(FSetup.command); break;
+    case RunOperation::ReadOptionBytes: cmdOptionBytes(); break;
+    default: delay(FSetup.timing.idlePauseMs); break;
     }
     // A started program may talk; a bootloader that finished its answer says nothing more.
-    const bool started = FCommand == bcGo || (FCommand == bcWriteMemory && FAutoStart);
+    const bool started = FSetup.command == RunOperation::Go || (FSetup.command == RunOperation::Upload && FAutoStart);
     if (!started && !FFailed) {
         FFailed = !checkRepliesInStep();
         checkNothingUnasked();
@@ -294,7 +298,7 @@ void CommandRun::closeLink()
     FLink.reset();
 }
 
-void CommandRun::sendCmd(unsigned char code) { sendFrame(BootFrames::command(code)); }
+void CommandRun::sendCmd(Opcode code) { sendFrame(BootFrames::command(byteOf(code))); }
 
 // The target sends only what a frame asks for, so whatever waits before the next frame
 // is stale: a reply that came twice (a bridge module may repeat a datagram), or a line
@@ -351,7 +355,7 @@ bool CommandRun::nothingMoreAfterReply()
 {
     if (dataLink().capabilities().datagrams)
         return checkRepliesInStep();
-    dataLink().canRead(FTiming.replySilenceMs);
+    dataLink().canRead(FSetup.timing.replySilenceMs);
     checkNothingUnasked();
     return FProtocolError.empty();
 }
@@ -367,7 +371,7 @@ bool CommandRun::checkRepliesInStep()
     if (!dataLink().capabilities().datagrams || !FProtocolError.empty() || FRepliesChecked)
         return true;
     FRepliesChecked = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FTiming.datagramTailMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FSetup.timing.datagramTailMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !dataLink().canRead(static_cast<int>(left.count())))

@@ -9,7 +9,9 @@
 #include "ImageKind.h"
 #include "MainThread.h"
 #include "RunObserver.h"
+#include "RunOperation.h"
 #include "RunResult.h"
+#include "RunSetup.h"
 #include "SerialNumbers.h"
 #include "StopFlag.h"
 #include "TimeFormat.h"
@@ -32,59 +34,19 @@ struct WriteBlock;
 // each command; it keeps itself alive until its run has ended.
 class CommandRun : public std::enable_shared_from_this<CommandRun> {
 public:
-    static std::shared_ptr<CommandRun> create(MainThread& mainThread);
+    static std::shared_ptr<CommandRun> create(MainThread& mainThread, RunSetup setup = {});
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
 
-    // Configuration: set before start, never during a run.
-    // Makes the run's link; the link is opened by the run and closed at its end.
+    // What the run does; change it before start, never during a run.
+    RunSetup& setup() { return FSetup; }
+    const RunSetup& setup() const { return FSetup; }
+    // Makes the run's link in place of the setup's link settings (a test's scripted link).
+    // The link is opened by the run and closed at its end.
     void setLinkFactory(LinkFactory f) { FLinkFactory = std::move(f); }
-    void setGoCommandAddress(int64_t v) { FGoCommandAddress = v; }
-    int64_t goCommandAddress() const { return FGoCommandAddress; }
-    void setFirmwarePath(std::string v) { FFirmwarePath = std::move(v); }
-    const std::string& firmwarePath() const { return FFirmwarePath; }
-    void setImageKind(ImageKind v) { FImageKind = v; }
-    void setRawImageAddress(int64_t v) { FRawImageAddress = v; }
-    // An image read and accepted already (targets flashed together share it); the
-    // file settings above are then not read.
-    void setImage(std::shared_ptr<const FirmwareImage> v) { FImage = std::move(v); }
-    int64_t rawImageAddress() const { return FRawImageAddress; }
-    // Start the program with GO after a complete upload; may change during a run.
+    // Start the program with GO after a complete upload; unlike the rest of the setup,
+    // this may change during a run (the window's box).
     void setAutoStart(bool v) { FAutoStart = v; }
-    // Verify what an upload wrote, by the fastest honest way the chip offers (its CRC,
-    // else reading it back); may change during a run.
-    void setVerify(bool v) { FVerify = v; }
-    // Verify by reading every written block back, whatever else the chip offers.
-    void setVerifyByReadBack(bool v) { FVerifyByReadBack = v; }
-    // bcWriteMemory leaves pages (or sectors) alone whose CRC says they already hold the
-    // image: neither erased nor written.
-    void setChangedOnly(bool v) { FChangedOnly = v; }
-    // What bcReadMemory reads: from address (default: the flash start) for length
-    // bytes (0: to the end of the flash, which needs a chip the device table knows).
-    void setReadAddress(std::optional<uint32_t> v) { FReadAddress = v; }
-    void setReadLength(uint32_t v) { FReadLength = v; }
-    // bcExtendedErase erases these pages (or sectors) only, on a chip the device table
-    // knows; sorted, without repeats. Empty: the whole flash.
-    void setErasePages(std::vector<uint32_t> v) { FErasePages = std::move(v); }
-    // bcWriteMemory lifts read-out protection first (erasing the whole flash), and goes
-    // on in the same run where the link can reset the chip back into its bootloader.
-    void setUnprotectBeforeUpload(bool v) { FUnprotectBeforeUpload = v; }
-    // Where --auto-start jumps after an upload; unset: the image's first address.
-    void setGoAddress(std::optional<uint32_t> v) { FGoAddress = v; }
-    // The sectors (or pages) bcWriteProtect protects; each below 256.
-    void setProtectSectors(std::vector<uint16_t> v) { FProtectSectors = std::move(v); }
-    // bcWriteMemory reads the chip's unique id before it erases (where the device table
-    // knows its place), for boardIdentified.
-    void setReadUniqueId(bool v) { FReadUniqueId = v; }
-    // bcWriteMemory writes a serial number after the verify; the run refuses (before it
-    // erases) a board the numbers refuse, or a place that is not free.
-    void setSerialNumber(std::optional<SerialNumberPlan> v) { FSerialNumber = std::move(v); }
-    // Tries after the first when a try gets no answer to the synchronisation or loses its
-    // link (never once the board holds a serial number); each one resets the board again.
-    void setRetries(int v) { FRetries = v; }
-    void setCommand(TBootCmd v) { FCommand = v; }
-    TBootCmd command() const { return FCommand; }
-    void setTiming(const BootTiming& t) { FTiming = t; }
 
     // Asks a running command to end; safe from any thread. The run clears it when it starts.
     void setThreadStop(bool v);
@@ -102,7 +64,7 @@ private:
     // A way to learn the chip's CRC that runs its own exchanges within the run.
     friend class CheckProgramWay;
 
-    explicit CommandRun(MainThread& mainThread);
+    CommandRun(MainThread& mainThread, RunSetup setup);
 
     void execute();
     // Whether the try that just ended may be tried again.
@@ -131,7 +93,7 @@ private:
 
     // Link operations shared by the exchanges.
     BoardLink& dataLink() const { return *FLink; }
-    void sendCmd(unsigned char code);
+    void sendCmd(Opcode code);
     void sendFrame(const std::string& frame);
     std::string receive(int ms);
     // The last receive failed for another reason than a time-out: the link's text is the run's.
@@ -146,9 +108,9 @@ private:
     // ACK of a reply of their own.
     void addReplyPiece(std::string& reply, const std::string& piece, std::vector<size_t>& repeats) const;
     bool dropRepeatAhead(std::string& reply, std::vector<size_t>& repeats);
-    std::string collectReply(TBootCmd command);
-    bool replyIsGood(TBootCmd command, const std::string& reply);
-    std::string shapeFault(TBootCmd command, const std::string& body);
+    std::string collectReply(Opcode command);
+    bool replyIsGood(Opcode command, const std::string& reply);
+    std::string shapeFault(Opcode command, const std::string& body);
     void checkNothingUnasked();
     // False (and the run's error text) when a datagram link's replies were read out of step.
     bool checkRepliesInStep();
@@ -174,9 +136,9 @@ private:
     bool startAt(uint32_t address);
 
     // Protection.
-    void cmdProtection(TBootCmd code);
+    void cmdProtection(RunOperation code);
     void cmdOptionBytes();
-    bool offered(TBootCmd code) const;
+    bool offered(Opcode code) const;
     // A READ, WRITE or ERASE command byte was refused after a good start-up: the chip is
     // read-protected. Says so once, and makes it the run's error text.
     void noteReadProtection();
@@ -184,9 +146,9 @@ private:
     void noteWriteProtection(const std::string& what);
     // Erase.
     // The erase command the GET reply offers; nothing (and the run's error text) when none.
-    std::optional<TBootCmd> eraseCommandOffered();
-    bool cmdEraseFixed(TBootCmd code);
-    bool runErase(TBootCmd code, const std::vector<EraseStep>& steps);
+    std::optional<Opcode> eraseCommandOffered();
+    bool cmdEraseFixed(Opcode code);
+    bool runErase(Opcode code, const std::vector<EraseStep>& steps);
     enum class EraseWait { Done, Failed, Stopped };
     EraseWait awaitErase(std::chrono::milliseconds longest);
 
@@ -245,7 +207,7 @@ private:
     // keep: the pages a re-flash of what changed erased; the blocks outside them are not written.
     bool eraseForImage(std::optional<char>& erasedByte, std::optional<std::vector<Devices::Page>>& keep);
     // Erases the pages the image touches whose CRC says they do not hold it yet.
-    bool eraseChangedPages(const Chip& chip, TBootCmd code, std::optional<char>& erasedByte,
+    bool eraseChangedPages(const Chip& chip, Opcode code, std::optional<char>& erasedByte,
                            std::optional<std::vector<Devices::Page>>& keep);
     bool sendBlocks(const std::vector<WriteBlock>& blocks);
     // One WRITE MEMORY of at most 256 bytes, with nothing told to the observers.
@@ -264,8 +226,8 @@ private:
     }
 
     MainThread& FMain;
+    RunSetup FSetup;
     std::vector<std::shared_ptr<RunObserver>> FObservers;
-    BootTiming FTiming;
     LinkFactory FLinkFactory;
     std::unique_ptr<BoardLink> FLink;
     // Bytes the target sent that no exchange asked for, on a byte stream: the line is
@@ -277,12 +239,7 @@ private:
     int FRepliesDropped = 0;
     bool FRepliesChecked = false; // checkRepliesInStep found them in step, and nothing was sent since
     bool FLeaveBootloader = false; // the run put the target into its bootloader
-    TBootCmd FCommand = bcNone;
     std::string FResultString;
-    int64_t FGoCommandAddress = FlashStart;
-    std::string FFirmwarePath;
-    ImageKind FImageKind = ImageKind::Bin;
-    int64_t FRawImageAddress = 0;
     bool FFailed = false;
     // What ended the run early, for its result.
     bool FFileRefused = false;
@@ -291,23 +248,15 @@ private:
     LinkResult FLinkResult; // the link's last open or receive
     std::string FLastErrorDesc; // why the run failed, for its result
     StopFlag FStop;
-    TBootCmd FLastEraseCmd = bcNone;
+    std::optional<Opcode> FLastEraseCmd; // the erase command the last good GET reply offered
     std::string FLastEraseCmdHex;
     std::string FCommandsOffered; // the command codes of the last good GET reply
     std::optional<unsigned char> FBootloaderVersion; // as the last good GET reply said
-    std::vector<uint16_t> FProtectSectors;
-    std::vector<uint32_t> FErasePages;
-    std::optional<uint32_t> FGoAddress;
-    bool FUnprotectBeforeUpload = false;
     bool FProtectionNoted = false;
     bool FRefused = false; // the last ackedWithin got a NACK
     std::string FChipID;
     bool FBlockEventOnStart = false;
     std::atomic<bool> FAutoStart{false};
-    std::atomic<bool> FVerify{false};
-    bool FReadUniqueId = false;
-    std::optional<SerialNumberPlan> FSerialNumber;
-    int FRetries = 0;
     bool FNoAnswer = false;   // the try got no answer to the synchronisation
     bool FLinkDropped = false; // a receive of the try failed for another reason than a time-out
     bool FSerialNumberKept = false; // the board holds its serial number, or may: it is never tried again
@@ -315,10 +264,6 @@ private:
     // Why a unique id the device table locates could not be read (or trusted); empty when
     // it was read, or when there is none to read.
     std::string FUniqueIdUnread;
-    std::atomic<bool> FVerifyByReadBack{false};
-    bool FChangedOnly = false;
-    std::optional<uint32_t> FReadAddress;
-    uint32_t FReadLength = 0;
     // The chip of FChipID, looked up (and its flash size read) once per chip id.
     std::optional<std::string> FChipLookedUpFor;
     std::optional<Chip> FChip;

@@ -39,17 +39,17 @@ std::string pageAsImaged(const Devices::Page& page, const FirmwareImage& image, 
 
 std::unique_ptr<ChipCrcWay> CommandRun::chipCrcWayOffered()
 {
-    if (offered(bcGetChecksum))
+    if (offered(Opcode::GetChecksum))
         return std::make_unique<GetChecksumWay>(*this);
     const Chip* chip = identifyChip();
-    if (chip && CheckProgramWay::fits(*chip->info) && offered(bcWriteMemory) && offered(bcGo))
+    if (chip && CheckProgramWay::fits(*chip->info) && offered(Opcode::WriteMemory) && offered(Opcode::Go))
         return std::make_unique<CheckProgramWay>(*this, *chip->info);
     return nullptr;
 }
 
 bool CommandRun::verify(const std::vector<WriteBlock>& blocks)
 {
-    std::unique_ptr<ChipCrcWay> way = FVerifyByReadBack ? nullptr : chipCrcWayOffered();
+    std::unique_ptr<ChipCrcWay> way = FSetup.verifyByReadBack ? nullptr : chipCrcWayOffered();
     size_t bytes = 0;
     for (const WriteBlock& block : blocks)
         bytes += block.bytes.size();

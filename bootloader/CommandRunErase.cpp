@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-std::optional<TBootCmd> CommandRun::eraseCommandOffered()
+std::optional<Opcode> CommandRun::eraseCommandOffered()
 {
-    if (FLastEraseCmd == bcErase || FLastEraseCmd == bcExtendedErase)
+    if (FLastEraseCmd)
         return FLastEraseCmd;
     FFailed = true;
     FLastErrorDesc = "the bootloader offers no erase command (0x43 or 0x44)";
@@ -21,7 +21,7 @@ void CommandRun::cmdErase()
     if (!code)
         return;
     const Chip* chip = identifyChip();
-    if (!chip && !FErasePages.empty()) {
+    if (!chip && !FSetup.erasePages.empty()) {
         FFailed = true;
         FLastErrorDesc = "erasing chosen pages needs a chip the device table knows (this one's id: 0x" + FChipID +
                          "); nothing was erased";
@@ -32,7 +32,7 @@ void CommandRun::cmdErase()
         cmdEraseFixed(*code);
         return;
     }
-    const ErasePlan plan = FErasePages.empty() ? planFullErase(*chip, *code) : planPagesErase(*chip, FErasePages, *code);
+    const ErasePlan plan = FSetup.erasePages.empty() ? planFullErase(*chip, *code) : planPagesErase(*chip, FSetup.erasePages, *code);
     if (!plan.refusal.empty()) {
         FFailed = true;
         FLastErrorDesc = plan.refusal;
@@ -42,15 +42,15 @@ void CommandRun::cmdErase()
     runErase(*code, plan.steps);
 }
 
-bool CommandRun::cmdEraseFixed(TBootCmd code)
+bool CommandRun::cmdEraseFixed(Opcode code)
 {
     auto stopped = [this] { return FStop.isSet(); };
     EraseStep step;
-    step.frame = code == bcErase ? BootFrames::eraseList43(stopped) : BootFrames::eraseList44(stopped);
+    step.frame = code == Opcode::Erase ? BootFrames::eraseList43(stopped) : BootFrames::eraseList44(stopped);
     return runErase(code, {step});
 }
 
-bool CommandRun::runErase(TBootCmd code, const std::vector<EraseStep>& steps)
+bool CommandRun::runErase(Opcode code, const std::vector<EraseStep>& steps)
 {
     const auto start = std::chrono::steady_clock::now();
     FFailed = false;
@@ -58,8 +58,8 @@ bool CommandRun::runErase(TBootCmd code, const std::vector<EraseStep>& steps)
     for (const EraseStep& step : steps) {
         if (&step != &steps.front() && FStop.isSet())
             return false;
-        sendCmd(static_cast<unsigned char>(code));
-        if (!ackedWithin(FTiming.eraseCommandAckMs, code == bcErase ? "ERASE" : "EXTENDED ERASE")) {
+        sendCmd(code);
+        if (!ackedWithin(FSetup.timing.eraseCommandAckMs, code == Opcode::Erase ? "ERASE" : "EXTENDED ERASE")) {
             if (FRefused)
                 noteReadProtection();
             FFailed = true;
@@ -96,14 +96,14 @@ CommandRun::EraseWait CommandRun::awaitErase(std::chrono::milliseconds longest)
 {
     // Large chips take seconds to erase: wait for what the datasheet allows, with a
     // margin, and never less than the fixed wait.
-    const int64_t budgetMs = longest.count() * FTiming.eraseMarginFactor;
-    const int64_t receiveMs = std::max(FTiming.eraseReceiveMs, 1);
-    const int64_t receives = std::max<int64_t>(FTiming.eraseReceives, (budgetMs + receiveMs - 1) / receiveMs);
+    const int64_t budgetMs = longest.count() * FSetup.timing.eraseMarginFactor;
+    const int64_t receiveMs = std::max(FSetup.timing.eraseReceiveMs, 1);
+    const int64_t receives = std::max<int64_t>(FSetup.timing.eraseReceives, (budgetMs + receiveMs - 1) / receiveMs);
     std::string reply;
     for (int64_t attempt = 1; attempt <= receives; ++attempt) {
         if (attempt > 1 && FStop.isSet())
             return EraseWait::Stopped;
-        reply = receive(FTiming.eraseReceiveMs);
+        reply = receive(FSetup.timing.eraseReceiveMs);
         if (!reply.empty())
             break;
     }

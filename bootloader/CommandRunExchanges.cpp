@@ -15,11 +15,11 @@ bool startsWithAck(const std::string& reply)
 }
 
 // Length of a whole GET, GET VERSION or GET ID reply, ACKs included; 0 while unknown.
-size_t expectedReplyLength(TBootCmd command, const std::string& reply)
+size_t expectedReplyLength(Opcode command, const std::string& reply)
 {
     if (!startsWithAck(reply))
         return 0;
-    if (command == bcGetVersion)
+    if (command == Opcode::GetVersion)
         return 5; // ACK, version, two option bytes, ACK
     if (reply.size() < 2)
         return 0;
@@ -28,13 +28,13 @@ size_t expectedReplyLength(TBootCmd command, const std::string& reply)
 
 } // namespace
 
-std::string CommandRun::collectReply(TBootCmd command)
+std::string CommandRun::collectReply(Opcode command)
 {
     // A bridge module packs the target's bytes into datagrams by time and size, so a
     // reply may come in pieces on either kind of link.
     std::string reply;
     std::vector<size_t> repeats;
-    addReplyPiece(reply, receive(dataLink().capabilities().datagrams ? FTiming.wifiReplyMs : FTiming.replyFirstByteMs),
+    addReplyPiece(reply, receive(dataLink().capabilities().datagrams ? FSetup.timing.wifiReplyMs : FSetup.timing.replyFirstByteMs),
                   repeats);
     while (!reply.empty()) {
         const size_t expected = expectedReplyLength(command, reply);
@@ -50,9 +50,9 @@ std::string CommandRun::collectReply(TBootCmd command)
         if (reply.size() > largestReply || FStop.isSet())
             break;
         // A reply that begins with ACK has a known shape; anything else ends at silence.
-        if (!dataLink().canRead(startsWithAck(reply) ? FTiming.replyReadMs : FTiming.replySilenceMs))
+        if (!dataLink().canRead(startsWithAck(reply) ? FSetup.timing.replyReadMs : FSetup.timing.replySilenceMs))
             break;
-        const std::string more = receive(FTiming.replyReadMs);
+        const std::string more = receive(FSetup.timing.replyReadMs);
         if (more.empty())
             break;
         addReplyPiece(reply, more, repeats);
@@ -66,10 +66,10 @@ std::string CommandRun::collectReply(TBootCmd command)
 // a reply with bytes missing or extra (a repeated datagram, a chattering line), or one
 // that is another command's reply (a GET ID reply is as long as a GET VERSION reply),
 // is refused, never reinterpreted.
-bool CommandRun::replyIsGood(TBootCmd command, const std::string& reply)
+bool CommandRun::replyIsGood(Opcode command, const std::string& reply)
 {
     const size_t expected = expectedReplyLength(command, reply);
-    const char* step = command == bcGet ? "GET" : command == bcGetVersion ? "GET VERSION" : "GET ID";
+    const char* step = command == Opcode::Get ? "GET" : command == Opcode::GetVersion ? "GET VERSION" : "GET ID";
     if (FLinkResult.ok() && expected != 0 && reply.size() == expected &&
         static_cast<unsigned char>(reply.back()) == BootByte::Ack) {
         const std::string fault = shapeFault(command, reply.substr(1, reply.size() - 2));
@@ -89,22 +89,22 @@ bool CommandRun::replyIsGood(TBootCmd command, const std::string& reply)
 
 // What is wrong with the bytes between a reply's two ACKs; empty when they have the shape
 // of command's reply. A bootloader's version is major.minor in two nibbles, from 1.0 on.
-std::string CommandRun::shapeFault(TBootCmd command, const std::string& body)
+std::string CommandRun::shapeFault(Opcode command, const std::string& body)
 {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(body[i]); };
-    if (command == bcGetId)
+    if (command == Opcode::GetId)
         return byte(0) == 1 ? "" : "its count is " + BootFrames::hex2(byte(0)) + " where a product id has two bytes";
-    const unsigned char version = byte(command == bcGet ? 1 : 0);
+    const unsigned char version = byte(command == Opcode::Get ? 1 : 0);
     if (version < 0x10)
         return BootFrames::hex2(version) + " is no bootloader version";
-    if (command == bcGetVersion) {
+    if (command == Opcode::GetVersion) {
         if (FBootloaderVersion && *FBootloaderVersion != version)
             return "version " + BootFrames::hex2(version) + " where GET said " + BootFrames::hex2(*FBootloaderVersion);
         return "";
     }
     // GET: every bootloader lists GET, GET VERSION and GET ID; each command once.
     const std::string commands = body.substr(2);
-    for (const unsigned char required : {bcGet, bcGetVersion, bcGetId})
+    for (const unsigned char required : {byteOf(Opcode::Get), byteOf(Opcode::GetVersion), byteOf(Opcode::GetId)})
         if (commands.find(static_cast<char>(required)) == std::string::npos)
             return "its command list lacks " + BootFrames::hex2(required);
     for (size_t i = 0; i < commands.size(); ++i)
@@ -128,26 +128,26 @@ void CommandRun::noteFailure(const std::string& step, const std::string& reply)
 
 void CommandRun::cmdGet()
 {
-    sendCmd(bcGet);
-    const std::string reply = collectReply(bcGet);
-    if (!replyIsGood(bcGet, reply)) {
+    sendCmd(Opcode::Get);
+    const std::string reply = collectReply(Opcode::Get);
+    if (!replyIsGood(Opcode::Get, reply)) {
         FResultString.clear();
         FFailed = true;
         tell(&RunObserver::commandList, FResultString, FLastEraseCmdHex, FFailed);
         return;
     }
-    FLastEraseCmd = bcNone;
+    FLastEraseCmd.reset();
     FLastEraseCmdHex.clear();
     FBootloaderVersion = static_cast<unsigned char>(reply[2]);
     // ACK, N, the version, N commands, ACK: only the commands name an erase.
     FCommandsOffered = reply.substr(3, reply.size() - 4);
     for (const char c : FCommandsOffered) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte == bcExtendedErase) {
-            FLastEraseCmd = bcExtendedErase;
+        if (byte == byteOf(Opcode::ExtendedErase)) {
+            FLastEraseCmd = Opcode::ExtendedErase;
             FLastEraseCmdHex = "44";
-        } else if (byte == bcErase) {
-            FLastEraseCmd = bcErase;
+        } else if (byte == byteOf(Opcode::Erase)) {
+            FLastEraseCmd = Opcode::Erase;
             FLastEraseCmdHex = "43";
         }
     }
@@ -159,18 +159,18 @@ void CommandRun::cmdGet()
 
 void CommandRun::cmdGetVersion()
 {
-    sendCmd(bcGetVersion);
-    const std::string reply = collectReply(bcGetVersion);
-    FFailed = !replyIsGood(bcGetVersion, reply);
+    sendCmd(Opcode::GetVersion);
+    const std::string reply = collectReply(Opcode::GetVersion);
+    FFailed = !replyIsGood(Opcode::GetVersion, reply);
     FResultString = FFailed ? std::string() : BootFrames::replyText(reply);
     tell(&RunObserver::bootloaderVersion, FResultString, FFailed);
 }
 
 void CommandRun::cmdGetId()
 {
-    sendCmd(bcGetId);
-    const std::string reply = collectReply(bcGetId);
-    if (!replyIsGood(bcGetId, reply)) {
+    sendCmd(Opcode::GetId);
+    const std::string reply = collectReply(Opcode::GetId);
+    if (!replyIsGood(Opcode::GetId, reply)) {
         FResultString.clear();
         FFailed = true;
         tell(&RunObserver::chipId, FResultString, FChipID, FFailed);
@@ -198,9 +198,9 @@ void CommandRun::cmdGo(uint32_t address)
 
 bool CommandRun::startAt(uint32_t address)
 {
-    sendCmd(bcGo);
-    if (!ackedWithin(FTiming.goAckMs, "GO"))
+    sendCmd(Opcode::Go);
+    if (!ackedWithin(FSetup.timing.goAckMs, "GO"))
         return false;
     sendFrame(BootFrames::address(address));
-    return ackedWithin(FTiming.goAckMs, "the GO address");
+    return ackedWithin(FSetup.timing.goAckMs, "the GO address");
 }

@@ -13,7 +13,7 @@ void CommandRun::identifyBoard()
     if (chip)
         board.chipName = chip->info->name;
     FUniqueIdUnread.clear();
-    if (FReadUniqueId)
+    if (FSetup.readUniqueId)
         board.uniqueId = readUniqueId(chip, board.uniqueIdMissing);
     FUniqueId = board.uniqueId;
     tell(&RunObserver::boardIdentified, board);

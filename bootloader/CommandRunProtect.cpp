@@ -4,58 +4,47 @@
 #include "CommandRun.h"
 #include "OptionBytes.h"
 
-namespace {
-const char* commandName(TBootCmd code)
+bool CommandRun::offered(Opcode code) const
 {
-    switch (code) {
-    case bcReadoutProtect: return "READOUT PROTECT";
-    case bcReadoutUnprotect: return "READOUT UNPROTECT";
-    case bcWriteProtect: return "WRITE PROTECT";
-    default: return "WRITE UNPROTECT";
-    }
-}
-} // namespace
-
-bool CommandRun::offered(TBootCmd code) const
-{
-    return FCommandsOffered.find(static_cast<char>(code)) != std::string::npos;
+    return FCommandsOffered.find(static_cast<char>(byteOf(code))) != std::string::npos;
 }
 
-void CommandRun::cmdProtection(TBootCmd code)
+void CommandRun::cmdProtection(RunOperation code)
 {
-    const std::string name = commandName(code);
+    const std::string name = protectionName(code);
     auto fail = [&] {
         FFailed = true;
         tell(&RunObserver::protectionChanged, code, FFailed);
     };
-    if (!offered(code)) {
-        FLastErrorDesc = "the bootloader does not offer " + name + " (" + BootFrames::hex2(code) + ")";
+    const Opcode opcode = protectionOpcode(code);
+    if (!offered(opcode)) {
+        FLastErrorDesc = "the bootloader does not offer " + name + " (" + BootFrames::hex2(byteOf(opcode)) + ")";
         return fail();
     }
-    if (code == bcWriteProtect && (FProtectSectors.empty() || FProtectSectors.size() > 255)) {
+    if (code == RunOperation::WriteProtect && (FSetup.protectSectors.empty() || FSetup.protectSectors.size() > 255)) {
         FLastErrorDesc = "WRITE PROTECT needs 1 to 255 sectors";
         return fail();
     }
-    sendCmd(static_cast<unsigned char>(code));
+    sendCmd(opcode);
     // An ACK at once, and a second one once the option bytes are written: where that is
     // quick, both may arrive together.
     const std::string ack(1, static_cast<char>(BootByte::Ack));
-    const std::string first = receive(FTiming.protectionAckMs);
+    const std::string first = receive(FSetup.timing.protectionAckMs);
     FRefused = first.size() == 1 && static_cast<unsigned char>(first[0]) == BootByte::Nack;
-    const bool bothAcks = code != bcWriteProtect && first == ack + ack;
+    const bool bothAcks = code != RunOperation::WriteProtect && first == ack + ack;
     if (first != ack && !bothAcks) {
         noteFailure(name, first.substr(0, 1));
         // A read-protected chip refuses the write protection commands, and some chips
         // refuse READOUT PROTECT while it is on.
-        if (FRefused && code != bcReadoutUnprotect)
+        if (FRefused && code != RunOperation::ReadoutUnprotect)
             FLastErrorDesc = "the chip refused " + name + " (NACK): is it read-protected already?";
         else if (first.size() > 2 || (first.size() == 2 && !bothAcks))
             FLastErrorDesc = "the target answered " + name + " with bytes that are not its ACKs";
         return fail();
     }
-    if (code == bcWriteProtect) {
-        sendFrame(BootFrames::pageList43(FProtectSectors));
-        if (!ackedWithin(FTiming.protectionDoneMs, "the WRITE PROTECT sectors")) {
+    if (code == RunOperation::WriteProtect) {
+        sendFrame(BootFrames::pageList43(FSetup.protectSectors));
+        if (!ackedWithin(FSetup.timing.protectionDoneMs, "the WRITE PROTECT sectors")) {
             if (FRefused)
                 FLastErrorDesc = "the chip refused the WRITE PROTECT sectors (NACK): are they all on the chip?";
             return fail();
@@ -64,12 +53,12 @@ void CommandRun::cmdProtection(TBootCmd code)
         // Lifting read-out protection erases the whole flash before the second ACK: as long
         // as the largest flash of this product id may take (its size cannot be read now).
         const auto id = productIdOf(FChipID);
-        const Devices::DeviceInfo* info = code == bcReadoutUnprotect && id ? Devices::findDevice(*id) : nullptr;
+        const Devices::DeviceInfo* info = code == RunOperation::ReadoutUnprotect && id ? Devices::findDevice(*id) : nullptr;
         const Chip largest = info ? chipFor(*info, 0) : Chip{};
         const auto longest = info ? std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(
                                         Devices::massEraseTime(*info, largest.pages).maxUs))
-                                  : std::chrono::milliseconds(FTiming.protectionDoneMs);
-        if (awaitErase(std::max(longest, std::chrono::milliseconds(FTiming.protectionDoneMs))) != EraseWait::Done) {
+                                  : std::chrono::milliseconds(FSetup.timing.protectionDoneMs);
+        if (awaitErase(std::max(longest, std::chrono::milliseconds(FSetup.timing.protectionDoneMs))) != EraseWait::Done) {
             if (FLastErrorDesc.empty() || FLastErrorDesc.find(name) == std::string::npos)
                 FLastErrorDesc = "the chip did not confirm " + name;
             return fail();
@@ -83,7 +72,7 @@ void CommandRun::cmdProtection(TBootCmd code)
     tell(&RunObserver::protectionChanged, code, FFailed);
     // The chip resets itself to load its new option bytes; what it said before is gone.
     FChipLookedUpFor.reset();
-    delay(FTiming.chipRestartMs);
+    delay(FSetup.timing.chipRestartMs);
     if (!dataLink().capabilities().boardLines) {
         tell(&RunObserver::chipOutsideBootloader);
         return;

@@ -8,7 +8,6 @@
 #include <cmath>
 
 namespace {
-constexpr uint8_t ReadMemoryCmd = 0x11;
 
 // Whether a range lies wholly inside one memory of the chip that READ MEMORY may read.
 bool insideChipMemory(const Chip& chip, uint64_t address, uint64_t length)
@@ -87,7 +86,7 @@ bool CommandRun::ackedWithin(int ms, const char* step)
     return false;
 }
 
-int CommandRun::readDataMs(size_t count) const { return FTiming.readDataMs + lineMs(count); }
+int CommandRun::readDataMs(size_t count) const { return FSetup.timing.readDataMs + lineMs(count); }
 
 int CommandRun::lineMs(size_t count) const
 {
@@ -98,14 +97,14 @@ int CommandRun::lineMs(size_t count) const
 
 bool CommandRun::readMemory(uint32_t address, size_t count, std::string& data, bool refusalMeansProtection)
 {
-    sendCmd(ReadMemoryCmd);
-    if (!ackedWithin(FTiming.readCommandAckMs, "READ MEMORY")) {
+    sendCmd(Opcode::ReadMemory);
+    if (!ackedWithin(FSetup.timing.readCommandAckMs, "READ MEMORY")) {
         if (FRefused && refusalMeansProtection)
             noteReadProtection();
         return false;
     }
     sendFrame(BootFrames::address(address));
-    if (!ackedWithin(FTiming.readAddressAckMs, "the READ MEMORY address"))
+    if (!ackedWithin(FSetup.timing.readAddressAckMs, "the READ MEMORY address"))
         return false;
     // The count less one and its complement, shaped like a command frame.
     sendFrame(BootFrames::command(static_cast<unsigned char>(count - 1)));
@@ -198,8 +197,8 @@ void CommandRun::cmdReadBack()
 {
     cmdGetId();
     const Chip* chip = identifyChip();
-    const uint32_t address = FReadAddress.value_or(chip ? chip->flashStart() : FlashStart);
-    uint64_t length = FReadLength;
+    const uint32_t address = FSetup.readAddress.value_or(chip ? chip->flashStart() : FlashStart);
+    uint64_t length = FSetup.readLength;
     std::string refusal;
     if (length == 0 && !chip)
         refusal = "the chip is not in the device table: give the length to read";

@@ -35,8 +35,8 @@ bool CommandRun::failSerialNumber(const std::string& reason)
 std::pair<uint32_t, uint32_t> CommandRun::serialNumberSpan() const
 {
     const uint32_t unit = FChip ? FChip->info->programUnit : 4;
-    const uint64_t start = FSerialNumber->address;
-    const uint64_t end = start + FSerialNumber->format.size();
+    const uint64_t start = FSetup.serialNumber->address;
+    const uint64_t end = start + FSetup.serialNumber->format.size();
     return {alignDown(start, unit), static_cast<uint32_t>(alignUp(end, unit) - alignDown(start, unit))};
 }
 
@@ -45,12 +45,12 @@ std::pair<uint32_t, uint32_t> CommandRun::serialNumberSpan() const
 // image's own erase takes its pages.
 bool CommandRun::serialNumberMayBeWritten()
 {
-    if (auto refusal = FSerialNumber->numbers->refusalFor(FUniqueId, FUniqueIdUnread))
+    if (auto refusal = FSetup.serialNumber->numbers->refusalFor(FUniqueId, FUniqueIdUnread))
         return failSerialNumber(*refusal);
     const Chip* chip = identifyChip();
     const auto [start, length] = serialNumberSpan();
     const uint64_t end = uint64_t{start} + length;
-    const std::string place = "the serial number's place " + BootFrames::hex8(FSerialNumber->address);
+    const std::string place = "the serial number's place " + BootFrames::hex8(FSetup.serialNumber->address);
     if (chip && (start < chip->flashStart() || end > chip->flashEnd()))
         return failSerialNumber(place + " lies outside the flash of " + std::string(chip->info->name));
     const uint32_t unit = chip ? chip->info->programUnit : 4;
@@ -84,8 +84,8 @@ bool CommandRun::serialNumberMayBeWritten()
 // boards ever hold one number.
 bool CommandRun::writeSerialNumber()
 {
-    const SerialNumberPlan& plan = *FSerialNumber;
-    if (!FVerify)
+    const SerialNumberPlan& plan = *FSetup.serialNumber;
+    if (!FSetup.verify)
         return failSerialNumber("the image was not verified: no serial number was written");
     std::string error;
     const std::unique_ptr<SerialNumbers::Lease> lease = plan.numbers->take([this] { return FStop.isSet(); }, error);
@@ -143,17 +143,17 @@ bool CommandRun::writeSerialNumber()
 
 CommandRun::BlockWrite CommandRun::writeMemoryBlock(uint32_t address, const std::string& bytes, const char* what)
 {
-    sendCmd(bcWriteMemory);
-    if (!ackedWithin(FTiming.writeCommandAckMs, what)) {
+    sendCmd(Opcode::WriteMemory);
+    if (!ackedWithin(FSetup.timing.writeCommandAckMs, what)) {
         if (FRefused)
             noteReadProtection();
         return BlockWrite::Refused;
     }
     sendFrame(BootFrames::address(address));
-    if (!ackedWithin(FTiming.writeAddressAckMs, what))
+    if (!ackedWithin(FSetup.timing.writeAddressAckMs, what))
         return BlockWrite::Refused;
     sendFrame(BootFrames::dataBlock(bytes));
-    if (ackedWithin(FTiming.writeDataAckMs + lineMs(bytes.size() + 2), what))
+    if (ackedWithin(FSetup.timing.writeDataAckMs + lineMs(bytes.size() + 2), what))
         return BlockWrite::Acknowledged;
     if (!FRefused)
         return BlockWrite::InDoubt;

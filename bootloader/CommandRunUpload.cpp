@@ -12,8 +12,8 @@ bool CommandRun::loadFirmware()
 {
     if (FImage)
         return true;
-    const auto start = static_cast<uint32_t>(FRawImageAddress);
-    ImageLoad load = loadImage(FImageKind, FFirmwarePath, start);
+    const auto start = static_cast<uint32_t>(FSetup.rawImageAddress);
+    ImageLoad load = loadImage(FSetup.firmwareKind, FSetup.firmwarePath, start);
     if (!load.ok) {
         refuseFile(load.error);
         return false;
@@ -24,8 +24,8 @@ bool CommandRun::loadFirmware()
 
 void CommandRun::cmdUpload()
 {
-    if (FUnprotectBeforeUpload) {
-        cmdProtection(bcReadoutUnprotect);
+    if (FSetup.unprotectBeforeUpload) {
+        cmdProtection(RunOperation::ReadoutUnprotect);
         if (FFailed)
             return;
         if (!dataLink().capabilities().boardLines) {
@@ -45,7 +45,7 @@ void CommandRun::cmdUpload()
         return;
     }
     identifyBoard();
-    if (FSerialNumber && !serialNumberMayBeWritten())
+    if (FSetup.serialNumber && !serialNumberMayBeWritten())
         return;
     std::optional<char> erasedByte;
     std::optional<std::vector<Devices::Page>> keep;
@@ -63,15 +63,15 @@ void CommandRun::cmdUpload()
     // Every page held the image already: nothing to write.
     if (!blocks.empty() && !sendBlocks(blocks))
         return;
-    if (FVerify && !verify(imaged))
+    if (FSetup.verify && !verify(imaged))
         return;
-    if (FSerialNumber && !writeSerialNumber())
+    if (FSetup.serialNumber && !writeSerialNumber())
         return;
     // GO takes the address of a vector table (stack pointer, then reset handler), which
     // toolchains put at a program's first address; a file's entry point is the reset
     // handler itself.
     if (FAutoStart)
-        cmdGo(FGoAddress.value_or(FImage->segments.front().address));
+        cmdGo(FSetup.autoStartAddress.value_or(FImage->segments.front().address));
 }
 
 // False when nothing may be written: the image does not fit, or the erase failed
@@ -90,7 +90,7 @@ bool CommandRun::eraseForImage(std::optional<char>& erasedByte, std::optional<st
     if (!code)
         return false;
     if (!chip) {
-        if (FChangedOnly)
+        if (FSetup.changedOnly)
             tell(&RunObserver::changedOnlyUnavailable,
                  std::string("the device table does not know this chip's sectors"));
         return cmdEraseFixed(*code);
@@ -102,7 +102,7 @@ bool CommandRun::eraseForImage(std::optional<char>& erasedByte, std::optional<st
         padToUnit(*padded, chip->info->programUnit);
         FImage = std::move(padded);
     }
-    if (FChangedOnly)
+    if (FSetup.changedOnly)
         return eraseChangedPages(*chip, *code, erasedByte, keep);
     const ErasePlan plan = planImageErase(*chip, *FImage, *code);
     if (!plan.refusal.empty()) {
@@ -115,7 +115,7 @@ bool CommandRun::eraseForImage(std::optional<char>& erasedByte, std::optional<st
     return true;
 }
 
-bool CommandRun::eraseChangedPages(const Chip& chip, TBootCmd code, std::optional<char>& erasedByte,
+bool CommandRun::eraseChangedPages(const Chip& chip, Opcode code, std::optional<char>& erasedByte,
                                    std::optional<std::vector<Devices::Page>>& keep)
 {
     std::string refusal;
@@ -163,8 +163,8 @@ bool CommandRun::sendBlocks(const std::vector<WriteBlock>& blocks)
         if (FStop.isSet())
             return false;
         FWriteAddress = block.address;
-        sendCmd(bcWriteMemory);
-        bool acked = ackedWithin(FTiming.writeCommandAckMs, "WRITE MEMORY");
+        sendCmd(Opcode::WriteMemory);
+        bool acked = ackedWithin(FSetup.timing.writeCommandAckMs, "WRITE MEMORY");
         if (!acked && FRefused)
             noteReadProtection();
         if (acked) {
@@ -173,12 +173,12 @@ bool CommandRun::sendBlocks(const std::vector<WriteBlock>& blocks)
                 tell(&RunObserver::writeStarted, FChipID, FFailed);
             firstBlock = false;
             sendWriteAddress();
-            acked = ackedWithin(FTiming.writeAddressAckMs, "the WRITE MEMORY address");
+            acked = ackedWithin(FSetup.timing.writeAddressAckMs, "the WRITE MEMORY address");
         }
         if (acked) {
             sendWriteBlock(block.bytes);
             // At slow bit rates the block itself takes seconds to arrive.
-            acked = ackedWithin(FTiming.writeDataAckMs + lineMs(block.bytes.size() + 2), "a WRITE MEMORY block");
+            acked = ackedWithin(FSetup.timing.writeDataAckMs + lineMs(block.bytes.size() + 2), "a WRITE MEMORY block");
             if (!acked && FRefused)
                 noteWriteProtection("the WRITE MEMORY block at " + BootFrames::hex8(block.address));
         }
@@ -200,14 +200,14 @@ bool CommandRun::sendBlocks(const std::vector<WriteBlock>& blocks)
 
 bool CommandRun::writeMemory(uint32_t address, std::string_view bytes)
 {
-    sendCmd(bcWriteMemory);
-    if (!ackedWithin(FTiming.writeCommandAckMs, "WRITE MEMORY"))
+    sendCmd(Opcode::WriteMemory);
+    if (!ackedWithin(FSetup.timing.writeCommandAckMs, "WRITE MEMORY"))
         return false;
     sendFrame(BootFrames::address(address));
-    if (!ackedWithin(FTiming.writeAddressAckMs, "the WRITE MEMORY address"))
+    if (!ackedWithin(FSetup.timing.writeAddressAckMs, "the WRITE MEMORY address"))
         return false;
     sendFrame(BootFrames::dataBlock(bytes));
-    return ackedWithin(FTiming.writeDataAckMs + lineMs(bytes.size() + 2), "a WRITE MEMORY block");
+    return ackedWithin(FSetup.timing.writeDataAckMs + lineMs(bytes.size() + 2), "a WRITE MEMORY block");
 }
 
 void CommandRun::sendWriteAddress()

@@ -37,9 +37,9 @@ ErasePlan refuse(std::string reason)
 }
 
 // The pages in lists of at most the size the bootloader takes.
-ErasePlan listsOf(const Chip& chip, const std::vector<uint32_t>& pages, TBootCmd command)
+ErasePlan listsOf(const Chip& chip, const std::vector<uint32_t>& pages, Opcode command)
 {
-    const bool standard = command == bcErase;
+    const bool standard = command == Opcode::Erase;
     const uint32_t highest = standard ? largest43Page : largest44Page;
     if (!pages.empty() && pages.back() > highest)
         return refuse("page " + std::to_string(pages.back()) + " of " + std::string(chip.info->name) +
@@ -86,7 +86,7 @@ std::vector<uint32_t> pagesTouchedBy(const Chip& chip, const FirmwareImage& imag
     return touched;
 }
 
-ErasePlan planImageErase(const Chip& chip, const FirmwareImage& image, TBootCmd command)
+ErasePlan planImageErase(const Chip& chip, const FirmwareImage& image, Opcode command)
 {
     std::string refusal;
     const std::vector<uint32_t> touched = pagesTouchedBy(chip, image, refusal);
@@ -112,7 +112,7 @@ std::string outsideFlashArea(const FirmwareImage& image)
     return {};
 }
 
-ErasePlan planPagesErase(const Chip& chip, const std::vector<uint32_t>& pages, TBootCmd command)
+ErasePlan planPagesErase(const Chip& chip, const std::vector<uint32_t>& pages, Opcode command)
 {
     if (!pages.empty() && pages.back() >= chip.pages.size())
         return refuse("page " + std::to_string(pages.back()) + " is not on " + flashText(chip) + ", which has pages 0 to " +
@@ -120,12 +120,12 @@ ErasePlan planPagesErase(const Chip& chip, const std::vector<uint32_t>& pages, T
     return listsOf(chip, pages, command);
 }
 
-ErasePlan planFullErase(const Chip& chip, TBootCmd command)
+ErasePlan planFullErase(const Chip& chip, Opcode command)
 {
     if (chip.info->massErase) {
         ErasePlan plan;
         EraseStep step;
-        step.frame = command == bcErase ? BootFrames::globalErase43() : BootFrames::massErase44();
+        step.frame = command == Opcode::Erase ? BootFrames::globalErase43() : BootFrames::massErase44();
         step.longest = longestOf(Devices::massEraseTime(*chip.info, chip.pages).maxUs);
         plan.steps.push_back(std::move(step));
         return plan;

@@ -22,7 +22,7 @@ struct ErasePlan {
 
 // Exactly the pages the image's segments touch, in lists the bootloader takes.
 // Refused when any of the image lies outside the chip's flash.
-ErasePlan planImageErase(const Chip& chip, const FirmwareImage& image, TBootCmd command);
+ErasePlan planImageErase(const Chip& chip, const FirmwareImage& image, Opcode command);
 
 // The pages (or sectors) the image's segments touch, sorted; refusal says why none may be
 // erased (the image lies partly outside the chip's flash).
@@ -34,8 +34,8 @@ std::string outsideFlashArea(const FirmwareImage& image);
 
 // The pages (or sectors) numbered, in lists the bootloader takes; refused when one is
 // not on the chip. pages: sorted, without repeats.
-ErasePlan planPagesErase(const Chip& chip, const std::vector<uint32_t>& pages, TBootCmd command);
+ErasePlan planPagesErase(const Chip& chip, const std::vector<uint32_t>& pages, Opcode command);
 
 // The whole flash: one mass (0x44) or global (0x43) erase where the bootloader takes
 // it, else every page.
-ErasePlan planFullErase(const Chip& chip, TBootCmd command);
+ErasePlan planFullErase(const Chip& chip, Opcode command);

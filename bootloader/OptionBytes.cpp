@@ -1,5 +1,7 @@
 #include "OptionBytes.h"
 
+#include "LittleEndian.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -8,11 +10,7 @@ namespace {
 
 uint8_t byteAt(const std::string& bytes, size_t i) { return static_cast<uint8_t>(bytes[i]); }
 
-uint32_t little32(const std::string& bytes, size_t i)
-{
-    return byteAt(bytes, i) | byteAt(bytes, i + 1) << 8 | byteAt(bytes, i + 2) << 16 |
-           static_cast<uint32_t>(byteAt(bytes, i + 3)) << 24;
-}
+uint32_t little32(const std::string& bytes, size_t i) { return littleEndian32(bytes.data() + i); }
 
 // RDP as the newer families code it: 0xAA level 0, 0xCC level 2 (for good), else level 1.
 std::string readoutLevel(uint8_t rdp, uint8_t unprotected = 0xAA)

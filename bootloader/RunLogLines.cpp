@@ -153,13 +153,10 @@ Lines readEnd(uint32_t address, size_t size, DayCount readTime, bool failed)
 
 Lines boardControlFailed(const std::string& reason) { return {"[ Error: BOOT0/RESET - " + reason + " ]"}; }
 
-Lines protectionEnd(TBootCmd code, bool failed)
+Lines protectionEnd(RunOperation code, bool failed)
 {
-    const char* name = code == bcReadoutProtect     ? "READOUT PROTECT"
-                       : code == bcReadoutUnprotect ? "READOUT UNPROTECT"
-                       : code == bcWriteProtect     ? "WRITE PROTECT"
-                                                    : "WRITE UNPROTECT";
-    const std::string text = std::string(name) + " 0x" + BootFrames::hex2(static_cast<unsigned char>(code));
+    const std::string text =
+        std::string(protectionName(code)) + " 0x" + BootFrames::hex2(byteOf(protectionOpcode(code)));
     if (failed)
         return {"[ Error: " + text + " - TIMEOUT! ]"};
     return {"[ " + text + " - OK ]", "[ CHIP RESET - it applies its new protection ]"};
@@ -264,7 +261,7 @@ void Writer::serialNumberWritten(uint64_t number, uint32_t address, SerialNumber
 }
 void Writer::retrying(int nextTry, int tries, const RunResult& failedTry) { put(retry(nextTry, tries, failedTry.text)); }
 void Writer::boardControlFailed(const std::string& reason) { put(RunLogLines::boardControlFailed(reason)); }
-void Writer::protectionChanged(TBootCmd command, bool failed) { put(protectionEnd(command, failed)); }
+void Writer::protectionChanged(RunOperation command, bool failed) { put(protectionEnd(command, failed)); }
 void Writer::chipOutsideBootloader() { put(RunLogLines::chipOutsideBootloader()); }
 void Writer::chipProtected(const std::string& text) { put(RunLogLines::chipProtected(text)); }
 void Writer::optionBytesRead(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning,

@@ -1,5 +1,6 @@
 #pragma once
 #include "BootCmd.h"
+#include "RunOperation.h"
 #include "RunObserver.h"
 
 #include <functional>
@@ -38,7 +39,7 @@ Lines changedOnlyUnavailable(const std::string& why);
 Lines lowLatencyUnavailable(const std::string& why);
 Lines readEnd(uint32_t address, size_t size, DayCount readTime, bool failed);
 Lines boardControlFailed(const std::string& reason);
-Lines protectionEnd(TBootCmd code, bool failed);
+Lines protectionEnd(RunOperation code, bool failed);
 Lines chipOutsideBootloader();
 Lines chipProtected(const std::string& text);
 Lines debugNote(const std::string& text);
@@ -77,7 +78,7 @@ public:
     void serialNumberWritten(uint64_t number, uint32_t address, SerialNumberState state) override;
     void retrying(int nextTry, int tries, const RunResult& failedTry) override;
     void boardControlFailed(const std::string& reason) override;
-    void protectionChanged(TBootCmd command, bool failed) override;
+    void protectionChanged(RunOperation command, bool failed) override;
     void chipOutsideBootloader() override;
     void chipProtected(const std::string& text) override;
     void optionBytesRead(uint32_t address, const std::string& bytes, const std::vector<std::string>& meaning,

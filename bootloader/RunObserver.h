@@ -1,6 +1,7 @@
 #pragma once
 #include "BoardIdentity.h"
 #include "BootCmd.h"
+#include "RunOperation.h"
 #include "LinkResult.h"
 #include "RunResult.h"
 #include "TimeFormat.h"
@@ -85,7 +86,7 @@ public:
     // A board control of the run failed, or the link cannot do one that was asked for.
     virtual void boardControlFailed(const std::string& /*reason*/) {}
     // A protection command ended; the chip resets itself after a good one.
-    virtual void protectionChanged(TBootCmd /*command*/, bool /*failed*/) {}
+    virtual void protectionChanged(RunOperation /*command*/, bool /*failed*/) {}
     // The chip has left its bootloader, or may have (it reset itself after a protection
     // command; a run stopped while a program of its ran in RAM), where the link could not
     // bring it back: the user has to reset the board into it before the next command.

@@ -1,5 +1,7 @@
 #include "SerialNumberFormat.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -28,7 +30,7 @@ std::optional<std::string> SerialNumberFormat::bytesOf(uint64_t number) const
     if (kind == Kind::U32LittleEndian) {
         if (number > 0xFFFFFFFFu)
             return std::nullopt;
-        return std::string{char(number), char(number >> 8), char(number >> 16), char(number >> 24)};
+        return littleEndianBytes(static_cast<uint32_t>(number));
     }
     const std::string text = std::to_string(number);
     if (text.size() > digits)

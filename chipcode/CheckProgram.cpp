@@ -1,6 +1,7 @@
 #include "CheckProgram.h"
 
 #include "CheckProgramImage.h"
+#include "LittleEndian.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ UsartRegisters registersOf(Devices::UsartLayout layout)
 
 uint32_t wordAt(const std::string& bytes, size_t at)
 {
-    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 | uint32_t(uint8_t(bytes[at + 2])) << 16 |
-           uint32_t(uint8_t(bytes[at + 3])) << 24;
+    return littleEndian32(bytes.data() + at);
 }
 
 void setWord(std::string& bytes, size_t at, uint32_t value)

@@ -150,13 +150,12 @@ int runBatch(const CliOptions& options, std::shared_ptr<const FirmwareImage> ima
         TargetState& t = targets[i];
         // A bench's list may hold anything: no control character of a name reaches the terminal.
         t.name = visibleText(options.targets[i].name());
-        t.run = CommandRun::create(loop);
         RunSetup setup = setupOf(options, options.targets[i], hub);
         // Every run writes from the one image (the write blocks are views into it).
         setup.image = image;
         if (station)
             station->equip(setup);
-        applySetup(*t.run, setup);
+        t.run = CommandRun::create(loop, setup);
         t.run->addObserver(std::make_shared<TargetWatch>(t, block));
         if (auto record = station ? station->recordFor(t.name, setup.link) : nullptr)
             t.run->addObserver(record);

@@ -123,10 +123,10 @@ Refusal checkLinks(const OptionsRead& read)
 }
 
 // Commands a batch of targets runs, each on every target.
-bool runsOnMany(TBootCmd command)
+bool runsOnMany(RunOperation command)
 {
-    return command == bcGet || command == bcGetVersion || command == bcGetId || command == bcExtendedErase ||
-           command == bcWriteMemory || command == bcGo;
+    return command == RunOperation::Get || command == RunOperation::GetVersion || command == RunOperation::GetId || command == RunOperation::Erase ||
+           command == RunOperation::Upload || command == RunOperation::Go;
 }
 
 // One known command, with the files it takes.
@@ -140,7 +140,7 @@ Refusal checkCommand(const OptionsRead& read)
     const std::string& name = *read.command;
     if (read.options.targets.size() > 1 && !runsOnMany(found->command))
         return name + " takes one target; a batch runs get, version, id, erase, upload and go";
-    const bool takesFile = found->command == bcWriteMemory || found->command == bcReadMemory;
+    const bool takesFile = found->command == RunOperation::Upload || found->command == RunOperation::Read;
     if (takesFile && read.operands.size() != 1)
         return name + " needs exactly one FILE";
     if (!takesFile && !read.operands.empty())
@@ -150,7 +150,7 @@ Refusal checkCommand(const OptionsRead& read)
 
 // Each option given on a command that takes it (with its companion where that one
 // could be given too), and what each command needs of them, row by row.
-Refusal checkOptionPlaces(const OptionsRead& read, TBootCmd command)
+Refusal checkOptionPlaces(const OptionsRead& read, RunOperation command)
 {
     for (const CliOption& option : cliOptionTable()) {
         const bool given = std::any_of(option.names.begin(), option.names.end(),
@@ -166,11 +166,11 @@ Refusal checkOptionPlaces(const OptionsRead& read, TBootCmd command)
 }
 
 // The addresses given: within the bootloader's range, where the command can use them.
-Refusal checkAddresses(const OptionsRead& read, TBootCmd command)
+Refusal checkAddresses(const OptionsRead& read, RunOperation command)
 {
     const CliOptions& options = read.options;
     // The bootloader's addresses end at 0xFFFFFFFF: a range past it is refused before any link opens.
-    if (command == bcReadMemory && options.readLength != 0 &&
+    if (command == RunOperation::Read && options.readLength != 0 &&
         uint64_t{options.address.value_or(FlashStart)} + options.readLength > 0x100000000ull) {
         char range[96];
         std::snprintf(range, sizeof range, "--length 0x%X from 0x%08X runs past the last address, 0xFFFFFFFF",
@@ -178,9 +178,9 @@ Refusal checkAddresses(const OptionsRead& read, TBootCmd command)
                       static_cast<unsigned>(options.address.value_or(FlashStart)));
         return std::string(range);
     }
-    if (command == bcWriteMemory && options.address && options.firmwareKind != ImageKind::Bin)
+    if (command == RunOperation::Upload && options.address && options.firmwareKind != ImageKind::Bin)
         return "--address applies to raw images: HEX, ELF and S-record files keep their own addresses";
-    if ((command == bcWriteMemory || command == bcGo) && options.address && *options.address % 4 != 0)
+    if ((command == RunOperation::Upload || command == RunOperation::Go) && options.address && *options.address % 4 != 0)
         return "--address must be a multiple of 4 for " + *read.command;
     return std::nullopt;
 }
@@ -195,9 +195,9 @@ void settle(OptionsRead& read)
     options.remoteIp = first.remoteIp;
     options.remotePort = first.remotePort;
     options.command = findCliCommand(*read.command)->command;
-    if (options.command == bcReadMemory)
+    if (options.command == RunOperation::Read)
         options.readPath = read.operands.front();
-    if (options.command == bcWriteMemory) {
+    if (options.command == RunOperation::Upload) {
         options.firmwarePath = read.operands.front();
         options.firmwareKind = read.kind ? *read.kind : imageKindOf(options.firmwarePath);
     }
@@ -210,7 +210,7 @@ Refusal checkCombinations(OptionsRead& read)
         return refusal;
     if (auto refusal = checkCommand(read))
         return refusal;
-    const TBootCmd command = findCliCommand(*read.command)->command;
+    const RunOperation command = findCliCommand(*read.command)->command;
     if (auto refusal = checkOptionPlaces(read, command))
         return refusal;
     settle(read);

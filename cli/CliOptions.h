@@ -1,5 +1,6 @@
 #pragma once
 #include "BootCmd.h"
+#include "RunOperation.h"
 #include "BootLineWiring.h"
 #include "ImageKind.h"
 #include "SerialNumberFormat.h"
@@ -29,7 +30,7 @@ struct CliOptions {
     std::string remoteIp;
     std::string remotePort;
     std::string localIp = "0.0.0.0";
-    TBootCmd command = bcNone;
+    RunOperation command = RunOperation::None;
     std::string firmwarePath;
     ImageKind firmwareKind = ImageKind::Hex;
     bool autoStart = false;

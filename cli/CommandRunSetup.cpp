@@ -11,7 +11,7 @@ int Outcome::exitCode(const CliOptions& options) const
     case RunResult::Kind::Stopped: return ExitCode::TargetFailed;
     case RunResult::Kind::Ok: break;
     }
-    return options.command == bcReadMemory && !readSaved ? ExitCode::TargetFailed : ExitCode::Success;
+    return options.command == RunOperation::Read && !readSaved ? ExitCode::TargetFailed : ExitCode::Success;
 }
 
 LinkSettings linkSettingsOf(const CliOptions& options, const TargetLink& target,
@@ -36,8 +36,8 @@ RunSetup setupOf(const CliOptions& options, const TargetLink& target, std::share
     setup.link = linkSettingsOf(options, target, std::move(moduleReplies));
     setup.firmwarePath = options.firmwarePath;
     setup.firmwareKind = options.firmwareKind;
-    const bool go = options.command == bcGo;
-    const bool upload = options.command == bcWriteMemory;
+    const bool go = options.command == RunOperation::Go;
+    const bool upload = options.command == RunOperation::Upload;
     setup.rawImageAddress = upload && options.address ? *options.address : FlashStart;
     setup.goAddress = go && options.address ? *options.address : FlashStart;
     setup.autoStartAddress = options.goAddress;
@@ -45,7 +45,7 @@ RunSetup setupOf(const CliOptions& options, const TargetLink& target, std::share
     setup.verify = options.verify;
     setup.verifyByReadBack = options.verifyByReadBack;
     setup.changedOnly = options.changedOnly;
-    setup.readAddress = options.command == bcReadMemory ? options.address : std::nullopt;
+    setup.readAddress = options.command == RunOperation::Read ? options.address : std::nullopt;
     setup.readLength = options.readLength;
     setup.erasePages = options.pages;
     setup.protectSectors.assign(options.pages.begin(), options.pages.end());

@@ -105,7 +105,7 @@ std::vector<CliOption> makeTable()
              return std::nullopt;
          }},
         // upload
-        {.names = {"--hex", "--bin", "--elf", "--srec"}, .commands = {bcWriteMemory}, .misplaced = uploadOnly,
+        {.names = {"--hex", "--bin", "--elf", "--srec"}, .commands = {RunOperation::Upload}, .misplaced = uploadOnly,
          .conflict = "--hex, --bin, --elf and --srec exclude each other",
          .read = [](Read& r, V name, V) -> Refusal {
              static const std::map<std::string, ImageKind> kinds = {
@@ -114,43 +114,43 @@ std::vector<CliOption> makeTable()
              r.kind = kinds.at(name);
              return std::nullopt;
          }},
-        {.names = {"--auto-start"}, .commands = {bcWriteMemory}, .misplaced = uploadOnly,
+        {.names = {"--auto-start"}, .commands = {RunOperation::Upload}, .misplaced = uploadOnly,
          .read = [](Read& r, V, V) -> Refusal {
              r.options.autoStart = true;
              return std::nullopt;
          }},
-        {.names = {"--no-verify"}, .commands = {bcWriteMemory}, .misplaced = uploadOnly,
+        {.names = {"--no-verify"}, .commands = {RunOperation::Upload}, .misplaced = uploadOnly,
          .read = [](Read& r, V, V) -> Refusal {
              r.options.verify = false;
              return std::nullopt;
          }},
-        {.names = {"--verify", "--verify=readback"}, .commands = {bcWriteMemory},
+        {.names = {"--verify", "--verify=readback"}, .commands = {RunOperation::Upload},
          .misplaced = "--verify and --verify=readback apply to upload only",
          .conflict = "--verify and --verify=readback name two ways to verify: give one",
          .read = [](Read& r, V name, V) -> Refusal {
              r.options.verifyByReadBack = name == "--verify=readback";
              return std::nullopt;
          },
-         .neededBy = [](const Read& r, TBootCmd) -> Refusal {
+         .neededBy = [](const Read& r, RunOperation) -> Refusal {
              if (r.gave("--no-verify") && (r.gave("--verify") || r.gave("--verify=readback")))
                  return "--no-verify and --verify exclude each other";
              return std::nullopt;
          }},
-        {.names = {"--changed-only"}, .commands = {bcWriteMemory}, .misplaced = "--changed-only applies to upload only",
+        {.names = {"--changed-only"}, .commands = {RunOperation::Upload}, .misplaced = "--changed-only applies to upload only",
          .read = [](Read& r, V, V) -> Refusal {
              r.options.changedOnly = true;
              return std::nullopt;
          }},
-        {.names = {"--length"}, .valueName = "N", .commands = {bcReadMemory},
+        {.names = {"--length"}, .valueName = "N", .commands = {RunOperation::Read},
          .misplaced = "--length applies to read only",
          .read = [](Read& r, V name, V value) { return readAddress(r.options.readLength, name, value, true); }},
-        {.names = {"--address"}, .valueName = "A", .commands = {bcReadMemory, bcWriteMemory, bcGo},
+        {.names = {"--address"}, .valueName = "A", .commands = {RunOperation::Read, RunOperation::Upload, RunOperation::Go},
          .misplaced = "--address applies to read, upload (of a raw image) and go",
          .read = [](Read& r, V name, V value) { return readOptionalAddress(r.options.address, name, value); }},
-        {.names = {"--go-address"}, .valueName = "A", .commands = {bcWriteMemory}, .companion = "--auto-start",
+        {.names = {"--go-address"}, .valueName = "A", .commands = {RunOperation::Upload}, .companion = "--auto-start",
          .misplaced = "--go-address applies to upload with --auto-start",
          .read = [](Read& r, V name, V value) { return readOptionalAddress(r.options.goAddress, name, value); }},
-        {.names = {"--pages", "--sectors"}, .valueName = "L", .commands = {bcExtendedErase, bcWriteProtect},
+        {.names = {"--pages", "--sectors"}, .valueName = "L", .commands = {RunOperation::Erase, RunOperation::WriteProtect},
          .misplaced = "--pages and --sectors apply to erase and protect-write",
          .conflict = "--pages and --sectors name the same thing: give one",
          .read = [](Read& r, V name, V value) -> Refusal {
@@ -160,32 +160,32 @@ std::vector<CliOption> makeTable()
              r.options.pages = *list;
              return std::nullopt;
          },
-         .neededBy = [](const Read& r, TBootCmd command) -> Refusal {
+         .neededBy = [](const Read& r, RunOperation command) -> Refusal {
              const auto& pages = r.options.pages;
-             if (command == bcWriteProtect && (pages.empty() || pages.size() > 255 || pages.back() > 255))
+             if (command == RunOperation::WriteProtect && (pages.empty() || pages.size() > 255 || pages.back() > 255))
                  return "protect-write needs --sectors (or --pages): 1 to 255 numbers, each up to 255";
              return std::nullopt;
          }},
-        {.names = {"--unprotect-read"}, .commands = {bcWriteMemory},
+        {.names = {"--unprotect-read"}, .commands = {RunOperation::Upload},
          .misplaced = "--unprotect-read applies to upload (the command unprotect-read does it alone)",
          .read = [](Read& r, V, V) -> Refusal {
              r.options.unprotectFirst = true;
              return std::nullopt;
          }},
-        {.names = {"--yes"}, .commands = {bcReadoutUnprotect, bcWriteMemory}, .companion = "--unprotect-read",
+        {.names = {"--yes"}, .commands = {RunOperation::ReadoutUnprotect, RunOperation::Upload}, .companion = "--unprotect-read",
          .misplaced = "--yes applies to unprotect-read and upload --unprotect-read only",
          .read = [](Read& r, V, V) -> Refusal {
              r.options.yes = true;
              return std::nullopt;
          },
-         .neededBy = [](const Read& r, TBootCmd command) -> Refusal {
-             if ((command == bcReadoutUnprotect || r.options.unprotectFirst) && !r.options.yes)
+         .neededBy = [](const Read& r, RunOperation command) -> Refusal {
+             if ((command == RunOperation::ReadoutUnprotect || r.options.unprotectFirst) && !r.options.yes)
                  return "unprotect-read erases the whole flash of the chip (read-out protection is lifted no other "
                         "way): add --yes to go ahead";
              return std::nullopt;
          }},
         // A production station's upload: a record of every board, serial numbers, tries again.
-        {.names = {"--record"}, .valueName = "FILE", .commands = {bcWriteMemory},
+        {.names = {"--record"}, .valueName = "FILE", .commands = {RunOperation::Upload},
          .misplaced = "--record applies to upload",
          .read = [](Read& r, V, V value) -> Refusal {
              if (value.empty())
@@ -193,15 +193,15 @@ std::vector<CliOption> makeTable()
              r.options.recordPath = value;
              return std::nullopt;
          },
-         .neededBy = [](const Read& r, TBootCmd command) -> Refusal {
-             if (!r.gave("--record") || command != bcWriteMemory)
+         .neededBy = [](const Read& r, RunOperation command) -> Refusal {
+             if (!r.gave("--record") || command != RunOperation::Upload)
                  return std::nullopt;
              return recordFileShared(r);
          }},
-        {.names = {"--serial-at"}, .valueName = "ADDR", .commands = {bcWriteMemory},
+        {.names = {"--serial-at"}, .valueName = "ADDR", .commands = {RunOperation::Upload},
          .misplaced = "--serial-at applies to upload",
          .read = [](Read& r, V name, V value) { return readOptionalAddress(r.options.serialAddress, name, value); },
-         .neededBy = [](const Read& r, TBootCmd) -> Refusal {
+         .neededBy = [](const Read& r, RunOperation) -> Refusal {
              if (!r.gave("--serial-at"))
                  return std::nullopt;
              if (!r.gave("--serial-from"))
@@ -210,7 +210,7 @@ std::vector<CliOption> makeTable()
                  return "--serial-at writes the number once the image is verified: it cannot go with --no-verify";
              return std::nullopt;
          }},
-        {.names = {"--serial-from"}, .valueName = "FILE", .commands = {bcWriteMemory}, .companion = "--serial-at",
+        {.names = {"--serial-from"}, .valueName = "FILE", .commands = {RunOperation::Upload}, .companion = "--serial-at",
          .misplaced = serialCompanions,
          .read = [](Read& r, V, V value) -> Refusal {
              if (value.empty())
@@ -218,7 +218,7 @@ std::vector<CliOption> makeTable()
              r.options.serialCounterPath = value;
              return std::nullopt;
          }},
-        {.names = {"--serial-format"}, .valueName = "FMT", .commands = {bcWriteMemory}, .companion = "--serial-at",
+        {.names = {"--serial-format"}, .valueName = "FMT", .commands = {RunOperation::Upload}, .companion = "--serial-at",
          .misplaced = serialCompanions,
          .read = [](Read& r, V, V value) -> Refusal {
              const auto format = SerialNumberFormat::parse(value);
@@ -227,14 +227,14 @@ std::vector<CliOption> makeTable()
              r.options.serialFormat = *format;
              return std::nullopt;
          }},
-        {.names = {"--reserialise"}, .commands = {bcWriteMemory}, .companion = "--serial-at",
+        {.names = {"--reserialise"}, .commands = {RunOperation::Upload}, .companion = "--serial-at",
          .misplaced = serialCompanions,
          .read = [](Read& r, V, V) -> Refusal {
              r.options.reserialise = true;
              return std::nullopt;
          }},
         {.names = {"--retries"}, .valueName = "N",
-         .commands = {bcGet, bcGetVersion, bcGetId, bcExtendedErase, bcWriteMemory, bcGo},
+         .commands = {RunOperation::Get, RunOperation::GetVersion, RunOperation::GetId, RunOperation::Erase, RunOperation::Upload, RunOperation::Go},
          .misplaced = "--retries applies to get, version, id, erase, upload and go",
          .read = [](Read& r, V, V value) -> Refusal {
              if (!isDecimal(value, 0, 100))
@@ -250,21 +250,21 @@ std::vector<CliOption> makeTable()
 const std::vector<CliCommand>& cliCommands()
 {
     static const std::vector<CliCommand> commands = {
-        {"get", bcGet},
-        {"version", bcGetVersion},
-        {"id", bcGetId},
-        {"erase", bcExtendedErase},
-        {"go", bcGo},
-        {"reset", bcHardReset},
-        {"boot0-high", bcBoot0High},
-        {"boot0-low", bcBoot0Low},
-        {"upload", bcWriteMemory},
-        {"read", bcReadMemory},
-        {"protect-read", bcReadoutProtect},
-        {"unprotect-read", bcReadoutUnprotect},
-        {"protect-write", bcWriteProtect},
-        {"unprotect-write", bcWriteUnprotect},
-        {"option-bytes", bcReadOptionBytes},
+        {"get", RunOperation::Get},
+        {"version", RunOperation::GetVersion},
+        {"id", RunOperation::GetId},
+        {"erase", RunOperation::Erase},
+        {"go", RunOperation::Go},
+        {"reset", RunOperation::HardReset},
+        {"boot0-high", RunOperation::Boot0High},
+        {"boot0-low", RunOperation::Boot0Low},
+        {"upload", RunOperation::Upload},
+        {"read", RunOperation::Read},
+        {"protect-read", RunOperation::ReadoutProtect},
+        {"unprotect-read", RunOperation::ReadoutUnprotect},
+        {"protect-write", RunOperation::WriteProtect},
+        {"unprotect-write", RunOperation::WriteUnprotect},
+        {"option-bytes", RunOperation::ReadOptionBytes},
     };
     return commands;
 }
@@ -277,7 +277,7 @@ const CliCommand* findCliCommand(const std::string& name)
     return found == commands.end() ? nullptr : &*found;
 }
 
-bool CliOption::takenBy(TBootCmd command) const
+bool CliOption::takenBy(RunOperation command) const
 {
     return commands.empty() || std::find(commands.begin(), commands.end(), command) != commands.end();
 }

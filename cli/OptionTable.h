@@ -12,7 +12,7 @@
 // A command run against a target, as the command line names it.
 struct CliCommand {
     const char* name;
-    TBootCmd command;
+    RunOperation command;
 };
 
 const std::vector<CliCommand>& cliCommands();
@@ -39,7 +39,7 @@ struct CliOption {
     std::vector<std::string> names = {};
     const char* valueName = nullptr; // its value as the usage calls it ("DEV", "N"); none: a flag
     bool repeatable = false; // may be given again with another value (a link: one target each)
-    std::vector<TBootCmd> commands = {}; // the commands that take it; none listed: every command
+    std::vector<RunOperation> commands = {}; // the commands that take it; none listed: every command
     // An option it needs on a command that takes that one too (--go-address needs
     // --auto-start on upload).
     const char* companion = nullptr;
@@ -49,10 +49,10 @@ struct CliOption {
     Refusal (*read)(OptionsRead&, const std::string& name, const std::string& value) = nullptr;
     // What a command needs of this option, checked right after its place (protect-write
     // needs --sectors).
-    Refusal (*neededBy)(const OptionsRead&, TBootCmd) = nullptr;
+    Refusal (*neededBy)(const OptionsRead&, RunOperation) = nullptr;
 
     bool takesValue() const { return valueName != nullptr; }
-    bool takenBy(TBootCmd command) const;
+    bool takenBy(RunOperation command) const;
     // Its part of the usage text: "--baud N", "--yes".
     std::string usage(const std::string& name) const { return takesValue() ? name + " " + valueName : name; }
 };

@@ -6,7 +6,7 @@
 
 bool ProductionStation::wanted(const CliOptions& options)
 {
-    return options.command == bcWriteMemory && (!options.recordPath.empty() || options.serialAddress);
+    return options.command == RunOperation::Upload && (!options.recordPath.empty() || options.serialAddress);
 }
 
 std::optional<ProductionStation> ProductionStation::open(const CliOptions& options, const std::string& imagePath,

@@ -81,12 +81,11 @@ private:
 int runCommand(const CliOptions& options, std::shared_ptr<const FirmwareImage> image, const ProductionStation* station)
 {
     EventLoop loop;
-    auto run = CommandRun::create(loop);
     RunSetup setup = setupOf(options, options.targets.front());
     setup.image = std::move(image);
     if (station)
         station->equip(setup);
-    applySetup(*run, setup);
+    auto run = CommandRun::create(loop, setup);
     Outcome outcome;
     ProgressBar bar(stderr);
     run->addObserver(std::make_shared<SingleRunWatch>(options, outcome, standardErrorIsTerminal() ? &bar : nullptr));
@@ -130,7 +129,7 @@ int runMain(const std::vector<std::string>& args)
     // Ctrl+C ends every wait from here on, the lock of a counter another station holds too.
     callOnStopRequests(onInterrupt);
     // A long read must not end in a file that cannot be written.
-    if (options->command == bcReadMemory)
+    if (options->command == RunOperation::Read)
         if (const auto unwritable = ReadBackFile::checkWritable(options->readPath))
             return refuseFile(*unwritable);
     // The image is read and accepted once, before any target is touched: a batch's runs
@@ -138,7 +137,7 @@ int runMain(const std::vector<std::string>& args)
     const bool batch = options->targets.size() > 1;
     std::shared_ptr<const FirmwareImage> image;
     std::optional<ProductionStation> station;
-    if (options->command == bcWriteMemory && (batch || ProductionStation::wanted(*options))) {
+    if (options->command == RunOperation::Upload && (batch || ProductionStation::wanted(*options))) {
         image = loadUploadImage(*options, error);
         if (!image)
             return refuseFile(error);

@@ -1,11 +1,12 @@
 #include "LockedFile.h"
 
+#include "RetryUntil.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -79,21 +80,32 @@ std::unique_ptr<LockedFile> LockedFile::open(const std::string& path, int waitMs
         return nullptr;
     }
     // Tried again and again rather than waited on (F_SETLKW), so the wait has an end.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    struct flock whole{};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    while (::fcntl(fd, F_SETLK, &whole) != 0) {
-        const int failure = errno;
-        const bool stopped = stopAsked && stopAsked();
-        const bool held = failure == EACCES || failure == EAGAIN;
-        if ((!held && failure != EINTR) || stopped || std::chrono::steady_clock::now() >= until) {
-            error = stopped ? "stopped while waiting for the lock of " + path
-                    : held  ? path + " stays locked by another station"
-                            : "cannot lock " + path + ": " + std::strerror(failure);
-            return nullptr;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int failure = 0;
+    const RetryEnd end = retryUntil(
+        std::chrono::milliseconds(waitMs), std::chrono::milliseconds(10),
+        [&] {
+            struct flock whole{};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            if (::fcntl(fd, F_SETLK, &whole) == 0)
+                return TryOutcome::Done;
+            failure = errno;
+            const bool held = failure == EACCES || failure == EAGAIN;
+            return held || failure == EINTR ? TryOutcome::Busy : TryOutcome::Failed;
+        },
+        stopAsked);
+    switch (end) {
+    case RetryEnd::Done:
+        return file;
+    case RetryEnd::Stopped:
+        error = "stopped while waiting for the lock of " + path;
+        break;
+    case RetryEnd::TimedOut:
+        error = path + " stays locked by another station";
+        break;
+    case RetryEnd::Failed:
+        error = "cannot lock " + path + ": " + std::strerror(failure);
+        break;
     }
-    return file;
+    return nullptr;
 }

@@ -1,12 +1,12 @@
 #include "LockedFile.h"
 
+#include "RetryUntil.h"
 #include "SystemErrorText.h"
 #include "WideText.h"
 
 #include <windows.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -75,19 +75,30 @@ std::unique_ptr<LockedFile> LockedFile::open(const std::string& path, int waitMs
         return nullptr;
     }
     // Tried again and again rather than waited on, so the wait has an end.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        OVERLAPPED whole{};
-        if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
-            return file;
-        const DWORD code = ::GetLastError();
-        const bool stopped = stopAsked && stopAsked();
-        if (code != ERROR_LOCK_VIOLATION || stopped || std::chrono::steady_clock::now() >= until) {
-            error = stopped ? "stopped while waiting for the lock of " + path
-                    : code == ERROR_LOCK_VIOLATION ? path + " stays locked by another station"
-                                                 : "cannot lock " + path + ": " + systemErrorText(code);
-            return nullptr;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    DWORD code = 0;
+    const RetryEnd end = retryUntil(
+        std::chrono::milliseconds(waitMs), std::chrono::milliseconds(10),
+        [&] {
+            OVERLAPPED whole{};
+            if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                             &whole))
+                return TryOutcome::Done;
+            code = ::GetLastError();
+            return code == ERROR_LOCK_VIOLATION ? TryOutcome::Busy : TryOutcome::Failed;
+        },
+        stopAsked);
+    switch (end) {
+    case RetryEnd::Done:
+        return file;
+    case RetryEnd::Stopped:
+        error = "stopped while waiting for the lock of " + path;
+        break;
+    case RetryEnd::TimedOut:
+        error = path + " stays locked by another station";
+        break;
+    case RetryEnd::Failed:
+        error = "cannot lock " + path + ": " + systemErrorText(code);
+        break;
     }
+    return nullptr;
 }

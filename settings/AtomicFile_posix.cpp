@@ -1,12 +1,12 @@
 #include "AtomicFile.h"
 #include "FolderLock.h"
+#include "RetryUntil.h"
 
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/file.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -18,14 +18,14 @@ public:
     explicit FolderLock(const std::filesystem::path& folder)
         : FFd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
+        if (FFd < 0)
+            return;
         // Holders only keep it for one small read and write; a stuck one must not hang the caller.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (FFd >= 0 && ::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        FHeld = FFd >= 0;
+        FHeld = retryUntil(std::chrono::seconds(2), std::chrono::milliseconds(5), [this] {
+                    if (::flock(FFd, LOCK_EX | LOCK_NB) == 0)
+                        return TryOutcome::Done;
+                    return errno == EWOULDBLOCK || errno == EINTR ? TryOutcome::Busy : TryOutcome::Failed;
+                }) == RetryEnd::Done;
     }
     ~FolderLock()
     {

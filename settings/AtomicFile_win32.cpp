@@ -1,10 +1,10 @@
 #include "AtomicFile.h"
 #include "FolderLock.h"
+#include "RetryUntil.h"
 
 #include <windows.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -16,15 +16,13 @@ public:
     {
         const std::wstring name = (folder.empty() ? std::filesystem::path(".") : folder) / L".settings.lock";
         // Holders only keep it for one small read and write; a stuck one must not hang the caller.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        for (;;) {
+        retryUntil(std::chrono::seconds(2), std::chrono::milliseconds(5), [&] {
             FHandle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_HIDDEN, nullptr);
-            if (FHandle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_SHARING_VIOLATION ||
-                std::chrono::steady_clock::now() >= deadline)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            if (FHandle != INVALID_HANDLE_VALUE)
+                return TryOutcome::Done;
+            return ::GetLastError() == ERROR_SHARING_VIOLATION ? TryOutcome::Busy : TryOutcome::Failed;
+        });
     }
     ~FolderLock()
     {

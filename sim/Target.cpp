@@ -1,6 +1,7 @@
 #include "Target.h"
 
 #include "CrcUnit.h"
+#include "LittleEndian.h"
 
 #include <numeric>
 #include <utility>
@@ -81,8 +82,7 @@ Target::Target(const TargetConfig& config, FaultPlan faults)
     if (config.uniqueIdWords[0] != 0)
         for (size_t i = 0; i < config.uniqueId.size(); ++i) {
             const uint32_t word = config.uniqueId[i];
-            FMemory.addFactoryData(config.uniqueIdWords[i],
-                                   {char(word), char(word >> 8), char(word >> 16), char(word >> 24)});
+            FMemory.addFactoryData(config.uniqueIdWords[i], littleEndianBytes(word));
         }
 }
 

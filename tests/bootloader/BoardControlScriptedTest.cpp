@@ -12,7 +12,7 @@ const LinkCapabilities bridgeModule{true, true, true};
 
 class BoardControls : public EngineScripted {
 protected:
-    std::shared_ptr<CommandRun> makeRun(TBootCmd command, LinkCapabilities capabilities, FakeTarget target = {})
+    std::shared_ptr<CommandRun> makeRun(RunOperation command, LinkCapabilities capabilities, FakeTarget target = {})
     {
         wire->capabilities = capabilities;
         return EngineScripted::makeRun(command, target);
@@ -22,7 +22,7 @@ protected:
 
 TEST_F(BoardControls, APlainPortIsSynchronisedWithoutControls)
 {
-    auto run = makeRun(bcGet, plainBytes);
+    auto run = makeRun(RunOperation::Get, plainBytes);
     runToEnd(*run);
     EXPECT_TRUE(wire->controls.empty());
     EXPECT_EQ(recorder.events.back(), "disconnected ok");
@@ -33,7 +33,7 @@ TEST_F(BoardControls, LinesEnterTheBootloaderBeforeTheFirstByteAndLeaveItAfterTh
     for (const LinkCapabilities capabilities : {wiredSerial, bridgeModule}) {
         wire = std::make_shared<ScriptedWire>();
         recorder = RunRecorder{};
-        auto run = makeRun(bcGet, capabilities);
+        auto run = makeRun(RunOperation::Get, capabilities);
         runToEnd(*run);
         const std::vector<std::string> expected = {"boot0 high@0", "reset@0", "boot0 low@" + frames(),
                                                    "reset@" + frames()};
@@ -46,7 +46,7 @@ TEST_F(BoardControls, TheTargetIsLeftRunningAfterAFailedSynchronisationOrAStop)
 {
     FakeTarget silent;
     silent.syncIgnored = 1000;
-    auto failed = makeRun(bcGet, bridgeModule, silent);
+    auto failed = makeRun(RunOperation::Get, bridgeModule, silent);
     runToEnd(*failed);
     ASSERT_EQ(wire->controls.size(), 4u);
     EXPECT_EQ(wire->controls[2], "boot0 low@20");
@@ -55,7 +55,7 @@ TEST_F(BoardControls, TheTargetIsLeftRunningAfterAFailedSynchronisationOrAStop)
 
     wire = std::make_shared<ScriptedWire>();
     recorder = RunRecorder{};
-    auto stopped = makeRun(bcGet, wiredSerial, silent);
+    auto stopped = makeRun(RunOperation::Get, wiredSerial, silent);
     std::weak_ptr<CommandRun> weak = stopped;
     wire->onSend = [silent, weak](ScriptedWire& w, const std::string& frame) mutable {
         silent(w, frame);
@@ -70,7 +70,7 @@ TEST_F(BoardControls, TheTargetIsLeftRunningAfterAFailedSynchronisationOrAStop)
 
 struct LineCommandCase {
     const char* name;
-    TBootCmd command;
+    RunOperation command;
     LinkCapabilities capabilities;
     std::optional<ControlResult> answer;
     std::vector<std::string> controls;
@@ -100,19 +100,19 @@ TEST_P(LineCommand, DrivesItsLineOrFailsSayingWhy)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineCommand,
     ::testing::Values(
-        LineCommandCase{"ResetOnWiredPort", bcHardReset, wiredSerial, std::nullopt, {"reset@0"}, ""},
-        LineCommandCase{"Boot0HighOnModule", bcBoot0High, bridgeModule, std::nullopt, {"boot0 high@0"}, ""},
-        LineCommandCase{"Boot0LowOnModule", bcBoot0Low, bridgeModule, std::nullopt, {"boot0 low@0"}, ""},
-        LineCommandCase{"ResetOnPlainPort", bcHardReset, plainBytes, std::nullopt, {}, "no such control on this link"},
-        LineCommandCase{"Boot0OnPlainPort", bcBoot0High, plainBytes, std::nullopt, {}, "no such control on this link"},
-        LineCommandCase{"RefusedBySystem", bcBoot0Low, wiredSerial, ControlResult::failed("cannot set rts"),
+        LineCommandCase{"ResetOnWiredPort", RunOperation::HardReset, wiredSerial, std::nullopt, {"reset@0"}, ""},
+        LineCommandCase{"Boot0HighOnModule", RunOperation::Boot0High, bridgeModule, std::nullopt, {"boot0 high@0"}, ""},
+        LineCommandCase{"Boot0LowOnModule", RunOperation::Boot0Low, bridgeModule, std::nullopt, {"boot0 low@0"}, ""},
+        LineCommandCase{"ResetOnPlainPort", RunOperation::HardReset, plainBytes, std::nullopt, {}, "no such control on this link"},
+        LineCommandCase{"Boot0OnPlainPort", RunOperation::Boot0High, plainBytes, std::nullopt, {}, "no such control on this link"},
+        LineCommandCase{"RefusedBySystem", RunOperation::Boot0Low, wiredSerial, ControlResult::failed("cannot set rts"),
                         {"boot0 low@0"}, "cannot set rts"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BoardControls, AControlThatFailsOnTheWayInStopsTheRunBeforeAnyByte)
 {
     wire->controlAnswer = ControlResult::failed("cannot set dtr");
-    auto run = makeRun(bcGet, wiredSerial);
+    auto run = makeRun(RunOperation::Get, wiredSerial);
     runToEnd(*run);
     EXPECT_TRUE(wire->sent.empty());
     const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "boardControlFailed cannot set dtr",
@@ -128,10 +128,10 @@ TEST_F(BoardControls, TheModuleShowsTheProgressOfEachBlockBeforeTheBlock)
 {
     const std::string path = ::testing::TempDir() + "/board_controls_progress.bin";
     std::ofstream(path, std::ios::binary) << std::string(512, '\x11');
-    auto run = makeRun(bcWriteMemory, bridgeModule);
-    run->setFirmwarePath(path);
-    run->setImageKind(ImageKind::Bin);
-    run->setRawImageAddress(0x08000000);
+    auto run = makeRun(RunOperation::Upload, bridgeModule);
+    run->setup().firmwarePath = path;
+    run->setup().firmwareKind = ImageKind::Bin;
+    run->setup().rawImageAddress = 0x08000000;
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "disconnected ok");
     std::vector<std::string> progress;

@@ -40,7 +40,7 @@ std::vector<std::string> boardStates(ChildProcess& sim)
     return states;
 }
 
-std::shared_ptr<CommandRun> wiredRun(EventLoop& loop, const Board& board, const std::string& wiring, TBootCmd command)
+std::shared_ptr<CommandRun> wiredRun(EventLoop& loop, const Board& board, const std::string& wiring, RunOperation command)
 {
     LinkSettings link;
     link.port = board.pty;
@@ -50,7 +50,7 @@ std::shared_ptr<CommandRun> wiredRun(EventLoop& loop, const Board& board, const 
     link.modemLines = std::make_shared<SimModemLines>(board.lines);
     auto run = CommandRun::create(loop);
     run->setLinkFactory(makeLinkFactory(link));
-    run->setCommand(command);
+    run->setup().command = command;
     return run;
 }
 
@@ -58,11 +58,11 @@ std::shared_ptr<CommandRun> wiredRun(EventLoop& loop, const Board& board, const 
 std::shared_ptr<CommandRun> wiredUpload(EventLoop& loop, const Board& board, const std::string& wiring,
                                         const std::string& image)
 {
-    auto run = wiredRun(loop, board, wiring, bcWriteMemory);
-    run->setFirmwarePath(image);
-    run->setImageKind(ImageKind::Bin);
-    run->setRawImageAddress(0x08000000);
-    run->setVerify(true);
+    auto run = wiredRun(loop, board, wiring, RunOperation::Upload);
+    run->setup().firmwarePath = image;
+    run->setup().firmwareKind = ImageKind::Bin;
+    run->setup().rawImageAddress = 0x08000000;
+    run->setup().verify = true;
     return run;
 }
 
@@ -135,7 +135,7 @@ TEST(BootLines, WithoutTheLinesABoardRunningItsProgramDoesNotAnswer)
     ASSERT_FALSE(board.pty.empty());
     EventLoop loop;
     RunRecorder recorder;
-    auto run = makeSerialRun(loop, board.pty, bcGet);
+    auto run = makeSerialRun(loop, board.pty, RunOperation::Get);
     recorder.attach(*run);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "connectTimedOut",
@@ -149,7 +149,7 @@ TEST(BootLines, ResetAndBoot0CommandsDriveTheirLinesAlone)
     Board board = startBoard("rts=boot0,dtr=!reset");
     ASSERT_FALSE(board.lines.empty());
     EventLoop loop;
-    for (const TBootCmd command : {bcBoot0High, bcHardReset, bcBoot0Low, bcHardReset}) {
+    for (const RunOperation command : {RunOperation::Boot0High, RunOperation::HardReset, RunOperation::Boot0Low, RunOperation::HardReset}) {
         RunRecorder recorder;
         auto run = wiredRun(loop, board, "rts=boot0,dtr=!reset", command);
         recorder.attach(*run);

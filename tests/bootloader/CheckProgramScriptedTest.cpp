@@ -102,9 +102,9 @@ protected:
     WayOutcome askInsideRun(std::shared_ptr<FarEnd> far, uint32_t length, uint32_t address = flashStart)
     {
         far->bootloader.read = [](uint32_t, size_t) { return std::optional<std::string>(std::string("\x00\x04", 2)); };
-        auto run = makeRun(bcGetId);
+        auto run = makeRun(RunOperation::GetId);
         wire->onSend = [far](ScriptedWire& w, const std::string& frame) { (*far)(w, frame); };
-        run->setTiming(quickTiming());
+        run->setup().timing = quickTiming();
         WayOutcome outcome;
         run->addObserver(std::make_shared<StepOnChipIdentified>([&, raw = run.get()] {
             CheckProgramWay way(*raw, f407());
@@ -287,15 +287,15 @@ TEST_F(CheckProgramScripted, AStopDuringItsVerifyGivesNoVerdictAndSaysWhereTheCh
         far->comesBack = comesBack;
         far->shape = [](const std::string&, int) { return std::vector<std::string>{}; };
         far->bootloader.read = [](uint32_t, size_t count) { return std::optional<std::string>(std::string(count, '\0')); };
-        auto run = makeRun(bcWriteMemory);
+        auto run = makeRun(RunOperation::Upload);
         recorder.attachAll(*run);
         const std::string path = tempPath("stopped_verify.bin");
         std::ofstream(path, std::ios::binary) << flashPattern(48 * 1024);
-        run->setFirmwarePath(path);
-        run->setImageKind(ImageKind::Bin);
-        run->setRawImageAddress(flashStart);
-        run->setVerify(true);
-        run->setTiming(quickTiming());
+        run->setup().firmwarePath = path;
+        run->setup().firmwareKind = ImageKind::Bin;
+        run->setup().rawImageAddress = flashStart;
+        run->setup().verify = true;
+        run->setup().timing = quickTiming();
         wire->onSend = [far, r = run.get()](ScriptedWire& w, const std::string& frame) {
             if (far->mode == FarEnd::Mode::Program && far->requests == 0)
                 r->setThreadStop(true);

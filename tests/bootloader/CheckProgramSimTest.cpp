@@ -79,13 +79,13 @@ protected:
         }
         auto run = CommandRun::create(loop);
         run->setLinkFactory(makeLinkFactory(link));
-        run->setCommand(bcGetId);
+        run->setup().command = RunOperation::GetId;
         // Lost answers are waited for less long than on a real chip; the simulated one
         // answers a 64 KiB CRC within about 60 ms of its time.
         BootTiming timing;
         timing.programAnswerMs = 400;
         timing.syncAttempts = 5;
-        run->setTiming(timing);
+        run->setup().timing = timing;
         recorder.attachAll(*run);
         return run;
     }

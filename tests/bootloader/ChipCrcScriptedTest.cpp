@@ -54,17 +54,17 @@ protected:
     {
         writes = target.writes;
         wire->capabilities = capabilities;
-        auto run = makeRun(bcWriteMemory, target);
+        auto run = makeRun(RunOperation::Upload, target);
         if (reshape)
             wire->onSend = reshapedReplies(target, reshape);
         recorder.attachAll(*run);
         run->addObserver(std::make_shared<RunLogLines::Writer>([this](const std::string& line) { log.push_back(line); }));
         const std::string path = tempPath("crc_image.bin");
         std::ofstream(path, std::ios::binary) << image;
-        run->setFirmwarePath(path);
-        run->setImageKind(ImageKind::Bin);
-        run->setRawImageAddress(0x08000000);
-        run->setVerify(true);
+        run->setup().firmwarePath = path;
+        run->setup().firmwareKind = ImageKind::Bin;
+        run->setup().rawImageAddress = 0x08000000;
+        run->setup().verify = true;
         return run;
     }
     // A target whose CRC answers are what answer makes of the right CRC of the flash as written.
@@ -185,7 +185,7 @@ TEST_F(ChipCrcScripted, AnImageTheEraseCannotTakeIsRefusedBeforeAnyCrc)
     target.getAnswer[target.getAnswer.find('\x44')] = '\x43';
     target.idAnswer = std::string("\x79\x01\x04\x15\x79", 5);
     auto run = makeUpload(std::string(300 * 2048 + 16, '\x11'), target);
-    run->setChangedOnly(true);
+    run->setup().changedOnly = true;
     runToEnd(*run);
     EXPECT_NE(recorder.reason.find("cannot be named by the erase command 0x43"), std::string::npos) << recorder.reason;
     EXPECT_EQ(count("\xA1\x5E"), 0);
@@ -202,7 +202,7 @@ TEST_F(ChipCrcScripted, AChipThatRefusesGetChecksumIsToldAsProtected)
     target.otherAnswers[std::string("\xA1\x5E", 2)] = NACK;
     target.read = [](uint32_t, size_t) { return std::optional<std::string>(); };
     auto run = makeUpload(pattern(4096), target);
-    run->setChangedOnly(true);
+    run->setup().changedOnly = true;
     runToEnd(*run);
     EXPECT_NE(recorder.reason.find("read-protected"), std::string::npos) << recorder.reason;
     EXPECT_TRUE(writes->empty());
@@ -278,7 +278,7 @@ TEST_F(ChipCrcScripted, AVerifyFailureIsTheReasonWhateverWasRefusedBefore)
             return read(address, count);
         };
         auto run = makeUpload(pattern(20 * 1024), target);
-        run->setVerifyByReadBack(c.readBack);
+        run->setup().verifyByReadBack = c.readBack;
         runToEnd(*run);
         EXPECT_TRUE(logged("[ VERIFY FAILED at 0x08004123 ]"));
         EXPECT_EQ(recorder.reason, c.reason);
@@ -304,7 +304,7 @@ TEST_P(ChipVerifyWay, IsTheChipsCrcWhereOfferedUnlessReadBackIsAskedFor)
         return std::optional<std::string>(writtenBytes(*writes, address, count));
     };
     auto run = makeUpload(pattern(1000), target);
-    run->setVerifyByReadBack(GetParam().readBack);
+    run->setup().verifyByReadBack = GetParam().readBack;
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "disconnected ok");
     EXPECT_TRUE(logged(GetParam().logLine)) << ::testing::PrintToString(log);
@@ -362,7 +362,7 @@ TEST_F(ChipChangedOnly, ErasesAndWritesOnlyTheSectorThatDiffers)
 {
     const std::string image = pattern(40 * 1024);
     auto run = makeUpload(image, chipHolding(image, {0x08004010}));
-    run->setChangedOnly(true);
+    run->setup().changedOnly = true;
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "disconnected ok") << recorder.reason;
     EXPECT_TRUE(logged("[ 2 of 3 sectors unchanged, skipped ]")) << ::testing::PrintToString(log);
@@ -377,7 +377,7 @@ TEST_F(ChipChangedOnly, AnUnchangedImageErasesAndWritesNothing)
 {
     const std::string image = pattern(40 * 1024);
     auto run = makeUpload(image, chipHolding(image, {}));
-    run->setChangedOnly(true);
+    run->setup().changedOnly = true;
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "disconnected ok") << recorder.reason;
     EXPECT_TRUE(logged("[ 3 of 3 sectors unchanged, skipped ]"));
@@ -409,8 +409,8 @@ TEST_F(ChipChangedOnly, WithoutACrcTheUploadIsAFullOneAndSaysWhy)
         target.getAnswer = c.getAnswer;
         target.idAnswer = c.idAnswer;
         auto run = makeUpload(image, target);
-        run->setChangedOnly(true);
-        run->setVerify(false);
+        run->setup().changedOnly = true;
+        run->setup().verify = false;
         runToEnd(*run);
         EXPECT_EQ(recorder.events.back(), "disconnected ok") << recorder.reason;
         EXPECT_TRUE(logged(c.line)) << ::testing::PrintToString(log);
@@ -425,7 +425,7 @@ TEST_F(ChipChangedOnly, ARefusedCrcFailsTheRunBeforeAnythingIsErased)
     target.getAnswer = getReplyWithChecksum;
     target.checksum = [](uint32_t, uint32_t) { return std::optional<std::string>(); };
     auto run = makeUpload(pattern(40 * 1024), target);
-    run->setChangedOnly(true);
+    run->setup().changedOnly = true;
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "disconnected failed");
     EXPECT_EQ(recorder.reason, "the target refused the GET CHECKSUM size (NACK)");

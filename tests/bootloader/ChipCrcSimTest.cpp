@@ -51,14 +51,14 @@ protected:
     {
         const std::string path = tempPath("crc_image.bin");
         std::ofstream(path, std::ios::binary) << image;
-        auto run = makeSerialRun(loop, pty, bcWriteMemory);
+        auto run = makeSerialRun(loop, pty, RunOperation::Upload);
         recorder.attachAll(*run);
-        run->setFirmwarePath(path);
-        run->setImageKind(ImageKind::Bin);
-        run->setRawImageAddress(base);
-        run->setVerify(true);
-        run->setChangedOnly(changedOnly);
-        run->setVerifyByReadBack(readBack);
+        run->setup().firmwarePath = path;
+        run->setup().firmwareKind = ImageKind::Bin;
+        run->setup().rawImageAddress = base;
+        run->setup().verify = true;
+        run->setup().changedOnly = changedOnly;
+        run->setup().verifyByReadBack = readBack;
         ASSERT_TRUE(recorder.runToEnd(loop, *run));
     }
     // Ends the simulator: the pages it erased, and its flash in flash.

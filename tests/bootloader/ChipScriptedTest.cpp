@@ -54,7 +54,7 @@ Reader writtenFlash(std::shared_ptr<std::vector<FakeTarget::Write>> writes)
 
 class ChipScripted : public EngineScripted {
 protected:
-    std::shared_ptr<CommandRun> makeChipRun(TBootCmd command, FakeTarget target)
+    std::shared_ptr<CommandRun> makeChipRun(RunOperation command, FakeTarget target)
     {
         writes = target.writes;
         auto run = makeRun(command, target);
@@ -65,10 +65,10 @@ protected:
     {
         const std::string path = tempPath(hex ? "image.hex" : "image.bin");
         std::ofstream(path, std::ios::binary) << contents;
-        auto run = makeChipRun(bcWriteMemory, target);
-        run->setFirmwarePath(path);
-        run->setImageKind(hex ? ImageKind::Hex : ImageKind::Bin);
-        run->setRawImageAddress(0x08000000);
+        auto run = makeChipRun(RunOperation::Upload, target);
+        run->setup().firmwarePath = path;
+        run->setup().firmwareKind = hex ? ImageKind::Hex : ImageKind::Bin;
+        run->setup().rawImageAddress = 0x08000000;
         return run;
     }
     // The last n events, or all of them when the run raised fewer.
@@ -104,7 +104,7 @@ TEST_P(ChipEraseWait, LastsAsLongAsTheChipMayTake)
     target.idAnswer = f42xId;
     target.eraseListAnswers.assign(GetParam().silentReceives, "");
     target.eraseListAnswers.push_back(ACK);
-    auto run = makeChipRun(bcExtendedErase, target);
+    auto run = makeChipRun(RunOperation::Erase, target);
     runToEnd(*run);
     EXPECT_EQ(wire->sent.back(), BootFrames::massErase44());
     EXPECT_EQ(tail(2), (std::vector<std::string>{GetParam().endEvent, std::string("disconnected ") +
@@ -134,7 +134,7 @@ TEST_P(ChipFlashSize, DecidesWhatFlashEraseErasesWithoutMassErase)
             return std::nullopt;
         return std::string{static_cast<char>(*kb & 0xFF), static_cast<char>(*kb >> 8)};
     };
-    auto run = makeChipRun(bcExtendedErase, target);
+    auto run = makeChipRun(RunOperation::Erase, target);
     runToEnd(*run);
     EXPECT_FALSE(sent(BootFrames::massErase44()));
     for (const auto& list : GetParam().lists)
@@ -165,7 +165,7 @@ TEST_P(ChipId, IdRunNamesTheChipWithTheFlashItReports)
     FakeTarget target;
     target.idAnswer = GetParam().idAnswer;
     target.read = GetParam().read;
-    auto run = makeChipRun(bcGetId, target);
+    auto run = makeChipRun(RunOperation::GetId, target);
     runToEnd(*run);
     EXPECT_EQ(tail(3), GetParam().tail);
 }
@@ -317,8 +317,8 @@ TEST_P(ChipVerify, ReadsTheWrittenBlocksBackBeforeGo)
     for (int i = 0; i < 600; ++i)
         image += static_cast<char>(i * 3);
     auto run = makeUpload(image, false, target);
-    run->setVerify(GetParam().verify);
-    run->setAutoStart(true);
+    run->setup().verify = GetParam().verify;
+    run->setup().autoStart = true;
     runToEnd(*run);
     EXPECT_EQ(tail(GetParam().tail.size()), GetParam().tail);
     // The reads, if any, follow the last block.
@@ -362,9 +362,9 @@ TEST_P(ChipReadBack, ReadsWhatWasAskedOrTheWholeFlash)
     FakeTarget target;
     target.idAnswer = GetParam().idAnswer;
     target.read = patternFlash(f10xFlashSize, 16, GetParam().refusedFrom);
-    auto run = makeChipRun(bcReadMemory, target);
-    run->setReadAddress(GetParam().address);
-    run->setReadLength(GetParam().length);
+    auto run = makeChipRun(RunOperation::Read, target);
+    run->setup().readAddress = GetParam().address;
+    run->setup().readLength = GetParam().length;
     runToEnd(*run);
     EXPECT_EQ(tail(2), (std::vector<std::string>{GetParam().endEvent, GetParam().endEvent.find("ok") != std::string::npos
                                                                         ? "disconnected ok"

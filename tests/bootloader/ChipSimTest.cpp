@@ -46,7 +46,7 @@ protected:
         const auto line = sim->readLine();
         return line && line->rfind("PTY ", 0) == 0 ? line->substr(4) : std::string();
     }
-    std::shared_ptr<CommandRun> serialRun(const std::string& port, TBootCmd command, const std::string& baud = "115200")
+    std::shared_ptr<CommandRun> serialRun(const std::string& port, RunOperation command, const std::string& baud = "115200")
     {
         auto run = makeSerialRun(loop, port, command, baud);
         recorder.attachAll(*run);
@@ -91,11 +91,11 @@ TEST_P(ChipUpload, ErasesOnlyThePagesTheImageTouches)
     const std::string pty = startSim({"--chip", c.chip, "--flash-kb", std::to_string(flashSize / 1024), "--load", before,
                                       "--dump", dump, "--page-erase-ms", "1"});
     ASSERT_FALSE(pty.empty());
-    auto run = serialRun(pty, bcWriteMemory);
-    run->setFirmwarePath(hex);
-    run->setImageKind(ImageKind::Hex);
-    run->setRawImageAddress(base);
-    run->setVerify(true);
+    auto run = serialRun(pty, RunOperation::Upload);
+    run->setup().firmwarePath = hex;
+    run->setup().firmwareKind = ImageKind::Hex;
+    run->setup().rawImageAddress = base;
+    run->setup().verify = true;
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     ASSERT_EQ(sim->stop(), 0);
     const std::string after = readFile(dump);
@@ -165,7 +165,7 @@ TEST_F(ChipSim, FlashEraseWithoutMassEraseErasesEveryPage)
     const std::string dump = tempPath("erased.bin");
     std::ofstream(before, std::ios::binary) << std::string(64 * 1024, '\x5A');
     const std::string pty = startSim({"--chip", "0x417", "--load", before, "--dump", dump, "--page-erase-ms", "0"});
-    auto run = serialRun(pty, bcExtendedErase);
+    auto run = serialRun(pty, RunOperation::Erase);
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     EXPECT_EQ(recorder.events.back(), "disconnected ok");
     ASSERT_EQ(sim->stop(), 0);
@@ -181,10 +181,10 @@ TEST_F(ChipSim, UploadAtTheSlowestBitRateWaitsForTheBlockToArrive)
     const std::string dump = tempPath("dump.bin");
     std::ofstream(image, std::ios::binary) << std::string(256, '\x42');
     const std::string pty = startSim({"--chip", "0x460", "--baud", "1200", "--dump", dump, "--page-erase-ms", "1"});
-    auto run = serialRun(pty, bcWriteMemory, "1200");
-    run->setFirmwarePath(image);
-    run->setImageKind(ImageKind::Bin);
-    run->setRawImageAddress(base);
+    auto run = serialRun(pty, RunOperation::Upload, "1200");
+    run->setup().firmwarePath = image;
+    run->setup().firmwareKind = ImageKind::Bin;
+    run->setup().rawImageAddress = base;
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     EXPECT_EQ(recorder.events.back(), "disconnected ok") << ::testing::PrintToString(recorder.events);
     ASSERT_EQ(sim->stop(), 0);
@@ -196,12 +196,12 @@ TEST_F(ChipSim, VerifyCatchesAByteTheFlashGotWrong)
     const std::string image = tempPath("image.bin");
     std::ofstream(image, std::ios::binary) << std::string(1000, '\x42');
     const std::string pty = startSim({"--chip", "0x460", "--fault", "corrupt:0x08000123"});
-    auto run = serialRun(pty, bcWriteMemory);
-    run->setFirmwarePath(image);
-    run->setImageKind(ImageKind::Bin);
-    run->setRawImageAddress(base);
-    run->setVerify(true);
-    run->setAutoStart(true);
+    auto run = serialRun(pty, RunOperation::Upload);
+    run->setup().firmwarePath = image;
+    run->setup().firmwareKind = ImageKind::Bin;
+    run->setup().rawImageAddress = base;
+    run->setup().verify = true;
+    run->setup().autoStart = true;
     ASSERT_TRUE(recorder.runToEnd(loop, *run));
     const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"writeEnded ok", "verified failed 0x08000123", "disconnected failed"}));

@@ -9,7 +9,7 @@ namespace {
 
 TEST_F(EngineScripted, GetRunReportsOnlyTheCommandNotTheStartUp)
 {
-    auto run = makeRun(bcGet);
+    auto run = makeRun(RunOperation::Get);
     runToEnd(*run);
     const std::vector<std::string> expected = {
         "connecting", "linkOpened Ok", "connected",
@@ -23,7 +23,7 @@ TEST_F(EngineScripted, GetRunReportsOnlyTheCommandNotTheStartUp)
 TEST_F(EngineScripted, ALinkWithoutLowLatencySaysSoOnce)
 {
     wire->lowLatencyMissing = "/dev/ttyFAKE: the serial driver offers no low-latency mode";
-    auto run = makeRun(bcGet);
+    auto run = makeRun(RunOperation::Get);
     std::vector<std::string> log;
     run->addObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
     runToEnd(*run);
@@ -37,7 +37,7 @@ TEST_F(EngineScripted, NackToTheFirstSyncCountsAsSynchronised)
 {
     FakeTarget target;
     target.syncAnswer = NACK;
-    auto run = makeRun(bcGetId, target);
+    auto run = makeRun(RunOperation::GetId, target);
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 1);
     EXPECT_EQ(recorder.events.at(2), "connected");
@@ -48,7 +48,7 @@ TEST_F(EngineScripted, AnswerOnTheTwentiethAttemptStillSynchronises)
 {
     FakeTarget target;
     target.syncIgnored = 19;
-    auto run = makeRun(bcGetVersion, target);
+    auto run = makeRun(RunOperation::GetVersion, target);
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 20);
     EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "connectTimedOut"), 0);
@@ -60,7 +60,7 @@ TEST_F(EngineScripted, NoAnswerAfterTwentyAttemptsTimesOut)
 {
     FakeTarget target;
     target.syncIgnored = 1000;
-    auto run = makeRun(bcGet, target);
+    auto run = makeRun(RunOperation::Get, target);
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 20);
     const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "connectTimedOut",
@@ -73,7 +73,7 @@ TEST_F(EngineScripted, FailedStartUpExchangesAreReportedEvenWhileSuppressed)
     FakeTarget target;
     target.getAnswer.clear();
     target.idAnswer = NACK;
-    auto run = makeRun(bcNone, target);
+    auto run = makeRun(RunOperation::None, target);
     runToEnd(*run);
     const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "connected", "commandList failed  ",
                                                "chipId failed  ", "disconnected failed"};
@@ -96,7 +96,7 @@ TEST_P(EngineEraseChoice, UsesTheEraseCommandTheGetReplyOffers)
     FakeTarget target;
     target.getAnswer = GetParam().getAnswer;
     target.idAnswer = unknownIdReply;
-    auto run = makeRun(bcExtendedErase, target);
+    auto run = makeRun(RunOperation::Erase, target);
     runToEnd(*run);
     ASSERT_GE(wire->sent.size(), 2u);
     EXPECT_EQ(wire->sent[wire->sent.size() - 2], GetParam().command);
@@ -117,7 +117,7 @@ TEST_F(EngineScripted, AStartUpGetWithoutAnswerErasesNothingAndFailsTheRun)
 {
     FakeTarget target;
     target.getAnswer.clear();
-    auto run = makeRun(bcExtendedErase, target);
+    auto run = makeRun(RunOperation::Erase, target);
     runToEnd(*run);
     EXPECT_EQ(count("\x44\xBB") + count("\x43\xBC"), 0);
     EXPECT_EQ(recorder.events.back(), "disconnected failed");
@@ -138,7 +138,7 @@ TEST_P(EngineEraseWait, WaitsThirtyReceivesForTheEraseToComplete)
     target.idAnswer = unknownIdReply;
     target.eraseListAnswers.assign(GetParam().silentReceives, "");
     target.eraseListAnswers.push_back(ACK);
-    auto run = makeRun(bcExtendedErase, target);
+    auto run = makeRun(RunOperation::Erase, target);
     runToEnd(*run);
     const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
     const std::vector<std::string> expected = {"eraseStarted ok", GetParam().endEvent,
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Receives, EngineEraseWait,
 TEST_F(EngineScripted, RefusedEraseCommandReportsEraseStartTwice)
 {
     FakeTarget target;
-    auto run = makeRun(bcExtendedErase, target);
+    auto run = makeRun(RunOperation::Erase, target);
     wire->onSend = [target](ScriptedWire& w, const std::string& frame) mutable {
         if (frame == "\x44\xBB")
             w.replies.push_back(NACK);
@@ -178,7 +178,7 @@ TEST_F(EngineScripted, GoWithoutAnswerDoesNotSendTheAddress)
 {
     FakeTarget target;
     target.goAnswers = false;
-    auto run = makeRun(bcGo, target);
+    auto run = makeRun(RunOperation::Go, target);
     runToEnd(*run);
     EXPECT_EQ(wire->sent.back(), "\x21\xDE");
     EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "goEnded failed");
@@ -187,7 +187,7 @@ TEST_F(EngineScripted, GoWithoutAnswerDoesNotSendTheAddress)
 
 TEST_F(EngineScripted, GoSendsTheRestartAddressFrame)
 {
-    auto run = makeRun(bcGo);
+    auto run = makeRun(RunOperation::Go);
     runToEnd(*run);
     EXPECT_EQ(wire->sent.back(), std::string("\x08\x00\x00\x00\x08", 5));
     EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "goEnded ok");
@@ -196,7 +196,7 @@ TEST_F(EngineScripted, GoSendsTheRestartAddressFrame)
 TEST_F(EngineScripted, GetReplyArrivingInPiecesIsReadByItsLength)
 {
     FakeTarget target;
-    auto run = makeRun(bcGet, target);
+    auto run = makeRun(RunOperation::Get, target);
     wire->onSend = [target](ScriptedWire& w, const std::string& frame) mutable {
         if (frame == std::string("\x00\xFF", 2)) {
             w.replies.push_back(getReply44.substr(0, 1));
@@ -213,7 +213,7 @@ TEST_F(EngineScripted, GetReplyArrivingInPiecesIsReadByItsLength)
 TEST_F(EngineScripted, AnApplicationThatKeepsTalkingDoesNotHoldAReply)
 {
     // Synchronised, then every frame is answered by text that keeps coming, byte by byte.
-    auto run = makeRun(bcGet);
+    auto run = makeRun(RunOperation::Get);
     wire->onSend = [](ScriptedWire& w, const std::string& frame) {
         if (frame == "\x7F") {
             w.replies.push_back(ACK);
@@ -231,7 +231,7 @@ TEST_F(EngineScripted, AnApplicationThatKeepsTalkingDoesNotHoldAReply)
 TEST_F(EngineScripted, ALinkThatFailsAfterOpeningEndsTheRunWithItsReason)
 {
     FakeTarget target;
-    auto run = makeRun(bcGet, target);
+    auto run = makeRun(RunOperation::Get, target);
     wire->onSend = [target](ScriptedWire& w, const std::string& frame) mutable {
         target(w, frame);
         if (frame == std::string("\x00\xFF", 2))
@@ -245,7 +245,7 @@ TEST_F(EngineScripted, StopDuringSynchronisationEndsTheRunAfterTheAttempt)
 {
     FakeTarget target;
     target.syncIgnored = 1000;
-    auto run = makeRun(bcGet, target);
+    auto run = makeRun(RunOperation::Get, target);
     std::weak_ptr<CommandRun> weak = run;
     wire->onSend = [target, weak](ScriptedWire& w, const std::string& frame) mutable {
         target(w, frame);
@@ -262,7 +262,7 @@ TEST_F(EngineScripted, StopDuringSynchronisationEndsTheRunAfterTheAttempt)
 TEST_F(EngineScripted, LinkThatCannotOpenEndsTheRunAsALinkError)
 {
     wire->openError = LinkResult::Kind::Refused;
-    auto run = makeRun(bcGet);
+    auto run = makeRun(RunOperation::Get);
     runToEnd(*run);
     // Retrying a busy port is the serial link's own business.
     EXPECT_EQ(wire->connects, 1);
@@ -273,7 +273,7 @@ TEST_F(EngineScripted, LinkThatCannotOpenEndsTheRunAsALinkError)
 
 TEST_F(EngineScripted, UnknownCommandCodeStillSynchronises)
 {
-    auto run = makeRun(bcNone);
+    auto run = makeRun(RunOperation::None);
     runToEnd(*run);
     EXPECT_EQ(count("\x7F"), 1);
     const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "connected", "disconnected ok"};
@@ -282,7 +282,7 @@ TEST_F(EngineScripted, UnknownCommandCodeStillSynchronises)
 
 TEST_F(EngineScripted, FailureInsideTheRunEndsItAsFailed)
 {
-    auto run = makeRun(bcGet);
+    auto run = makeRun(RunOperation::Get);
     struct Breaking : RunObserver {
         void connected() override { throw std::runtime_error("handler broke"); }
     };

@@ -50,13 +50,13 @@ protected:
         sim = std::make_unique<ChildProcess>(argv);
         ASSERT_TRUE(sim->waitForLine("MODULE"));
     }
-    std::shared_ptr<CommandRun> serialRun(const std::string& port, TBootCmd command)
+    std::shared_ptr<CommandRun> serialRun(const std::string& port, RunOperation command)
     {
         auto run = makeSerialRun(loop, port, command);
         recorder.attach(*run);
         return run;
     }
-    std::shared_ptr<CommandRun> wifiRun(TBootCmd command)
+    std::shared_ptr<CommandRun> wifiRun(RunOperation command)
     {
         auto run = CommandRun::create(loop);
         LinkSettings link;
@@ -65,7 +65,7 @@ protected:
         link.remoteIp = "127.0.0.2";
         link.remotePort = "8899";
         run->setLinkFactory(makeLinkFactory(link));
-        run->setCommand(command);
+        run->setup().command = command;
         recorder.attach(*run);
         return run;
     }
@@ -92,7 +92,7 @@ TEST_F(EngineSim, SerialGetRunReadsTheCommandList)
 {
     const std::string pty = startSerialSim();
     ASSERT_FALSE(pty.empty());
-    auto run = serialRun(pty, bcGet);
+    auto run = serialRun(pty, RunOperation::Get);
     runToEnd(*run);
     const std::vector<std::string> expected = {"connecting", "linkOpened Ok", "connected", "commandList ok 44 " + getText,
                                                "disconnected ok"};
@@ -102,11 +102,11 @@ TEST_F(EngineSim, SerialGetRunReadsTheCommandList)
 TEST_F(EngineSim, SerialIdAndVersionRuns)
 {
     const std::string pty = startSerialSim({"--chip", "0x410"});
-    auto id = serialRun(pty, bcGetId);
+    auto id = serialRun(pty, RunOperation::GetId);
     runToEnd(*id);
     EXPECT_EQ(recorder.events.at(3), "chipId ok 410 [ACK] 01 04 10 [ACK] ");
     recorder = RunRecorder{};
-    auto version = serialRun(pty, bcGetVersion);
+    auto version = serialRun(pty, RunOperation::GetVersion);
     runToEnd(*version);
     EXPECT_EQ(recorder.events.at(3), "bootloaderVersion ok [ACK] 31 00 00 [ACK] ");
 }
@@ -126,7 +126,7 @@ TEST_P(EngineSimErase, EraseLeavesTheFlashErased)
     std::ofstream(image, std::ios::binary) << std::string(4096, '\x5A');
     const std::string pty = startSerialSim({"--erase", GetParam().eraseOffered, "--flash-kb", "64", "--page-size",
                                             "1024", "--load", image, "--dump", dump, "--page-erase-ms", "1"});
-    auto run = serialRun(pty, bcExtendedErase);
+    auto run = serialRun(pty, RunOperation::Erase);
     runToEnd(*run);
     const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
     const std::vector<std::string> expected = {"eraseStarted ok", "eraseEnded ok", "disconnected ok"};
@@ -152,7 +152,7 @@ TEST_F(EngineSim, BusyOrMissingPortIsRefused)
     for (const std::string& port : {pty, std::string("/dev/ttyNOSUCHPORT7")}) {
         SCOPED_TRACE(port);
         recorder = RunRecorder{};
-        auto run = serialRun(port, bcGet);
+        auto run = serialRun(port, RunOperation::Get);
         LinkSettings link;
         link.port = port;
         link.serialTiming.openRetryMs = 1;
@@ -182,7 +182,7 @@ TEST_F(EngineSim, AServerThatClosesMidReplyIsNamedAsTheReason)
     LinkSettings link;
     link.port = "tcp://127.0.0.1:" + std::to_string(port);
     run->setLinkFactory(makeLinkFactory(link));
-    run->setCommand(bcGetId);
+    run->setup().command = RunOperation::GetId;
     recorder.attach(*run);
     runToEnd(*run);
     server.join();
@@ -194,7 +194,7 @@ TEST_F(EngineSim, AServerThatClosesMidReplyIsNamedAsTheReason)
 TEST_F(EngineSim, WifiGetRunFramesTheCommandWithBoot0AndReset)
 {
     startWifiSim();
-    auto run = wifiRun(bcGet);
+    auto run = wifiRun(RunOperation::Get);
     runToEnd(*run);
     const std::vector<std::string> expectedEvents = {"connecting", "linkOpened Ok", "connected",
                                                      "commandList ok 44 " + getText, "disconnected ok"};
@@ -216,7 +216,7 @@ TEST_F(EngineSim, WifiGetRunFramesTheCommandWithBoot0AndReset)
 TEST_F(EngineSim, WifiRunWhoseTargetNeverAnswersLeavesItRunningItsProgram)
 {
     startWifiSim({"--fault", "silent"});
-    auto run = wifiRun(bcGet);
+    auto run = wifiRun(RunOperation::Get);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "disconnected failed");
     const std::vector<std::string> trace = traceUntil("cmd " + hexOf("AT+RST?\r"), 2);
@@ -229,7 +229,7 @@ TEST_F(EngineSim, WifiRunWhoseTargetNeverAnswersLeavesItRunningItsProgram)
 TEST_F(EngineSim, WifiLineCommandSendsOnlyItsText)
 {
     startWifiSim();
-    auto run = wifiRun(bcBoot0Low);
+    auto run = wifiRun(RunOperation::Boot0Low);
     runToEnd(*run);
     const std::vector<std::string> expectedEvents = {"connecting", "disconnected ok"};
     EXPECT_EQ(recorder.events, expectedEvents);
@@ -241,11 +241,11 @@ TEST_F(EngineSim, WifiLineCommandSendsOnlyItsText)
 TEST_F(EngineSim, WifiRunBringsTheTargetBackIntoItsBootloaderAfterGo)
 {
     startWifiSim();
-    auto go = wifiRun(bcGo);
+    auto go = wifiRun(RunOperation::Go);
     runToEnd(*go);
     EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "goEnded ok");
     recorder = RunRecorder{};
-    auto again = wifiRun(bcGet);
+    auto again = wifiRun(RunOperation::Get);
     runToEnd(*again);
     EXPECT_EQ(recorder.events.at(recorder.events.size() - 2), "commandList ok 44 " + getText);
 }
@@ -255,10 +255,10 @@ TEST_F(EngineSim, WifiUploadShowsProgressOnTheModuleBeforeEachBlock)
     const std::string image = tempPath("image.bin");
     std::ofstream(image, std::ios::binary) << std::string(1000, '\x42');
     startWifiSim();
-    auto run = wifiRun(bcWriteMemory);
-    run->setFirmwarePath(image);
-    run->setImageKind(ImageKind::Bin);
-    run->setRawImageAddress(0x08000000);
+    auto run = wifiRun(RunOperation::Upload);
+    run->setup().firmwarePath = image;
+    run->setup().firmwareKind = ImageKind::Bin;
+    run->setup().rawImageAddress = 0x08000000;
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "disconnected ok");
     // Progress texts and the WRITE MEMORY frames that follow them, in order.

@@ -13,7 +13,7 @@ const LinkCapabilities datagrams{true, true, true};
 class HostileTarget : public EngineScripted {
 protected:
     // A healthy target whose every reply goes through reshape first.
-    std::shared_ptr<CommandRun> makeRun(TBootCmd command, LinkCapabilities capabilities, ReplyReshape reshape,
+    std::shared_ptr<CommandRun> makeRun(RunOperation command, LinkCapabilities capabilities, ReplyReshape reshape,
                                        FakeTarget target = {})
     {
         wire->capabilities = capabilities;
@@ -35,7 +35,7 @@ TEST_F(HostileTarget, ANackToARepeatedSynchronisationIsNotTakenForGetsReply)
         recorder = RunRecorder{};
         wire->capabilities = capabilities;
         FakeTarget target;
-        auto run = EngineScripted::makeRun(bcGet, target);
+        auto run = EngineScripted::makeRun(RunOperation::Get, target);
         int syncs = 0;
         wire->onSend = [target, &syncs](ScriptedWire& w, const std::string& frame) mutable {
             if (frame != "\x7F")
@@ -53,7 +53,7 @@ TEST_F(HostileTarget, ANackToARepeatedSynchronisationIsNotTakenForGetsReply)
 
 TEST_F(HostileTarget, ARepeatedDatagramIsDroppedAndTheAnswerStaysRight)
 {
-    auto run = makeRun(bcGetId, datagrams, twice);
+    auto run = makeRun(RunOperation::GetId, datagrams, twice);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.at(3), "chipId ok 413 [ACK] 01 04 13 [ACK] ");
     EXPECT_EQ(recorder.events.back(), "disconnected ok");
@@ -62,8 +62,8 @@ TEST_F(HostileTarget, ARepeatedDatagramIsDroppedAndTheAnswerStaysRight)
 
 TEST_F(HostileTarget, RepeatedBytesOnAByteStreamFailTheRun)
 {
-    for (const TBootCmd command : {bcGet, bcGetVersion, bcGetId, bcGo, bcExtendedErase}) {
-        SCOPED_TRACE(command);
+    for (const RunOperation command : {RunOperation::Get, RunOperation::GetVersion, RunOperation::GetId, RunOperation::Go, RunOperation::Erase}) {
+        SCOPED_TRACE(operationName(command));
         wire = std::make_shared<ScriptedWire>();
         recorder = RunRecorder{};
         auto run = makeRun(command, byteStream, twice);
@@ -80,8 +80,8 @@ TEST_F(HostileTarget, AReplySplitOverDatagramsIsCollectedWhole)
             return std::vector<std::string>{reply};
         return std::vector<std::string>{reply.substr(0, 3), reply.substr(3)};
     };
-    for (const TBootCmd command : {bcGet, bcGetVersion, bcGetId}) {
-        SCOPED_TRACE(command);
+    for (const RunOperation command : {RunOperation::Get, RunOperation::GetVersion, RunOperation::GetId}) {
+        SCOPED_TRACE(operationName(command));
         wire = std::make_shared<ScriptedWire>();
         recorder = RunRecorder{};
         auto run = makeRun(command, datagrams, split);
@@ -95,13 +95,13 @@ TEST_F(HostileTarget, ALineThatStreamsAckBytesIsNoTarget)
     const auto stream = [](const std::string&) { return std::vector<std::string>{std::string(40, '\x79')}; };
     const std::string path = ::testing::TempDir() + "/hostile_stream.bin";
     std::ofstream(path, std::ios::binary) << std::string(64, '\x11');
-    for (const TBootCmd command : {bcGet, bcExtendedErase, bcGo, bcWriteMemory}) {
-        SCOPED_TRACE(command);
+    for (const RunOperation command : {RunOperation::Get, RunOperation::Erase, RunOperation::Go, RunOperation::Upload}) {
+        SCOPED_TRACE(operationName(command));
         wire = std::make_shared<ScriptedWire>();
         recorder = RunRecorder{};
         auto run = makeRun(command, byteStream, stream);
-        run->setFirmwarePath(path);
-        run->setVerify(false);
+        run->setup().firmwarePath = path;
+        run->setup().verify = false;
         runToEnd(*run);
         EXPECT_EQ(recorder.events.back(), "disconnected failed");
         EXPECT_EQ(std::count(wire->sent.begin(), wire->sent.end(), "\x31\xCE"), 0) << "nothing written";
@@ -113,7 +113,7 @@ TEST_F(HostileTarget, ExtraBytesAfterACompleteReplyFailTheCommand)
     const auto trailing = [](const std::string& reply) {
         return std::vector<std::string>{reply.size() > 1 ? reply + "\x79" : reply};
     };
-    auto run = makeRun(bcGetVersion, byteStream, trailing);
+    auto run = makeRun(RunOperation::GetVersion, byteStream, trailing);
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "disconnected failed");
 }
@@ -125,18 +125,18 @@ TEST_F(HostileTarget, NoEraseCommandOfferedIsSaidAndNothingIsErased)
     target.getAnswer = std::string("\x79\x08\x31\x00\x01\x02\x11\x21\x31\x63\x73\x79", 12);
     const std::string path = ::testing::TempDir() + "/hostile_noerase.bin";
     std::ofstream(path, std::ios::binary) << std::string(64, '\x11');
-    for (const TBootCmd command : {bcGet, bcExtendedErase, bcWriteMemory}) {
-        SCOPED_TRACE(command);
+    for (const RunOperation command : {RunOperation::Get, RunOperation::Erase, RunOperation::Upload}) {
+        SCOPED_TRACE(operationName(command));
         wire = std::make_shared<ScriptedWire>();
         recorder = RunRecorder{};
         auto run = makeRun(command, byteStream, [](const std::string& r) { return std::vector<std::string>{r}; },
                            target);
-        run->setFirmwarePath(path);
+        run->setup().firmwarePath = path;
         std::vector<std::string> log;
         run->addObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
         runToEnd(*run);
         EXPECT_EQ(count("\x44\xBB") + count("\x43\xBC"), 0);
-        if (command == bcGet) {
+        if (command == RunOperation::Get) {
             EXPECT_NE(std::find(log.begin(), log.end(), "[ NO ERASE COMMAND OFFERED ]"), log.end());
             EXPECT_EQ(recorder.events.back(), "disconnected ok");
             continue;
@@ -161,7 +161,7 @@ TEST_F(HostileTarget, ARefusalIsToldFromSilence)
         recorder = RunRecorder{};
         FakeTarget target;
         target.goAnswers = false;
-        auto run = makeRun(bcGo, byteStream, [](const std::string& r) { return std::vector<std::string>{r}; }, target);
+        auto run = makeRun(RunOperation::Go, byteStream, [](const std::string& r) { return std::vector<std::string>{r}; }, target);
         auto onSend = wire->onSend;
         wire->onSend = [onSend, &c](ScriptedWire& w, const std::string& frame) {
             onSend(w, frame);
@@ -180,27 +180,27 @@ TEST_F(HostileTarget, AReplyOfAnotherCommandsShapeIsRefused)
     const std::string versionReply("\x79\x31\x00\x00\x79", 5);
     struct Case {
         const char* name;
-        TBootCmd command;
+        RunOperation command;
         std::function<void(FakeTarget&)> answer;
         std::string reason;
     };
     const Case cases[] = {
-        {"GetAnsweredByGetId", bcGet, [](FakeTarget& t) { t.getAnswer = idReply; },
+        {"GetAnsweredByGetId", RunOperation::Get, [](FakeTarget& t) { t.getAnswer = idReply; },
          "the target's reply to GET is not one: 04 is no bootloader version"},
-        {"GetListWithoutGetId", bcGet,
+        {"GetListWithoutGetId", RunOperation::Get,
          [](FakeTarget& t) { t.getAnswer = std::string("\x79\x03\x31\x00\x01\x11\x79", 7); },
          "the target's reply to GET is not one: its command list lacks 02"},
-        {"GetListNamingACommandTwice", bcGet,
+        {"GetListNamingACommandTwice", RunOperation::Get,
          [](FakeTarget& t) { t.getAnswer = std::string("\x79\x04\x31\x00\x01\x02\x02\x79", 8); },
          "the target's reply to GET is not one: its command list names 02 twice"},
-        {"VersionAnsweredByGetId", bcGetVersion, [](FakeTarget& t) { t.versionAnswer = idReply; },
+        {"VersionAnsweredByGetId", RunOperation::GetVersion, [](FakeTarget& t) { t.versionAnswer = idReply; },
          "the target's reply to GET VERSION is not one: 01 is no bootloader version"},
-        {"VersionOtherThanGetSaid", bcGetVersion,
+        {"VersionOtherThanGetSaid", RunOperation::GetVersion,
          [](FakeTarget& t) { t.versionAnswer = std::string("\x79\x22\x00\x00\x79", 5); },
          "the target's reply to GET VERSION is not one: version 22 where GET said 31"},
-        {"IdAnsweredByGet", bcGetId, [](FakeTarget& t) { t.idAnswer = getReply44; },
+        {"IdAnsweredByGet", RunOperation::GetId, [](FakeTarget& t) { t.idAnswer = getReply44; },
          "the target's reply to GET ID is not one: its count is 0B where a product id has two bytes"},
-        {"IdAnsweredByVersion", bcGetId, [versionReply](FakeTarget& t) { t.idAnswer = versionReply; },
+        {"IdAnsweredByVersion", RunOperation::GetId, [versionReply](FakeTarget& t) { t.idAnswer = versionReply; },
          "the target's reply to GET ID is shorter than it says"},
     };
     for (const Case& c : cases) {
@@ -223,7 +223,7 @@ TEST_F(HostileTarget, CommandsTheEngineDoesNotKnowAreNoReasonToRefuseAGetReply)
     // GET CHECKSUM (0xA1) and a command of a newer bootloader (0x50), option bytes set.
     target.getAnswer = std::string("\x79\x0D\x31\x00\x01\x02\x11\x21\x31\x44\x63\x73\x82\x92\xA1\x50\x79", 17);
     target.versionAnswer = std::string("\x79\x31\x01\x02\x79", 5);
-    for (const TBootCmd command : {bcGet, bcGetVersion}) {
+    for (const RunOperation command : {RunOperation::Get, RunOperation::GetVersion}) {
         wire = std::make_shared<ScriptedWire>();
         recorder = RunRecorder{};
         auto run = makeRun(command, byteStream, [](const std::string& r) { return std::vector<std::string>{r}; },
@@ -241,22 +241,22 @@ TEST_F(HostileTarget, ALateRepeatNeverYieldsAWrongAnswer)
     std::ofstream(path, std::ios::binary) << std::string(1024, '\x5A');
     struct Case {
         const char* name;
-        TBootCmd command;
+        RunOperation command;
         std::vector<int> repeated; // which replies (from 1) come again after the next frame
         int nackBlock;             // WRITE MEMORY data block refused (from 1), 0: none
         const char* rightAnswer;   // the event a success must show
     };
     const Case cases[] = {
         // Sync, GET, GET ID answer the start-up; the command's own exchange comes next.
-        {"GetTakesTheIdReply", bcGet, {3}, 0, "commandList ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] "},
-        {"VersionTakesTheIdReply", bcGetVersion, {3}, 0, "bootloaderVersion ok [ACK] 31 00 00 [ACK] "},
-        {"IdTakesItsOwnRepeat", bcGetId, {3}, 0, "chipId ok 413 [ACK] 01 04 13 [ACK] "},
-        {"EveryReplyRepeated", bcGetId, {1, 2, 3, 4, 5, 6}, 0, "chipId ok 413 [ACK] 01 04 13 [ACK] "},
+        {"GetTakesTheIdReply", RunOperation::Get, {3}, 0, "commandList ok 44 [ACK] 0B 31 00 01 02 11 21 31 44 63 73 82 92 [ACK] "},
+        {"VersionTakesTheIdReply", RunOperation::GetVersion, {3}, 0, "bootloaderVersion ok [ACK] 31 00 00 [ACK] "},
+        {"IdTakesItsOwnRepeat", RunOperation::GetId, {3}, 0, "chipId ok 413 [ACK] 01 04 13 [ACK] "},
+        {"EveryReplyRepeated", RunOperation::GetId, {1, 2, 3, 4, 5, 6}, 0, "chipId ok 413 [ACK] 01 04 13 [ACK] "},
         // The start-up (3 replies), the upload's own GET and GET ID (2), the flash size read
         // (3) and the erase (2) come before the first block's three; the repeated address
         // ACK shifts every later one a step, and the last block's refusal comes last.
-        {"LastBlockRefusedBehindAShiftedAck", bcWriteMemory, {12}, 4, "writeEnded ok"},
-        {"ShiftedAcksOfGoodBlocks", bcWriteMemory, {12}, 0, "writeEnded ok"},
+        {"LastBlockRefusedBehindAShiftedAck", RunOperation::Upload, {12}, 4, "writeEnded ok"},
+        {"ShiftedAcksOfGoodBlocks", RunOperation::Upload, {12}, 0, "writeEnded ok"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,9 +271,9 @@ TEST_F(HostileTarget, ALateRepeatNeverYieldsAWrongAnswer)
             return std::string(count, '\x5A');
         };
         auto run = EngineScripted::makeRun(c.command, target);
-        run->setFirmwarePath(path);
-        run->setRawImageAddress(FlashStart);
-        run->setVerify(false);
+        run->setup().firmwarePath = path;
+        run->setup().rawImageAddress = FlashStart;
+        run->setup().verify = false;
         std::vector<std::string> log;
         run->addObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
         wire->onSend = [target, c, replies = 0, last = std::string()](ScriptedWire& w, const std::string& frame) mutable {
@@ -306,7 +306,7 @@ TEST_F(HostileTarget, ALineThatGoesOnAfterAProtectionCommandsAcksGetsNoProtectio
             return std::vector<std::string>{reply, std::string(40, '\x79')};
         return std::vector<std::string>{reply};
     };
-    auto run = makeRun(bcWriteUnprotect, byteStream, goesOn, target);
+    auto run = makeRun(RunOperation::WriteUnprotect, byteStream, goesOn, target);
     std::vector<std::string> log;
     run->addObserver(std::make_shared<RunLogLines::Writer>([&](const std::string& line) { log.push_back(line); }));
     runToEnd(*run);

@@ -9,7 +9,7 @@ const std::string readoutProtect("\x82\x7D", 2), readoutUnprotect("\x92\x6D", 2)
 
 class Protection : public EngineScripted {
 protected:
-    std::shared_ptr<CommandRun> makeRun(TBootCmd command, FakeTarget target, LinkCapabilities capabilities = {})
+    std::shared_ptr<CommandRun> makeRun(RunOperation command, FakeTarget target, LinkCapabilities capabilities = {})
     {
         wire->capabilities = capabilities;
         auto run = EngineScripted::makeRun(command, target);
@@ -19,7 +19,7 @@ protected:
         timing.eraseReceives = 1;
         timing.eraseReceiveMs = 300;
         timing.chipRestartMs = 0;
-        run->setTiming(timing);
+        run->setup().timing = timing;
         return run;
     }
     std::string last() const { return recorder.events.back(); }
@@ -38,7 +38,7 @@ TEST_F(Protection, BothAcksTogetherOrApartEndTheCommandAndTheChipResetsItself)
         recorder = RunRecorder{};
         FakeTarget target;
         target.otherAnswers[readoutProtect] = answer;
-        auto run = makeRun(bcReadoutProtect, target);
+        auto run = makeRun(RunOperation::ReadoutProtect, target);
         if (answer == ACK)
             wire->onSend = [target, first = true](ScriptedWire& w, const std::string& frame) mutable {
                 target(w, frame);
@@ -49,7 +49,7 @@ TEST_F(Protection, BothAcksTogetherOrApartEndTheCommandAndTheChipResetsItself)
             };
         runToEnd(*run);
         EXPECT_EQ(count(readoutProtect), 1);
-        EXPECT_TRUE(saw("protectionChanged 130 ok")) << ::testing::PrintToString(recorder.events);
+        EXPECT_TRUE(saw("protectionChanged ReadoutProtect ok")) << ::testing::PrintToString(recorder.events);
         // A plain port cannot reset the board into its bootloader: the user must.
         EXPECT_TRUE(saw("chipOutsideBootloader"));
         EXPECT_EQ(last(), "disconnected ok");
@@ -60,14 +60,14 @@ TEST_F(Protection, WriteProtectSendsItsSectorListAndTheLinesBringTheBootloaderBa
 {
     FakeTarget target;
     target.otherAnswers[writeProtect] = ACK;
-    auto run = makeRun(bcWriteProtect, target, {false, true, false});
-    run->setProtectSectors({0, 1, 5});
+    auto run = makeRun(RunOperation::WriteProtect, target, {false, true, false});
+    run->setup().protectSectors = {0, 1, 5};
     runToEnd(*run);
     const auto at = std::find(wire->sent.begin(), wire->sent.end(), writeProtect);
     ASSERT_NE(at, wire->sent.end());
     ASSERT_NE(at + 1, wire->sent.end());
     EXPECT_EQ(*(at + 1), std::string("\x02\x00\x01\x05\x06", 5)); // N - 1, sectors, XOR
-    EXPECT_TRUE(saw("protectionChanged 99 ok"));
+    EXPECT_TRUE(saw("protectionChanged WriteProtect ok"));
     EXPECT_FALSE(saw("chipOutsideBootloader"));
     // Synchronised again after the chip's own reset, through the boot lines.
     EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "connected"), 2);
@@ -78,17 +78,17 @@ TEST_F(Protection, RefusalsAndWrongAnswersFailTheCommandSayingWhy)
 {
     struct Case {
         const char* name;
-        TBootCmd command;
+        RunOperation command;
         std::string frame;
         std::string answer;
         bool offered;
         const char* says;
     };
-    for (const Case& c : {Case{"refused", bcWriteUnprotect, writeUnprotect, NACK, true, "is it read-protected already"},
-                          Case{"not an ACK", bcReadoutUnprotect, readoutUnprotect, ACK + "\x55", true,
+    for (const Case& c : {Case{"refused", RunOperation::WriteUnprotect, writeUnprotect, NACK, true, "is it read-protected already"},
+                          Case{"not an ACK", RunOperation::ReadoutUnprotect, readoutUnprotect, ACK + "\x55", true,
                                "bytes that are not its ACKs"},
-                          Case{"silent", bcReadoutProtect, readoutProtect, "", true, "no answer"},
-                          Case{"not offered", bcReadoutProtect, readoutProtect, ACK + ACK, false,
+                          Case{"silent", RunOperation::ReadoutProtect, readoutProtect, "", true, "no answer"},
+                          Case{"not offered", RunOperation::ReadoutProtect, readoutProtect, ACK + ACK, false,
                                "does not offer READOUT PROTECT"}}) {
         SCOPED_TRACE(c.name);
         wire = std::make_shared<ScriptedWire>();
@@ -100,7 +100,7 @@ TEST_F(Protection, RefusalsAndWrongAnswersFailTheCommandSayingWhy)
             target.getAnswer = std::string("\x79\x0A\x31\x00\x01\x02\x11\x21\x31\x44\x63\x73\x92\x79", 14);
         auto run = makeRun(c.command, target);
         runToEnd(*run);
-        EXPECT_TRUE(saw("protectionChanged " + std::to_string(c.command) + " failed"))
+        EXPECT_TRUE(saw("protectionChanged " + operationName(c.command) + " failed"))
             << ::testing::PrintToString(recorder.events);
         EXPECT_NE(recorder.reason.find(c.says), std::string::npos) << recorder.reason;
         EXPECT_EQ(count(c.frame), c.offered ? 1 : 0);
@@ -113,7 +113,7 @@ TEST_F(Protection, AProtectedChipsRefusalsAreNamedWithWhatLiftsThem)
     std::string reason;
     {
         FakeTarget readProtected;
-        auto run = makeRun(bcExtendedErase, readProtected);
+        auto run = makeRun(RunOperation::Erase, readProtected);
         // ERASE's command byte refused, as a read-protected chip does.
         wire->onSend = [readProtected](ScriptedWire& w, const std::string& frame) mutable {
             if (frame == "\x44\xBB") {
@@ -132,8 +132,8 @@ TEST_F(Protection, AProtectedChipsRefusalsAreNamedWithWhatLiftsThem)
     recorder = RunRecorder{};
     FakeTarget writeProtected;
     writeProtected.eraseListAnswers = {NACK};
-    auto run = makeRun(bcExtendedErase, writeProtected);
-    run->setErasePages({0});
+    auto run = makeRun(RunOperation::Erase, writeProtected);
+    run->setup().erasePages = {0};
     runToEnd(*run);
     reason = recorder.reason;
     EXPECT_TRUE(saw("chipProtected the chip refused the erase of 1 pages from page 0"))
@@ -187,7 +187,7 @@ TEST_F(Protection, OptionBytesWhoseComplementsDoNotMatchAreSaidInconsistentAndFa
             bytes.resize(count, '\xFF');
             return std::optional<std::string>(bytes);
         };
-        auto run = makeRun(bcReadOptionBytes, target);
+        auto run = makeRun(RunOperation::ReadOptionBytes, target);
         struct Meaning : RunObserver {
             std::vector<std::string> lines;
             void optionBytesRead(uint32_t, const std::string&, const std::vector<std::string>& said, bool) override

@@ -71,9 +71,9 @@ public:
     {
         FRecorder.events.push_back("boardControlFailed " + reason);
     }
-    void protectionChanged(TBootCmd code, bool failed) override
+    void protectionChanged(RunOperation code, bool failed) override
     {
-        FRecorder.events.push_back("protectionChanged " + std::to_string(code) + " " + flag(failed));
+        FRecorder.events.push_back("protectionChanged " + operationName(code) + " " + flag(failed));
     }
     void chipOutsideBootloader() override { FRecorder.events.push_back("chipOutsideBootloader"); }
     void chipProtected(const std::string& text) override { FRecorder.events.push_back("chipProtected " + text); }
@@ -125,6 +125,29 @@ private:
 
 } // namespace
 
+std::string operationName(RunOperation operation)
+{
+    switch (operation) {
+    case RunOperation::None: return "None";
+    case RunOperation::Get: return "Get";
+    case RunOperation::GetVersion: return "GetVersion";
+    case RunOperation::GetId: return "GetId";
+    case RunOperation::Read: return "Read";
+    case RunOperation::Go: return "Go";
+    case RunOperation::Upload: return "Upload";
+    case RunOperation::Erase: return "Erase";
+    case RunOperation::WriteProtect: return "WriteProtect";
+    case RunOperation::WriteUnprotect: return "WriteUnprotect";
+    case RunOperation::ReadoutProtect: return "ReadoutProtect";
+    case RunOperation::ReadoutUnprotect: return "ReadoutUnprotect";
+    case RunOperation::HardReset: return "HardReset";
+    case RunOperation::Boot0High: return "Boot0High";
+    case RunOperation::Boot0Low: return "Boot0Low";
+    case RunOperation::ReadOptionBytes: return "ReadOptionBytes";
+    }
+    return "?";
+}
+
 void RunRecorder::attach(CommandRun& run)
 {
     if (attachedTo == &run)
@@ -151,7 +174,7 @@ bool RunRecorder::runToEnd(EventLoop& loop, CommandRun& run, std::chrono::millis
     }
 }
 
-std::shared_ptr<CommandRun> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command,
+std::shared_ptr<CommandRun> makeSerialRun(MainThread& loop, const std::string& port, RunOperation command,
                                          const std::string& baud)
 {
     auto run = CommandRun::create(loop);
@@ -159,6 +182,6 @@ std::shared_ptr<CommandRun> makeSerialRun(MainThread& loop, const std::string& p
     link.port = port;
     link.baud = baud;
     run->setLinkFactory(makeLinkFactory(link));
-    run->setCommand(command);
+    run->setup().command = command;
     return run;
 }

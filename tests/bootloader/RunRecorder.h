@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+// The operation's name as the tests print it ("ReadoutProtect").
+std::string operationName(RunOperation operation);
+
 // A command run on a serial port, not started yet.
-std::shared_ptr<CommandRun> makeSerialRun(MainThread& loop, const std::string& port, TBootCmd command,
+std::shared_ptr<CommandRun> makeSerialRun(MainThread& loop, const std::string& port, RunOperation command,
                                          const std::string& baud = "115200");
 
 // Records every event of a run as a short text, in order, and waits for its end.

@@ -38,15 +38,15 @@ protected:
     {
         const std::string path = tempPath("image.bin");
         std::ofstream(path, std::ios::binary) << std::string(blocks * 256, '\x42');
-        auto run = makeRun(bcWriteMemory);
+        auto run = makeRun(RunOperation::Upload);
         wire->onSend = [target = FakeTarget{}, flash](ScriptedWire& w, const std::string& frame) mutable {
             if (frame.size() > 256) // a data block: length, 256 bytes, checksum
                 flash->write();
             target(w, frame);
         };
-        run->setFirmwarePath(path);
-        run->setImageKind(ImageKind::Bin);
-        run->setRawImageAddress(0x08000000);
+        run->setup().firmwarePath = path;
+        run->setup().firmwareKind = ImageKind::Bin;
+        run->setup().rawImageAddress = 0x08000000;
         return run;
     }
 };

@@ -5,7 +5,7 @@ namespace {
 
 struct ResultCase {
     const char* name;
-    TBootCmd command;
+    RunOperation command;
     std::function<void(FakeTarget&, ScriptedWire&, CommandRun&)> setUp;
     RunResult::Kind kind;
     std::string text; // a part of the result's text
@@ -37,30 +37,30 @@ TEST_P(RunResultOf, EndsTheRunWithItsKindAndReason)
 INSTANTIATE_TEST_SUITE_P(
     Ends, RunResultOf,
     ::testing::Values(
-        ResultCase{"Completed", bcGet, [](FakeTarget&, ScriptedWire&, CommandRun&) {}, RunResult::Kind::Ok, ""},
-        ResultCase{"LinkCannotOpen", bcGet, [](FakeTarget&, ScriptedWire& w, CommandRun&) { w.openError = LinkResult::Kind::Refused; },
+        ResultCase{"Completed", RunOperation::Get, [](FakeTarget&, ScriptedWire&, CommandRun&) {}, RunResult::Kind::Ok, ""},
+        ResultCase{"LinkCannotOpen", RunOperation::Get, [](FakeTarget&, ScriptedWire& w, CommandRun&) { w.openError = LinkResult::Kind::Refused; },
                    RunResult::Kind::LinkFailed, "scripted error"},
-        ResultCase{"NoSynchronisation", bcGet, [](FakeTarget& t, ScriptedWire&, CommandRun&) { t.syncIgnored = 1000; },
+        ResultCase{"NoSynchronisation", RunOperation::Get, [](FakeTarget& t, ScriptedWire&, CommandRun&) { t.syncIgnored = 1000; },
                    RunResult::Kind::TargetFailed, "no answer to the synchronisation"},
-        ResultCase{"EraseRefused", bcExtendedErase,
+        ResultCase{"EraseRefused", RunOperation::Erase,
                    [](FakeTarget& t, ScriptedWire&, CommandRun&) { t.eraseListAnswers = {NACK}; },
                    RunResult::Kind::TargetFailed, ""},
-        ResultCase{"StoppedWhileSynchronising", bcGet,
+        ResultCase{"StoppedWhileSynchronising", RunOperation::Get,
                    [](FakeTarget& t, ScriptedWire&, CommandRun&) { t.syncIgnored = 1000; },
                    RunResult::Kind::Stopped, "stopped"},
-        ResultCase{"FileRefused", bcWriteMemory,
+        ResultCase{"FileRefused", RunOperation::Upload,
                    [](FakeTarget&, ScriptedWire&, CommandRun& run) {
-                       run.setImageKind(ImageKind::Hex);
-                       run.setFirmwarePath("/nonexistent/missing.hex");
+                       run.setup().firmwareKind = ImageKind::Hex;
+                       run.setup().firmwarePath = "/nonexistent/missing.hex";
                    },
                    RunResult::Kind::FileRefused, "missing.hex"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineScripted, ARefusedFileTouchesNoTarget)
 {
-    auto run = makeRun(bcWriteMemory);
-    run->setImageKind(ImageKind::Hex);
-    run->setFirmwarePath("/nonexistent/missing.hex");
+    auto run = makeRun(RunOperation::Upload);
+    run->setup().firmwareKind = ImageKind::Hex;
+    run->setup().firmwarePath = "/nonexistent/missing.hex";
     runToEnd(*run);
     EXPECT_EQ(recorder.result.kind, RunResult::Kind::FileRefused);
     EXPECT_EQ(wire->connects, 0);

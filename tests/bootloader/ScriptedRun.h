@@ -195,16 +195,20 @@ inline std::function<void(ScriptedWire&, const std::string&)> reshapedReplies(Fa
 
 class EngineScripted : public ::testing::Test {
 protected:
-    std::shared_ptr<CommandRun> makeRun(TBootCmd command, FakeTarget target = {})
+    std::shared_ptr<CommandRun> makeRun(RunOperation command, FakeTarget target = {})
     {
         wire->onSend = target;
         auto run = CommandRun::create(loop);
         BootTiming fast;
         fast.syncPauseMs = 0;
         fast.idlePauseMs = 0;
-        run->setTiming(fast);
+        run->setup().timing = fast;
         run->setLinkFactory([w = wire] { return std::make_unique<ScriptedLink>(w); });
-        run->setCommand(command);
+        run->setup().command = command;
+        // A scripted target answers only the exchanges a test scripts: raw images, and a
+        // verify only where a test asks for one.
+        run->setup().firmwareKind = ImageKind::Bin;
+        run->setup().verify = false;
         recorder.attach(*run);
         return run;
     }

@@ -131,18 +131,18 @@ protected:
     {
         const std::string path = tempPath("station.bin");
         std::ofstream(path, std::ios::binary) << image;
-        auto run = makeRun(bcWriteMemory, target);
-        run->setFirmwarePath(path);
-        run->setImageKind(ImageKind::Bin);
-        run->setRawImageAddress(flashStart);
-        run->setVerify(true);
-        run->setReadUniqueId(true);
+        auto run = makeRun(RunOperation::Upload, target);
+        run->setup().firmwarePath = path;
+        run->setup().firmwareKind = ImageKind::Bin;
+        run->setup().rawImageAddress = flashStart;
+        run->setup().verify = true;
+        run->setup().readUniqueId = true;
         run->addObserver(events);
         return run;
     }
     void planSerialNumber(CommandRun& run, uint32_t address, const char* format = "u32le")
     {
-        run.setSerialNumber(SerialNumberPlan{address, *SerialNumberFormat::parse(format), numbers});
+        run.setup().serialNumber = SerialNumberPlan{address, *SerialNumberFormat::parse(format), numbers};
     }
     std::vector<FakeTarget::Write> writesAt(uint32_t address) const
     {
@@ -338,7 +338,7 @@ TEST_P(SerialNumberMishap, ANumberThatWentOutIsNeverHandedOutAgain)
     BootTiming timing;
     timing.syncPauseMs = 0;
     timing.writeDataAckMs = 100;
-    run->setTiming(timing);
+    run->setup().timing = timing;
     runToEnd(*run);
     EXPECT_EQ(recorder.result.kind, c.result) << recorder.result.text;
     EXPECT_NE(recorder.result.text.find(c.reason), std::string::npos) << recorder.result.text;
@@ -423,7 +423,7 @@ TEST_P(UploadRetries, TriesAgainOnlyWhatAnotherTryMayMend)
     target.nackBlock = c.nackBlock;
     auto run = makeUpload();
     if (c.dropOnGo) {
-        run->setAutoStart(true);
+        run->setup().autoStart = true;
         wire->onSend = [t = target](ScriptedWire& w, const std::string& frame) mutable {
             t(w, frame);
             if (frame == std::string("\x21\xDE", 2))
@@ -435,8 +435,8 @@ TEST_P(UploadRetries, TriesAgainOnlyWhatAnotherTryMayMend)
     timing.syncAttempts = 2;
     timing.syncPauseMs = 0;
     timing.retryPauseMs = 0;
-    run->setTiming(timing);
-    run->setRetries(2);
+    run->setup().timing = timing;
+    run->setup().retries = 2;
     runToEnd(*run);
     EXPECT_EQ(wire->connects, c.connects);
     EXPECT_EQ(recorder.result.ok(), c.ok) << recorder.result.text;

@@ -18,10 +18,10 @@ protected:
     std::shared_ptr<CommandRun> makeUpload(const std::string& path, bool hex, FakeTarget target = {})
     {
         writes = target.writes;
-        auto run = makeRun(bcWriteMemory, target);
-        run->setFirmwarePath(path);
-        run->setImageKind(hex ? ImageKind::Hex : ImageKind::Bin);
-        run->setRawImageAddress(0x08000000);
+        auto run = makeRun(RunOperation::Upload, target);
+        run->setup().firmwarePath = path;
+        run->setup().firmwareKind = hex ? ImageKind::Hex : ImageKind::Bin;
+        run->setup().rawImageAddress = 0x08000000;
         return run;
     }
     std::vector<std::string> eventsStartingWith(const std::string& prefix)
@@ -120,7 +120,7 @@ TEST_P(UploadAutoStart, StartsTheProgramAfterACompleteUpload)
     FakeTarget target;
     target.goAddressAnswers = GetParam().goAnswers;
     auto run = makeUpload(writeFile("auto.bin", pattern(8)), false, target);
-    run->setAutoStart(true);
+    run->setup().autoStart = true;
     runToEnd(*run);
     const std::vector<std::string> tail(recorder.events.end() - 3, recorder.events.end());
     EXPECT_EQ(tail, GetParam().tail);
@@ -190,7 +190,7 @@ TEST_F(UploadScripted, AutoStartJumpsToTheImagesFirstAddressWhereItsVectorTableI
     // An application behind a bootloader of its own: HEX data from 0x08004000.
     const std::string hex = ":020000040800F2\n:04400000005000204C\n:00000001FF\n";
     auto run = makeUpload(writeFile("behind_a_bootloader.hex", hex), true);
-    run->setAutoStart(true);
+    run->setup().autoStart = true;
     runToEnd(*run);
     EXPECT_EQ(recorder.events.back(), "disconnected ok");
     const auto go = std::find(wire->sent.begin(), wire->sent.end(), std::string("\x21\xDE", 2));

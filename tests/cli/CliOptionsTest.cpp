@@ -129,7 +129,7 @@ TEST(CliOptions, ReadsWhatAnUploadSays)
                          "--yes"},
                         error);
     ASSERT_TRUE(options) << error;
-    EXPECT_EQ(options->command, bcWriteMemory);
+    EXPECT_EQ(options->command, RunOperation::Upload);
     EXPECT_EQ(options->port, "/dev/ttyS0");
     EXPECT_TRUE(options->isPort);
     EXPECT_EQ(options->baud, "57600");
@@ -203,7 +203,7 @@ TEST(CliOptions, ReadsABatchOfLinksInTheirOrder)
     EXPECT_EQ(options->remotePort, "8899");
     EXPECT_EQ(options->localIp, "127.0.0.1");
     EXPECT_EQ(options->pages, (std::vector<uint32_t>{0, 1, 2, 5}));
-    EXPECT_EQ(options->command, bcExtendedErase);
+    EXPECT_EQ(options->command, RunOperation::Erase);
 }
 
 TEST(CliOptions, ReadsWhatAReadSays)
@@ -212,7 +212,7 @@ TEST(CliOptions, ReadsWhatAReadSays)
     const auto options =
         parseCliOptions({"--port", "/dev/ttyS0", "read", "out.hex", "--address", "0x20000000", "--length", "1024"}, error);
     ASSERT_TRUE(options) << error;
-    EXPECT_EQ(options->command, bcReadMemory);
+    EXPECT_EQ(options->command, RunOperation::Read);
     EXPECT_EQ(options->readPath, "out.hex");
     EXPECT_EQ(options->address, 0x20000000u);
     EXPECT_EQ(options->readLength, 1024u);

@@ -136,7 +136,7 @@ Words given(const CliOption& option, const std::string& name)
 CommandLine lineFor(const CliCommand& command)
 {
     CommandLine line{{"--port", "/dev/ttyS0", command.name}};
-    if (command.command == bcWriteMemory || command.command == bcReadMemory)
+    if (command.command == RunOperation::Upload || command.command == RunOperation::Read)
         line.add({"a.bin"});
     return line;
 }
@@ -144,9 +144,9 @@ CommandLine lineFor(const CliCommand& command)
 // Then what the option and the command need beside it.
 void complete(CommandLine& line, const CliCommand& command)
 {
-    if (command.command == bcWriteProtect && !line.has("--sectors") && !line.has("--pages"))
+    if (command.command == RunOperation::WriteProtect && !line.has("--sectors") && !line.has("--pages"))
         line.add({"--sectors", "1"});
-    if ((command.command == bcReadoutUnprotect || line.has("--unprotect-read")) && !line.has("--yes"))
+    if ((command.command == RunOperation::ReadoutUnprotect || line.has("--unprotect-read")) && !line.has("--yes"))
         line.add({"--yes"});
     if (line.has("--serial-at") && !line.has("--serial-from"))
         line.add({"--serial-from", "c.txt"});

@@ -1,6 +1,8 @@
 // The Windows window's own suite of runs (app_wine_run_tests.exe, Qt's offscreen platform)
 // under Wine, against the simulator started here on Linux: a target on a pseudo-terminal
-// and a module on loopback. scripts/test names the suite in WINDOWS_WINDOW_RUN_TESTS.
+// and a module on loopback; and its text as the display shows it (app_wine_text_tests.exe,
+// the program's own platform). scripts/test names the suites in WINDOWS_WINDOW_RUN_TESTS
+// and WINDOWS_WINE_TEXT_TESTS.
 #include "CliRun.h"
 #include "TempPath.h"
 #include "WinePath.h"
@@ -42,6 +44,19 @@ TEST(WineWindow, UploadsThroughThePseudoTerminalAndAModuleTheSearchFound)
         ASSERT_GE(flash.size(), expected.size()) << dump;
         EXPECT_EQ(flash.compare(0, expected.size(), expected), 0) << dump;
     }
+}
+
+TEST(WineWindow, EditBoxesShowTheirTextOnTheDisplay)
+{
+    const char* suite = std::getenv("WINDOWS_WINE_TEXT_TESTS");
+    if (suite == nullptr || *suite == '\0')
+        GTEST_SKIP() << "WINDOWS_WINE_TEXT_TESTS is not set: scripts/test sets it after the Windows build";
+    ChildProcess windows({"/usr/bin/env", "-u", "QT_QPA_PLATFORM", "WINE_TEXT_CHECK=1", WINE_RUN, suite});
+    std::string output;
+    while (auto line = windows.readLine(std::chrono::seconds(120)))
+        output += *line + "\n";
+    EXPECT_EQ(windows.waitExit(std::chrono::seconds(60)), 0) << output;
+    EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
 }
 
 } // namespace
