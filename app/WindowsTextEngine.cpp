@@ -1,5 +1,6 @@
 #include "WindowsTextEngine.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 void chooseWindowsTextEngine()

@@ -1,18 +1,18 @@
-// The Windows program's text as the screen shows it, on the platform the program picks
-// (not offscreen): an edit box, an editable drop-down box and a label must each show
-// theirs. Skipped unless e2e_wine_window_tests runs it under Wine with an X display
-// (WINE_TEXT_CHECK set).
+// The Windows window's text as the display shows it, on the platform the program picks
+// (not offscreen): its editable boxes must show their text as its labels do. Skipped
+// unless e2e_wine_window_tests runs it under Wine with an X display (WINE_TEXT_CHECK set).
+#include "FormFixture.h"
 #include "WindowsTextEngine.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,43 +47,55 @@ int darkPixels(const QImage& shot, const QRect& area)
     return dark;
 }
 
-TEST(WineText, EditBoxesShowTheirTextAsLabelsDo)
+class WineText : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        if (!ProgramsPlatform::wanted())
+            GTEST_SKIP() << "run by e2e_wine_window_tests, with a display";
+        FormFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        if (ProgramsPlatform::wanted())
+            FormFixture::TearDown();
+    }
+};
+
+TEST_F(WineText, TheWindowsBoxesShowTheirTextAsItsLabelsDo)
 {
-    if (!ProgramsPlatform::wanted())
-        GTEST_SKIP() << "run by e2e_wine_window_tests, with a display";
-    QWidget window;
-    window.setWindowTitle("wine text");
-    window.resize(320, 120);
-    auto* edit = new QLineEdit("COM1", &window);
-    edit->setGeometry(10, 10, 134, 26);
-    auto* box = new QComboBox(&window);
-    box->setEditable(true);
-    box->setEditText("COM1");
-    box->setGeometry(10, 46, 134, 26);
-    auto* label = new QLabel("COM1", &window);
-    label->setGeometry(10, 82, 134, 26);
-    window.show();
-    ASSERT_TRUE(window.windowHandle());
+    store("comport", "COM1");
+    storeInteger("uart_wifi", 0); // the serial page, with the port and rate boxes
+    MainWindow& form = createForm();
+    form.show();
+    ASSERT_TRUE(form.windowHandle());
     QElapsedTimer shown;
     shown.start();
-    while (!window.windowHandle()->isExposed() && shown.elapsed() < 20000)
+    // Exposed, and a moment for the first paint to reach the display.
+    while (shown.elapsed() < 2000 || !form.windowHandle()->isExposed()) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    // A moment for the first paint to reach the display.
-    while (shown.elapsed() < 1500 || !window.windowHandle()->isExposed())
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_LT(shown.elapsed(), 30000) << "the window was never shown";
+    }
 
-    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    const QImage shot = form.screen()->grabWindow(form.winId()).toImage();
     ASSERT_FALSE(shot.isNull());
-    const qreal scale = shot.width() / qreal(window.width());
-    const auto onShot = [&](const QWidget* w) {
-        const QRect r = w->geometry();
-        return QRect(int(r.x() * scale), int(r.y() * scale), int(r.width() * scale), int(r.height() * scale))
-            .intersected(shot.rect());
+    const qreal scale = shot.width() / qreal(form.width());
+    const auto darkIn = [&](const QWidget* control) {
+        const QRect r(control->mapTo(&form, QPoint(0, 0)), control->size());
+        return darkPixels(shot, QRect(int(r.x() * scale), int(r.y() * scale), int(r.width() * scale),
+                                      int(r.height() * scale))
+                                    .intersected(shot.rect()));
     };
-    const int labelDark = darkPixels(shot, onShot(label));
-    ASSERT_GT(labelDark, 10) << "the grab shows no text at all: nothing to compare with";
-    EXPECT_GT(darkPixels(shot, onShot(edit)), labelDark / 3) << "the edit box shows no text";
-    EXPECT_GT(darkPixels(shot, onShot(box)), labelDark / 3) << "the drop-down box shows no text";
+    for (const char* name : {"cbComPort", "ComboBox1"}) {
+        const QWidget* box = findControl(form, name);
+        // The box's own label ("& Port:", "Baud"): text the engine draws either way.
+        const auto labels = form.findChildren<QLabel*>();
+        const auto own = std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->buddy() == box; });
+        ASSERT_NE(own, labels.end()) << name;
+        const int label = darkIn(*own);
+        ASSERT_GT(label, 10) << "the grab shows no text at all: nothing to compare with";
+        EXPECT_GT(darkIn(box), label / 2) << name << " shows no text (its label " << label << ")";
+    }
 }
 
 } // namespace
