@@ -15,36 +15,7 @@ SettingsStore::SettingsStore(FormWindow& owner, std::string programPath)
 }
 
 
-void SettingsStore::setIniFileName(const std::string& v)
-{
-    FIniFileName = v;
-    if (trimText(v) != AutomaticIniName)
-        FTypeIniName = asCustom;
-}
-
-void SettingsStore::setTypeIniName(TApplicationIniName v)
-{
-    FTypeIniName = v;
-    if (v == asAppIniName)
-        FIniFileName = AutomaticIniName;
-}
-
-std::string SettingsStore::appRegKey() const
-{
-    std::string key = FMainAppRegKey + "\\" + FMasterForm.name();
-    if (FTypeIniName == asCustom)
-        key += "_" + FIniFileName;
-    return key;
-}
-
-std::filesystem::path SettingsStore::iniFilePath() const
-{
-    if (FTypeIniName != asCustom)
-        return FConfigFolder.empty() ? FConfigFolder : FConfigFolder / (FExeBaseName + ".ini");
-    // A bare name lives with the settings, not wherever the program was started from.
-    const std::filesystem::path custom(FIniFileName);
-    return custom.is_absolute() || FConfigFolder.empty() ? custom : FConfigFolder / custom;
-}
+std::string SettingsStore::appRegKey() const { return FMainAppRegKey + "\\" + FMasterForm.name(); }
 
 std::string SettingsStore::read(const std::string& key, const std::string& def) const
 {
@@ -104,21 +75,16 @@ void SettingsStore::restorePos()
 {
     FPosCanSave = true;
     FormWindow& form = FMasterForm;
-    const IniFile ini(iniFilePath());
-    const auto placementValue = [&](const char* name, int32_t def) {
-        return FUseRegistry ? readPosValue(name, def) : ini.readInteger(form.name(), name, def);
-    };
-    // The INI file keeps no window state.
-    if (FUseRegistry && readPosValue("maximized", 0) == wsMaximized) {
+    if (readPosValue("maximized", 0) == wsMaximized) {
         form.setWindowState(wsMaximized);
     } else {
         if (!FRestoreOnlyPosition) {
-            form.setWidth(placementValue("Width", form.width()));
-            form.setHeight(placementValue("Height", form.height()));
+            form.setWidth(readPosValue("Width", form.width()));
+            form.setHeight(readPosValue("Height", form.height()));
         }
         // Without a stored position the window is centred on the primary screen.
-        form.setTop(placementValue("Top", (form.screenHeight() - form.height()) / 2));
-        form.setLeft(placementValue("Left", (form.screenWidth() - form.width()) / 2));
+        form.setTop(readPosValue("Top", (form.screenHeight() - form.height()) / 2));
+        form.setLeft(readPosValue("Left", (form.screenWidth() - form.width()) / 2));
     }
     FWasReadPos = true;
 }
@@ -128,19 +94,11 @@ void SettingsStore::savePos()
     if (!FWasReadPos)
         return;
     const FormWindow& form = FMasterForm;
-    if (FUseRegistry) {
-        savePosValue("maximized", form.windowState());
-        savePosValue("Width", form.width());
-        savePosValue("Height", form.height());
-        savePosValue("Top", form.top());
-        savePosValue("Left", form.left());
-    } else {
-        IniFile ini(iniFilePath());
-        ini.writeInteger(form.name(), "Top", form.top());
-        ini.writeInteger(form.name(), "Left", form.left());
-        ini.writeInteger(form.name(), "Width", form.width());
-        ini.writeInteger(form.name(), "Height", form.height());
-    }
+    savePosValue("maximized", form.windowState());
+    savePosValue("Width", form.width());
+    savePosValue("Height", form.height());
+    savePosValue("Top", form.top());
+    savePosValue("Left", form.left());
 }
 
 std::string SettingsStore::runEntry() const

@@ -1,6 +1,5 @@
 #pragma once
 #include "FormWindow.h"
-#include "IniFile.h"
 #include "ProgramNames.h"
 #include "SettingKey.h"
 #include "SettingsFile.h"
@@ -8,8 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-
-enum TApplicationIniName { asAppIniName, asCustom };
 
 // A window's settings store: the program's named settings per user (texts, integers,
 // Booleans, each read with a default), and the owner window's position, size and
@@ -22,8 +19,6 @@ enum TApplicationIniName { asAppIniName, asCustom };
 // Every failure reads as the default or returns false; nothing is ever thrown or shown.
 class SettingsStore {
 public:
-    static constexpr const char* AutomaticIniName = "[ApplicationExeName.ini]";
-
     // programPath names the store (exeBaseName) and is what start at log-on runs.
     explicit SettingsStore(FormWindow& owner, std::string programPath = currentProgramPath());
     SettingsStore(const SettingsStore&) = delete;
@@ -40,12 +35,6 @@ public:
 
     bool restoreOnlyPosition() const { return FRestoreOnlyPosition; }
     void setRestoreOnlyPosition(bool v) { FRestoreOnlyPosition = v; }
-    const std::string& iniFileName() const { return FIniFileName; }
-    void setIniFileName(const std::string& v);
-    TApplicationIniName typeIniName() const { return FTypeIniName; }
-    void setTypeIniName(TApplicationIniName v);
-    bool useRegistry() const { return FUseRegistry; }
-    void setUseRegistry(bool v) { FUseRegistry = v; }
     // Start at log-on, as an XDG autostart entry.
     bool startWithWindows() const;
     void setStartWithWindows(bool v);
@@ -73,13 +62,11 @@ public:
 
     const std::string& exeBaseName() const { return FExeBaseName; }
     const std::string& mainAppRegKey() const { return FMainAppRegKey; }
-    // The owner's placement key, as it is now.
+    // The owner's placement key.
     std::string appRegKey() const;
     const std::filesystem::path& settingsPath() const { return FSettings.path(); }
 
 private:
-    // The INI file that placement uses when useRegistry is false.
-    std::filesystem::path iniFilePath() const;
     int32_t readPosValue(const std::string& name, int32_t def) const;
     void savePosValue(const std::string& name, int32_t value);
     std::string runEntry() const;
@@ -92,9 +79,6 @@ private:
     std::string FMainAppRegKey;
     SettingsFile FSettings;
     bool FRestoreOnlyPosition = false;
-    std::string FIniFileName = AutomaticIniName;
-    TApplicationIniName FTypeIniName = asAppIniName;
-    bool FUseRegistry = true;
     std::string FCustomRunAppName;
     bool FWasReadPos = false;
     bool FPosCanSave = false;

@@ -116,43 +116,4 @@ TEST_F(Placement, AWindowNeverShownSavesNothing)
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
 }
 
-TEST_F(Placement, ACustomIniNameGivesTheWindowAKeyOfItsOwn)
-{
-    FakeWindow window;
-    SettingsStore store(window, program);
-    EXPECT_EQ(store.appRegKey(), "\\Software\\RoZevuvivuzuVEZ32\\Form1");
-    store.setIniFileName("cfg.ini");
-    EXPECT_EQ(store.typeIniName(), asCustom);
-    EXPECT_EQ(store.appRegKey(), "\\Software\\RoZevuvivuzuVEZ32\\Form1_cfg.ini");
-    store.restorePos();
-    store.savePos();
-    const auto stored = nlohmann::json::parse(readFile(settingsFile()));
-    EXPECT_EQ(stored["Software\\RoZevuvivuzuVEZ32\\Form1_cfg.ini"]["Left"], "560");
-    EXPECT_EQ(stored["Software\\RoZevuvivuzuVEZ32\\Form1_cfg.ini"]["maximized"], "0");
-
-    store.setTypeIniName(asAppIniName);
-    EXPECT_EQ(store.iniFileName(), SettingsStore::AutomaticIniName);
-    EXPECT_EQ(store.appRegKey(), "\\Software\\RoZevuvivuzuVEZ32\\Form1");
-}
-
-TEST_F(Placement, TheIniFileKeepsPositionAndSizeBesideOtherSections)
-{
-    const auto useIni = [](SettingsStore& s) {
-        s.setUseRegistry(false);
-        s.setIniFileName("cfg.ini");
-    };
-    const auto ini = configFolder() / "cfg.ini";
-    writeFile(ini, "; kept\n[Other]\nTop=1\n");
-    FakeWindow shown;
-    place(shown, {15, 25, 700, 500}, wsMaximized);
-    saveFrom(shown, useIni);
-    EXPECT_EQ(readFile(ini), "; kept\n[Other]\nTop=1\n[Form1]\nTop=25\nLeft=15\nWidth=700\nHeight=500\n");
-
-    // The INI file keeps no window state.
-    const FakeWindow window = restoredWindow(useIni);
-    EXPECT_EQ(boundsOf(window), (Bounds{15, 25, 700, 500}));
-    EXPECT_EQ(window.state, wsNormal);
-    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
-}
-
 } // namespace
