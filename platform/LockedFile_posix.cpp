@@ -94,18 +94,8 @@ std::unique_ptr<LockedFile> LockedFile::open(const std::string& path, int waitMs
             return held || failure == EINTR ? TryOutcome::Busy : TryOutcome::Failed;
         },
         stopAsked);
-    switch (end) {
-    case RetryEnd::Done:
+    if (end == RetryEnd::Done)
         return file;
-    case RetryEnd::Stopped:
-        error = "stopped while waiting for the lock of " + path;
-        break;
-    case RetryEnd::TimedOut:
-        error = path + " stays locked by another station";
-        break;
-    case RetryEnd::Failed:
-        error = "cannot lock " + path + ": " + std::strerror(failure);
-        break;
-    }
+    error = lockWaitFailure(end, path, std::strerror(failure));
     return nullptr;
 }

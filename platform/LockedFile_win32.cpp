@@ -87,18 +87,8 @@ std::unique_ptr<LockedFile> LockedFile::open(const std::string& path, int waitMs
             return code == ERROR_LOCK_VIOLATION ? TryOutcome::Busy : TryOutcome::Failed;
         },
         stopAsked);
-    switch (end) {
-    case RetryEnd::Done:
+    if (end == RetryEnd::Done)
         return file;
-    case RetryEnd::Stopped:
-        error = "stopped while waiting for the lock of " + path;
-        break;
-    case RetryEnd::TimedOut:
-        error = path + " stays locked by another station";
-        break;
-    case RetryEnd::Failed:
-        error = "cannot lock " + path + ": " + systemErrorText(code);
-        break;
-    }
+    error = lockWaitFailure(end, path, systemErrorText(code));
     return nullptr;
 }

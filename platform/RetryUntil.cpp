@@ -22,3 +22,17 @@ RetryEnd retryUntil(std::chrono::milliseconds wait, std::chrono::milliseconds pa
         std::this_thread::sleep_for(pause);
     }
 }
+
+std::string lockWaitFailure(RetryEnd end, const std::string& path, const std::string& systemText)
+{
+    switch (end) {
+    case RetryEnd::Stopped:
+        return "stopped while waiting for the lock of " + path;
+    case RetryEnd::TimedOut:
+        return path + " stays locked by another station";
+    case RetryEnd::Done:
+    case RetryEnd::Failed:
+        break;
+    }
+    return "cannot lock " + path + ": " + systemText;
+}
