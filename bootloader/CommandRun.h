@@ -188,6 +188,8 @@ private:
     // The board's identity for the record, and its unique id where asked for.
     void identifyBoard();
     std::string readUniqueId(const Chip* chip, std::string& missing);
+    // Whether the setup's gate lets the board be written; false with the run's error text.
+    bool boardAdmitted();
 
     // Serial numbers.
     // Whether the board may get a number and its place is free: checked before the erase.

@@ -19,6 +19,16 @@ void CommandRun::identifyBoard()
     tell(&RunObserver::boardIdentified, board);
 }
 
+bool CommandRun::boardAdmitted()
+{
+    const auto refusal = FSetup.boardGate->refusalFor(FUniqueId);
+    if (!refusal)
+        return true;
+    FFailed = true;
+    FLastErrorDesc = *refusal;
+    return false;
+}
+
 // A failed read leaves the id unknown, never the run failed: the steps that follow tell
 // a protected chip or a lost link themselves.
 std::string CommandRun::readUniqueId(const Chip* chip, std::string& missing)

@@ -45,6 +45,8 @@ void CommandRun::cmdUpload()
         return;
     }
     identifyBoard();
+    if (FSetup.boardGate && !boardAdmitted())
+        return;
     if (FSetup.serialNumber && !serialNumberMayBeWritten())
         return;
     std::optional<char> erasedByte;

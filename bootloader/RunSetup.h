@@ -1,4 +1,5 @@
 #pragma once
+#include "BoardGate.h"
 #include "BootCmd.h"
 #include "BootTiming.h"
 #include "FirmwareImage.h"
@@ -48,6 +49,9 @@ struct RunSetup {
     // Upload: read the chip's unique id before erasing (where the device table knows its
     // place), for boardIdentified.
     bool readUniqueId = false;
+    // Upload: asked once the board is identified, before the erase; a board it refuses
+    // is left as it was.
+    std::shared_ptr<BoardGate> boardGate;
     // Upload: write a serial number after the verify; a board the numbers refuse, or a
     // place that is not free, is refused before the erase.
     std::optional<SerialNumberPlan> serialNumber;

@@ -153,11 +153,12 @@ int runBatch(const CliOptions& options, std::shared_ptr<const FirmwareImage> ima
         RunSetup setup = setupOf(options, options.targets[i], hub);
         // Every run writes from the one image (the write blocks are views into it).
         setup.image = image;
+        std::shared_ptr<RunObserver> record;
         if (station)
-            station->equip(setup);
+            station->equip(setup, t.name, record);
         t.run = CommandRun::create(loop, setup);
         t.run->addObserver(std::make_shared<TargetWatch>(t, block));
-        if (auto record = station ? station->recordFor(t.name, setup.link) : nullptr)
+        if (record)
             t.run->addObserver(record);
         t.run->addObserver(std::make_shared<RunLogLines::Writer>(
             [&block, name = t.name](const std::string& line) { block.logLine(name + ": " + line); }));

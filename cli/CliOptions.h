@@ -52,6 +52,14 @@ struct CliOptions {
     std::optional<uint32_t> serialAddress;
     std::string serialCounterPath;
     SerialNumberFormat serialFormat;
+    bool serialFormatGiven = false; // a database counter has a format of its own
+    // upload: the station database (a libpq connection string) the records and the
+    // numbers of serialCounterName go to, instead of files; this station's name there;
+    // the file records wait in while the database is away (empty: the default).
+    std::string stationDatabase;
+    std::string stationName;
+    std::string serialCounterName;
+    std::string spoolPath;
     bool reserialise = false; // a board the record file numbered before gets a new number
     int retries = 0; // tries after one that got no answer or lost its link
     // Every target, in the order given; the link fields above are the first one's.

@@ -7,3 +7,4 @@ int runMain(const std::vector<std::string>& args); // commands that run against 
 int wifiMain(const std::vector<std::string>& args); // search, connect
 int portsMain(const std::vector<std::string>& args); // ports, watch
 int addressesMain(const std::vector<std::string>& args); // addresses
+int stationMain(const std::vector<std::string>& args); // station init, flush, report

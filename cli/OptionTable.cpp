@@ -2,6 +2,7 @@
 
 #include "Ipv4Text.h"
 #include "OptionValues.h"
+#include "PgConnection.h"
 #include "RecordFile.h"
 
 #include <algorithm>
@@ -30,7 +31,10 @@ Refusal readOptionalAddress(std::optional<uint32_t>& into, const std::string& na
     return std::nullopt;
 }
 
-const char* const serialCompanions = "--serial-from, --serial-format and --reserialise apply to upload with --serial-at";
+const char* const serialCompanions =
+    "--serial-from, --serial-counter, --serial-format and --reserialise apply to upload with --serial-at";
+
+const char* const stationCompanions = "--station-name and --spool apply to upload with --station";
 
 const char* const uploadOnly = "--hex, --bin, --elf, --srec, --auto-start and --no-verify apply to upload only";
 
@@ -204,8 +208,8 @@ std::vector<CliOption> makeTable()
          .neededBy = [](const Read& r, RunOperation) -> Refusal {
              if (!r.gave("--serial-at"))
                  return std::nullopt;
-             if (!r.gave("--serial-from"))
-                 return "--serial-at needs --serial-from FILE, the counter the numbers come from";
+             if (!r.gave("--serial-from") && !r.gave("--serial-counter"))
+                 return "--serial-at needs --serial-from FILE or --serial-counter NAME, the counter the numbers come from";
              if (!r.options.verify)
                  return "--serial-at writes the number once the image is verified: it cannot go with --no-verify";
              return std::nullopt;
@@ -218,6 +222,23 @@ std::vector<CliOption> makeTable()
              r.options.serialCounterPath = value;
              return std::nullopt;
          }},
+        {.names = {"--serial-counter"}, .valueName = "NAME", .commands = {RunOperation::Upload}, .companion = "--serial-at",
+         .misplaced = serialCompanions,
+         .read = [](Read& r, V, V value) -> Refusal {
+             if (value.empty())
+                 return "--serial-counter needs a counter's name";
+             r.options.serialCounterName = value;
+             return std::nullopt;
+         },
+         .neededBy = [](const Read& r, RunOperation) -> Refusal {
+             if (!r.gave("--serial-counter"))
+                 return std::nullopt;
+             if (r.gave("--serial-from"))
+                 return "--serial-counter and --serial-from name two counters: give one";
+             if (!r.gave("--station"))
+                 return "--serial-counter NAME is a counter of the station database: it needs --station";
+             return std::nullopt;
+         }},
         {.names = {"--serial-format"}, .valueName = "FMT", .commands = {RunOperation::Upload}, .companion = "--serial-at",
          .misplaced = serialCompanions,
          .read = [](Read& r, V, V value) -> Refusal {
@@ -225,12 +246,43 @@ std::vector<CliOption> makeTable()
              if (!format)
                  return "--serial-format needs u32le or ascii:N (N digits, 1 to 20), not " + quoted(value);
              r.options.serialFormat = *format;
+             r.options.serialFormatGiven = true;
              return std::nullopt;
          }},
         {.names = {"--reserialise"}, .commands = {RunOperation::Upload}, .companion = "--serial-at",
          .misplaced = serialCompanions,
          .read = [](Read& r, V, V) -> Refusal {
              r.options.reserialise = true;
+             return std::nullopt;
+         }},
+        {.names = {"--station"}, .valueName = "URI", .commands = {RunOperation::Upload},
+         .misplaced = "--station applies to upload",
+         .read = [](Read& r, V, V value) -> Refusal {
+             std::string error;
+             if (!readConnectionString(value, error))
+                 return "--station: " + error;
+             r.options.stationDatabase = value;
+             return std::nullopt;
+         },
+         .neededBy = [](const Read& r, RunOperation) -> Refusal {
+             if (r.gave("--station") && r.gave("--record"))
+                 return "--station and --record name two places for the records: give one";
+             return std::nullopt;
+         }},
+        {.names = {"--station-name"}, .valueName = "NAME", .commands = {RunOperation::Upload}, .companion = "--station",
+         .misplaced = stationCompanions,
+         .read = [](Read& r, V, V value) -> Refusal {
+             if (value.empty())
+                 return "--station-name needs a name";
+             r.options.stationName = value;
+             return std::nullopt;
+         }},
+        {.names = {"--spool"}, .valueName = "FILE", .commands = {RunOperation::Upload}, .companion = "--station",
+         .misplaced = stationCompanions,
+         .read = [](Read& r, V, V value) -> Refusal {
+             if (value.empty())
+                 return "--spool needs a file name";
+             r.options.spoolPath = value;
              return std::nullopt;
          }},
         {.names = {"--retries"}, .valueName = "N",

@@ -1,12 +1,14 @@
 #include "ProductionStation.h"
 
 #include "BootFrames.h"
+#include "SocketSystem.h"
 
 #include <iostream>
 
 bool ProductionStation::wanted(const CliOptions& options)
 {
-    return options.command == RunOperation::Upload && (!options.recordPath.empty() || options.serialAddress);
+    return options.command == RunOperation::Upload &&
+           (!options.recordPath.empty() || !options.stationDatabase.empty() || options.serialAddress);
 }
 
 std::optional<ProductionStation> ProductionStation::open(const CliOptions& options, const std::string& imagePath,
@@ -15,9 +17,15 @@ std::optional<ProductionStation> ProductionStation::open(const CliOptions& optio
 {
     ProductionStation station;
     if (!options.recordPath.empty()) {
-        station.FRecords = RecordFile::open(options.recordPath, error);
-        if (!station.FRecords)
+        auto file = RecordFile::open(options.recordPath, error);
+        if (!file)
             return std::nullopt;
+        station.FRecordFile = file;
+        station.FRecords = std::move(file);
+    }
+    if (!options.stationDatabase.empty() && !station.openDatabase(options, error))
+        return std::nullopt;
+    if (station.FRecords) {
         const auto recorded = RecordedImage::of(imagePath, image, error);
         if (!recorded)
             return std::nullopt;
@@ -28,35 +36,73 @@ std::optional<ProductionStation> ProductionStation::open(const CliOptions& optio
     if (!options.serialAddress)
         return station;
     const uint32_t at = *options.serialAddress;
-    const SerialNumberFormat& format = options.serialFormat;
+    SerialNumberFormat format = options.serialFormat;
+    if (station.FDatabaseCounter) {
+        auto database = StationDatabase::connect(options.stationDatabase, error);
+        const auto counterFormat = database ? station.FDatabaseCounter->check(
+                                                  *database, options.serialFormatGiven ? std::optional(format) : std::nullopt, error)
+                                            : std::nullopt;
+        if (!counterFormat)
+            return std::nullopt;
+        format = *counterFormat;
+    }
     for (const ImageSegment& segment : image.segments)
         if (segment.address < uint64_t{at} + format.size() && at < segment.end()) {
             error = "--serial-at " + BootFrames::hex8(at) + ": the image has data there";
             return std::nullopt;
         }
-    auto counter = std::make_shared<SerialCounter>(options.serialCounterPath, station.FRecords, options.reserialise);
-    if (!counter->check(format, stopAsked, error))
-        return std::nullopt;
-    station.FSerialNumber = SerialNumberPlan{at, format, std::move(counter)};
+    std::shared_ptr<SerialNumbers> numbers;
+    if (!station.FDatabaseCounter) {
+        auto counter = std::make_shared<SerialCounter>(options.serialCounterPath, station.FRecordFile, options.reserialise);
+        if (!counter->check(format, stopAsked, error))
+            return std::nullopt;
+        numbers = std::move(counter);
+    }
+    station.FSerialNumber = SerialNumberPlan{at, format, std::move(numbers)};
     station.FContext.serialAddress = at;
     station.FContext.serialFormat = format;
     return station;
 }
 
-void ProductionStation::equip(RunSetup& setup) const
+bool ProductionStation::openDatabase(const CliOptions& options, std::string& error)
+{
+    auto database = StationDatabase::connect(options.stationDatabase, error);
+    if (!database)
+        return false;
+    FContext.station = options.stationName.empty() ? sockets::hostName() : options.stationName;
+    auto spool = std::make_shared<SpoolFile>(options.spoolPath.empty() ? SpoolFile::defaultPath() : options.spoolPath);
+    FDatabaseRecords = std::make_shared<DatabaseRecords>(options.stationDatabase, std::move(database), spool);
+    // Records that waited for this database go first: the batch's follow them.
+    const SpoolFile::Delivery delivery = FDatabaseRecords->deliverSpool();
+    if (delivery.delivered > 0)
+        std::cerr << delivery.delivered << " records from " << spool->path() << " delivered to the station database"
+                  << std::endl;
+    if (!delivery.error.empty())
+        std::cerr << "the spool file " << spool->path() << " still holds " << delivery.left
+                  << " records: " << delivery.error << std::endl;
+    FRecords = FDatabaseRecords;
+    if (!options.serialCounterName.empty())
+        FDatabaseCounter = std::make_shared<DatabaseCounter>(options.stationDatabase, options.serialCounterName,
+                                                             FContext.station, options.reserialise);
+    return true;
+}
+
+void ProductionStation::equip(RunSetup& setup, const std::string& target, std::shared_ptr<RunObserver>& record) const
 {
     setup.readUniqueId = true;
     setup.serialNumber = FSerialNumber;
-}
-
-std::shared_ptr<RunObserver> ProductionStation::recordFor(const std::string& target, const LinkSettings& link) const
-{
-    if (!FRecords)
-        return nullptr;
+    setup.boardGate = FDatabaseRecords;
     RecordContext context = FContext;
+    if (FDatabaseRecords)
+        context.runId = newRunId();
+    if (FSerialNumber && FDatabaseCounter)
+        setup.serialNumber->numbers = FDatabaseCounter->forBoard(context.runId);
+    record = nullptr;
+    if (!FRecords)
+        return;
     context.target = target;
-    context.link = linkKindName(link);
-    return std::make_shared<RunRecord>(std::move(context), FRecords, [failed = FRecordFailed](const std::string& why) {
+    context.link = linkKindName(setup.link);
+    record = std::make_shared<RunRecord>(std::move(context), FRecords, [failed = FRecordFailed](const std::string& why) {
         *failed = true;
         std::cerr << why << std::endl;
     });

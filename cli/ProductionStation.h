@@ -3,6 +3,8 @@
 // counter, opened and checked before any target is touched, and what each target's run
 // takes from them.
 #include "CliOptions.h"
+#include "DatabaseCounter.h"
+#include "DatabaseRecords.h"
 #include "RunRecord.h"
 #include "RunSetup.h"
 #include "SerialCounter.h"
@@ -24,17 +26,23 @@ public:
     // Whether an upload asks for any of it.
     static bool wanted(const CliOptions& options);
 
-    // One target's run reads the unique id and writes the serial number where asked.
-    void equip(RunSetup& setup) const;
-    // The record of one target's run; nothing without --record.
-    std::shared_ptr<RunObserver> recordFor(const std::string& target, const LinkSettings& link) const;
+    // One target's run reads the unique id and writes the serial number where asked,
+    // and is let through only where its record has a place; record: its record (null
+    // without --record or --station).
+    void equip(RunSetup& setup, const std::string& target, std::shared_ptr<RunObserver>& record) const;
     // A record could not be appended (said on stderr).
     bool recordFailed() const { return *FRecordFailed; }
 
 private:
     ProductionStation() = default;
+    // --station: the database checked, what the spool held for it delivered, and the
+    // counter (where asked) checked.
+    bool openDatabase(const CliOptions& options, std::string& error);
 
-    std::shared_ptr<RecordFile> FRecords;
+    std::shared_ptr<RecordSink> FRecords;
+    std::shared_ptr<RecordFile> FRecordFile; // --record: it also says which boards have a number
+    std::shared_ptr<DatabaseRecords> FDatabaseRecords;
+    std::shared_ptr<DatabaseCounter> FDatabaseCounter;
     RecordContext FContext; // the target's name and link filled in for each
     std::optional<SerialNumberPlan> FSerialNumber;
     std::shared_ptr<bool> FRecordFailed = std::make_shared<bool>(false);

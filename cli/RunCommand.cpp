@@ -83,8 +83,9 @@ int runCommand(const CliOptions& options, std::shared_ptr<const FirmwareImage> i
     EventLoop loop;
     RunSetup setup = setupOf(options, options.targets.front());
     setup.image = std::move(image);
+    std::shared_ptr<RunObserver> record;
     if (station)
-        station->equip(setup);
+        station->equip(setup, visibleText(options.targets.front().name()), record);
     auto run = CommandRun::create(loop, setup);
     Outcome outcome;
     ProgressBar bar(stderr);
@@ -92,7 +93,7 @@ int runCommand(const CliOptions& options, std::shared_ptr<const FirmwareImage> i
     // Log lines go after the watch above, so a bar line is ended before them.
     run->addObserver(
         std::make_shared<RunLogLines::Writer>([](const std::string& line) { std::cout << line << std::endl; }));
-    if (auto record = station ? station->recordFor(visibleText(options.targets.front().name()), setup.link) : nullptr)
+    if (record)
         run->addObserver(record);
 
     run->start();

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
         {"ports", portsMain},
         {"watch", portsMain},
         {"addresses", addressesMain},
+        {"station", stationMain},
     };
     const auto found = args.empty() ? groups.end() : groups.find(args.front());
     const int code = found != groups.end() ? found->second(args) : runMain(args);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -38,4 +39,55 @@ std::string isoLocalTime(std::chrono::system_clock::time_point moment)
                   static_cast<int>((sinceEpoch - seconds).count()), offsetMinutes < 0 ? '-' : '+',
                   static_cast<int>(std::llabs(offsetMinutes) / 60), static_cast<int>(std::llabs(offsetMinutes) % 60));
     return text;
+}
+
+std::optional<int64_t> isoSeconds(const std::string& text)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used) != 3 || used != 10)
+        return std::nullopt;
+    size_t at = 10;
+    if (at < text.size()) {
+        if (text[at] != 'T' && text[at] != ' ')
+            return std::nullopt;
+        if (std::sscanf(text.c_str() + at + 1, "%2d:%2d%n", &hour, &minute, &used) != 2 || used != 5)
+            return std::nullopt;
+        at += 6;
+        if (at < text.size() && text[at] == ':') {
+            if (std::sscanf(text.c_str() + at + 1, "%2d%n", &second, &used) != 1 || used != 2)
+                return std::nullopt;
+            at += 3;
+            // Parts of a second are passed over: a report counts whole seconds.
+            if (at < text.size() && text[at] == '.')
+                for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9';)
+                    ++at;
+        }
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    const std::string zone = text.substr(at);
+    if (zone.empty()) {
+        std::tm local{};
+        local.tm_year = year - 1900;
+        local.tm_mon = month - 1;
+        local.tm_mday = day;
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_sec = second;
+        local.tm_isdst = -1;
+        const std::time_t seconds = std::mktime(&local);
+        if (seconds == static_cast<std::time_t>(-1))
+            return std::nullopt;
+        return static_cast<int64_t>(seconds);
+    }
+    int offset = 0;
+    if (zone != "Z") {
+        int offsetHours = 0, offsetMinutes = 0;
+        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') ||
+            std::sscanf(zone.c_str() + 1, "%2d:%2d%n", &offsetHours, &offsetMinutes, &used) != 2 || used != 5)
+            return std::nullopt;
+        offset = (zone[0] == '-' ? -1 : 1) * (offsetHours * 3600 + offsetMinutes * 60);
+    }
+    return daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
+           minute * 60 + second - offset;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "AppendFile.h"
+#include "RecordSink.h"
 
 #include <cstdint>
 #include <map>
@@ -14,7 +15,7 @@
 // ever appended. It also tells which serial number a board (by its unique id) was last
 // given, from the records before and those appended since; the runs of a batch ask that
 // from their worker threads.
-class RecordFile {
+class RecordFile : public RecordSink {
 public:
     // Opens path for appending; nothing, with error, when it cannot be written.
     static std::shared_ptr<RecordFile> open(const std::string& path, std::string& error);
@@ -26,7 +27,7 @@ public:
 
     // One record, given as one line of JSON without its line end; the reason when it
     // could not be appended.
-    std::optional<std::string> append(const std::string& record);
+    std::optional<std::string> append(const std::string& record) override;
     std::optional<uint64_t> serialNumberOf(const std::string& uniqueId) const;
 
 private:

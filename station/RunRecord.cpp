@@ -75,9 +75,9 @@ std::string linkKindName(const LinkSettings& link)
     return network->protocol == NetworkPortName::Protocol::Rfc2217 ? "rfc2217" : "tcp";
 }
 
-RunRecord::RunRecord(RecordContext context, std::shared_ptr<RecordFile> file,
+RunRecord::RunRecord(RecordContext context, std::shared_ptr<RecordSink> sink,
                      std::function<void(const std::string&)> failed)
-    : FContext(std::move(context)), FFile(std::move(file)), FFailed(std::move(failed))
+    : FContext(std::move(context)), FSink(std::move(sink)), FFailed(std::move(failed))
 {
 }
 
@@ -134,13 +134,17 @@ void RunRecord::retrying(int, int, const RunResult& failedTry)
 void RunRecord::ended(const RunResult& result)
 {
     currentTry().result = result;
-    if (auto failure = FFile->append(line()))
+    if (auto failure = FSink->append(line()))
         FFailed(*failure);
 }
 
 std::string RunRecord::line() const
 {
     Json record;
+    if (!FContext.runId.empty()) {
+        record["run_id"] = FContext.runId;
+        record["station"] = FContext.station;
+    }
     record["time"] = isoLocalTime(FTries.empty() ? std::chrono::system_clock::now() : FTries.front().started);
     record["target"] = FContext.target;
     record["link"] = FContext.link;

@@ -1,7 +1,7 @@
 #pragma once
 #include "FirmwareImage.h"
 #include "LinkSettings.h"
-#include "RecordFile.h"
+#include "RecordSink.h"
 #include "RunObserver.h"
 #include "SerialNumberFormat.h"
 
@@ -32,17 +32,21 @@ struct RecordContext {
     std::optional<uint32_t> serialAddress;
     SerialNumberFormat serialFormat;
     std::string programVersion;
+    // For the station database: the station's name, and the run's key (its serial
+    // number's too). Empty for a record file, whose records have neither.
+    std::string station;
+    std::string runId;
 };
 
 // "serial", "rfc2217", "tcp" or "module".
 std::string linkKindName(const LinkSettings& link);
 
 // The record of one target's upload: collects what the run reports, try by try, and
-// appends one line to the record file when the run ends. failed hears a record that
-// could not be appended.
+// hands one line to its sink (the record file, the station database) when the run ends.
+// failed hears a record that did not reach its place.
 class RunRecord : public RunObserver {
 public:
-    RunRecord(RecordContext context, std::shared_ptr<RecordFile> file, std::function<void(const std::string&)> failed);
+    RunRecord(RecordContext context, std::shared_ptr<RecordSink> sink, std::function<void(const std::string&)> failed);
 
     // The record as it stands, one line of JSON.
     std::string line() const;
@@ -66,7 +70,7 @@ private:
     Try& currentTry();
 
     RecordContext FContext;
-    std::shared_ptr<RecordFile> FFile;
+    std::shared_ptr<RecordSink> FSink;
     std::function<void(const std::string&)> FFailed;
     std::vector<Try> FTries;
     std::optional<BoardIdentity> FBoard;

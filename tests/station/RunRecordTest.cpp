@@ -1,5 +1,6 @@
 // A record as a run's events make it: one line of JSON with every field, each try kept,
 // and what the record file learns of it.
+#include "RecordFile.h"
 #include "RunRecord.h"
 #include "TempPath.h"
 
