@@ -6,6 +6,8 @@ const char* const cliUsage =
        RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin | --elf | --srec] [--auto-start]
                                  [--verify | --verify=readback | --no-verify] [--changed-only]
        RoZevuvivuzuVEZ32-cli ... upload FILE [--record FILE] [--serial-at ADDR --serial-from FILE] [--retries N]
+       RoZevuvivuzuVEZ32-cli ... upload FILE --station URI [--serial-at ADDR --serial-counter NAME]
+       RoZevuvivuzuVEZ32-cli station init|flush|report ...  (station --help)
        RoZevuvivuzuVEZ32-cli ... read FILE [--address A] [--length N]
        RoZevuvivuzuVEZ32-cli (--port DEV | --wifi IP:PORT)... [--targets FILE] get|version|id|erase|upload|go
        RoZevuvivuzuVEZ32-cli --help | --version
@@ -86,8 +88,22 @@ Commands:
                              number, taken under a lock other stations honour,
                              moved on only once the board holds the number
               --serial-format FMT  u32le (default) or ascii:N (N decimal digits)
-              --reserialise  number again a board the record file shows with a
-                             serial number (refused without it)
+              --reserialise  number again a board the record file (or the
+                             station database) shows with a serial number
+                             (refused without it)
+              --station URI  record every board in the station database a line
+                             of stations shares (a libpq connection string or
+                             URI; the password from ~/.pgpass or PGPASSWORD,
+                             never in URI) instead of a record file; a board is
+                             touched only while the database answers
+              --station-name NAME  this station's name in the records (default:
+                             the computer's name)
+              --spool FILE   where records wait while the database is away
+                             (default ~/.local/state/RoZevuvivuzuVEZ32/
+                             station-spool.jsonl); delivered at the next connect
+              --serial-counter NAME  the counter: the station database's counter
+                             NAME (its format is the counter's), taken in a
+                             transaction kept until the board holds the number
   read FILE   READ MEMORY 0x11 into FILE: Intel HEX when it ends in .hex, S-record
               when it ends in .srec, .s19, .s28, .s37 or .mot, else raw
               --address A    first address (default: the start of the flash)

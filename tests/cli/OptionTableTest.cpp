@@ -126,7 +126,8 @@ Words given(const CliOption& option, const std::string& name)
     static const std::map<std::string, std::string> values = {
         {"--length", "16"}, {"--address", "0x08000000"}, {"--go-address", "0x08000000"}, {"--pages", "1"},
         {"--sectors", "1"}, {"--record", "r.jsonl"}, {"--serial-at", "0x0807F000"}, {"--serial-from", "c.txt"},
-        {"--serial-format", "u32le"}, {"--retries", "2"}};
+        {"--serial-format", "u32le"}, {"--retries", "2"}, {"--station", "dbname=line"}, {"--station-name", "bench-1"},
+        {"--spool", "s.jsonl"}, {"--serial-counter", "boards"}};
     if (!option.takesValue())
         return {name};
     return {name, values.at(name)};
@@ -148,7 +149,9 @@ void complete(CommandLine& line, const CliCommand& command)
         line.add({"--sectors", "1"});
     if ((command.command == RunOperation::ReadoutUnprotect || line.has("--unprotect-read")) && !line.has("--yes"))
         line.add({"--yes"});
-    if (line.has("--serial-at") && !line.has("--serial-from"))
+    if (line.has("--serial-counter") && !line.has("--station"))
+        line.add({"--station", "dbname=line"});
+    if (line.has("--serial-at") && !line.has("--serial-from") && !line.has("--serial-counter"))
         line.add({"--serial-from", "c.txt"});
 }
 
