@@ -401,4 +401,31 @@ TEST_F(CliStation, CtrlCEndsTheWaitForACounterAnotherStationHolds)
     ::close(held);
 }
 
+// A station without a database reports from its record file, from a moment on (the
+// third record's local time is on the day, but before it in UTC).
+TEST_F(CliStation, ReportsFromTheRecordFileSinceADate)
+{
+    std::ofstream(records, std::ios::trunc)
+        << R"({"time":"2024-05-01T23:59:59.000+00:00","result":"ok","image_sha256":"aa","tries":[{}]})" "\n"
+           R"({"time":"2024-05-02T08:00:00.000+00:00","result":"ok","image_sha256":"aa","tries":[{},{}]})" "\n"
+           R"({"time":"2024-05-02T01:00:00.000+02:00","result":"target-failed","image_sha256":"aa","tries":[{}]})" "\n"
+           R"({"time":"2024-05-03T1)" "\n";
+    const CliResult r = runCliWithErrors({"station", "report", "--record", records, "--since", "2024-05-02T00:00Z"});
+    EXPECT_EQ(r.exitCode, 0) << testing::PrintToString(r.lines);
+    EXPECT_EQ(r.lines, (Lines{"group,name,boards,ok,first_pass_ok,first_pass_yield", "all,,1,1,0,0.000", "result,ok,1,,,",
+                              "station,(this record file),1,1,0,0.000", "image_sha256,aa,1,1,0,0.000"}));
+    const CliResult json = runCliWithErrors({"station", "report", "--record", records, "--format", "json"});
+    EXPECT_EQ(json.exitCode, 0);
+    const Json all = Json::parse([&] {
+        std::string text;
+        for (const std::string& line : json.lines)
+            text += line;
+        return text;
+    }());
+    EXPECT_EQ(all["boards"], 3);
+    EXPECT_EQ(all["by_result"]["target-failed"], 1);
+    EXPECT_EQ(runCliWithErrors({"station", "report", "--record", records, "--since", "May"}).exitCode, 2);
+    EXPECT_EQ(runCliWithErrors({"station", "report"}).exitCode, 2);
+}
+
 } // namespace
