@@ -3,13 +3,14 @@
 #include "CommandGroups.h"
 #include "DatabaseRecords.h"
 #include "IsoTime.h"
+#include "RegularFile.h"
 #include "StationDatabase.h"
 #include "StationReport.h"
 #include "UsageError.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <map>
 
@@ -34,6 +35,9 @@ const char* const stationUsage =
                   the password comes from ~/.pgpass (or PGPASSFILE) or PGPASSWORD, never
                   from URI
 )";
+
+// A line's records of years: read whole, they still fit in memory.
+constexpr uint64_t largestRecordFile = 1ull << 30;
 
 struct StationOptions {
     std::string command;
@@ -160,9 +164,15 @@ int report(const StationOptions& o)
             tally.add(run);
     } else {
         const std::string& path = o.values.at("--record");
-        std::ifstream in(path);
-        if (!in)
-            return reportError("the record file " + path + " cannot be read");
+        // A regular file only: a pipe named by mistake must not hold the command.
+        const RegularFileRead read = readRegularFile(path, largestRecordFile);
+        if (!read.ok())
+            return reportError("the record file " + path + " cannot be read" +
+                               (read.failure == RegularFileRead::Failure::NotRegular ? ": it is not a file"
+                                : read.failure == RegularFileRead::Failure::TooLarge
+                                    ? ": it is larger than " + std::to_string(largestRecordFile) + " bytes"
+                                    : ": " + read.systemText));
+        std::istringstream in(read.contents);
         for (std::string line; std::getline(in, line);) {
             const auto record = nlohmann::json::parse(line, nullptr, false);
             if (!record.is_object())

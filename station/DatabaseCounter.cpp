@@ -1,5 +1,7 @@
 #include "DatabaseCounter.h"
 
+#include <limits>
+
 // A reserved number: its transaction stays open until the board holds it.
 class DatabaseCounter::Lease : public SerialNumbers::Lease {
 public:
@@ -154,8 +156,8 @@ std::unique_ptr<SerialNumbers::Lease> DatabaseCounter::take(const std::string& u
         return nullptr;
     }
     const auto number = counterNumber(rows->front().at(0));
-    if (!number) {
-        error = failed + "it holds no number";
+    if (!number || *number == std::numeric_limits<uint64_t>::max()) {
+        error = failed + (number ? "it is exhausted: its next number is the last it can hold" : "it holds no number");
         return nullptr;
     }
     const auto bound = sql.exec("INSERT INTO issued_numbers (counter, number, unique_id, run_id, station, reserialised) "

@@ -426,6 +426,13 @@ TEST_F(CliStation, ReportsFromTheRecordFileSinceADate)
     EXPECT_EQ(all["by_result"]["target-failed"], 1);
     EXPECT_EQ(runCliWithErrors({"station", "report", "--record", records, "--since", "May"}).exitCode, 2);
     EXPECT_EQ(runCliWithErrors({"station", "report"}).exitCode, 2);
+    // A pipe named as the record file is refused, never waited on.
+    const std::string folder = tempPath("folder");
+    std::filesystem::create_directories(folder);
+    const CliResult pipe = runCliWithErrors({"station", "report", "--record", fifoIn(folder)});
+    EXPECT_EQ(pipe.exitCode, 4);
+    EXPECT_NE(testing::PrintToString(pipe.lines).find("it is not a file"), std::string::npos)
+        << testing::PrintToString(pipe.lines);
 }
 
 } // namespace
