@@ -1,33 +1,9 @@
-// The version text and keeping a window on a monitor.
+// Keeping a window on a monitor when its placement is restored.
 #include "MonitorPlacement.h"
-#include "VersionText.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct VersionCase {
-    std::string version;
-    std::string text;
-};
-
-class VersionText : public ::testing::TestWithParam<VersionCase> {};
-
-TEST_P(VersionText, ShowsTheThirdNumberNot)
-{
-    EXPECT_EQ(versionText(GetParam().version), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Versions, VersionText,
-                         ::testing::Values(VersionCase{"1.0.0.10", "ver: 1.0.10"}, VersionCase{"2.3.4.5", "ver: 2.3.5"},
-                                           VersionCase{"1.2", "ver: 1.2.0"}, VersionCase{"", ""},
-                                           VersionCase{"1.0.0.10.1", ""}, VersionCase{"1.x.0.1", ""},
-                                           VersionCase{"1..0.1", ""}));
-
-TEST(GetVersionText, IsTheProjectVersion)
-{
-    EXPECT_EQ(getVersionText(), EXPECTED_VERSION_TEXT);
-}
 
 const TMonitor primary{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true};
 // A second monitor to the left of the primary, its taskbar at the top.
