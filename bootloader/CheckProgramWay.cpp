@@ -69,14 +69,14 @@ bool CheckProgramWay::start()
     for (size_t at = 0; at < load->bytes.size(); at += LargestWrite) {
         const std::string_view block = std::string_view(load->bytes).substr(at, LargestWrite);
         if (!FRun.writeMemory(load->address + static_cast<uint32_t>(at), block))
-            return fail("the check program could not be written into the chip's RAM (" + FRun.FLastErrorDesc + ")");
+            return fail("the check program could not be written into the chip's RAM (" + FRun.FFailure.reason + ")");
     }
     const bool started = FRun.startAt(load->address);
     // A GO (or its address) the bootloader refused started nothing: it still listens and
     // must get no program frames. An answer that did not come may hide a start.
     FGoSent = started || !FRun.FRefused;
     if (!started)
-        return fail("the check program could not be started (" + FRun.FLastErrorDesc + ")");
+        return fail("the check program could not be started (" + FRun.FFailure.reason + ")");
     FState = State::Running;
     FRun.delay(FRun.FSetup.timing.programStartMs);
     return true;
@@ -167,24 +167,22 @@ bool CheckProgramWay::finish()
     const bool confirmed = ask(Answer{Kind::Reset, 0, 0, 0}, 0, 0, fault).has_value();
     // The chip starts again in its bootloader, BOOT0 being still high.
     FRun.delay(FRun.FSetup.timing.chipRestartMs);
-    const std::string reasonBefore = FRun.FLastErrorDesc;
-    const bool failedBefore = FRun.FFailed;
-    const bool noAnswerBefore = FRun.FNoAnswer;
-    FRun.FLastErrorDesc.clear();
+    const RunFailure before = FRun.FFailure;
+    FRun.FFailure.reason.clear();
     // Where BOOT0 did not hold, or the program never took its last request, a link that
     // drives the board's reset brings the chip into its bootloader itself.
     const bool back = FRun.synchronise(false) || (FRun.dataLink().capabilities().boardLines &&
                                                   FRun.enterBootloader() && FRun.synchronise(false));
     if (!back) {
-        FRun.FFailed = true;
-        FRun.FLastErrorDesc = "the chip did not come back into its bootloader after the check program (" +
-                              (confirmed ? FRun.FLastErrorDesc : "its last answer " + fault) +
-                              "): reset the board into its bootloader";
+        FRun.FFailure.fail("the chip did not come back into its bootloader after the check program (" +
+                              (confirmed ? FRun.FFailure.reason : "its last answer " + fault) +
+                              "): reset the board into its bootloader");
         return false;
     }
-    FRun.FLastErrorDesc = reasonBefore;
-    FRun.FFailed = failedBefore;
-    FRun.FNoAnswer = noAnswerBefore;
+    // The run goes on as it was before the program; a link that went meanwhile stays noted.
+    const bool dropped = FRun.FFailure.linkDropped;
+    FRun.FFailure = before;
+    FRun.FFailure.linkDropped = dropped;
     FCameBack = true;
     return true;
 }
@@ -203,7 +201,6 @@ int CheckProgramWay::overheadMs() const
 
 bool CheckProgramWay::fail(const std::string& reason)
 {
-    FRun.FFailed = true;
-    FRun.FLastErrorDesc = reason;
+    FRun.FFailure.fail(reason);
     return false;
 }

@@ -57,12 +57,10 @@ void CommandRun::execute()
     });
 }
 
-// A target that answers and refuses (a protected chip, a failed verify) would refuse
-// again; one that never answered, or whose link went, may answer another time.
+// A board that holds its serial number, or may, is never written again.
 bool CommandRun::mayTryAgain() const
 {
-    return FFailed && (FNoAnswer || FLinkDropped) && !FFileRefused && !FLinkFailed && !FSerialNumberKept &&
-           !FStop.isSet();
+    return FFailure.mayTryAgain() && !FSerialNumberKept && !FStop.isSet();
 }
 
 void CommandRun::resetForTry()
@@ -72,10 +70,7 @@ void CommandRun::resetForTry()
     FRepliesDropped = 0;
     FRepliesChecked = false;
     FLeaveBootloader = false;
-    FFailed = false;
-    FNoAnswer = false;
-    FLinkDropped = false;
-    FLastErrorDesc.clear();
+    FFailure = {};
     FLinkResult = {};
     FBootloaderVersion.reset();
     FProtectionNoted = false;
@@ -86,22 +81,22 @@ void CommandRun::resetForTry()
 RunResult CommandRun::endResult() const
 {
     using Kind = RunResult::Kind;
-    if (FFileRefused)
-        return {Kind::FileRefused, FLastErrorDesc};
-    if (FLinkFailed)
-        return {Kind::LinkFailed, FLastErrorDesc};
+    if (FFailure.kind == RunFailure::Kind::FileRefused)
+        return {Kind::FileRefused, FFailure.reason};
+    if (FFailure.kind == RunFailure::Kind::LinkFailed)
+        return {Kind::LinkFailed, FFailure.reason};
     if (FStop.isSet())
         return {Kind::Stopped, "stopped"};
-    if (FFailed)
-        return {Kind::TargetFailed, FLastErrorDesc.empty() ? "the target did not complete the command" : FLastErrorDesc};
+    if (FFailure.failed)
+        return {Kind::TargetFailed,
+                FFailure.reason.empty() ? "the target did not complete the command" : FFailure.reason};
     return {};
 }
 
 void CommandRun::refuseFile(const std::string& reason)
 {
-    FFailed = true;
-    FFileRefused = true;
-    FLastErrorDesc = reason;
+    FFailure.fail(reason);
+    FFailure.kind = RunFailure::Kind::FileRefused;
     tell(&RunObserver::fileRefused, reason);
 }
 
@@ -110,28 +105,26 @@ void CommandRun::runCommand()
     try {
         // The file is read and accepted before the target is touched.
         if (FSetup.command == RunOperation::Upload && !loadFirmware()) {
-            FFailed = true;
+            FFailure.failed = true;
         } else {
             tell(&RunObserver::connecting);
             runOnLink();
         }
     } catch (const std::exception& e) {
         // A failed run must never look like a clean one.
-        FFailed = true;
-        FLastErrorDesc = e.what();
+        FFailure.fail(e.what());
     } catch (...) {
-        FFailed = true;
-        FLastErrorDesc = "Unexpected error in the command run";
+        FFailure.fail("Unexpected error in the command run");
     }
     try {
         if (FLeaveBootloader)
             leaveBootloader();
     } catch (...) {
         // The owner's handler failed while the target was put back; the run has its outcome.
-        FFailed = true;
+        FFailure.failed = true;
     }
     try {
-        tell(&RunObserver::disconnected, FLastErrorDesc, FFailed);
+        tell(&RunObserver::disconnected, FFailure.reason, FFailure.failed);
     } catch (...) {
         // The owner's handler failed; the link must still be closed.
     }
@@ -162,11 +155,11 @@ bool CommandRun::openLink()
     FLink->setStopFlag(&FStop);
     FLink->open();
     FLinkResult = FLink->lastResult();
-    FLastErrorDesc = FLinkResult.text;
+    FFailure.reason = FLinkResult.text;
     if (FLinkResult.ok())
         return true;
-    FFailed = true;
-    FLinkFailed = true;
+    FFailure.failed = true;
+    FFailure.kind = RunFailure::Kind::LinkFailed;
     tell(&RunObserver::linkOpened, FLink->name(), FLinkResult, FLink->capabilities().serialDevice);
     return false;
 }
@@ -175,7 +168,7 @@ void CommandRun::runBoardControl()
 {
     const ControlResult result =
         FSetup.command == RunOperation::HardReset ? FLink->pulseReset() : FLink->setBoot0(FSetup.command == RunOperation::Boot0High);
-    FFailed = !boardControlDone(result, true);
+    FFailure.failed = !boardControlDone(result, true);
 }
 
 // asked: the user asked for this control; one the run makes on its own is skipped
@@ -184,8 +177,7 @@ bool CommandRun::boardControlDone(const ControlResult& result, bool asked)
 {
     if (result.ok() || (result.outcome == ControlResult::Outcome::NotSupported && !asked))
         return true;
-    FFailed = true;
-    FLastErrorDesc = result.text;
+    FFailure.fail(result.text);
     tell(&RunObserver::boardControlFailed, result.text);
     return false;
 }
@@ -200,13 +192,13 @@ void CommandRun::leaveBootloader()
     // Also after a failed synchronisation, a stop or a failure: the target is left
     // running its program, not waiting in its bootloader. A failure here is the
     // run's only when nothing failed before it.
-    const bool failedBefore = FFailed;
-    const std::string reasonBefore = FLastErrorDesc;
+    const bool failedBefore = FFailure.failed;
+    const std::string reasonBefore = FFailure.reason;
     const bool left = boardControlDone(FLink->setBoot0(false), false);
     if (!boardControlDone(FLink->pulseReset(), false) || !left) {
         if (failedBefore)
-            FLastErrorDesc = reasonBefore;
-        FFailed = true;
+            FFailure.reason = reasonBefore;
+        FFailure.failed = true;
     }
 }
 
@@ -224,23 +216,23 @@ bool CommandRun::synchronise(bool announce)
                 tell(&RunObserver::connected);
             FBlockEventOnStart = true;
             cmdGet();
-            const bool listed = !FFailed;
+            const bool listed = !FFailure.failed;
             cmdGetId();
             FBlockEventOnStart = false;
             // A run whose log shows a failed start-up exchange never ends as a success.
-            FFailed = !listed || FFailed;
-            return !FFailed;
+            FFailure.failed = !listed || FFailure.failed;
+            return !FFailure.failed;
         }
         if (FStop.isSet())
             return false;
         delay(FSetup.timing.syncPauseMs);
     }
-    FFailed = true;
-    FNoAnswer = true;
-    if (FLastErrorDesc.empty())
-        FLastErrorDesc = "no answer to the synchronisation (is it in its bootloader?)";
+    FFailure.failed = true;
+    FFailure.noAnswer = true;
+    if (FFailure.reason.empty())
+        FFailure.reason = "no answer to the synchronisation (is it in its bootloader?)";
     if (announce)
-        tell(&RunObserver::connectTimedOut, FLastErrorDesc);
+        tell(&RunObserver::connectTimedOut, FFailure.reason);
     return false;
 }
 
@@ -283,10 +275,10 @@ void CommandRun::dispatch()
     }
     // A started program may talk; a bootloader that finished its answer says nothing more.
     const bool started = FSetup.command == RunOperation::Go || (FSetup.command == RunOperation::Upload && FAutoStart);
-    if (!started && !FFailed) {
-        FFailed = !checkRepliesInStep();
+    if (!started && !FFailure.failed) {
+        FFailure.failed = !checkRepliesInStep();
         checkNothingUnasked();
-        FFailed = FFailed || !FProtocolError.empty();
+        FFailure.failed = FFailure.failed || !FProtocolError.empty();
     }
 }
 
@@ -322,7 +314,7 @@ void CommandRun::checkNothingUnasked()
     }
     FProtocolError = "the target sent " + std::to_string(stale) +
                      " bytes that no command asked for: this is not a bootloader answering its commands";
-    FLastErrorDesc = FProtocolError;
+    FFailure.reason = FProtocolError;
 }
 
 void CommandRun::noteDropped(const std::string& what)
@@ -346,9 +338,8 @@ bool CommandRun::readBytesTrustworthy()
 
 void CommandRun::noteUntrustedRead()
 {
-    FFailed = true;
-    FLastErrorDesc = "replies came twice on the way (" + std::to_string(FRepliesDropped) +
-                     " dropped): bytes read through this link cannot be trusted";
+    FFailure.fail("replies came twice on the way (" + std::to_string(FRepliesDropped) +
+                     " dropped): bytes read through this link cannot be trusted");
 }
 
 bool CommandRun::nothingMoreAfterReply()
@@ -383,10 +374,9 @@ bool CommandRun::checkRepliesInStep()
             noteDropped("a reply that came twice (" + std::to_string(late.size()) + " bytes)");
             continue;
         }
-        FFailed = true;
-        FLastErrorDesc = "the module sent " + std::to_string(late.size()) +
+        FFailure.fail("the module sent " + std::to_string(late.size()) +
                          " bytes after the target's last reply: a reply came twice and was taken for another's, "
-                         "so the target's answers were read out of step";
+                         "so the target's answers were read out of step");
         return false;
     }
 }
@@ -404,8 +394,8 @@ std::string CommandRun::receive(int ms)
     }
     // A link that failed (a port unplugged, a network gone) says so; a time-out is the log's to report.
     if (linkBroke()) {
-        FLastErrorDesc = FLinkResult.text;
-        FLinkDropped = true;
+        FFailure.reason = FLinkResult.text;
+        FFailure.linkDropped = true;
     }
     return reply;
 }

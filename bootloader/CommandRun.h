@@ -8,6 +8,7 @@
 #include "FirmwareImage.h"
 #include "ImageKind.h"
 #include "MainThread.h"
+#include "RunFailure.h"
 #include "RunObserver.h"
 #include "RunOperation.h"
 #include "RunResult.h"
@@ -242,13 +243,9 @@ private:
     bool FRepliesChecked = false; // checkRepliesInStep found them in step, and nothing was sent since
     bool FLeaveBootloader = false; // the run put the target into its bootloader
     std::string FResultString;
-    bool FFailed = false;
-    // What ended the run early, for its result.
-    bool FFileRefused = false;
-    bool FLinkFailed = false;
+    RunFailure FFailure; // why the try failed, for the run's result
     DayCount FEraseTime = 0;
     LinkResult FLinkResult; // the link's last open or receive
-    std::string FLastErrorDesc; // why the run failed, for its result
     StopFlag FStop;
     std::optional<Opcode> FLastEraseCmd; // the erase command the last good GET reply offered
     std::string FLastEraseCmdHex;
@@ -259,8 +256,6 @@ private:
     std::string FChipID;
     bool FBlockEventOnStart = false;
     std::atomic<bool> FAutoStart{false};
-    bool FNoAnswer = false;   // the try got no answer to the synchronisation
-    bool FLinkDropped = false; // a receive of the try failed for another reason than a time-out
     bool FSerialNumberKept = false; // the board holds its serial number, or may: it is never tried again
     std::string FUniqueId; // as boardIdentified gave it
     // Why a unique id the device table locates could not be read (or trusted); empty when

@@ -69,8 +69,8 @@ bool CommandRun::verifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
     uint64_t done = 0;
     const auto fail = [&](uint32_t firstBad) {
         way.finish(); // the chip back in its bootloader, where it can be
-        FFailed = true;
-        tell(&RunObserver::verified, firstBad, since(start), FFailed, VerifyWay::ChipCrc);
+        FFailure.failed = true;
+        tell(&RunObserver::verified, firstBad, since(start), FFailure.failed, VerifyWay::ChipCrc);
         return false;
     };
     // A verify that did not finish says nothing of the flash: no verdict, only where the
@@ -78,7 +78,7 @@ bool CommandRun::verifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
     const auto stopped = [&] {
         if (!way.finish())
             tell(&RunObserver::chipOutsideBootloader);
-        FFailed = true;
+        FFailure.failed = true;
         return false;
     };
     for (const WriteBlock& range : ranges) {
@@ -97,16 +97,16 @@ bool CommandRun::verifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
         }
         if (*crc != crcOfBytes(range.bytes)) {
             // What the search for the byte reports is the run's reason; nothing before it is.
-            FLastErrorDesc.clear();
+            FFailure.reason.clear();
             const auto bad = firstDifference(range, way);
             if (FStop.isSet())
                 return stopped();
             if (FRepliesDropped != 0)
                 noteUntrustedRead();
-            else if (bad && FLastErrorDesc.empty())
-                FLastErrorDesc = "the flash holds other bytes than were written, from " + BootFrames::hex8(*bad);
-            else if (!bad && FLastErrorDesc.empty())
-                FLastErrorDesc = "the chip's CRC (" + std::string(way.name()) + ") from " +
+            else if (bad && FFailure.reason.empty())
+                FFailure.reason = "the flash holds other bytes than were written, from " + BootFrames::hex8(*bad);
+            else if (!bad && FFailure.reason.empty())
+                FFailure.reason = "the chip's CRC (" + std::string(way.name()) + ") from " +
                                  BootFrames::hex8(range.address) +
                                  " differs from the image's, yet nothing differs where it was asked again";
             return fail(bad.value_or(range.address));
@@ -121,21 +121,21 @@ bool CommandRun::verifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
     // A CRC that came twice may stand in for another range's.
     if (!readBytesTrustworthy() || !way.finish())
         return fail(ranges.empty() ? uint32_t{0} : ranges.front().address);
-    FFailed = false;
-    tell(&RunObserver::verified, uint32_t{0}, since(start), FFailed, VerifyWay::ChipCrc);
+    FFailure.failed = false;
+    tell(&RunObserver::verified, uint32_t{0}, since(start), FFailure.failed, VerifyWay::ChipCrc);
     return true;
 }
 
 bool CommandRun::goOnWithoutCrc(ChipCrcWay& way, std::string& why)
 {
-    why = FLastErrorDesc;
+    why = FFailure.reason;
     const bool broken = !way.fallible() || FStop.isSet() || linkBroke() || !FProtocolError.empty();
     if (broken || !way.finish()) {
-        FFailed = true;
+        FFailure.failed = true;
         return false;
     }
-    FFailed = false;
-    FLastErrorDesc.clear();
+    FFailure.failed = false;
+    FFailure.reason.clear();
     return true;
 }
 
@@ -206,7 +206,7 @@ std::optional<std::vector<uint32_t>> CommandRun::unchangedPages(const Chip& chip
         if (FStop.isSet()) {
             if (!way->finish())
                 tell(&RunObserver::chipOutsideBootloader);
-            FFailed = true;
+            FFailure.failed = true;
             return std::nullopt;
         }
         if (!crc) {
@@ -223,7 +223,7 @@ std::optional<std::vector<uint32_t>> CommandRun::unchangedPages(const Chip& chip
             unchanged.push_back(index);
     }
     if (!checkRepliesInStep() || !way->finish()) {
-        FFailed = true;
+        FFailure.failed = true;
         return std::nullopt;
     }
     // A CRC that came twice may stand in for another page's: leaving that page as it is

@@ -9,8 +9,7 @@ std::optional<Opcode> CommandRun::eraseCommandOffered()
 {
     if (FLastEraseCmd)
         return FLastEraseCmd;
-    FFailed = true;
-    FLastErrorDesc = "the bootloader offers no erase command (0x43 or 0x44)";
+    FFailure.fail("the bootloader offers no erase command (0x43 or 0x44)");
     tell(&RunObserver::eraseStarted, StepFailure::NotAsked);
     return std::nullopt;
 }
@@ -22,9 +21,8 @@ void CommandRun::cmdErase()
         return;
     const Chip* chip = identifyChip();
     if (!chip && !FSetup.erasePages.empty()) {
-        FFailed = true;
-        FLastErrorDesc = "erasing chosen pages needs a chip the device table knows (this one's id: 0x" + FChipID +
-                         "); nothing was erased";
+        FFailure.fail("erasing chosen pages needs a chip the device table knows (this one's id: 0x" + FChipID +
+                         "); nothing was erased");
         tell(&RunObserver::eraseStarted, StepFailure::NotAsked);
         return;
     }
@@ -34,8 +32,7 @@ void CommandRun::cmdErase()
     }
     const ErasePlan plan = FSetup.erasePages.empty() ? planFullErase(*chip, *code) : planPagesErase(*chip, FSetup.erasePages, *code);
     if (!plan.refusal.empty()) {
-        FFailed = true;
-        FLastErrorDesc = plan.refusal;
+        FFailure.fail(plan.refusal);
         tell(&RunObserver::eraseStarted, StepFailure::NotAsked);
         return;
     }
@@ -53,7 +50,7 @@ bool CommandRun::cmdEraseFixed(Opcode code)
 bool CommandRun::runErase(Opcode code, const std::vector<EraseStep>& steps)
 {
     const auto start = std::chrono::steady_clock::now();
-    FFailed = false;
+    FFailure.failed = false;
     tell(&RunObserver::eraseStarted, StepFailure::None);
     for (const EraseStep& step : steps) {
         if (&step != &steps.front() && FStop.isSet())
@@ -62,11 +59,11 @@ bool CommandRun::runErase(Opcode code, const std::vector<EraseStep>& steps)
         if (!ackedWithin(FSetup.timing.eraseCommandAckMs, code == Opcode::Erase ? "ERASE" : "EXTENDED ERASE")) {
             if (FRefused)
                 noteReadProtection();
-            FFailed = true;
+            FFailure.failed = true;
             tell(&RunObserver::eraseStarted, FRefused ? StepFailure::Refused : StepFailure::NoAnswer);
             return false;
         }
-        FFailed = false;
+        FFailure.failed = false;
         if (step.frame.empty())
             return false; // stopped while the list was made
         sendFrame(step.frame);
@@ -80,14 +77,14 @@ bool CommandRun::runErase(Opcode code, const std::vector<EraseStep>& steps)
                 noteWriteProtection(step.pages.empty() ? std::string("the erase of the whole flash")
                                                        : "the erase of " + std::to_string(step.pages.size()) +
                                                              " pages from page " + std::to_string(step.pages.front()));
-            FFailed = true;
+            FFailure.failed = true;
             FEraseTime = 0;
             tell(&RunObserver::eraseEnded, FEraseTime, FRefused ? StepFailure::Refused : StepFailure::NoAnswer);
             return false;
         }
     }
     FEraseTime = toDayCount(std::chrono::steady_clock::now() - start);
-    FFailed = false;
+    FFailure.failed = false;
     tell(&RunObserver::eraseEnded, FEraseTime, StepFailure::None);
     return true;
 }

@@ -76,11 +76,12 @@ bool CommandRun::replyIsGood(Opcode command, const std::string& reply)
         if (fault.empty())
             return true;
         if (FProtocolError.empty())
-            FLastErrorDesc = std::string("the target's reply to ") + step + " is not one: " + fault + repeatNote(reply);
+            FFailure.reason =
+                std::string("the target's reply to ") + step + " is not one: " + fault + repeatNote(reply);
         return false;
     }
     if (expected != 0 && reply.size() != expected && FProtocolError.empty() && !linkBroke())
-        FLastErrorDesc = std::string("the target's reply to ") + step + " is " +
+        FFailure.reason = std::string("the target's reply to ") + step + " is " +
                          (reply.size() > expected ? "longer" : "shorter") + " than it says" + repeatNote(reply);
     else
         noteFailure(step, reply);
@@ -118,11 +119,11 @@ void CommandRun::noteFailure(const std::string& step, const std::string& reply)
     if (!FProtocolError.empty() || linkBroke())
         return; // the reason is already the run's
     if (reply.empty())
-        FLastErrorDesc = "no answer from the target to " + step;
+        FFailure.reason = "no answer from the target to " + step;
     else if (static_cast<unsigned char>(reply[0]) == BootByte::Nack)
-        FLastErrorDesc = "the target refused " + step + " (NACK)";
+        FFailure.reason = "the target refused " + step + " (NACK)";
     else
-        FLastErrorDesc = "the target's answer to " + step + " is not the bootloader's (" +
+        FFailure.reason = "the target's answer to " + step + " is not the bootloader's (" +
                          BootFrames::hex2(static_cast<unsigned char>(reply[0])) + "...)";
 }
 
@@ -132,8 +133,8 @@ void CommandRun::cmdGet()
     const std::string reply = collectReply(Opcode::Get);
     if (!replyIsGood(Opcode::Get, reply)) {
         FResultString.clear();
-        FFailed = true;
-        tell(&RunObserver::commandList, FResultString, FLastEraseCmdHex, FFailed);
+        FFailure.failed = true;
+        tell(&RunObserver::commandList, FResultString, FLastEraseCmdHex, FFailure.failed);
         return;
     }
     FLastEraseCmd.reset();
@@ -152,18 +153,18 @@ void CommandRun::cmdGet()
         }
     }
     FResultString = BootFrames::replyText(reply);
-    FFailed = false;
+    FFailure.failed = false;
     if (!FBlockEventOnStart)
-        tell(&RunObserver::commandList, FResultString, FLastEraseCmdHex, FFailed);
+        tell(&RunObserver::commandList, FResultString, FLastEraseCmdHex, FFailure.failed);
 }
 
 void CommandRun::cmdGetVersion()
 {
     sendCmd(Opcode::GetVersion);
     const std::string reply = collectReply(Opcode::GetVersion);
-    FFailed = !replyIsGood(Opcode::GetVersion, reply);
-    FResultString = FFailed ? std::string() : BootFrames::replyText(reply);
-    tell(&RunObserver::bootloaderVersion, FResultString, FFailed);
+    FFailure.failed = !replyIsGood(Opcode::GetVersion, reply);
+    FResultString = FFailure.failed ? std::string() : BootFrames::replyText(reply);
+    tell(&RunObserver::bootloaderVersion, FResultString, FFailure.failed);
 }
 
 void CommandRun::cmdGetId()
@@ -172,8 +173,8 @@ void CommandRun::cmdGetId()
     const std::string reply = collectReply(Opcode::GetId);
     if (!replyIsGood(Opcode::GetId, reply)) {
         FResultString.clear();
-        FFailed = true;
-        tell(&RunObserver::chipId, FResultString, FChipID, FFailed);
+        FFailure.failed = true;
+        tell(&RunObserver::chipId, FResultString, FChipID, FFailure.failed);
         return;
     }
     // ACK, 1, the product id's two bytes, ACK: shown as 0x413, not 0x0413.
@@ -182,18 +183,18 @@ void CommandRun::cmdGetId()
         high.erase(0, 1);
     FChipID = high + BootFrames::hex2(static_cast<unsigned char>(reply[3]));
     FResultString = BootFrames::replyText(reply);
-    FFailed = false;
+    FFailure.failed = false;
     if (FBlockEventOnStart)
         return;
-    tell(&RunObserver::chipId, FResultString, FChipID, FFailed);
+    tell(&RunObserver::chipId, FResultString, FChipID, FFailure.failed);
     if (const Chip* chip = identifyChip())
         tell(&RunObserver::chipIdentified, std::string(chip->info->name), chip->flashKb());
 }
 
 void CommandRun::cmdGo(uint32_t address)
 {
-    FFailed = !startAt(address);
-    tell(&RunObserver::goEnded, FFailed);
+    FFailure.failed = !startAt(address);
+    tell(&RunObserver::goEnded, FFailure.failed);
 }
 
 bool CommandRun::startAt(uint32_t address)

@@ -24,8 +24,7 @@ bool CommandRun::boardAdmitted()
     const auto refusal = FSetup.boardGate->refusalFor(FUniqueId);
     if (!refusal)
         return true;
-    FFailed = true;
-    FLastErrorDesc = *refusal;
+    FFailure.fail(*refusal);
     return false;
 }
 
@@ -44,7 +43,7 @@ std::string CommandRun::readUniqueId(const Chip* chip, std::string& missing)
     }
     // Words in a row are read at once; L0 and L1 keep the third apart.
     std::array<std::string, 3> words;
-    const std::string failureBefore = FLastErrorDesc;
+    const std::string failureBefore = FFailure.reason;
     for (size_t first = 0; first < at.size();) {
         size_t count = 1;
         while (first + count < at.size() && at[first + count] == at[first] + 4 * count)
@@ -52,9 +51,9 @@ std::string CommandRun::readUniqueId(const Chip* chip, std::string& missing)
         std::string bytes;
         if (!readMemory(at[first], 4 * count, bytes, false)) {
             missing = "READ MEMORY at " + BootFrames::hex8(at[first]) + " failed: " +
-                      (FLastErrorDesc.empty() ? "no reason given" : FLastErrorDesc);
+                      (FFailure.reason.empty() ? "no reason given" : FFailure.reason);
             FUniqueIdUnread = missing;
-            FLastErrorDesc = failureBefore;
+            FFailure.reason = failureBefore;
             return {};
         }
         for (size_t i = 0; i < count; ++i)

@@ -13,16 +13,16 @@ void CommandRun::cmdProtection(RunOperation code)
 {
     const std::string name = protectionName(code);
     auto fail = [&] {
-        FFailed = true;
-        tell(&RunObserver::protectionChanged, code, FFailed);
+        FFailure.failed = true;
+        tell(&RunObserver::protectionChanged, code, FFailure.failed);
     };
     const Opcode opcode = protectionOpcode(code);
     if (!offered(opcode)) {
-        FLastErrorDesc = "the bootloader does not offer " + name + " (" + BootFrames::hex2(byteOf(opcode)) + ")";
+        FFailure.reason = "the bootloader does not offer " + name + " (" + BootFrames::hex2(byteOf(opcode)) + ")";
         return fail();
     }
     if (code == RunOperation::WriteProtect && (FSetup.protectSectors.empty() || FSetup.protectSectors.size() > 255)) {
-        FLastErrorDesc = "WRITE PROTECT needs 1 to 255 sectors";
+        FFailure.reason = "WRITE PROTECT needs 1 to 255 sectors";
         return fail();
     }
     sendCmd(opcode);
@@ -37,16 +37,16 @@ void CommandRun::cmdProtection(RunOperation code)
         // A read-protected chip refuses the write protection commands, and some chips
         // refuse READOUT PROTECT while it is on.
         if (FRefused && code != RunOperation::ReadoutUnprotect)
-            FLastErrorDesc = "the chip refused " + name + " (NACK): is it read-protected already?";
+            FFailure.reason = "the chip refused " + name + " (NACK): is it read-protected already?";
         else if (first.size() > 2 || (first.size() == 2 && !bothAcks))
-            FLastErrorDesc = "the target answered " + name + " with bytes that are not its ACKs";
+            FFailure.reason = "the target answered " + name + " with bytes that are not its ACKs";
         return fail();
     }
     if (code == RunOperation::WriteProtect) {
         sendFrame(BootFrames::pageList43(FSetup.protectSectors));
         if (!ackedWithin(FSetup.timing.protectionDoneMs, "the WRITE PROTECT sectors")) {
             if (FRefused)
-                FLastErrorDesc = "the chip refused the WRITE PROTECT sectors (NACK): are they all on the chip?";
+                FFailure.reason = "the chip refused the WRITE PROTECT sectors (NACK): are they all on the chip?";
             return fail();
         }
     } else if (!bothAcks) {
@@ -59,8 +59,8 @@ void CommandRun::cmdProtection(RunOperation code)
                                         Devices::massEraseTime(*info, largest.pages).maxUs))
                                   : std::chrono::milliseconds(FSetup.timing.protectionDoneMs);
         if (awaitErase(std::max(longest, std::chrono::milliseconds(FSetup.timing.protectionDoneMs))) != EraseWait::Done) {
-            if (FLastErrorDesc.empty() || FLastErrorDesc.find(name) == std::string::npos)
-                FLastErrorDesc = "the chip did not confirm " + name;
+            if (FFailure.reason.empty() || FFailure.reason.find(name) == std::string::npos)
+                FFailure.reason = "the chip did not confirm " + name;
             return fail();
         }
     }
@@ -68,8 +68,8 @@ void CommandRun::cmdProtection(RunOperation code)
     // and no protection may be reported as applied on its word.
     if (!nothingMoreAfterReply())
         return fail();
-    FFailed = false;
-    tell(&RunObserver::protectionChanged, code, FFailed);
+    FFailure.failed = false;
+    tell(&RunObserver::protectionChanged, code, FFailure.failed);
     // The chip resets itself to load its new option bytes; what it said before is gone.
     FChipLookedUpFor.reset();
     delay(FSetup.timing.chipRestartMs);
@@ -78,7 +78,7 @@ void CommandRun::cmdProtection(RunOperation code)
         return;
     }
     if (!enterBootloader() || !synchronise())
-        FFailed = true;
+        FFailure.failed = true;
 }
 
 void CommandRun::cmdOptionBytes()
@@ -86,7 +86,7 @@ void CommandRun::cmdOptionBytes()
     const Chip* chip = identifyChip();
     std::string bytes;
     if (!chip) {
-        FLastErrorDesc = "the device table does not know this chip (id 0x" + FChipID +
+        FFailure.reason = "the device table does not know this chip (id 0x" + FChipID +
                          "): where its option bytes are is unknown";
     } else if (readMemory(chip->info->optionBytes.start, chip->info->optionBytes.size(), bytes)) {
         // A byte that does not match its complement is not what the chip runs with:
@@ -101,33 +101,34 @@ void CommandRun::cmdOptionBytes()
         if (mismatched.empty())
             meaning = describeOptionBytes(*chip->info, bytes);
         tell(&RunObserver::optionBytesRead, chip->info->optionBytes.start, bytes, meaning, false);
-        FFailed = !mismatched.empty();
-        if (FFailed)
-            FLastErrorDesc = "the option bytes are inconsistent, a byte and its stored complement differ: " + names +
+        FFailure.failed = !mismatched.empty();
+        if (FFailure.failed)
+            FFailure.reason = "the option bytes are inconsistent, a byte and its stored complement differ: " + names +
                              " (the chip does not run with such a value: F0, F1 and F3 take it as 0xFF, L0 and L1 flag an "
                              "option byte error)";
         return;
     }
-    FFailed = true;
-    tell(&RunObserver::optionBytesRead, chip ? chip->info->optionBytes.start : 0u, std::string(), std::vector<std::string>(), FFailed);
+    FFailure.failed = true;
+    tell(&RunObserver::optionBytesRead, chip ? chip->info->optionBytes.start : 0u, std::string(), std::vector<std::string>(),
+         FFailure.failed);
 }
 
 void CommandRun::noteReadProtection()
 {
-    FLastErrorDesc = "the chip is read-protected: it refuses reading, writing and erasing. "
+    FFailure.reason = "the chip is read-protected: it refuses reading, writing and erasing. "
                      "READOUT UNPROTECT (unprotect-read) lifts the protection and erases the whole flash";
     if (FProtectionNoted)
         return;
     FProtectionNoted = true;
-    tell(&RunObserver::chipProtected, FLastErrorDesc);
+    tell(&RunObserver::chipProtected, FFailure.reason);
 }
 
 void CommandRun::noteWriteProtection(const std::string& what)
 {
-    FLastErrorDesc = "the chip refused " + what +
+    FFailure.reason = "the chip refused " + what +
                      ": its pages may be write-protected. WRITE UNPROTECT (unprotect-write) lifts that";
     if (FProtectionNoted)
         return;
     FProtectionNoted = true;
-    tell(&RunObserver::chipProtected, FLastErrorDesc);
+    tell(&RunObserver::chipProtected, FFailure.reason);
 }

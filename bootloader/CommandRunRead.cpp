@@ -53,14 +53,14 @@ const Chip* CommandRun::identifyChip()
     std::string size;
     // Asked of every chip: a refusal only leaves the size unknown (the erase or write
     // that follows tells a protected chip), and is never the reason a run fails.
-    const std::string failureBefore = FLastErrorDesc;
+    const std::string failureBefore = FFailure.reason;
     if (info->flashSizeRegister != 0 && readMemory(info->flashSizeRegister, 2, size, false))
         kb = static_cast<unsigned char>(size[0]) | static_cast<unsigned char>(size[1]) << 8;
     else if (info->flashSizeRegister != 0)
         tell(&RunObserver::debugNote, "the flash size register " + BootFrames::hex8(info->flashSizeRegister) +
-                                          " could not be read (" + FLastErrorDesc + "): " + std::string(info->name) +
+                                          " could not be read (" + FFailure.reason + "): " + std::string(info->name) +
                                           " is taken to have its largest flash");
-    FLastErrorDesc = failureBefore;
+    FFailure.reason = failureBefore;
     FChip = chipFor(*info, kb);
     return &*FChip;
 }
@@ -79,7 +79,7 @@ bool CommandRun::ackedWithin(int ms, const char* step)
     if (reply.size() == 1 && static_cast<unsigned char>(reply[0]) == BootByte::Ack && FLinkResult.ok())
         return true;
     if (reply.size() > 1 && FProtocolError.empty())
-        FLastErrorDesc = std::string("the target answered ") + step + " with " + std::to_string(reply.size()) +
+        FFailure.reason = std::string("the target answered ") + step + " with " + std::to_string(reply.size()) +
                          " bytes where one was due" + repeatNote(reply);
     else
         noteFailure(step, reply);
@@ -123,7 +123,7 @@ bool CommandRun::receiveAckAndBytes(size_t count, int ms, const char* step, std:
             return false;
         if (piece.empty() || !FLinkResult.ok()) {
             if (startsWithAck(reply) && FProtocolError.empty() && !linkBroke())
-                FLastErrorDesc = std::string("the target's answer to ") + step + " ended after " +
+                FFailure.reason = std::string("the target's answer to ") + step + " ended after " +
                                  std::to_string(reply.size() - 1) + " of " + std::to_string(count) + " bytes";
             else
                 noteFailure(step, reply);
@@ -138,7 +138,7 @@ bool CommandRun::receiveAckAndBytes(size_t count, int ms, const char* step, std:
         }
     }
     if (reply.size() != count + 1) {
-        FLastErrorDesc = std::string("the target sent more bytes than ") + step + " asked for";
+        FFailure.reason = std::string("the target sent more bytes than ") + step + " asked for";
         return false;
     }
     data = reply.substr(1);
@@ -169,12 +169,12 @@ bool CommandRun::verifyBlocks(const std::vector<WriteBlock>& blocks)
                 bad = block.address + static_cast<uint32_t>(differ.first - data.begin());
         }
         if (bad) {
-            FFailed = true;
+            FFailure.failed = true;
             if (FRepliesDropped != 0)
                 noteUntrustedRead();
             else if (!readFailed)
-                FLastErrorDesc = "the flash reads back other bytes than were written, from " + BootFrames::hex8(*bad);
-            tell(&RunObserver::verified, *bad, toDayCount(std::chrono::steady_clock::now() - start), FFailed,
+                FFailure.reason = "the flash reads back other bytes than were written, from " + BootFrames::hex8(*bad);
+            tell(&RunObserver::verified, *bad, toDayCount(std::chrono::steady_clock::now() - start), FFailure.failed,
                  VerifyWay::ReadBack);
             return false;
         }
@@ -184,11 +184,11 @@ bool CommandRun::verifyBlocks(const std::vector<WriteBlock>& blocks)
     }
     if (!readBytesTrustworthy()) {
         tell(&RunObserver::verified, blocks.empty() ? uint32_t{0} : blocks.front().address,
-             toDayCount(std::chrono::steady_clock::now() - start), FFailed, VerifyWay::ReadBack);
+             toDayCount(std::chrono::steady_clock::now() - start), FFailure.failed, VerifyWay::ReadBack);
         return false;
     }
-    FFailed = false;
-    tell(&RunObserver::verified, uint32_t{0}, toDayCount(std::chrono::steady_clock::now() - start), FFailed,
+    FFailure.failed = false;
+    tell(&RunObserver::verified, uint32_t{0}, toDayCount(std::chrono::steady_clock::now() - start), FFailure.failed,
          VerifyWay::ReadBack);
     return true;
 }
@@ -212,9 +212,9 @@ void CommandRun::cmdReadBack()
         refusal = "the range to read lies outside the flash, RAM, system memory and option bytes of " +
                   std::string(chip->info->name);
     if (!refusal.empty()) {
-        FLastErrorDesc = refusal;
-        FFailed = true;
-        tell(&RunObserver::readEnded, address, std::string(), DayCount(0), FFailed);
+        FFailure.reason = refusal;
+        FFailure.failed = true;
+        tell(&RunObserver::readEnded, address, std::string(), DayCount(0), FFailure.failed);
         return;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -225,8 +225,9 @@ void CommandRun::cmdReadBack()
         const size_t count = static_cast<size_t>(std::min<uint64_t>(largestRead, length - data.size()));
         std::string piece;
         if (!readMemory(address + static_cast<uint32_t>(data.size()), count, piece)) {
-            FFailed = true;
-            tell(&RunObserver::readEnded, address, data, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
+            FFailure.failed = true;
+            tell(&RunObserver::readEnded, address, data, toDayCount(std::chrono::steady_clock::now() - start),
+                 FFailure.failed);
             return;
         }
         data += piece;
@@ -234,9 +235,11 @@ void CommandRun::cmdReadBack()
              toDayCount(std::chrono::steady_clock::now() - start));
     }
     if (!readBytesTrustworthy()) {
-        tell(&RunObserver::readEnded, address, std::string(), toDayCount(std::chrono::steady_clock::now() - start), FFailed);
+        tell(&RunObserver::readEnded, address, std::string(), toDayCount(std::chrono::steady_clock::now() - start),
+             FFailure.failed);
         return;
     }
-    FFailed = false;
-    tell(&RunObserver::readEnded, address, data, toDayCount(std::chrono::steady_clock::now() - start), FFailed);
+    FFailure.failed = false;
+    tell(&RunObserver::readEnded, address, data, toDayCount(std::chrono::steady_clock::now() - start),
+         FFailure.failed);
 }

@@ -27,8 +27,7 @@ std::set<size_t> pagesHolding(const Chip& chip, uint64_t start, uint64_t end)
 
 bool CommandRun::failSerialNumber(const std::string& reason)
 {
-    FFailed = true;
-    FLastErrorDesc = reason;
+    FFailure.fail(reason);
     return false;
 }
 
@@ -70,7 +69,7 @@ bool CommandRun::serialNumberMayBeWritten()
     }
     std::string now;
     if (!readMemory(start, length, now))
-        return failSerialNumber(place + " cannot be read (" + FLastErrorDesc + "): nothing was erased or written");
+        return failSerialNumber(place + " cannot be read (" + FFailure.reason + "): nothing was erased or written");
     const char erased = static_cast<char>(chip ? chip->info->erasedByte : 0xFF);
     if (std::any_of(now.begin(), now.end(), [&](char c) { return c != erased; }))
         return failSerialNumber(place + " is not erased: nothing was erased or written");
@@ -110,14 +109,14 @@ bool CommandRun::writeSerialNumber()
     block.replace(plan.address - start, bytes->size(), *bytes);
     const BlockWrite written = writeMemoryBlock(start, block, "the serial number's WRITE MEMORY");
     if (written == BlockWrite::Refused)
-        return notWritten(FLastErrorDesc);
+        return notWritten(FFailure.reason);
     std::string doubt;
     if (written == BlockWrite::InDoubt) {
-        doubt = FStop.isSet() ? "stopped before the chip acknowledged it" : FLastErrorDesc;
+        doubt = FStop.isSet() ? "stopped before the chip acknowledged it" : FFailure.reason;
     } else {
         std::string back;
         if (!readMemory(start, length, back) || !readBytesTrustworthy())
-            doubt = "it could not be read back: " + (FStop.isSet() ? std::string("stopped") : FLastErrorDesc);
+            doubt = "it could not be read back: " + (FStop.isSet() ? std::string("stopped") : FFailure.reason);
         else if (back != block || plan.format.numberIn(back.substr(plan.address - start, bytes->size())) != number)
             doubt = "it reads back otherwise";
     }
@@ -137,7 +136,7 @@ bool CommandRun::writeSerialNumber()
     tell(&RunObserver::serialNumberWritten, number, plan.address, SerialNumberState::Confirmed);
     if (notKept)
         return failSerialNumber(named + " is on the board, but the counter could not move past it: " + *notKept);
-    FFailed = false;
+    FFailure.failed = false;
     return true;
 }
 

@@ -26,22 +26,20 @@ void CommandRun::cmdUpload()
 {
     if (FSetup.unprotectBeforeUpload) {
         cmdProtection(RunOperation::ReadoutUnprotect);
-        if (FFailed)
+        if (FFailure.failed)
             return;
         if (!dataLink().capabilities().boardLines) {
             // The chip restarted on its own; only the user can put it back into its bootloader.
-            FFailed = true;
-            FLastErrorDesc = "read-out protection is lifted and the flash erased; reset the board into its "
-                             "bootloader and upload again (without --unprotect-read)";
+            FFailure.fail("read-out protection is lifted and the flash erased; reset the board into its "
+                             "bootloader and upload again (without --unprotect-read)");
             return;
         }
     }
     cmdGet();
     cmdGetId();
-    if (FFailed || FChipID.empty()) {
+    if (FFailure.failed || FChipID.empty()) {
         // Without its id nothing tells where this chip may be written.
-        FFailed = true;
-        FLastErrorDesc = "the chip did not tell its id (GET ID): nothing was erased or written";
+        FFailure.fail("the chip did not tell its id (GET ID): nothing was erased or written");
         return;
     }
     identifyBoard();
@@ -131,7 +129,7 @@ bool CommandRun::eraseChangedPages(const Chip& chip, Opcode code, std::optional<
         return false;
     }
     const auto unchanged = unchangedPages(chip, touched);
-    if (FFailed || FStop.isSet())
+    if (FFailure.failed || FStop.isSet())
         return false;
     std::vector<uint32_t> changed = touched;
     if (unchanged) {
@@ -170,9 +168,9 @@ bool CommandRun::sendBlocks(const std::vector<WriteBlock>& blocks)
         if (!acked && FRefused)
             noteReadProtection();
         if (acked) {
-            FFailed = false;
+            FFailure.failed = false;
             if (firstBlock)
-                tell(&RunObserver::writeStarted, FChipID, FFailed);
+                tell(&RunObserver::writeStarted, FChipID, FFailure.failed);
             firstBlock = false;
             sendWriteAddress();
             acked = ackedWithin(FSetup.timing.writeAddressAckMs, "the WRITE MEMORY address");
@@ -185,18 +183,18 @@ bool CommandRun::sendBlocks(const std::vector<WriteBlock>& blocks)
                 noteWriteProtection("the WRITE MEMORY block at " + BootFrames::hex8(block.address));
         }
         if (!acked) {
-            FFailed = true;
-            tell(&RunObserver::writeEnded, FWriteTime, FFailed);
+            FFailure.failed = true;
+            tell(&RunObserver::writeEnded, FWriteTime, FFailure.failed);
             return false;
         }
     }
     // The last block's answer is the one a reply out of step would hide.
     if (!checkRepliesInStep()) {
-        tell(&RunObserver::writeEnded, FWriteTime, FFailed);
+        tell(&RunObserver::writeEnded, FWriteTime, FFailure.failed);
         return false;
     }
-    FFailed = false;
-    tell(&RunObserver::writeEnded, FWriteTime, FFailed);
+    FFailure.failed = false;
+    tell(&RunObserver::writeEnded, FWriteTime, FFailure.failed);
     return true;
 }
 
@@ -225,9 +223,9 @@ void CommandRun::sendWriteBlock(std::string_view block)
     // Counts the block about to go; halves round to even.
     FWriteProgress = static_cast<int32_t>(
         std::nearbyint(100.0 * static_cast<double>(FBytesTotal - FBytesLeft) / static_cast<double>(FBytesTotal)));
-    FFailed = false;
+    FFailure.failed = false;
     FWriteTime = toDayCount(std::chrono::steady_clock::now() - FWriteStart);
-    tell(&RunObserver::blockWritten, static_cast<int64_t>(FWriteProgress), FWriteTime, FFailed);
+    tell(&RunObserver::blockWritten, static_cast<int64_t>(FWriteProgress), FWriteTime, FFailure.failed);
     // The module's display only: a progress it did not take does not harm the upload.
     dataLink().showProgress(static_cast<int>(FWriteProgress));
     sendFrame(BootFrames::dataBlock(block));

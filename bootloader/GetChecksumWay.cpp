@@ -42,7 +42,7 @@ std::optional<uint32_t> GetChecksumWay::crcOf(uint32_t address, uint32_t length)
     }
     if (sum != static_cast<unsigned char>(answer[4])) {
         // A damaged answer must never pass for a CRC, right or wrong.
-        run.FLastErrorDesc = "the chip's CRC answer to GET CHECKSUM fails its check byte (" +
+        run.FFailure.reason = "the chip's CRC answer to GET CHECKSUM fails its check byte (" +
                              BootFrames::replyText(answer) + ")";
         return std::nullopt;
     }
