@@ -1,7 +1,7 @@
 #include "CheckProgramWay.h"
 
 #include "BootFrames.h"
-#include "CommandRun.h"
+#include "BootSession.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +24,10 @@ bool inside(const Devices::AddressRange& area, uint32_t address, uint32_t length
 
 } // namespace
 
-CheckProgramWay::CheckProgramWay(CommandRun& run, const Devices::DeviceInfo& chip) : FRun(run), FChip(chip) {}
+CheckProgramWay::CheckProgramWay(BootSession& session, const Devices::DeviceInfo& chip)
+    : FSession(session), FChip(chip)
+{
+}
 
 std::optional<uint32_t> CheckProgramWay::crcOf(uint32_t address, uint32_t length)
 {
@@ -68,33 +71,33 @@ bool CheckProgramWay::start()
                     " above what its bootloader uses");
     for (size_t at = 0; at < load->bytes.size(); at += LargestWrite) {
         const std::string_view block = std::string_view(load->bytes).substr(at, LargestWrite);
-        if (!FRun.writeMemory(load->address + static_cast<uint32_t>(at), block))
-            return fail("the check program could not be written into the chip's RAM (" + FRun.FFailure.reason + ")");
+        if (!FSession.writeMemory(load->address + static_cast<uint32_t>(at), block))
+            return fail("the check program could not be written into the chip's RAM (" + FSession.failure().reason + ")");
     }
-    const bool started = FRun.startAt(load->address);
+    const bool started = FSession.startAt(load->address);
     // A GO (or its address) the bootloader refused started nothing: it still listens and
     // must get no program frames. An answer that did not come may hide a start.
-    FGoSent = started || !FRun.FRefused;
+    FGoSent = started || !FSession.lastRefused();
     if (!started)
-        return fail("the check program could not be started (" + FRun.FFailure.reason + ")");
+        return fail("the check program could not be started (" + FSession.failure().reason + ")");
     FState = State::Running;
-    FRun.delay(FRun.FSetup.timing.programStartMs);
+    FSession.pause(FSession.timing().programStartMs);
     return true;
 }
 
 std::optional<Answer> CheckProgramWay::ask(const Answer& request, uint32_t length, uint32_t initialCrc, std::string& fault)
 {
-    for (int attempt = 1; attempt <= FRun.FSetup.timing.programAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= FSession.timing().programAttempts; ++attempt) {
         if (attempt > 1) {
-            FRun.tell(&RunObserver::debugNote, "the check program's answer " + fault + ": asked again");
+            FSession.debugNote("the check program's answer " + fault + ": asked again");
             quietLine();
         }
         Answer asked = request;
         asked.sequence = ++FSequence;
-        FRun.sendFrame(CheckProgramFrames::request(asked.kind, asked.sequence, asked.address, length, initialCrc));
+        FSession.sendFrame(CheckProgramFrames::request(asked.kind, asked.sequence, asked.address, length, initialCrc));
         if (auto answer = awaitAnswer(asked, fault))
             return answer;
-        if (FRun.FStop.isSet() || FRun.linkBroke() || !FRun.FProtocolError.empty())
+        if (FSession.stopAsked() || FSession.linkBroke() || FSession.protocolBroken())
             break;
     }
     return std::nullopt;
@@ -103,7 +106,7 @@ std::optional<Answer> CheckProgramWay::ask(const Answer& request, uint32_t lengt
 std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::string& fault)
 {
     using namespace std::chrono;
-    const int waitMs = FRun.FSetup.timing.programAnswerMs + FRun.lineMs(requestLength + answerLength);
+    const int waitMs = FSession.timing().programAnswerMs + FSession.lineMs(requestLength + answerLength);
     const auto deadline = steady_clock::now() + milliseconds(waitMs);
     std::string bytes;
     for (;;) {
@@ -116,7 +119,7 @@ std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::s
             bytes.erase(0, answerLength);
             const Answer& answer = *read.answer;
             if (answer.sequence != request.sequence) {
-                FRun.tell(&RunObserver::debugNote, "passed over a late answer of the check program");
+                FSession.debugNote("passed over a late answer of the check program");
                 continue;
             }
             if (answer.kind != request.kind || answer.address != request.address) {
@@ -135,7 +138,7 @@ std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::s
             return std::nullopt;
         }
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-        const std::string piece = left > 0 && !FRun.FStop.isSet() ? FRun.receive(static_cast<int>(left)) : std::string();
+        const std::string piece = left > 0 && !FSession.stopAsked() ? FSession.receive(static_cast<int>(left)) : std::string();
         if (piece.empty())
             break;
         bytes += piece;
@@ -150,10 +153,10 @@ void CheckProgramWay::quietLine()
     // Bounded: a chip that went on into an application may talk on the line for ever.
     using namespace std::chrono;
     const auto deadline =
-        steady_clock::now() + milliseconds(FRun.FSetup.timing.programAnswerMs + FRun.lineMs(answerLength));
-    while (steady_clock::now() < deadline && FRun.dataLink().canRead(FRun.FSetup.timing.replySilenceMs) &&
-           !FRun.FStop.isSet())
-        FRun.dataLink().discardInput();
+        steady_clock::now() + milliseconds(FSession.timing().programAnswerMs + FSession.lineMs(answerLength));
+    while (steady_clock::now() < deadline && FSession.link().canRead(FSession.timing().replySilenceMs) &&
+           !FSession.stopAsked())
+        FSession.link().discardInput();
 }
 
 bool CheckProgramWay::finish()
@@ -166,23 +169,23 @@ bool CheckProgramWay::finish()
     std::string fault;
     const bool confirmed = ask(Answer{Kind::Reset, 0, 0, 0}, 0, 0, fault).has_value();
     // The chip starts again in its bootloader, BOOT0 being still high.
-    FRun.delay(FRun.FSetup.timing.chipRestartMs);
-    const RunFailure before = FRun.FFailure;
-    FRun.FFailure.reason.clear();
+    FSession.pause(FSession.timing().chipRestartMs);
+    const RunFailure before = FSession.failure();
+    FSession.failure().reason.clear();
     // Where BOOT0 did not hold, or the program never took its last request, a link that
     // drives the board's reset brings the chip into its bootloader itself.
-    const bool back = FRun.synchronise(false) || (FRun.dataLink().capabilities().boardLines &&
-                                                  FRun.enterBootloader() && FRun.synchronise(false));
+    const bool back = FSession.synchroniseAgain() || (FSession.link().capabilities().boardLines &&
+                                                  FSession.enterBootloader() && FSession.synchroniseAgain());
     if (!back) {
-        FRun.FFailure.fail("the chip did not come back into its bootloader after the check program (" +
-                              (confirmed ? FRun.FFailure.reason : "its last answer " + fault) +
+        FSession.failure().fail("the chip did not come back into its bootloader after the check program (" +
+                              (confirmed ? FSession.failure().reason : "its last answer " + fault) +
                               "): reset the board into its bootloader");
         return false;
     }
     // The run goes on as it was before the program; a link that went meanwhile stays noted.
-    const bool dropped = FRun.FFailure.linkDropped;
-    FRun.FFailure = before;
-    FRun.FFailure.linkDropped = dropped;
+    const bool dropped = FSession.failure().linkDropped;
+    FSession.failure() = before;
+    FSession.failure().linkDropped = dropped;
     FCameBack = true;
     return true;
 }
@@ -195,12 +198,12 @@ int CheckProgramWay::overheadMs() const
     // Each written block also carries its command, address and count with their checks.
     constexpr size_t framingPerBlock = 10;
     const size_t blocks = (load->bytes.size() + LargestWrite - 1) / LargestWrite;
-    return FRun.lineMs(load->bytes.size() + blocks * framingPerBlock + 2 * answerLength) + FRun.FSetup.timing.programStartMs +
-           FRun.FSetup.timing.chipRestartMs;
+    return FSession.lineMs(load->bytes.size() + blocks * framingPerBlock + 2 * answerLength) + FSession.timing().programStartMs +
+           FSession.timing().chipRestartMs;
 }
 
 bool CheckProgramWay::fail(const std::string& reason)
 {
-    FRun.FFailure.fail(reason);
+    FSession.failure().fail(reason);
     return false;
 }

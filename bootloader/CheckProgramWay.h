@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-class CommandRun;
+class BootSession;
 
 // The chip's CRC from the check program (chipcode/): the first request writes it into
 // the chip's RAM and starts it with GO, each request asks it over its own frames, and
@@ -17,7 +17,7 @@ class CommandRun;
 // synchronised and idle.
 class CheckProgramWay : public ChipCrcWay {
 public:
-    CheckProgramWay(CommandRun& run, const Devices::DeviceInfo& chip);
+    CheckProgramWay(BootSession& session, const Devices::DeviceInfo& chip);
     // Whether the chip's row leaves the program room above the bootloader's RAM.
     static bool fits(const Devices::DeviceInfo& chip) { return checkProgramFor(chip).has_value(); }
 
@@ -43,7 +43,7 @@ private:
     void quietLine();
     bool fail(const std::string& reason);
 
-    CommandRun& FRun;
+    BootSession& FSession;
     const Devices::DeviceInfo& FChip;
     State FState = State::Idle;
     bool FGoSent = false;   // the program may be running, even where GO's last ACK never came

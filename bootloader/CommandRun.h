@@ -1,6 +1,7 @@
 #pragma once
 #include "BoardLink.h"
 #include "BootCmd.h"
+#include "BootSession.h"
 #include "BootTiming.h"
 #include "Chip.h"
 #include "ChipCrc.h"
@@ -32,8 +33,10 @@ struct WriteBlock;
 // One bootloader command against an STM32 target, on a worker thread of its own,
 // from opening the link to closing it. Every step is reported to the run's observers,
 // on the main thread while the worker waits. Make one with create for
-// each command; it keeps itself alive until its run has ended.
-class CommandRun : public std::enable_shared_from_this<CommandRun> {
+// each command; it keeps itself alive until its run has ended. It is the bootloader
+// session its ways to learn the chip's CRC run through: that interface is the run's own
+// thread's (an observer's step while the run waits for it), never another's.
+class CommandRun : public std::enable_shared_from_this<CommandRun>, public BootSession {
 public:
     static std::shared_ptr<CommandRun> create(MainThread& mainThread, RunSetup setup = {});
     CommandRun(const CommandRun&) = delete;
@@ -61,9 +64,17 @@ public:
     void addObserver(std::shared_ptr<RunObserver> observer) { FObservers.push_back(std::move(observer)); }
 
 private:
-    friend class GetChecksumWay;
-    // A way to learn the chip's CRC that runs its own exchanges within the run.
-    friend class CheckProgramWay;
+    // The session.
+    const BootTiming& timing() const override { return FSetup.timing; }
+    RunFailure& failure() override { return FFailure; }
+    bool stopAsked() const override { return FStop.isSet(); }
+    void pause(int ms) override { delay(ms); }
+    BoardLink& link() override { return dataLink(); }
+    void sendCommand(Opcode code) override { sendCmd(code); }
+    bool protocolBroken() const override { return !FProtocolError.empty(); }
+    bool lastRefused() const override { return FRefused; }
+    bool synchroniseAgain() override { return synchronise(false); }
+    void debugNote(const std::string& text) override { tell(&RunObserver::debugNote, text); }
 
     CommandRun(MainThread& mainThread, RunSetup setup);
 
@@ -80,7 +91,7 @@ private:
     bool openLink();
     void runBoardControl();
     bool boardControlDone(const ControlResult& result, bool asked);
-    bool enterBootloader();
+    bool enterBootloader() override;
     void leaveBootloader();
     // announce: tell the front ends of the connection, or that none came; not when the
     // chip restarted in its bootloader within the run's own exchange (the check
@@ -95,10 +106,10 @@ private:
     // Link operations shared by the exchanges.
     BoardLink& dataLink() const { return *FLink; }
     void sendCmd(Opcode code);
-    void sendFrame(const std::string& frame);
-    std::string receive(int ms);
+    void sendFrame(const std::string& frame) override;
+    std::string receive(int ms) override;
     // The last receive failed for another reason than a time-out: the link's text is the run's.
-    bool linkBroke() const;
+    bool linkBroke() const override;
     // Whether the link received this datagram already (among the remembered ones).
     bool seenBefore(const std::string& datagram) const;
     // Whether reply, the last datagram received, repeats one received before it.
@@ -124,7 +135,7 @@ private:
     void noteUntrustedRead();
     // A debug line for something the run passed over, which it counts.
     void noteDropped(const std::string& what);
-    void noteFailure(const std::string& step, const std::string& reply);
+    void noteFailure(const std::string& step, const std::string& reply) override;
     void delay(int ms) { FStop.waitFor(ms); }
 
     // Exchanges.
@@ -134,7 +145,7 @@ private:
     void cmdErase();
     void cmdGo(uint32_t address);
     // GO's two exchanges: the chip runs what address holds (a vector table) once both are acknowledged.
-    bool startAt(uint32_t address);
+    bool startAt(uint32_t address) override;
 
     // Protection.
     void cmdProtection(RunOperation code);
@@ -157,13 +168,13 @@ private:
     static constexpr size_t largestRead = 256; // the most bytes one READ MEMORY returns
     const Chip* identifyChip();
     // Exactly one ACK within ms; otherwise the run's error text says what came instead.
-    bool ackedWithin(int ms, const char* step);
+    bool ackedWithin(int ms, const char* step) override;
     bool readMemory(uint32_t address, size_t count, std::string& data, bool refusalMeansProtection = true);
     // An ACK and exactly count bytes after it, in any number of pieces, within ms; false
     // with the run's error text naming step otherwise.
-    bool receiveAckAndBytes(size_t count, int ms, const char* step, std::string& data);
+    bool receiveAckAndBytes(size_t count, int ms, const char* step, std::string& data) override;
     int readDataMs(size_t count) const;
-    int lineMs(size_t count) const; // how long count bytes take on the target's UART
+    int lineMs(size_t count) const override;
     bool verifyBlocks(const std::vector<WriteBlock>& blocks);
 
     // The chip's CRC of its own memory (CommandRunCrc.cpp).
@@ -214,7 +225,7 @@ private:
                            std::optional<std::vector<Devices::Page>>& keep);
     bool sendBlocks(const std::vector<WriteBlock>& blocks);
     // One WRITE MEMORY of at most 256 bytes, with nothing told to the observers.
-    bool writeMemory(uint32_t address, std::string_view bytes);
+    bool writeMemory(uint32_t address, std::string_view bytes) override;
     void sendWriteAddress();
     void sendWriteBlock(std::string_view block);
 
