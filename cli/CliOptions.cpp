@@ -170,11 +170,11 @@ Refusal checkAddresses(const OptionsRead& read, RunOperation command)
 {
     const CliOptions& options = read.options;
     // The bootloader's addresses end at 0xFFFFFFFF: a range past it is refused before any link opens.
-    if (command == RunOperation::Read && options.readLength != 0 &&
-        uint64_t{options.address.value_or(FlashStart)} + options.readLength > 0x100000000ull) {
+    if (command == RunOperation::Read && options.run.readLength != 0 &&
+        uint64_t{options.address.value_or(FlashStart)} + options.run.readLength > 0x100000000ull) {
         char range[96];
         std::snprintf(range, sizeof range, "--length 0x%X from 0x%08X runs past the last address, 0xFFFFFFFF",
-                      static_cast<unsigned>(options.readLength),
+                      static_cast<unsigned>(options.run.readLength),
                       static_cast<unsigned>(options.address.value_or(FlashStart)));
         return std::string(range);
     }

@@ -3,6 +3,7 @@
 #include "RunOperation.h"
 #include "BootLineWiring.h"
 #include "ImageKind.h"
+#include "RunSetup.h"
 #include "SerialNumberFormat.h"
 
 #include <cstdint>
@@ -22,6 +23,9 @@ struct TargetLink {
 
 // What the command line asked for.
 struct CliOptions {
+    // What reaches the engine as it is (verify, changed only, retries, ...): the option
+    // table's rows set it, and each target's run starts from it.
+    RunSetup run;
     bool help = false;
     bool isPort = true;
     std::string port;
@@ -33,20 +37,14 @@ struct CliOptions {
     RunOperation command = RunOperation::None;
     std::string firmwarePath;
     ImageKind firmwareKind = ImageKind::Hex;
-    bool autoStart = false;
-    bool verify = true;
-    bool verifyByReadBack = false; // upload: verify by reading back even where the chip offers its CRC
-    bool changedOnly = false;      // upload: leave pages (sectors) that hold the image already
-    // read: the file the memory goes to, and what to read (default: the whole flash).
+    // read: the file the memory goes to (what to read: address below, run.readLength).
     std::string readPath;
-    uint32_t readLength = 0;
     // read: the first address; upload: where a raw image goes; go: where to jump.
     std::optional<uint32_t> address;
     std::optional<uint32_t> goAddress; // upload --auto-start: where to jump
     // erase: only these pages or sectors; protect-write: the sectors to protect.
     std::vector<uint32_t> pages;
     bool yes = false; // unprotect-read: the whole flash may be erased
-    bool unprotectFirst = false; // upload: lift read-out protection first (needs yes)
     std::string recordPath; // upload: the record file each target's run is appended to; empty: none
     // upload: a serial number from the counter file at this address, after the verify.
     std::optional<uint32_t> serialAddress;
@@ -61,7 +59,6 @@ struct CliOptions {
     std::string serialCounterName;
     std::string spoolPath;
     bool reserialise = false; // a board the record file numbered before gets a new number
-    int retries = 0; // tries after one that got no answer or lost its link
     // Every target, in the order given; the link fields above are the first one's.
     std::vector<TargetLink> targets;
 };

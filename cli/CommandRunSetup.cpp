@@ -31,7 +31,7 @@ LinkSettings linkSettingsOf(const CliOptions& options, const TargetLink& target,
 
 RunSetup setupOf(const CliOptions& options, const TargetLink& target, std::shared_ptr<ModuleReplyHub> moduleReplies)
 {
-    RunSetup setup;
+    RunSetup setup = options.run;
     setup.command = options.command;
     setup.link = linkSettingsOf(options, target, std::move(moduleReplies));
     setup.firmwarePath = options.firmwarePath;
@@ -41,16 +41,9 @@ RunSetup setupOf(const CliOptions& options, const TargetLink& target, std::share
     setup.rawImageAddress = upload && options.address ? *options.address : FlashStart;
     setup.goAddress = go && options.address ? *options.address : FlashStart;
     setup.autoStartAddress = options.goAddress;
-    setup.autoStart = options.autoStart;
-    setup.verify = options.verify;
-    setup.verifyByReadBack = options.verifyByReadBack;
-    setup.changedOnly = options.changedOnly;
     setup.readAddress = options.command == RunOperation::Read ? options.address : std::nullopt;
-    setup.readLength = options.readLength;
     setup.erasePages = options.pages;
     setup.protectSectors.assign(options.pages.begin(), options.pages.end());
-    setup.unprotectBeforeUpload = options.unprotectFirst;
-    setup.retries = options.retries;
     return setup;
 }
 

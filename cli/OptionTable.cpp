@@ -120,19 +120,19 @@ std::vector<CliOption> makeTable()
          }},
         {.names = {"--auto-start"}, .commands = {RunOperation::Upload}, .misplaced = uploadOnly,
          .read = [](Read& r, V, V) -> Refusal {
-             r.options.autoStart = true;
+             r.options.run.autoStart = true;
              return std::nullopt;
          }},
         {.names = {"--no-verify"}, .commands = {RunOperation::Upload}, .misplaced = uploadOnly,
          .read = [](Read& r, V, V) -> Refusal {
-             r.options.verify = false;
+             r.options.run.verify = false;
              return std::nullopt;
          }},
         {.names = {"--verify", "--verify=readback"}, .commands = {RunOperation::Upload},
          .misplaced = "--verify and --verify=readback apply to upload only",
          .conflict = "--verify and --verify=readback name two ways to verify: give one",
          .read = [](Read& r, V name, V) -> Refusal {
-             r.options.verifyByReadBack = name == "--verify=readback";
+             r.options.run.verifyByReadBack = name == "--verify=readback";
              return std::nullopt;
          },
          .neededBy = [](const Read& r, RunOperation) -> Refusal {
@@ -142,12 +142,12 @@ std::vector<CliOption> makeTable()
          }},
         {.names = {"--changed-only"}, .commands = {RunOperation::Upload}, .misplaced = "--changed-only applies to upload only",
          .read = [](Read& r, V, V) -> Refusal {
-             r.options.changedOnly = true;
+             r.options.run.changedOnly = true;
              return std::nullopt;
          }},
         {.names = {"--length"}, .valueName = "N", .commands = {RunOperation::Read},
          .misplaced = "--length applies to read only",
-         .read = [](Read& r, V name, V value) { return readAddress(r.options.readLength, name, value, true); }},
+         .read = [](Read& r, V name, V value) { return readAddress(r.options.run.readLength, name, value, true); }},
         {.names = {"--address"}, .valueName = "A", .commands = {RunOperation::Read, RunOperation::Upload, RunOperation::Go},
          .misplaced = "--address applies to read, upload (of a raw image) and go",
          .read = [](Read& r, V name, V value) { return readOptionalAddress(r.options.address, name, value); }},
@@ -173,7 +173,7 @@ std::vector<CliOption> makeTable()
         {.names = {"--unprotect-read"}, .commands = {RunOperation::Upload},
          .misplaced = "--unprotect-read applies to upload (the command unprotect-read does it alone)",
          .read = [](Read& r, V, V) -> Refusal {
-             r.options.unprotectFirst = true;
+             r.options.run.unprotectBeforeUpload = true;
              return std::nullopt;
          }},
         {.names = {"--yes"}, .commands = {RunOperation::ReadoutUnprotect, RunOperation::Upload}, .companion = "--unprotect-read",
@@ -183,7 +183,7 @@ std::vector<CliOption> makeTable()
              return std::nullopt;
          },
          .neededBy = [](const Read& r, RunOperation command) -> Refusal {
-             if ((command == RunOperation::ReadoutUnprotect || r.options.unprotectFirst) && !r.options.yes)
+             if ((command == RunOperation::ReadoutUnprotect || r.options.run.unprotectBeforeUpload) && !r.options.yes)
                  return "unprotect-read erases the whole flash of the chip (read-out protection is lifted no other "
                         "way): add --yes to go ahead";
              return std::nullopt;
@@ -210,7 +210,7 @@ std::vector<CliOption> makeTable()
                  return std::nullopt;
              if (!r.gave("--serial-from") && !r.gave("--serial-counter"))
                  return "--serial-at needs --serial-from FILE or --serial-counter NAME, the counter the numbers come from";
-             if (!r.options.verify)
+             if (!r.options.run.verify)
                  return "--serial-at writes the number once the image is verified: it cannot go with --no-verify";
              return std::nullopt;
          }},
@@ -291,7 +291,7 @@ std::vector<CliOption> makeTable()
          .read = [](Read& r, V, V value) -> Refusal {
              if (!isDecimal(value, 0, 100))
                  return "--retries needs a number from 0 to 100, not " + quoted(value);
-             r.options.retries = std::stoi(value);
+             r.options.run.retries = std::stoi(value);
              return std::nullopt;
          }},
     };

@@ -30,7 +30,7 @@ std::optional<ProductionStation> ProductionStation::open(const CliOptions& optio
         if (!recorded)
             return std::nullopt;
         station.FContext.image = *recorded;
-        station.FContext.verify = options.verify;
+        station.FContext.verify = options.run.verify;
         station.FContext.programVersion = APP_VERSION;
     }
     if (!options.serialAddress)

@@ -149,9 +149,9 @@ TEST(CliOptions, ReadsWhatAnUploadSays)
     EXPECT_EQ(options->firmwareKind, ImageKind::Bin);
     EXPECT_EQ(options->address, 0x08004000u);
     EXPECT_EQ(options->goAddress, 0x08004100u);
-    EXPECT_TRUE(options->autoStart);
-    EXPECT_FALSE(options->verify);
-    EXPECT_TRUE(options->unprotectFirst);
+    EXPECT_TRUE(options->run.autoStart);
+    EXPECT_FALSE(options->run.verify);
+    EXPECT_TRUE(options->run.unprotectBeforeUpload);
     EXPECT_TRUE(options->yes);
 }
 
@@ -169,7 +169,7 @@ TEST(CliOptions, ReadsWhatAProductionStationsUploadSays)
     EXPECT_EQ(options->serialCounterPath, "counter.txt");
     EXPECT_EQ(options->serialFormat.name(), "ascii:8");
     EXPECT_TRUE(options->reserialise);
-    EXPECT_EQ(options->retries, 2);
+    EXPECT_EQ(options->run.retries, 2);
 }
 
 // --verify alone is the default, the fastest honest way; only --verify=readback forces
@@ -191,9 +191,9 @@ TEST(CliOptions, ReadsHowAnUploadVerifiesAndWhatItLeaves)
         std::string error;
         const auto options = parseCliOptions(args, error);
         ASSERT_TRUE(options) << error;
-        EXPECT_EQ(options->verify, c.verify);
-        EXPECT_EQ(options->verifyByReadBack, c.byReadBack);
-        EXPECT_EQ(options->changedOnly, c.changedOnly);
+        EXPECT_EQ(options->run.verify, c.verify);
+        EXPECT_EQ(options->run.verifyByReadBack, c.byReadBack);
+        EXPECT_EQ(options->run.changedOnly, c.changedOnly);
     }
 }
 
@@ -227,7 +227,7 @@ TEST(CliOptions, ReadsWhatAReadSays)
     EXPECT_EQ(options->command, RunOperation::Read);
     EXPECT_EQ(options->readPath, "out.hex");
     EXPECT_EQ(options->address, 0x20000000u);
-    EXPECT_EQ(options->readLength, 1024u);
+    EXPECT_EQ(options->run.readLength, 1024u);
 }
 
 } // namespace
