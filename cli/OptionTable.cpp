@@ -258,14 +258,15 @@ std::vector<CliOption> makeTable()
         {.names = {"--station"}, .valueName = "URI", .commands = {RunOperation::Upload},
          .misplaced = "--station applies to upload",
          .read = [](Read& r, V, V value) -> Refusal {
-             std::string error;
-             if (!readConnectionString(value, error))
-                 return "--station: " + error;
              r.options.stationDatabase = value;
              return std::nullopt;
          },
          .neededBy = [](const Read& r, RunOperation) -> Refusal {
-             if (r.gave("--station") && r.gave("--record"))
+             if (!r.gave("--station"))
+                 return std::nullopt;
+             if (std::string error; !readConnectionString(r.options.stationDatabase, error))
+                 return "--station: " + error;
+             if (r.gave("--record"))
                  return "--station and --record name two places for the records: give one";
              return std::nullopt;
          }},
