@@ -22,7 +22,9 @@ std::string asServerUser(const std::string& command)
 
 PgCluster::PgCluster()
 {
-    std::string folder = std::filesystem::temp_directory_path().string() + "/pg-test-XXXXXX";
+    // The server's user must reach the folder: under root, /tmp rather than a TMPDIR of root's own.
+    const std::string base = ::geteuid() == 0 ? std::string("/tmp") : std::filesystem::temp_directory_path().string();
+    std::string folder = base + "/pg-test-XXXXXX";
     if (!::mkdtemp(folder.data())) {
         FWhy = "no temporary folder";
         return;
