@@ -33,6 +33,19 @@ public:
     virtual std::unique_ptr<Lease> take(const std::function<bool()>& stopAsked, std::string& error) = 0;
 };
 
+// The refusals every counter gives before the erase: a board whose unique id (which the
+// chip has) could not be read may have a number already; one has a number (as source says).
+inline std::string unreadUniqueIdRefusal(const std::string& unread)
+{
+    return "the board's unique id could not be read (" + unread +
+           "), so whether it has a serial number already cannot be told: --reserialise numbers it anyway";
+}
+inline std::string numberedAlreadyRefusal(const std::string& uniqueId, uint64_t number, const std::string& source)
+{
+    return "the board " + uniqueId + " has serial number " + std::to_string(number) + " already (" + source +
+           " says so): --reserialise gives it another";
+}
+
 // Where and how an upload writes a serial number after the image is verified.
 struct SerialNumberPlan {
     uint32_t address = 0;

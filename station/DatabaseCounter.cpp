@@ -115,8 +115,7 @@ std::optional<std::string> DatabaseCounter::refusalFor(const std::string& unique
     if (FReserialise)
         return std::nullopt;
     if (uniqueId.empty() && !unread.empty())
-        return "the board's unique id could not be read (" + unread +
-               "), so whether it has a serial number already cannot be told: --reserialise numbers it anyway";
+        return unreadUniqueIdRefusal(unread);
     if (uniqueId.empty())
         return std::nullopt;
     const auto given = database->numberOf(FCounter, uniqueId, error);
@@ -125,8 +124,7 @@ std::optional<std::string> DatabaseCounter::refusalFor(const std::string& unique
                "): the board is not touched";
     if (!given)
         return std::nullopt;
-    return "the board " + uniqueId + " has serial number " + std::to_string(*given) +
-           " already (the station database says so): --reserialise gives it another";
+    return numberedAlreadyRefusal(uniqueId, *given, "the station database");
 }
 
 std::unique_ptr<SerialNumbers::Lease> DatabaseCounter::take(const std::string& uniqueId, const std::string& runId,

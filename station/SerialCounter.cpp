@@ -121,15 +121,13 @@ std::optional<std::string> SerialCounter::refusalFor(const std::string& uniqueId
         return std::nullopt;
     // A board whose id could not be read may be one the record file numbered already.
     if (uniqueId.empty() && !unread.empty())
-        return "the board's unique id could not be read (" + unread +
-               "), so whether it has a serial number already cannot be told: --reserialise numbers it anyway";
+        return unreadUniqueIdRefusal(unread);
     if (uniqueId.empty())
         return std::nullopt;
     const auto given = FRecords->serialNumberOf(uniqueId);
     if (!given)
         return std::nullopt;
-    return "the board " + uniqueId + " has serial number " + std::to_string(*given) +
-           " already (the record file says so): --reserialise gives it another";
+    return numberedAlreadyRefusal(uniqueId, *given, "the record file");
 }
 
 std::unique_ptr<SerialNumbers::Lease> SerialCounter::take(const std::function<bool()>& stopAsked, std::string& error)
