@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sstream>
+#include <algorithm>
 #include <iostream>
 #include <map>
 
