@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sstream>
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 namespace {
 
