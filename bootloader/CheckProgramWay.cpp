@@ -72,7 +72,8 @@ bool CheckProgramWay::start()
     for (size_t at = 0; at < load->bytes.size(); at += LargestWrite) {
         const std::string_view block = std::string_view(load->bytes).substr(at, LargestWrite);
         if (!FSession.writeMemory(load->address + static_cast<uint32_t>(at), block))
-            return fail("the check program could not be written into the chip's RAM (" + FSession.failure().reason + ")");
+            return fail("the check program could not be written into the chip's RAM (" + FSession.failure().reason +
+                        ")");
     }
     const bool started = FSession.startAt(load->address);
     // A GO (or its address) the bootloader refused started nothing: it still listens and
@@ -138,7 +139,8 @@ std::optional<Answer> CheckProgramWay::awaitAnswer(const Answer& request, std::s
             return std::nullopt;
         }
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-        const std::string piece = left > 0 && !FSession.stopAsked() ? FSession.receive(static_cast<int>(left)) : std::string();
+        const std::string piece =
+            left > 0 && !FSession.stopAsked() ? FSession.receive(static_cast<int>(left)) : std::string();
         if (piece.empty())
             break;
         bytes += piece;
@@ -175,11 +177,11 @@ bool CheckProgramWay::finish()
     // Where BOOT0 did not hold, or the program never took its last request, a link that
     // drives the board's reset brings the chip into its bootloader itself.
     const bool back = FSession.synchroniseAgain() || (FSession.link().capabilities().boardLines &&
-                                                  FSession.enterBootloader() && FSession.synchroniseAgain());
+                                                      FSession.enterBootloader() && FSession.synchroniseAgain());
     if (!back) {
         FSession.failure().fail("the chip did not come back into its bootloader after the check program (" +
-                              (confirmed ? FSession.failure().reason : "its last answer " + fault) +
-                              "): reset the board into its bootloader");
+                                (confirmed ? FSession.failure().reason : "its last answer " + fault) +
+                                "): reset the board into its bootloader");
         return false;
     }
     // The run goes on as it was before the program; a link that went meanwhile stays noted.
@@ -198,8 +200,8 @@ int CheckProgramWay::overheadMs() const
     // Each written block also carries its command, address and count with their checks.
     constexpr size_t framingPerBlock = 10;
     const size_t blocks = (load->bytes.size() + LargestWrite - 1) / LargestWrite;
-    return FSession.lineMs(load->bytes.size() + blocks * framingPerBlock + 2 * answerLength) + FSession.timing().programStartMs +
-           FSession.timing().chipRestartMs;
+    return FSession.lineMs(load->bytes.size() + blocks * framingPerBlock + 2 * answerLength) +
+           FSession.timing().programStartMs + FSession.timing().chipRestartMs;
 }
 
 bool CheckProgramWay::fail(const std::string& reason)

@@ -339,7 +339,7 @@ bool CommandRun::readBytesTrustworthy()
 void CommandRun::noteUntrustedRead()
 {
     FFailure.fail("replies came twice on the way (" + std::to_string(FRepliesDropped) +
-                     " dropped): bytes read through this link cannot be trusted");
+                  " dropped): bytes read through this link cannot be trusted");
 }
 
 bool CommandRun::nothingMoreAfterReply()
@@ -375,8 +375,8 @@ bool CommandRun::checkRepliesInStep()
             continue;
         }
         FFailure.fail("the module sent " + std::to_string(late.size()) +
-                         " bytes after the target's last reply: a reply came twice and was taken for another's, "
-                         "so the target's answers were read out of step");
+                      " bytes after the target's last reply: a reply came twice and was taken for another's, "
+                      "so the target's answers were read out of step");
         return false;
     }
 }

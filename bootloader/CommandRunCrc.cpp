@@ -107,8 +107,8 @@ bool CommandRun::verifyByCrc(const std::vector<WriteBlock>& blocks, ChipCrcWay& 
                 FFailure.reason = "the flash holds other bytes than were written, from " + BootFrames::hex8(*bad);
             else if (!bad && FFailure.reason.empty())
                 FFailure.reason = "the chip's CRC (" + std::string(way.name()) + ") from " +
-                                 BootFrames::hex8(range.address) +
-                                 " differs from the image's, yet nothing differs where it was asked again";
+                                  BootFrames::hex8(range.address) +
+                                  " differs from the image's, yet nothing differs where it was asked again";
             return fail(bad.value_or(range.address));
         }
         done += range.bytes.size();

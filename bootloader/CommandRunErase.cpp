@@ -22,7 +22,7 @@ void CommandRun::cmdErase()
     const Chip* chip = identifyChip();
     if (!chip && !FSetup.erasePages.empty()) {
         FFailure.fail("erasing chosen pages needs a chip the device table knows (this one's id: 0x" + FChipID +
-                         "); nothing was erased");
+                      "); nothing was erased");
         tell(&RunObserver::eraseStarted, StepFailure::NotAsked);
         return;
     }

@@ -82,7 +82,7 @@ bool CommandRun::replyIsGood(Opcode command, const std::string& reply)
     }
     if (expected != 0 && reply.size() != expected && FProtocolError.empty() && !linkBroke())
         FFailure.reason = std::string("the target's reply to ") + step + " is " +
-                         (reply.size() > expected ? "longer" : "shorter") + " than it says" + repeatNote(reply);
+                          (reply.size() > expected ? "longer" : "shorter") + " than it says" + repeatNote(reply);
     else
         noteFailure(step, reply);
     return false;
@@ -124,7 +124,7 @@ void CommandRun::noteFailure(const std::string& step, const std::string& reply)
         FFailure.reason = "the target refused " + step + " (NACK)";
     else
         FFailure.reason = "the target's answer to " + step + " is not the bootloader's (" +
-                         BootFrames::hex2(static_cast<unsigned char>(reply[0])) + "...)";
+                          BootFrames::hex2(static_cast<unsigned char>(reply[0])) + "...)";
 }
 
 void CommandRun::cmdGet()

@@ -87,7 +87,7 @@ void CommandRun::cmdOptionBytes()
     std::string bytes;
     if (!chip) {
         FFailure.reason = "the device table does not know this chip (id 0x" + FChipID +
-                         "): where its option bytes are is unknown";
+                          "): where its option bytes are is unknown";
     } else if (readMemory(chip->info->optionBytes.start, chip->info->optionBytes.size(), bytes)) {
         // A byte that does not match its complement is not what the chip runs with:
         // decoding it would tell the user a protection the chip does not have.
@@ -104,8 +104,8 @@ void CommandRun::cmdOptionBytes()
         FFailure.failed = !mismatched.empty();
         if (FFailure.failed)
             FFailure.reason = "the option bytes are inconsistent, a byte and its stored complement differ: " + names +
-                             " (the chip does not run with such a value: F0, F1 and F3 take it as 0xFF, L0 and L1 flag an "
-                             "option byte error)";
+                              " (the chip does not run with such a value: F0, F1 and F3 take it as 0xFF, L0 and L1 "
+                              "flag an option byte error)";
         return;
     }
     FFailure.failed = true;
@@ -116,7 +116,7 @@ void CommandRun::cmdOptionBytes()
 void CommandRun::noteReadProtection()
 {
     FFailure.reason = "the chip is read-protected: it refuses reading, writing and erasing. "
-                     "READOUT UNPROTECT (unprotect-read) lifts the protection and erases the whole flash";
+                      "READOUT UNPROTECT (unprotect-read) lifts the protection and erases the whole flash";
     if (FProtectionNoted)
         return;
     FProtectionNoted = true;
@@ -126,7 +126,7 @@ void CommandRun::noteReadProtection()
 void CommandRun::noteWriteProtection(const std::string& what)
 {
     FFailure.reason = "the chip refused " + what +
-                     ": its pages may be write-protected. WRITE UNPROTECT (unprotect-write) lifts that";
+                      ": its pages may be write-protected. WRITE UNPROTECT (unprotect-write) lifts that";
     if (FProtectionNoted)
         return;
     FProtectionNoted = true;

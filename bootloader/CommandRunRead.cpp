@@ -80,7 +80,7 @@ bool CommandRun::ackedWithin(int ms, const char* step)
         return true;
     if (reply.size() > 1 && FProtocolError.empty())
         FFailure.reason = std::string("the target answered ") + step + " with " + std::to_string(reply.size()) +
-                         " bytes where one was due" + repeatNote(reply);
+                          " bytes where one was due" + repeatNote(reply);
     else
         noteFailure(step, reply);
     return false;
@@ -124,7 +124,7 @@ bool CommandRun::receiveAckAndBytes(size_t count, int ms, const char* step, std:
         if (piece.empty() || !FLinkResult.ok()) {
             if (startsWithAck(reply) && FProtocolError.empty() && !linkBroke())
                 FFailure.reason = std::string("the target's answer to ") + step + " ended after " +
-                                 std::to_string(reply.size() - 1) + " of " + std::to_string(count) + " bytes";
+                                  std::to_string(reply.size() - 1) + " of " + std::to_string(count) + " bytes";
             else
                 noteFailure(step, reply);
             return false;

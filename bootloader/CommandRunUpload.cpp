@@ -31,7 +31,7 @@ void CommandRun::cmdUpload()
         if (!dataLink().capabilities().boardLines) {
             // The chip restarted on its own; only the user can put it back into its bootloader.
             FFailure.fail("read-out protection is lifted and the flash erased; reset the board into its "
-                             "bootloader and upload again (without --unprotect-read)");
+                          "bootloader and upload again (without --unprotect-read)");
             return;
         }
     }

@@ -24,8 +24,8 @@ std::optional<uint32_t> GetChecksumWay::crcOf(uint32_t address, uint32_t length)
     FSession.sendFrame(BootFrames::word32(chipCrcInitial));
     // The initial value's ACK, the ACK once the chip has its CRC, the CRC: in any number of pieces.
     std::string answer;
-    if (!FSession.receiveAckAndBytes(6, FSession.timing().checksumAnswerMs + FSession.lineMs(7), "the GET CHECKSUM initial value",
-                                answer))
+    const int answerMs = FSession.timing().checksumAnswerMs + FSession.lineMs(7);
+    if (!FSession.receiveAckAndBytes(6, answerMs, "the GET CHECKSUM initial value", answer))
         return std::nullopt;
     if (static_cast<unsigned char>(answer[0]) != BootByte::Ack) {
         FSession.noteFailure("the GET CHECKSUM range", answer);
