@@ -62,7 +62,7 @@ TEST(ProgramFolders, NameTheRunningProgramAndAnAbsoluteSettingsHome)
 {
     const fs::path program = currentProgramPath();
     EXPECT_TRUE(fs::is_regular_file(program)) << program;
-    EXPECT_NE(program.filename().string().find("settings"), std::string::npos) << program;
+    EXPECT_NE(program.filename().string().find("platform_tests"), std::string::npos) << program;
     EXPECT_TRUE(configHome().is_absolute()) << configHome();
 }
 
