@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -70,4 +71,17 @@ inline std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The 32-bit little-endian number at offset in a flash dump (a serial number); 0 when
+// the dump is shorter.
+inline uint32_t u32leIn(const std::string& dump, uint32_t offset)
+{
+    const std::string flash = readFile(dump);
+    if (flash.size() < uint64_t{offset} + 4)
+        return 0;
+    uint32_t number = 0;
+    for (int i = 3; i >= 0; --i)
+        number = number << 8 | static_cast<unsigned char>(flash[offset + i]);
+    return number;
 }

@@ -22,17 +22,6 @@ using namespace std::chrono_literals;
 constexpr uint32_t serialOffset = 0x3000;
 const std::string serialAt = "0x08003000";
 
-uint32_t serialIn(const std::string& dump)
-{
-    const std::string flash = readFile(dump);
-    if (flash.size() < serialOffset + 4)
-        return 0;
-    uint32_t number = 0;
-    for (int i = 3; i >= 0; --i)
-        number = number << 8 | static_cast<unsigned char>(flash[serialOffset + i]);
-    return number;
-}
-
 class CliStationDatabase : public ::testing::Test {
 protected:
     void SetUp() override
@@ -95,7 +84,7 @@ TEST_F(CliStationDatabase, TwoStationsNumberEightBoardsFromOneCounterAndANumbere
     fleets[1]->stop();
     std::multiset<uint64_t> held;
     for (int i = 1; i <= 4; ++i)
-        held.insert(serialIn(dumpB + "." + std::to_string(i)));
+        held.insert(u32leIn(dumpB + "." + std::to_string(i), serialOffset));
     EXPECT_EQ(held.size(), 4u);
     for (const uint64_t number : held)
         EXPECT_TRUE(number >= 7000 && number < 7008) << number;

@@ -32,18 +32,6 @@ std::vector<Json> recordsIn(const std::string& path)
     return records;
 }
 
-// The u32le serial number in a flash dump.
-uint32_t serialIn(const std::string& dump, uint32_t offset = serialOffset)
-{
-    const std::string flash = readFile(dump);
-    if (flash.size() < offset + 4)
-        return 0;
-    uint32_t number = 0;
-    for (int i = 3; i >= 0; --i)
-        number = number << 8 | static_cast<unsigned char>(flash[offset + i]);
-    return number;
-}
-
 std::vector<std::string> portArgs(const std::vector<std::string>& ports)
 {
     std::vector<std::string> args;
@@ -124,7 +112,7 @@ TEST_F(CliStation, FourBoardsAreNumberedInTurnAndASilentOneIsTriedThreeTimes)
     for (int i = 1; i <= 4; ++i) {
         const std::string flash = dump + "." + std::to_string(i);
         EXPECT_EQ(readFile(flash).substr(0, image.size()), image) << i;
-        dumped.insert(serialIn(flash));
+        dumped.insert(u32leIn(flash, serialOffset));
     }
     EXPECT_EQ(dumped, numbers) << "the numbers recorded are those the boards hold";
 }
@@ -148,7 +136,7 @@ TEST_F(CliStation, TwoStationsSharingACounterNumberEightBoardsOnceEach)
     std::multiset<uint64_t> numbers;
     for (const std::string& base : {dumpA, dumpB})
         for (int i = 1; i <= 4; ++i)
-            numbers.insert(serialIn(base + "." + std::to_string(i)));
+            numbers.insert(u32leIn(base + "." + std::to_string(i), serialOffset));
     const std::multiset<uint64_t> expected = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007};
     EXPECT_EQ(numbers, expected) << "none lost, none repeated";
     EXPECT_EQ(readFile(counter), "1008\n");
