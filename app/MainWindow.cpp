@@ -104,7 +104,7 @@ void MainWindow::startUp()
     } else {
         FFirmwareFolderLabel->hide();
     }
-    readStationSettings();
+    FStationPage->readSettings();
     updateControlStates();
 }
 

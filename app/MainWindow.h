@@ -4,6 +4,7 @@
 #include "RunSetup.h"
 #include "MainWindowComponents.h"
 #include "MainWindowServices.h"
+#include "StationPage.h"
 
 #include <QWidget>
 
@@ -149,21 +150,12 @@ private:
     void writeUnprotectClick();
     void optionBytesClick();
 
-    // The Station page (MainWindowStation.cpp): where uploads are recorded, and the serial
-    // numbers they write.
+    // The Station page (StationPage): where uploads are recorded, and the serial numbers
+    // they write; its UPLOAD caption and record failures reach the window.
     void createStationPage();
-    void readStationSettings();
-    void recordToClick();
-    void noRecordClick();
-    void serialCounterClick();
-    void noSerialCounterClick();
-    void serialPlaceChanged();
     // Gives an upload its record and serial number as the Station page says; false (with
-    // a message) when the record file cannot be written or the counter gives no number
-    // that fits: the upload does not start.
+    // a message) when the upload may not start.
     bool equipUpload(RunSetup& setup, std::shared_ptr<RunObserver>& record);
-    // The number the next board gets, on the UPLOAD button, when a counter is set.
-    void showNextSerialNumber();
 
     // How a run's steps show in the window (MainWindowRunView.cpp): the pictures, the status
     // bar, the gauge, the erase panel; the log lines come from RunLogLines::Writer.
@@ -294,19 +286,7 @@ private:
     QPushButton* FClearLogButton;
     QPlainTextEdit* FTerminalLog;
 
-    // Station page.
-    QWidget* FStationPage;
-    QPushButton* FRecordToButton;
-    QPushButton* FNoRecordButton;
-    QLabel* FRecordPathLabel;
-    QPushButton* FSerialCounterButton;
-    QPushButton* FNoSerialCounterButton;
-    QLabel* FSerialCounterLabel;
-    QLineEdit* FSerialAddressBox;
-    QComboBox* FSerialFormatBox;
-    std::string FRecordPath;        // empty: uploads are not recorded
-    std::string FSerialCounterPath; // empty: uploads write no serial number
-    std::shared_ptr<RecordFile> FRecordFile; // of FRecordPath, once an upload has opened it
+    StationPage* FStationPage;
     std::string FLastUniqueId; // of the board the last upload identified, for its result line
 
     // Info page.

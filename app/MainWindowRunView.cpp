@@ -48,7 +48,7 @@ public:
     {
         FWindow.showResultMarks(FWindow.commandRun->setup().command, !result.ok());
         FWindow.commandRun.reset();
-        FWindow.showNextSerialNumber();
+        FWindow.FStationPage->showNextSerialNumber();
     }
     void boardIdentified(const BoardIdentity& board) override { FWindow.FLastUniqueId = board.uniqueId; }
     void connecting() override
