@@ -15,9 +15,10 @@
 #include <string>
 
 class BalloonHint;
-class RecordFile;
 class BusyIndicator;
 class DropDownComboBox;
+class InfoPage;
+class TerminalPage;
 class MarkupLabel;
 class ModuleListWindow;
 class Picture;
@@ -29,7 +30,6 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -115,7 +115,6 @@ private:
     void useBootLinesClick();
     void portBoxChanged();
     void firmwareNameChanged();
-    void clearLogButtonClick();
     void portChanged(const std::string& comPort, Change change) override;
     // The log's list of ports after an arrival; udev may list the new port a moment after it announced it.
     void logPortsAfterArrival(const std::string& comPort);
@@ -275,22 +274,11 @@ private:
     QLineEdit* FRemotePortBox;
     QPushButton* FLinkButton;
 
-    // Terminal page.
-    QWidget* FTerminalPage;
-    QPushButton* FGetButton;
-    QPushButton* FGetVersionButton;
-    QPushButton* FGetIdButton;
-    QPushButton* FEraseButton;
-    QPushButton* FGoButton;
-    QPushButton* FProtectionButton; // its menu: the protection commands and the option bytes
-    QPushButton* FClearLogButton;
-    QPlainTextEdit* FTerminalLog;
-
+    // The pages of their own.
+    TerminalPage* FTerminalPage;
+    InfoPage* FInfoPage;
     StationPage* FStationPage;
     std::string FLastUniqueId; // of the board the last upload identified, for its result line
-
-    // Info page.
-    QWidget* FInfoPage;
 
     // The next run's settings of the window's own.
     uint32_t FRawImageAddress = FlashStart; // from FStartAddressBox, checked when an upload starts

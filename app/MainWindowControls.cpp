@@ -3,13 +3,14 @@
 #include "BootLineWiring.h"
 #include "BusyIndicator.h"
 #include "DropDownComboBox.h"
+#include "InfoPage.h"
 #include "MainWindow.h"
 #include "MakerSite.h"
 #include "MarkupLabel.h"
 #include "Picture.h"
 #include "ReflectionLabel.h"
 #include "StatusBarPanels.h"
-#include "VersionText.h"
+#include "TerminalPage.h"
 #include "WidgetHelpers.h"
 
 #include <QCheckBox>
@@ -17,41 +18,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
 namespace {
-
-Picture* picture(QWidget* parent, const char* name, const char* svg, const QRect& geometry, bool visible = true)
-{
-    auto* p = place(new Picture(pictureResource(svg), parent), name, geometry);
-    p->setVisible(visible);
-    return p;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    return place(new QLabel(text, parent), name, geometry);
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
-                    const QString& hint = {})
-{
-    auto* b = place(new QPushButton(text, parent), name, geometry);
-    b->setToolTip(hint);
-    return b;
-}
-
-void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
 
 QComboBox* fixedList(QWidget* parent, const char* name, const QStringList& items, const QString& shown,
                      const QRect& geometry)
@@ -209,65 +181,14 @@ void MainWindow::createLinkPages()
 
 void MainWindow::createTerminalPage()
 {
-    FTerminalPage = new QWidget;
-    FTerminalPage->setObjectName("AdvTabSheet4");
+    FTerminalPage = new TerminalPage;
     FMainPages->addTab(FTerminalPage, "Terminal");
-    QWidget* page = FTerminalPage;
-    FGetButton = button(page, "btnGet00", "GET 0x00", {6, 6, 116, 32});
-    FGetVersionButton = button(page, "btnGet01", "GET VER  0x01", {6, 42, 116, 32});
-    FGetIdButton = button(page, "btnGet02", "GET ID 0x02", {6, 78, 116, 32});
-    FEraseButton = button(page, "btnErase", "Flash ERASE", {6, 114, 116, 32});
-    FGoButton = button(page, "btnGoJump", "GO JUMP", {6, 150, 116, 32});
-    FProtectionButton = button(page, "btnProtection", "PROTECTION", {6, 186, 116, 32});
-    auto* menu = new QMenu(FProtectionButton);
-    const auto item = [&](const char* name, const QString& text, void (MainWindow::*handler)()) {
-        QAction* action = menu->addAction(text);
-        action->setObjectName(name);
-        connect(action, &QAction::triggered, this, handler);
-    };
-    item("actReadProtect", "Read protect 0x82", &MainWindow::readProtectClick);
-    item("actReadUnprotect", "Read unprotect 0x92 (erases the flash)", &MainWindow::readUnprotectClick);
-    item("actWriteProtect", "Write protect 0x63 ...", &MainWindow::writeProtectClick);
-    item("actWriteUnprotect", "Write unprotect 0x73", &MainWindow::writeUnprotectClick);
-    item("actOptionBytes", "Option bytes", &MainWindow::optionBytesClick);
-    FProtectionButton->setMenu(menu);
-    FClearLogButton = button(page, "btnOpenHex", "clear", {6, 254, 116, 26}, " Clear Terminal  [RALT+R] ");
-    FTerminalLog = place(new QPlainTextEdit(page), "Memo1", {128, 6, 478, 276});
-    FTerminalLog->setReadOnly(true);
-    FTerminalLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    FTerminalLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FTerminalLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont courier("Courier New");
-    courier.setStyleHint(QFont::Monospace);
-    courier.setPixelSize(12);
-    FTerminalLog->setFont(courier);
-    setColour(FTerminalLog, QPalette::Base, Qt::black);
-    setColour(FTerminalLog, QPalette::Text, Qt::yellow);
 }
 
 void MainWindow::createInfoPage()
 {
-    FInfoPage = new QWidget;
-    FInfoPage->setObjectName("AdvTabSheet5");
+    FInfoPage = new InfoPage;
     FMainPages->addTab(FInfoPage, " Info");
-    QWidget* page = FInfoPage;
-    picture(page, nullptr, "logo.svg", {24, 24, 120, 120});
-    auto* name = label(page, "lbInfoName", "Qs Revevovaru RAR32", {170, 24, 420, 34});
-    QFont big = name->font();
-    big.setPointSize(18);
-    big.setBold(true);
-    name->setFont(big);
-    setColour(name, QPalette::WindowText, QColor("#0080ff"));
-    label(page, "lbInfoVersion", QString::fromStdString(getVersionText()), {170, 62, 420, 20});
-    auto* about = label(page, "lbInfoAbout",
-                        "Loads firmware into STM32 microcontrollers through the chip's ROM bootloader, "
-                        "over a serial port or through a Wi-Fi-to-UART bridge module on the local network. "
-                        "Intel HEX and raw images; GET, GET VERSION, GET ID, flash erase and GO from the "
-                        "Terminal page.",
-                        {170, 90, 420, 110});
-    about->setWordWrap(true);
-    about->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label(page, "lbInfoWeb", MakerSite::WebAddress, {170, 210, 420, 20});
 }
 
 void MainWindow::createStatusAndErasePanel()

@@ -5,6 +5,7 @@
 #include "ControlColour.h"
 #include "DropDownComboBox.h"
 #include "MainWindow.h"
+#include "TerminalPage.h"
 #include "MakerSite.h"
 #include "MarkupLabel.h"
 #include "NetworkPortName.h"
@@ -18,7 +19,6 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -32,17 +32,21 @@ void MainWindow::connectHandlers()
     connect(FPortBox, &DropDownComboBox::aboutToDropDown, this, [this] { portBoxDropDown(); });
     connect(FPortBox, &QComboBox::currentTextChanged, this, [this] { portBoxChanged(); });
     connect(FFirmwareNameBox, &QLineEdit::textChanged, this, [this] { firmwareNameChanged(); });
-    connect(FClearLogButton, &QPushButton::clicked, this, [this] { clearLogButtonClick(); });
     connect(FSoftStartButton, &QPushButton::clicked, this, [this] { softStartButtonClick(); });
     connect(FUploadButton, &QPushButton::clicked, this, [this] { uploadButtonClick(); });
     connect(FHardResetButton, &QPushButton::clicked, this, [this] { hardResetButtonClick(); });
     connect(FBoot0HighButton, &QPushButton::clicked, this, [this] { boot0HighButtonClick(); });
     connect(FBoot0LowButton, &QPushButton::clicked, this, [this] { boot0LowButtonClick(); });
-    connect(FGetButton, &QPushButton::clicked, this, [this] { getButtonClick(); });
-    connect(FGetVersionButton, &QPushButton::clicked, this, [this] { getVersionButtonClick(); });
-    connect(FGetIdButton, &QPushButton::clicked, this, [this] { getIdButtonClick(); });
-    connect(FEraseButton, &QPushButton::clicked, this, [this] { eraseButtonClick(); });
-    connect(FGoButton, &QPushButton::clicked, this, [this] { goButtonClick(); });
+    connect(FTerminalPage, &TerminalPage::getClicked, this, [this] { getButtonClick(); });
+    connect(FTerminalPage, &TerminalPage::getVersionClicked, this, [this] { getVersionButtonClick(); });
+    connect(FTerminalPage, &TerminalPage::getIdClicked, this, [this] { getIdButtonClick(); });
+    connect(FTerminalPage, &TerminalPage::eraseClicked, this, [this] { eraseButtonClick(); });
+    connect(FTerminalPage, &TerminalPage::goClicked, this, [this] { goButtonClick(); });
+    connect(FTerminalPage, &TerminalPage::readProtectChosen, this, &MainWindow::readProtectClick);
+    connect(FTerminalPage, &TerminalPage::readUnprotectChosen, this, &MainWindow::readUnprotectClick);
+    connect(FTerminalPage, &TerminalPage::writeProtectChosen, this, &MainWindow::writeProtectClick);
+    connect(FTerminalPage, &TerminalPage::writeUnprotectChosen, this, &MainWindow::writeUnprotectClick);
+    connect(FTerminalPage, &TerminalPage::optionBytesChosen, this, &MainWindow::optionBytesClick);
     connect(FChooseFileButton, &QPushButton::clicked, this, [this] { chooseFileButtonClick(); });
     connect(FEraseClock, &QTimer::timeout, this, [this] { eraseClockTick(); });
     // A run reads the box when its last block is written.
@@ -63,8 +67,9 @@ void MainWindow::updateControlStates()
     const bool onWifiPage = FLinkPages->currentIndex() == 1;
     const bool enabled = !onWifiPage || FComponents.moduleBridge.wifiActive();
     const bool lines = FUseBootLinesBox->isChecked();
-    for (QPushButton* command : {FUploadButton, FGetButton, FGetVersionButton, FGetIdButton, FEraseButton, FGoButton,
-                                 FProtectionButton, FSoftStartButton, FHardResetButton, FBoot0HighButton, FBoot0LowButton})
+    std::vector<QPushButton*> commands = FTerminalPage->commandButtons();
+    commands.insert(commands.end(), {FUploadButton, FSoftStartButton, FHardResetButton, FBoot0HighButton, FBoot0LowButton});
+    for (QPushButton* command : commands)
         command->setEnabled(enabled);
     FSoftStartButton->setVisible(!lines);
     FAutoStartBox->setVisible(!lines);
@@ -90,7 +95,7 @@ void MainWindow::hideBusy()
     FSearchBusy->hide();
 }
 
-void MainWindow::appendLog(const std::string& line) { FTerminalLog->appendPlainText(QString::fromStdString(line)); }
+void MainWindow::appendLog(const std::string& line) { FTerminalPage->appendLine(line); }
 
 void MainWindow::linkPageChanged()
 {
@@ -148,8 +153,6 @@ void MainWindow::portBoxDropDown()
 void MainWindow::portBoxChanged() { setBackground(FPortBox, NormalBackground); }
 
 void MainWindow::firmwareNameChanged() { setBackground(FFirmwareNameBox, NormalBackground); }
-
-void MainWindow::clearLogButtonClick() { FTerminalLog->clear(); }
 
 void MainWindow::portChanged(const std::string& comPort, Change change)
 {

@@ -1,9 +1,12 @@
 #include "WidgetHelpers.h"
 
 #include "MonitorPlacement.h"
+#include "Picture.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 
@@ -44,4 +47,31 @@ void keepOnMonitor(QWidget& window)
         keepFormOnMonitor(FormBounds{frame.x(), frame.y(), frame.width(), frame.height()}, monitors);
     if (placed.left != frame.x() || placed.top != frame.y())
         window.move(placed.left, placed.top);
+}
+
+Picture* picture(QWidget* parent, const char* name, const char* svg, const QRect& geometry, bool visible)
+{
+    auto* p = place(new Picture(pictureResource(svg), parent), name, geometry);
+    p->setVisible(visible);
+    return p;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
+{
+    return place(new QLabel(text, parent), name, geometry);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+                    const QString& hint)
+{
+    auto* b = place(new QPushButton(text, parent), name, geometry);
+    b->setToolTip(hint);
+    return b;
+}
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
 }

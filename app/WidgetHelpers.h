@@ -3,7 +3,13 @@
 #include <QRect>
 #include <QString>
 
+#include <QPalette>
+
+class Picture;
 class QCheckBox;
+class QColor;
+class QLabel;
+class QPushButton;
 class QWidget;
 
 // Names a new widget (unless name is null) and puts it at geometry in its parent.
@@ -15,6 +21,14 @@ W* place(W* widget, const char* name, const QRect& geometry)
     widget->setGeometry(geometry);
     return widget;
 }
+
+// A page's widgets, named and placed: a picture of the program's (shown unless visible
+// is false), a label, a button with its hint.
+Picture* picture(QWidget* parent, const char* name, const char* svg, const QRect& geometry, bool visible = true);
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry);
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+                    const QString& hint = {});
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 
 // Sets the box without running its click handler (which answers only the user's clicks).
 void setCheckedSilently(QCheckBox* box, bool value);
