@@ -12,3 +12,6 @@ std::string runEntryName(const std::string& programPath);
 // Where per-user settings go: $XDG_CONFIG_HOME when it is an absolute path, else
 // ~/.config; on Windows the roaming application data folder.
 std::filesystem::path configHome();
+// Where per-user state goes (files kept between runs, not settings): $XDG_STATE_HOME when
+// it is an absolute path, else ~/.local/state; on Windows the settings' folder.
+std::filesystem::path stateHome();

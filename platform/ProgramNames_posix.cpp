@@ -11,14 +11,22 @@ std::string currentProgramPath()
     return error ? std::string() : path.string();
 }
 
-// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
-std::filesystem::path configHome()
+namespace {
+
+// $variable when it is an absolute path, else the folder below the user's home.
+std::filesystem::path xdgHome(const char* variable, const char* belowHome)
 {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+    if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/')
         return xdg;
     if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return std::filesystem::path(home) / ".config";
+        return std::filesystem::path(home) / belowHome;
     if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
-        return std::filesystem::path(user->pw_dir) / ".config";
+        return std::filesystem::path(user->pw_dir) / belowHome;
     return {};
 }
+
+} // namespace
+
+std::filesystem::path configHome() { return xdgHome("XDG_CONFIG_HOME", ".config"); }
+
+std::filesystem::path stateHome() { return xdgHome("XDG_STATE_HOME", ".local/state"); }

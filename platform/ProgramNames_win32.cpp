@@ -36,3 +36,5 @@ std::filesystem::path configHome()
     ::CoTaskMemFree(folder);
     return result;
 }
+
+std::filesystem::path stateHome() { return configHome(); }

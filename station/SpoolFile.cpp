@@ -2,10 +2,10 @@
 
 #include "AppendFile.h"
 #include "LockedFile.h"
+#include "ProgramNames.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -17,10 +17,7 @@ constexpr const char* databaseKey = "spooled_for";
 
 std::string SpoolFile::defaultPath()
 {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string base = state && *state ? state : std::string(home ? home : ".") + "/.local/state";
-    return base + "/RoZevuvivuzuVEZ32/station-spool.jsonl";
+    return (stateHome() / "RoZevuvivuzuVEZ32" / "station-spool.jsonl").string();
 }
 
 std::optional<std::string> SpoolFile::add(const std::string& record, const std::string& database)
