@@ -1,6 +1,7 @@
 #pragma once
 // Running the command-line program in a test: its stdout lines and exit code.
 #include "ChildProcess.h"
+#include "LittleEndian.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -78,10 +79,5 @@ inline std::string readFile(const std::string& path)
 inline uint32_t u32leIn(const std::string& dump, uint32_t offset)
 {
     const std::string flash = readFile(dump);
-    if (flash.size() < uint64_t{offset} + 4)
-        return 0;
-    uint32_t number = 0;
-    for (int i = 3; i >= 0; --i)
-        number = number << 8 | static_cast<unsigned char>(flash[offset + i]);
-    return number;
+    return flash.size() < uint64_t{offset} + 4 ? 0 : littleEndian32(flash.data() + offset);
 }
