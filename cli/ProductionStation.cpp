@@ -23,7 +23,8 @@ std::optional<ProductionStation> ProductionStation::open(const CliOptions& optio
         station.FRecordFile = file;
         station.FRecords = std::move(file);
     }
-    if (!options.stationDatabase.empty() && !station.openDatabase(options, error))
+    SerialNumberFormat format = options.serialFormat;
+    if (!options.stationDatabase.empty() && !station.openDatabase(options, format, error))
         return std::nullopt;
     if (station.FRecords) {
         const auto recorded = RecordedImage::of(imagePath, image, error);
@@ -36,16 +37,6 @@ std::optional<ProductionStation> ProductionStation::open(const CliOptions& optio
     if (!options.serialAddress)
         return station;
     const uint32_t at = *options.serialAddress;
-    SerialNumberFormat format = options.serialFormat;
-    if (station.FDatabaseCounter) {
-        auto database = StationDatabase::connect(options.stationDatabase, error);
-        const auto counterFormat = database ? station.FDatabaseCounter->check(
-                                                  *database, options.serialFormatGiven ? std::optional(format) : std::nullopt, error)
-                                            : std::nullopt;
-        if (!counterFormat)
-            return std::nullopt;
-        format = *counterFormat;
-    }
     for (const ImageSegment& segment : image.segments)
         if (segment.address < uint64_t{at} + format.size() && at < segment.end()) {
             error = "--serial-at " + BootFrames::hex8(at) + ": the image has data there";
@@ -64,12 +55,21 @@ std::optional<ProductionStation> ProductionStation::open(const CliOptions& optio
     return station;
 }
 
-bool ProductionStation::openDatabase(const CliOptions& options, std::string& error)
+bool ProductionStation::openDatabase(const CliOptions& options, SerialNumberFormat& format, std::string& error)
 {
     auto database = StationDatabase::connect(options.stationDatabase, error);
     if (!database)
         return false;
     FContext.station = options.stationName.empty() ? sockets::hostName() : options.stationName;
+    if (!options.serialCounterName.empty()) {
+        FDatabaseCounter = std::make_shared<DatabaseCounter>(options.stationDatabase, options.serialCounterName,
+                                                             FContext.station, options.reserialise);
+        const auto counterFormat =
+            FDatabaseCounter->check(*database, options.serialFormatGiven ? std::optional(format) : std::nullopt, error);
+        if (!counterFormat)
+            return false;
+        format = *counterFormat;
+    }
     auto spool = std::make_shared<SpoolFile>(options.spoolPath.empty() ? SpoolFile::defaultPath() : options.spoolPath);
     FDatabaseRecords = std::make_shared<DatabaseRecords>(options.stationDatabase, std::move(database), spool);
     // Records that waited for this database go first: the batch's follow them.
@@ -81,9 +81,6 @@ bool ProductionStation::openDatabase(const CliOptions& options, std::string& err
         std::cerr << "the spool file " << spool->path() << " still holds " << delivery.left
                   << " records: " << delivery.error << std::endl;
     FRecords = FDatabaseRecords;
-    if (!options.serialCounterName.empty())
-        FDatabaseCounter = std::make_shared<DatabaseCounter>(options.stationDatabase, options.serialCounterName,
-                                                             FContext.station, options.reserialise);
     return true;
 }
 

@@ -35,9 +35,10 @@ public:
 
 private:
     ProductionStation() = default;
-    // --station: the database checked, what the spool held for it delivered, and the
-    // counter (where asked) checked.
-    bool openDatabase(const CliOptions& options, std::string& error);
+    // --station: the database checked, the counter (where asked) checked on the same
+    // connection (format: the counter's own from then on), and what the spool held for
+    // the database delivered.
+    bool openDatabase(const CliOptions& options, SerialNumberFormat& format, std::string& error);
 
     std::shared_ptr<RecordSink> FRecords;
     std::shared_ptr<RecordFile> FRecordFile; // --record: it also says which boards have a number
