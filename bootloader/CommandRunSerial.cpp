@@ -87,7 +87,7 @@ bool CommandRun::writeSerialNumber()
     if (!FSetup.verify)
         return failSerialNumber("the image was not verified: no serial number was written");
     std::string error;
-    const std::unique_ptr<SerialNumbers::Lease> lease = plan.numbers->take([this] { return FStop.isSet(); }, error);
+    const std::unique_ptr<SerialNumbers::Lease> lease = plan.numbers->take(FUniqueId, [this] { return FStop.isSet(); }, error);
     if (!lease)
         return failSerialNumber(error);
     const uint64_t number = lease->number();
@@ -142,7 +142,7 @@ bool CommandRun::writeSerialNumber()
 
 CommandRun::BlockWrite CommandRun::writeMemoryBlock(uint32_t address, const std::string& bytes, const char* what)
 {
-    sendCmd(Opcode::WriteMemory);
+    sendCommand(Opcode::WriteMemory);
     if (!ackedWithin(FSetup.timing.writeCommandAckMs, what)) {
         if (FRefused)
             noteReadProtection();

@@ -28,9 +28,11 @@ public:
     // one already, or (unread: why its id, which the chip has, could not be read) it may
     // have one. Nothing when it may be given one.
     virtual std::optional<std::string> refusalFor(const std::string& uniqueId, const std::string& unread) = 0;
-    // The next number, held until its lease is kept or ends; nothing, with error, when
-    // the counter cannot be read (or a wait for it ended because stopAsked said so).
-    virtual std::unique_ptr<Lease> take(const std::function<bool()>& stopAsked, std::string& error) = 0;
+    // The next number for the board with this unique id (empty: not known), held until
+    // its lease is kept or ends; nothing, with error, when the counter cannot be read (or
+    // a wait for it ended because stopAsked said so).
+    virtual std::unique_ptr<Lease> take(const std::string& uniqueId, const std::function<bool()>& stopAsked,
+                                        std::string& error) = 0;
 };
 
 // The refusals every counter gives before the erase: a board whose unique id (which the

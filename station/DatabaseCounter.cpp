@@ -43,8 +43,7 @@ private:
     bool FKept = false;
 };
 
-// One board's view of the counter: the unique id its refusal was asked for goes with
-// the number it takes. A run asks from its one worker thread.
+// One board's run's view of the counter: its run id goes with the number it takes.
 class DatabaseCounter::BoardNumbers : public SerialNumbers {
 public:
     BoardNumbers(std::shared_ptr<DatabaseCounter> counter, std::string runId)
@@ -53,18 +52,17 @@ public:
     }
     std::optional<std::string> refusalFor(const std::string& uniqueId, const std::string& unread) override
     {
-        FUniqueId = uniqueId;
         return FCounter->refusalFor(uniqueId, unread);
     }
-    std::unique_ptr<Lease> take(const std::function<bool()>& stopAsked, std::string& error) override
+    std::unique_ptr<Lease> take(const std::string& uniqueId, const std::function<bool()>& stopAsked,
+                                std::string& error) override
     {
-        return FCounter->take(FUniqueId, FRunId, stopAsked, error);
+        return FCounter->take(uniqueId, FRunId, stopAsked, error);
     }
 
 private:
     std::shared_ptr<DatabaseCounter> FCounter;
     std::string FRunId;
-    std::string FUniqueId;
 };
 
 DatabaseCounter::DatabaseCounter(std::string conninfo, std::string counter, std::string station, bool reserialise)

@@ -23,8 +23,7 @@ public:
     // does not fit.
     std::optional<SerialNumberFormat> check(StationDatabase& database, const std::optional<SerialNumberFormat>& format,
                                             std::string& error);
-    // The numbers of one board's run: its unique id (from the refusal asked before the
-    // erase) and runId are bound to the number it takes.
+    // The numbers of one board's run: its unique id and runId are bound to the number it takes.
     std::shared_ptr<SerialNumbers> forBoard(const std::string& runId);
 
 private:

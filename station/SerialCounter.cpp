@@ -130,7 +130,8 @@ std::optional<std::string> SerialCounter::refusalFor(const std::string& uniqueId
     return numberedAlreadyRefusal(uniqueId, *given, "the record file");
 }
 
-std::unique_ptr<SerialNumbers::Lease> SerialCounter::take(const std::function<bool()>& stopAsked, std::string& error)
+std::unique_ptr<SerialNumbers::Lease> SerialCounter::take(const std::string&, const std::function<bool()>& stopAsked,
+                                                          std::string& error)
 {
     std::unique_lock<std::mutex> taking(FTaking);
     if (FStuck) {

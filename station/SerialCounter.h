@@ -29,7 +29,9 @@ public:
                                   std::string& error);
 
     std::optional<std::string> refusalFor(const std::string& uniqueId, const std::string& unread) override;
-    std::unique_ptr<Lease> take(const std::function<bool()>& stopAsked, std::string& error) override;
+    // Numbers are not bound to a board here: the record file says which board got which.
+    std::unique_ptr<Lease> take(const std::string& uniqueId, const std::function<bool()>& stopAsked,
+                                std::string& error) override;
 
     // The number a counter file's text holds; nothing when it holds none (or the largest
     // 64-bit number, which leaves no room for the one after it).

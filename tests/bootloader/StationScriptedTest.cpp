@@ -94,7 +94,7 @@ struct FakeNumbers : SerialNumbers {
         unreadSeen = unread;
         return refusal;
     }
-    std::unique_ptr<Lease> take(const std::function<bool()>&, std::string&) override
+    std::unique_ptr<Lease> take(const std::string&, const std::function<bool()>&, std::string&) override
     {
         ++taken;
         return std::make_unique<FakeLease>(*this, next);

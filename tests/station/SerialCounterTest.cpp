@@ -59,12 +59,12 @@ TEST(SerialCounter, MovesOnOnlyForANumberKept)
     SerialCounter counter(path, nullptr, false);
     std::string error;
     {
-        auto lease = counter.take({}, error);
+        auto lease = counter.take("", {}, error);
         ASSERT_TRUE(lease) << error;
         EXPECT_EQ(lease->number(), 1000u);
     } // a board that failed gives its number back
     EXPECT_EQ(contentsOf(path), "1000\n");
-    auto lease = counter.take({}, error);
+    auto lease = counter.take("", {}, error);
     ASSERT_TRUE(lease) << error;
     EXPECT_EQ(lease->number(), 1000u);
     EXPECT_EQ(lease->keep(), std::nullopt);
@@ -77,11 +77,11 @@ TEST(SerialCounter, AFileWithoutANumberGivesNone)
 {
     SerialCounter counter(counterFile("next: 5\n"), nullptr, false);
     std::string error;
-    EXPECT_FALSE(counter.take({}, error));
+    EXPECT_FALSE(counter.take("", {}, error));
     EXPECT_NE(error.find("holds no number"), std::string::npos) << error;
     EXPECT_FALSE(counter.peek(error));
     SerialCounter missing(tempPath("no-counter.txt"), nullptr, false);
-    EXPECT_FALSE(missing.take({}, error));
+    EXPECT_FALSE(missing.take("", {}, error));
     EXPECT_FALSE(missing.peek(error));
 }
 
@@ -170,7 +170,7 @@ TEST(SerialCounter, ThreadsTakingAtOnceGetDistinctNumbers)
         threads.emplace_back([&, t] {
             for (int i = 0; i < perThread; ++i) {
                 std::string error;
-                auto lease = counter.take({}, error);
+                auto lease = counter.take("", {}, error);
                 ASSERT_TRUE(lease) << error;
                 // Every third board of one thread fails and gives its number back.
                 if ((i + t) % 3 == 0)

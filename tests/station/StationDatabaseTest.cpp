@@ -39,7 +39,7 @@ protected:
             error = *refused;
             return nullptr;
         }
-        return numbers->take({}, error);
+        return numbers->take(uniqueId, {}, error);
     }
 
     PgCluster cluster;

@@ -74,7 +74,7 @@ TEST(TwoStations, SharingACounterNeitherLoseNorRepeatANumber)
             std::ofstream kept(path + "." + std::to_string(s), std::ios::trunc);
             for (int i = 0; i < perStation; ++i) {
                 std::string error;
-                auto lease = counter.take({}, error);
+                auto lease = counter.take("", {}, error);
                 if (!lease || lease->keep())
                     ::_exit(1);
                 kept << lease->number() << "\n" << std::flush;
