@@ -45,7 +45,7 @@ void CommandRun::execute()
         if (tried > FSetup.retries || !mayTryAgain())
             break;
         tell(&RunObserver::retrying, tried + 1, FSetup.retries + 1, endResult());
-        delay(FSetup.timing.retryPauseMs);
+        pause(FSetup.timing.retryPauseMs);
         if (FStop.isSet())
             break;
         resetForTry();
@@ -206,7 +206,7 @@ bool CommandRun::synchronise(bool announce)
 {
     const std::string sync(1, static_cast<char>(BootByte::Sync));
     for (int attempt = 1; attempt <= FSetup.timing.syncAttempts; ++attempt) {
-        dataLink().sendString(sync);
+        link().sendString(sync);
         const std::string reply = receive(FSetup.timing.syncReceiveMs);
         if (!reply.empty() && FLinkResult.ok() &&
             (static_cast<unsigned char>(reply[0]) == BootByte::Ack ||
@@ -225,7 +225,7 @@ bool CommandRun::synchronise(bool announce)
         }
         if (FStop.isSet())
             return false;
-        delay(FSetup.timing.syncPauseMs);
+        pause(FSetup.timing.syncPauseMs);
     }
     FFailure.failed = true;
     FFailure.noAnswer = true;
@@ -271,7 +271,7 @@ void CommandRun::dispatch()
     case RunOperation::WriteProtect:
     case RunOperation::WriteUnprotect: cmdProtection(FSetup.command); break;
     case RunOperation::ReadOptionBytes: cmdOptionBytes(); break;
-    default: delay(FSetup.timing.idlePauseMs); break;
+    default: pause(FSetup.timing.idlePauseMs); break;
     }
     // A started program may talk; a bootloader that finished its answer says nothing more.
     const bool started = FSetup.command == RunOperation::Go || (FSetup.command == RunOperation::Upload && FAutoStart);
@@ -290,7 +290,7 @@ void CommandRun::closeLink()
     FLink.reset();
 }
 
-void CommandRun::sendCmd(Opcode code) { sendFrame(BootFrames::command(byteOf(code))); }
+void CommandRun::sendCommand(Opcode code) { sendFrame(BootFrames::command(byteOf(code))); }
 
 // The target sends only what a frame asks for, so whatever waits before the next frame
 // is stale: a reply that came twice (a bridge module may repeat a datagram), or a line
@@ -299,15 +299,15 @@ void CommandRun::sendFrame(const std::string& frame)
 {
     checkNothingUnasked();
     FRepliesChecked = false;
-    dataLink().sendString(frame);
+    link().sendString(frame);
 }
 
 void CommandRun::checkNothingUnasked()
 {
-    const size_t stale = dataLink().discardInput();
+    const size_t stale = link().discardInput();
     if (stale == 0 || !FProtocolError.empty())
         return;
-    if (dataLink().capabilities().datagrams) {
+    if (link().capabilities().datagrams) {
         // A datagram that comes late or twice is the network's doing, not the target's.
         noteDropped(std::to_string(stale) + " bytes that came while no command was waiting");
         return;
@@ -344,9 +344,9 @@ void CommandRun::noteUntrustedRead()
 
 bool CommandRun::nothingMoreAfterReply()
 {
-    if (dataLink().capabilities().datagrams)
+    if (link().capabilities().datagrams)
         return checkRepliesInStep();
-    dataLink().canRead(FSetup.timing.replySilenceMs);
+    link().canRead(FSetup.timing.replySilenceMs);
     checkNothingUnasked();
     return FProtocolError.empty();
 }
@@ -359,15 +359,15 @@ bool CommandRun::nothingMoreAfterReply()
 // outcome cannot be trusted.
 bool CommandRun::checkRepliesInStep()
 {
-    if (!dataLink().capabilities().datagrams || !FProtocolError.empty() || FRepliesChecked)
+    if (!link().capabilities().datagrams || !FProtocolError.empty() || FRepliesChecked)
         return true;
     FRepliesChecked = true;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FSetup.timing.datagramTailMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !dataLink().canRead(static_cast<int>(left.count())))
+        if (left.count() <= 0 || !link().canRead(static_cast<int>(left.count())))
             return true;
-        const std::string late = dataLink().recvPacket(0);
+        const std::string late = link().recvPacket(0);
         if (late.empty())
             return true;
         if (seenBefore(late)) {
@@ -385,9 +385,9 @@ std::string CommandRun::receive(int ms)
 {
     if (!FProtocolError.empty())
         return {};
-    std::string reply = dataLink().recvPacket(ms);
-    FLinkResult = dataLink().lastResult();
-    if (!reply.empty() && dataLink().capabilities().datagrams) {
+    std::string reply = link().recvPacket(ms);
+    FLinkResult = link().lastResult();
+    if (!reply.empty() && link().capabilities().datagrams) {
         if (FDatagramsSeen.size() == datagramsRemembered)
             FDatagramsSeen.pop_front();
         FDatagramsSeen.push_back(reply);

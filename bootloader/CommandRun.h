@@ -68,9 +68,6 @@ private:
     const BootTiming& timing() const override { return FSetup.timing; }
     RunFailure& failure() override { return FFailure; }
     bool stopAsked() const override { return FStop.isSet(); }
-    void pause(int ms) override { delay(ms); }
-    BoardLink& link() override { return dataLink(); }
-    void sendCommand(Opcode code) override { sendCmd(code); }
     bool protocolBroken() const override { return !FProtocolError.empty(); }
     bool lastRefused() const override { return FRefused; }
     bool synchroniseAgain() override { return synchronise(false); }
@@ -104,8 +101,9 @@ private:
     void closeLink();
 
     // Link operations shared by the exchanges.
-    BoardLink& dataLink() const { return *FLink; }
-    void sendCmd(Opcode code);
+    BoardLink& link() override { return *FLink; }
+    const BoardLink& link() const { return *FLink; }
+    void sendCommand(Opcode code) override;
     void sendFrame(const std::string& frame) override;
     std::string receive(int ms) override;
     // The last receive failed for another reason than a time-out: the link's text is the run's.
@@ -136,7 +134,7 @@ private:
     // A debug line for something the run passed over, which it counts.
     void noteDropped(const std::string& what);
     void noteFailure(const std::string& step, const std::string& reply) override;
-    void delay(int ms) { FStop.waitFor(ms); }
+    void pause(int ms) override { FStop.waitFor(ms); }
 
     // Exchanges.
     void cmdGet();

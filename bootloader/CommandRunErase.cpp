@@ -55,7 +55,7 @@ bool CommandRun::runErase(Opcode code, const std::vector<EraseStep>& steps)
     for (const EraseStep& step : steps) {
         if (&step != &steps.front() && FStop.isSet())
             return false;
-        sendCmd(code);
+        sendCommand(code);
         if (!ackedWithin(FSetup.timing.eraseCommandAckMs, code == Opcode::Erase ? "ERASE" : "EXTENDED ERASE")) {
             if (FRefused)
                 noteReadProtection();

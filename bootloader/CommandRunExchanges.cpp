@@ -34,7 +34,7 @@ std::string CommandRun::collectReply(Opcode command)
     // reply may come in pieces on either kind of link.
     std::string reply;
     std::vector<size_t> repeats;
-    addReplyPiece(reply, receive(dataLink().capabilities().datagrams ? FSetup.timing.wifiReplyMs : FSetup.timing.replyFirstByteMs),
+    addReplyPiece(reply, receive(link().capabilities().datagrams ? FSetup.timing.wifiReplyMs : FSetup.timing.replyFirstByteMs),
                   repeats);
     while (!reply.empty()) {
         const size_t expected = expectedReplyLength(command, reply);
@@ -50,7 +50,7 @@ std::string CommandRun::collectReply(Opcode command)
         if (reply.size() > largestReply || FStop.isSet())
             break;
         // A reply that begins with ACK has a known shape; anything else ends at silence.
-        if (!dataLink().canRead(startsWithAck(reply) ? FSetup.timing.replyReadMs : FSetup.timing.replySilenceMs))
+        if (!link().canRead(startsWithAck(reply) ? FSetup.timing.replyReadMs : FSetup.timing.replySilenceMs))
             break;
         const std::string more = receive(FSetup.timing.replyReadMs);
         if (more.empty())
@@ -129,7 +129,7 @@ void CommandRun::noteFailure(const std::string& step, const std::string& reply)
 
 void CommandRun::cmdGet()
 {
-    sendCmd(Opcode::Get);
+    sendCommand(Opcode::Get);
     const std::string reply = collectReply(Opcode::Get);
     if (!replyIsGood(Opcode::Get, reply)) {
         FResultString.clear();
@@ -160,7 +160,7 @@ void CommandRun::cmdGet()
 
 void CommandRun::cmdGetVersion()
 {
-    sendCmd(Opcode::GetVersion);
+    sendCommand(Opcode::GetVersion);
     const std::string reply = collectReply(Opcode::GetVersion);
     FFailure.failed = !replyIsGood(Opcode::GetVersion, reply);
     FResultString = FFailure.failed ? std::string() : BootFrames::replyText(reply);
@@ -169,7 +169,7 @@ void CommandRun::cmdGetVersion()
 
 void CommandRun::cmdGetId()
 {
-    sendCmd(Opcode::GetId);
+    sendCommand(Opcode::GetId);
     const std::string reply = collectReply(Opcode::GetId);
     if (!replyIsGood(Opcode::GetId, reply)) {
         FResultString.clear();
@@ -199,7 +199,7 @@ void CommandRun::cmdGo(uint32_t address)
 
 bool CommandRun::startAt(uint32_t address)
 {
-    sendCmd(Opcode::Go);
+    sendCommand(Opcode::Go);
     if (!ackedWithin(FSetup.timing.goAckMs, "GO"))
         return false;
     sendFrame(BootFrames::address(address));

@@ -25,7 +25,7 @@ void CommandRun::cmdProtection(RunOperation code)
         FFailure.reason = "WRITE PROTECT needs 1 to 255 sectors";
         return fail();
     }
-    sendCmd(opcode);
+    sendCommand(opcode);
     // An ACK at once, and a second one once the option bytes are written: where that is
     // quick, both may arrive together.
     const std::string ack(1, static_cast<char>(BootByte::Ack));
@@ -72,8 +72,8 @@ void CommandRun::cmdProtection(RunOperation code)
     tell(&RunObserver::protectionChanged, code, FFailure.failed);
     // The chip resets itself to load its new option bytes; what it said before is gone.
     FChipLookedUpFor.reset();
-    delay(FSetup.timing.chipRestartMs);
-    if (!dataLink().capabilities().boardLines) {
+    pause(FSetup.timing.chipRestartMs);
+    if (!link().capabilities().boardLines) {
         tell(&RunObserver::chipOutsideBootloader);
         return;
     }

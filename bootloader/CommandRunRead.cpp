@@ -90,14 +90,14 @@ int CommandRun::readDataMs(size_t count) const { return FSetup.timing.readDataMs
 
 int CommandRun::lineMs(size_t count) const
 {
-    const size_t baud = std::max(dataLink().lineBitRate(), 1u);
+    const size_t baud = std::max(link().lineBitRate(), 1u);
     // Start, 8 data bits, parity and stop: 11 bits a byte.
     return static_cast<int>((count * 11 * 1000 + baud - 1) / baud);
 }
 
 bool CommandRun::readMemory(uint32_t address, size_t count, std::string& data, bool refusalMeansProtection)
 {
-    sendCmd(Opcode::ReadMemory);
+    sendCommand(Opcode::ReadMemory);
     if (!ackedWithin(FSetup.timing.readCommandAckMs, "READ MEMORY")) {
         if (FRefused && refusalMeansProtection)
             noteReadProtection();

@@ -28,7 +28,7 @@ void CommandRun::cmdUpload()
         cmdProtection(RunOperation::ReadoutUnprotect);
         if (FFailure.failed)
             return;
-        if (!dataLink().capabilities().boardLines) {
+        if (!link().capabilities().boardLines) {
             // The chip restarted on its own; only the user can put it back into its bootloader.
             FFailure.fail("read-out protection is lifted and the flash erased; reset the board into its "
                           "bootloader and upload again (without --unprotect-read)");
@@ -163,7 +163,7 @@ bool CommandRun::sendBlocks(const std::vector<WriteBlock>& blocks)
         if (FStop.isSet())
             return false;
         FWriteAddress = block.address;
-        sendCmd(Opcode::WriteMemory);
+        sendCommand(Opcode::WriteMemory);
         bool acked = ackedWithin(FSetup.timing.writeCommandAckMs, "WRITE MEMORY");
         if (!acked && FRefused)
             noteReadProtection();
@@ -200,7 +200,7 @@ bool CommandRun::sendBlocks(const std::vector<WriteBlock>& blocks)
 
 bool CommandRun::writeMemory(uint32_t address, std::string_view bytes)
 {
-    sendCmd(Opcode::WriteMemory);
+    sendCommand(Opcode::WriteMemory);
     if (!ackedWithin(FSetup.timing.writeCommandAckMs, "WRITE MEMORY"))
         return false;
     sendFrame(BootFrames::address(address));
@@ -227,6 +227,6 @@ void CommandRun::sendWriteBlock(std::string_view block)
     FWriteTime = toDayCount(std::chrono::steady_clock::now() - FWriteStart);
     tell(&RunObserver::blockWritten, static_cast<int64_t>(FWriteProgress), FWriteTime, FFailure.failed);
     // The module's display only: a progress it did not take does not harm the upload.
-    dataLink().showProgress(static_cast<int>(FWriteProgress));
+    link().showProgress(static_cast<int>(FWriteProgress));
     sendFrame(BootFrames::dataBlock(block));
 }
