@@ -2,6 +2,7 @@
 
 #include "CheckProgramImage.h"
 #include "LittleEndian.h"
+#include "UsartRegisters.h"
 
 namespace {
 
@@ -22,27 +23,12 @@ enum Parameter : size_t {
     Usarts = 0x30,
 };
 
-struct UsartRegisters {
-    uint32_t status, receive, transmit, control, enableBit, clear;
-};
-
-UsartRegisters registersOf(Devices::UsartLayout layout)
-{
-    if (layout == Devices::UsartLayout::StatusData)
-        return {0x00, 0x04, 0x04, 0x0C, 1u << 13, 0}; // errors clear as SR and DR are read
-    return {0x1C, 0x24, 0x28, 0x00, 1u << 0, 0x20};
-}
-
 uint32_t wordAt(const std::string& bytes, size_t at)
 {
     return littleEndian32(bytes.data() + at);
 }
 
-void setWord(std::string& bytes, size_t at, uint32_t value)
-{
-    for (size_t i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
+void setWord(std::string& bytes, size_t at, uint32_t value) { putLittleEndian32(bytes.data() + at, value); }
 
 } // namespace
 
@@ -59,7 +45,7 @@ std::optional<CheckProgramLoad> checkProgramFor(const Devices::DeviceInfo& chip)
     setWord(load.bytes, StackPointer, load.address + load.footprint);
     setWord(load.bytes, Entry, (load.address + wordAt(load.bytes, EntryOffset)) | 1u); // Thumb
     setWord(load.bytes, WatchdogKey, site.watchdogKey);
-    const UsartRegisters registers = registersOf(site.usartLayout);
+    const UsartRegisters registers = usartRegistersOf(site.usartLayout);
     setWord(load.bytes, StatusOffset, registers.status);
     setWord(load.bytes, ReceiveOffset, registers.receive);
     setWord(load.bytes, TransmitOffset, registers.transmit);

@@ -1,4 +1,5 @@
-# Writes the bytes of INPUT as the array checkProgramImage() returns, into OUTPUT.
+# Writes the bytes of INPUT as the array FUNCTION() returns (declared in HEADER), into
+# OUTPUT; SOURCE names what they were built from.
 file(READ ${INPUT} hex HEX)
 string(LENGTH "${hex}" digits)
 set(lines "")
@@ -10,13 +11,13 @@ while(at LESS digits)
   string(APPEND lines "    ${piece}\n")
   math(EXPR at "${at} + 32")
 endwhile()
-file(WRITE ${OUTPUT} "// Made by chipcode/EmbedBytes.cmake from check-program.s.
-#include \"CheckProgramImage.h\"
+file(WRITE ${OUTPUT} "// Made by chipcode/EmbedBytes.cmake from ${SOURCE}.
+#include \"${HEADER}\"
 
 namespace {
 const uint8_t image[] = {
 ${lines}};
 } // namespace
 
-std::span<const uint8_t> checkProgramImage() { return image; }
+std::span<const uint8_t> ${FUNCTION}() { return image; }
 ")

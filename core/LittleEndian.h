@@ -14,3 +14,10 @@ inline std::string littleEndianBytes(uint32_t word)
 {
     return {char(word), char(word >> 8), char(word >> 16), char(word >> 24)};
 }
+
+template <class Byte>
+constexpr void putLittleEndian32(Byte* bytes, uint32_t word)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<Byte>(word >> (8 * i));
+}

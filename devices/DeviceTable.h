@@ -52,6 +52,20 @@ struct ProgramSite {
     uint32_t watchdogKey = 0x40003000; // the independent watchdog's key register
 };
 
+// How flash is erased and programmed through its controller, for a program on the chip.
+enum class FlashStyle : uint8_t {
+    None,     // left to the ROM bootloader
+    F0F1F3,   // KEYR 0x04, SR 0x0C, CR 0x10, AR 0x14; pages by address; halfwords
+    F2F4F7,   // KEYR 0x04, SR 0x0C, CR 0x10; sectors by number; halfwords (x16)
+    C0G0G4L4, // KEYR 0x08, SR 0x10, CR 0x14; pages by number; double words
+};
+struct FlashController {
+    FlashStyle style = FlashStyle::None;
+    uint32_t registers = 0;    // the controller's base; its access control register first
+    uint32_t cacheEnables = 0; // that register's cache enable bits
+    uint32_t cacheResets = 0;  // and its cache reset bits
+};
+
 struct DeviceInfo {
     uint16_t productId = 0;
     std::string_view name;
@@ -72,6 +86,7 @@ struct DeviceInfo {
     // Where the 96-bit unique device id's words lie: bits 31:0, 63:32, 95:64. Most
     // families keep them in a row; L0 and L1 keep the third word apart. Zero: unknown.
     std::array<uint32_t, 3> uniqueIdWords{};
+    FlashController flashController{};
     ProgramSite programSite;
 };
 
