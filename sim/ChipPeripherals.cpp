@@ -1,5 +1,7 @@
 #include "ChipPeripherals.h"
 
+#include "RamProgramClock.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -10,21 +12,26 @@ constexpr uint32_t usartSize = 0x400;
 
 // What the bootloader leaves in a USART it listens on, as far as a program reads it.
 struct LayoutRegisters {
-    uint32_t status, receive, transmit, control;
+    uint32_t status, receive, transmit, control, baudRate;
     uint32_t controlValue; // enabled, receiving and transmitting 9-bit frames with even parity
 };
 
 LayoutRegisters registersOf(Devices::UsartLayout layout)
 {
     if (layout == Devices::UsartLayout::StatusData)
-        return {0x00, 0x04, 0x04, 0x0C, 1u << 13 | 1u << 12 | 1u << 10 | 1u << 3 | 1u << 2};
-    return {0x1C, 0x24, 0x28, 0x00, 1u << 0 | 1u << 12 | 1u << 10 | 1u << 3 | 1u << 2};
+        return {0x00, 0x04, 0x04, 0x0C, 0x08, 1u << 13 | 1u << 12 | 1u << 10 | 1u << 3 | 1u << 2};
+    return {0x1C, 0x24, 0x28, 0x00, 0x0C, 1u << 0 | 1u << 12 | 1u << 10 | 1u << 3 | 1u << 2};
 }
 
 constexpr uint32_t rxne = 1u << 5;
 constexpr uint32_t tc = 1u << 6;
 constexpr uint32_t txe = 1u << 7;
 
+constexpr uint32_t sysTickControl = 0xE000E010;
+constexpr uint32_t sysTickReload = 0xE000E014;
+constexpr uint32_t sysTickCurrent = 0xE000E018;
+constexpr uint32_t sysTickEnable = 1u << 0;
+constexpr uint32_t sysTickCountFlag = 1u << 16;
 constexpr uint32_t aircr = 0xE000ED0C;
 constexpr uint32_t aircrKey = 0x05FA0000;
 constexpr uint32_t sysResetReq = 1u << 2;
@@ -32,8 +39,9 @@ constexpr uint32_t watchdogRefresh = 0xAAAA;
 
 } // namespace
 
-ChipPeripherals::ChipPeripherals(const TargetConfig& config)
-    : FLayout(config.usartLayout), FWatchdogKey(config.watchdogKey)
+ChipPeripherals::ChipPeripherals(const TargetConfig& config, FlashInterface& flash)
+    : FLayout(config.usartLayout), FWatchdogKey(config.watchdogKey),
+      FBaudRateRegister(static_cast<uint32_t>(RamProgramClock::peripheralHz / config.lineBaud)), FFlash(flash)
 {
     for (size_t i = 0; i < config.usarts.size(); ++i)
         FUsarts.push_back({config.usarts[i], i == config.lineUsart});
@@ -44,6 +52,8 @@ std::vector<uint32_t> ChipPeripherals::pages() const
     std::vector<uint32_t> pages{pageOf(FWatchdogKey), pageOf(aircr)};
     for (const Usart& usart : FUsarts)
         pages.push_back(pageOf(usart.base));
+    if (FFlash.present())
+        pages.push_back(FFlash.registerPage());
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     return pages;
@@ -57,10 +67,26 @@ const ChipPeripherals::Usart* ChipPeripherals::usartAt(uint32_t address) const
     return nullptr;
 }
 
+void ChipPeripherals::beginRun(Clock::time_point at)
+{
+    FRunStart = at;
+    FRan = {};
+    FSkipped = {};
+}
+
 uint32_t ChipPeripherals::read(uint32_t address)
 {
     if (const Usart* usart = usartAt(address))
         return readUsart(*usart, address - usart->base);
+    if (FFlash.present() && pageOf(address) == FFlash.registerPage()) {
+        // A program polling for the end of an operation does nothing else until it ends.
+        if (FFlash.busy(now()))
+            FSkipped += FFlash.busyUntil() - now();
+        noteActivity();
+        return FFlash.readRegister(address, now());
+    }
+    if (address >= sysTickControl && address <= sysTickCurrent)
+        return readSysTick(address);
     return 0;
 }
 
@@ -68,11 +94,71 @@ void ChipPeripherals::write(uint32_t address, uint32_t value)
 {
     if (const Usart* usart = usartAt(address)) {
         writeUsart(*usart, address - usart->base, value);
+    } else if (FFlash.present() && pageOf(address) == FFlash.registerPage()) {
+        noteActivity();
+        FFlash.writeRegister(address, value, now());
+    } else if (address >= sysTickControl && address <= sysTickCurrent) {
+        writeSysTick(address, value);
     } else if (address == FWatchdogKey && (value & 0xFFFF) == watchdogRefresh) {
         FRefreshed = true;
         FRefreshedInLoop = true;
     } else if (address == aircr && (value & 0xFFFF0000) == aircrKey && (value & sysResetReq)) {
         FResetRequested = true;
+    }
+}
+
+uint32_t ChipPeripherals::readFlash(uint32_t address, unsigned size) { return FFlash.readFlash(address, size); }
+
+void ChipPeripherals::writeFlash(uint32_t address, unsigned size, uint32_t value)
+{
+    noteActivity();
+    FFlash.writeFlash(address, size, value, now());
+}
+
+ChipPeripherals::Clock::duration ChipPeripherals::tickPeriod() const
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(
+        (uint64_t{FSysTickReload} + 1) * 1'000'000'000 / RamProgramClock::coreHz));
+}
+
+bool ChipPeripherals::tickDueBy(Clock::time_point then) const
+{
+    return (FSysTickControl & sysTickEnable) && then >= FSysTickWrap + tickPeriod();
+}
+
+uint32_t ChipPeripherals::readSysTick(uint32_t address)
+{
+    const bool on = FSysTickControl & sysTickEnable;
+    if (address == sysTickReload)
+        return FSysTickReload;
+    if (address == sysTickCurrent) {
+        if (!on)
+            return 0;
+        const auto into = now() - FSysTickWrap;
+        const uint64_t ticks = uint64_t(std::chrono::nanoseconds(into).count()) * RamProgramClock::coreHz / 1'000'000'000;
+        return FSysTickReload - static_cast<uint32_t>(ticks % (uint64_t{FSysTickReload} + 1));
+    }
+    uint32_t control = FSysTickControl;
+    if (on && now() - FSysTickWrap >= tickPeriod()) {
+        // COUNTFLAG: the counter reached 0 since the last read; reading clears it.
+        const auto periods = (now() - FSysTickWrap) / tickPeriod();
+        FSysTickWrap += periods * tickPeriod();
+        control |= sysTickCountFlag;
+        noteActivity();
+    }
+    return control;
+}
+
+void ChipPeripherals::writeSysTick(uint32_t address, uint32_t value)
+{
+    if (address == sysTickControl) {
+        if ((value & sysTickEnable) && !(FSysTickControl & sysTickEnable))
+            FSysTickWrap = now();
+        FSysTickControl = value & 0x7;
+    } else if (address == sysTickReload) {
+        FSysTickReload = value & 0xFFFFFF;
+    } else {
+        FSysTickWrap = now(); // any write clears the counter
     }
 }
 
@@ -82,13 +168,8 @@ uint32_t ChipPeripherals::readUsart(const Usart& usart, uint32_t offset)
     // The transmitter empties at once here: the wire in front paces what leaves.
     if (offset == registers.status) {
         const bool full = usart.line && FReceived;
-        if (!full) {
-            FWaiting = FFirstEmptyPoll == usart.base;
-            if (!FFirstEmptyPoll) {
-                FFirstEmptyPoll = usart.base;
-                FRefreshedInLoop = false;
-            }
-        }
+        if (!full)
+            pollEmpty(usart.base);
         return txe | tc | (full ? rxne : 0);
     }
     if (offset == registers.receive) {
@@ -99,7 +180,33 @@ uint32_t ChipPeripherals::readUsart(const Usart& usart, uint32_t offset)
         }
         return byte;
     }
+    if (offset == registers.baudRate)
+        return FBaudRateRegister;
     return offset == registers.control ? registers.controlValue : 0;
+}
+
+void ChipPeripherals::pollEmpty(uint32_t usart)
+{
+    if (FFirstEmptyPoll != usart) {
+        if (!FFirstEmptyPoll) {
+            FFirstEmptyPoll = usart;
+            FRefreshedInLoop = false;
+        }
+        FWaiting = false;
+        return;
+    }
+    if (FIdleLeft > Clock::duration::zero()) {
+        // The program lives through its idle time: to the next tick where it counts them.
+        Clock::duration step = FIdleLeft;
+        if (FSysTickControl & sysTickEnable)
+            step = std::min(step, FSysTickWrap + tickPeriod() - now());
+        step = std::max(step, Clock::duration(1));
+        FSkipped += step;
+        FIdleLeft -= std::min(step, FIdleLeft);
+        FWaiting = false;
+        return;
+    }
+    FWaiting = true;
 }
 
 void ChipPeripherals::writeUsart(const Usart& usart, uint32_t offset, uint32_t value)

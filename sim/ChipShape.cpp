@@ -29,6 +29,7 @@ std::optional<std::string> shapeTarget(TargetConfig& target, const GivenOptions&
         target.usartLayout = site.usartLayout;
         target.usarts.assign(site.usarts.begin(), std::find(site.usarts.begin(), site.usarts.end(), 0u));
         target.watchdogKey = site.watchdogKey;
+        target.flashController = chip->flashController;
     }
     if (target.lineUsart >= target.usarts.size())
         return "--usart: " + std::to_string(target.lineUsart + 1) + " is not one of the " +

@@ -83,6 +83,25 @@ void CortexCore::writeHook(uc_struct*, uint64_t offset, unsigned, uint64_t value
     registers.write(address & ~3u, static_cast<uint32_t>(value << (8 * (address & 3))));
 }
 
+void CortexCore::mapDevice(uint32_t address, uint32_t size, ReadAccess read, WriteAccess write)
+{
+    Device& device = FDevices.emplace_back(Device{address, std::move(read), std::move(write)});
+    check(uc_mmio_map(FUc, address, pagesFor(size), &CortexCore::deviceRead, &device, &CortexCore::deviceWrite, &device),
+          "map device");
+}
+
+uint64_t CortexCore::deviceRead(uc_struct*, uint64_t offset, unsigned size, void* device)
+{
+    const auto& d = *static_cast<Device*>(device);
+    return d.read(d.address + static_cast<uint32_t>(offset), size);
+}
+
+void CortexCore::deviceWrite(uc_struct*, uint64_t offset, unsigned size, uint64_t value, void* device)
+{
+    const auto& d = *static_cast<Device*>(device);
+    d.write(d.address + static_cast<uint32_t>(offset), size, static_cast<uint32_t>(value));
+}
+
 void CortexCore::blockHook(uc_struct* uc, uint64_t, uint32_t size, void* user)
 {
     auto& core = *static_cast<CortexCore*>(user);

@@ -20,6 +20,9 @@ public:
     // Asked before each block of instructions with the instructions run so far in this
     // run; false ends the run there.
     using Progress = std::function<bool(uint64_t executed)>;
+    // Accesses of size bytes (1, 2 or 4) to a device mapped over a range.
+    using ReadAccess = std::function<uint32_t(uint32_t address, unsigned size)>;
+    using WriteAccess = std::function<void(uint32_t address, unsigned size, uint32_t value)>;
 
     explicit CortexCore(Devices::Core core);
     ~CortexCore();
@@ -31,6 +34,8 @@ public:
     std::string readMemory(uint32_t address, size_t count) const;
     // Every access to the 4 KiB page at page goes to read or write.
     void mapRegisters(uint32_t page, ReadRegister read, WriteRegister write);
+    // Every access to [address, address + size), rounded up to whole pages, goes to read or write.
+    void mapDevice(uint32_t address, uint32_t size, ReadAccess read, WriteAccess write);
 
     void setStackPointer(uint32_t value);
     // Where the next run starts (a Thumb address, its lowest bit set or not).
@@ -53,12 +58,20 @@ private:
         ReadRegister read;
         WriteRegister write;
     };
+    struct Device {
+        uint32_t address;
+        ReadAccess read;
+        WriteAccess write;
+    };
     static uint64_t readHook(uc_struct* uc, uint64_t offset, unsigned size, void* page);
+    static uint64_t deviceRead(uc_struct* uc, uint64_t offset, unsigned size, void* device);
+    static void deviceWrite(uc_struct* uc, uint64_t offset, unsigned size, uint64_t value, void* device);
     static void writeHook(uc_struct* uc, uint64_t offset, unsigned size, uint64_t value, void* page);
     static void blockHook(uc_struct* uc, uint64_t address, uint32_t size, void* core);
 
     uc_struct* FUc = nullptr;
     std::deque<RegisterPage> FPages; // their addresses are the hooks' user data
+    std::deque<Device> FDevices;     // and so are these
     uint64_t FExecuted = 0;
     uint64_t FBudget = 0;
     bool FBudgetSpent = false;

@@ -1,5 +1,7 @@
 #include "RamProgram.h"
 
+#include "RamProgramClock.h"
+
 namespace {
 
 uint32_t wordIn(const Memory& memory, uint32_t address)
@@ -23,9 +25,9 @@ std::string_view bytesOf(const std::vector<uint8_t>& bytes)
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-std::chrono::microseconds chipTime(uint64_t instructions)
+std::chrono::nanoseconds chipTime(uint64_t instructions)
 {
-    return std::chrono::microseconds(instructions * 1'000'000 / RamProgram::coreClockHz);
+    return std::chrono::nanoseconds(instructions * 1'000'000'000 / RamProgramClock::coreHz);
 }
 
 } // namespace
@@ -36,12 +38,16 @@ bool RamProgram::runnable(const Memory& memory, uint32_t vectorAddress)
            inRam(memory, wordIn(memory, vectorAddress + 4) & ~1u);
 }
 
-RamProgram::RamProgram(const TargetConfig& config, const Memory& memory, uint32_t vectorAddress)
-    : FCore(config.core), FPeripherals(config), FRamStart(memory.ramStart()), FRamSize(memory.ram().size()),
+RamProgram::RamProgram(const TargetConfig& config, Memory& memory, std::vector<std::chrono::microseconds> pageTimes,
+                       FlashInterface::WriteProtected writeProtected, uint32_t vectorAddress)
+    : FFlash(config.flashController, memory, std::move(pageTimes), std::move(writeProtected)), FCore(config.core),
+      FPeripherals(config, FFlash), FRamStart(memory.ramStart()), FRamSize(memory.ram().size()),
       FBudget(config.programBudget)
 {
-    // The program cannot write flash (that takes the flash interface): a copy to read will do.
-    FCore.mapMemory(Memory::FlashBase, bytesOf(memory.flash()), false);
+    FCore.mapDevice(
+        Memory::FlashBase, static_cast<uint32_t>(memory.flash().size()),
+        [this](uint32_t address, unsigned size) { return FPeripherals.readFlash(address, size); },
+        [this](uint32_t address, unsigned size, uint32_t value) { FPeripherals.writeFlash(address, size, value); });
     FCore.mapMemory(FRamStart, bytesOf(memory.ram()), true);
     for (const uint32_t page : FPeripherals.pages())
         FCore.mapRegisters(
@@ -68,34 +74,49 @@ RamProgram::Outcome RamProgram::start(Clock::time_point at)
 {
     // The bootloader refreshed the watchdog up to the jump.
     FLastRefresh = at;
+    FChipTime = at;
     return runFrom(at);
 }
 
 RamProgram::Outcome RamProgram::receive(uint8_t byte, Clock::time_point at)
 {
+    if (FHalted)
+        return {{}, {}, End::Halted, false};
     // A program that polls for bytes and refreshes as it goes kept the watchdog quiet
     // until this byte came; any other has let it run since its last refresh.
-    if (!FHalted && FPeripherals.waiting() && FPeripherals.refreshesWhileWaiting())
+    if (FPeripherals.waiting() && FPeripherals.refreshesWhileWaiting())
         FLastRefresh = at;
     if (watchdogExpired(at))
         return {{}, {}, End::WatchdogReset, false};
-    if (FHalted)
-        return {{}, {}, End::Halted, false};
+    // The line was quiet since the last run: where the program counts the ticks of that
+    // time, it lives through them first.
+    if (FPeripherals.tickDueBy(at)) {
+        FPeripherals.allowIdle(at - FChipTime);
+        Outcome idle = runFrom(FChipTime);
+        if (idle.end != End::Waiting) {
+            idle.ran = false;
+            return idle;
+        }
+    }
     FPeripherals.receive(byte);
-    return runFrom(at);
+    return runFrom(std::max(at, FChipTime));
 }
 
 RamProgram::Outcome RamProgram::runFrom(Clock::time_point at)
 {
     bool watchdogBit = false;
+    FPeripherals.beginRun(at);
     const CortexCore::Run run = FCore.run(FBudget, [&](uint64_t executed) {
-        const Clock::time_point now = at + chipTime(executed);
+        FPeripherals.setRunTime(chipTime(executed));
         if (FPeripherals.takeRefresh())
-            FLastRefresh = now;
-        watchdogBit = watchdogExpired(now);
+            FLastRefresh = FPeripherals.now();
+        watchdogBit = watchdogExpired(FPeripherals.now());
         return !watchdogBit;
     });
-    Outcome outcome{FPeripherals.takeSent(), chipTime(run.executed), End::Waiting};
+    FPeripherals.setRunTime(chipTime(run.executed));
+    FChipTime = FPeripherals.now();
+    Outcome outcome{FPeripherals.takeSent(), std::chrono::duration_cast<std::chrono::microseconds>(FChipTime - at),
+                    End::Waiting};
     if (watchdogBit)
         outcome.end = End::WatchdogReset;
     else if (FPeripherals.resetRequested())

@@ -1,6 +1,7 @@
 #pragma once
 #include "ChipPeripherals.h"
 #include "CortexCore.h"
+#include "FlashInterface.h"
 #include "Memory.h"
 #include "TargetConfig.h"
 
@@ -10,15 +11,13 @@
 #include <string>
 
 // A program the host wrote into the simulated chip's RAM and started with GO, run on an
-// emulated core of the chip's kind over a copy of its flash and RAM, with the
+// emulated core of the chip's kind over a copy of its RAM and its live flash, with the
 // peripherals it may use (ChipPeripherals). Each byte from the line runs it until it
 // waits for the next one, resets the chip, or is given up on: a run is held to the
 // configured instruction budget, so a program that runs away cannot hang the simulator.
-// Time on the chip is its instructions at a modest core clock, one instruction a cycle.
 class RamProgram {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr uint64_t coreClockHz = 8'000'000;
 
     enum class End {
         Waiting,       // for the next byte
@@ -30,14 +29,15 @@ public:
         std::string sent;
         std::chrono::microseconds took{0};
         End end = End::Waiting;
-        bool ran = true; // false: the byte found the program halted, or the watchdog had bitten before it came
+        bool ran = true; // false: the chip had reset or halted before the byte came
     };
 
     // Whether GO to vectorAddress starts code this can run: the vector table there
     // (stack pointer, entry) lies in RAM, and so does the entry.
     static bool runnable(const Memory& memory, uint32_t vectorAddress);
 
-    RamProgram(const TargetConfig& config, const Memory& memory, uint32_t vectorAddress);
+    RamProgram(const TargetConfig& config, Memory& memory, std::vector<std::chrono::microseconds> pageTimes,
+               FlashInterface::WriteProtected writeProtected, uint32_t vectorAddress);
     // GO jumped at at: runs the program until it first waits.
     Outcome start(Clock::time_point at);
     // A byte reached the line USART at at.
@@ -49,6 +49,7 @@ private:
     Outcome runFrom(Clock::time_point at);
     bool watchdogExpired(Clock::time_point now) const;
 
+    FlashInterface FFlash;
     CortexCore FCore;
     ChipPeripherals FPeripherals;
     uint32_t FRamStart;
@@ -56,5 +57,6 @@ private:
     std::optional<Clock::duration> FWatchdogPeriod;
     uint64_t FBudget;
     Clock::time_point FLastRefresh;
+    Clock::time_point FChipTime{}; // where the last run left the chip's clock
     bool FHalted = false;
 };

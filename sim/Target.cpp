@@ -358,7 +358,8 @@ Answer Target::go()
     if (FPhase != Phase::Application || !RamProgram::runnable(FMemory, FAddress))
         return answer;
     // The bootloader acknowledges, then jumps.
-    FProgram = std::make_unique<RamProgram>(FConfig, FMemory, FAddress);
+    FProgram = std::make_unique<RamProgram>(
+        FConfig, FMemory, FPageTimes, [this](uint32_t page) { return writeProtected(page); }, FAddress);
     FPhase = Phase::Program;
     answer.early = answer.bytes;
     const RamProgram::Outcome outcome = FProgram->start(FArrival);

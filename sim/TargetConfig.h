@@ -53,6 +53,10 @@ struct TargetConfig {
     std::vector<uint32_t> usarts{0x40011000};
     size_t lineUsart = 0;
     uint32_t watchdogKey = 0x40003000;
+    // The rate the bootloader synchronised at, as its baud rate register tells a program.
+    unsigned lineBaud = 115200;
+    // The flash controller such a program may erase and program through.
+    Devices::FlashController flashController{};
     // The option bytes start the independent watchdog at reset: it resets the chip when
     // not refreshed for this long. The bootloader refreshes it; a program it starts must.
     std::optional<std::chrono::milliseconds> hardwareWatchdog;

@@ -18,6 +18,8 @@ namespace {
 int serveOne(const SimOptions& options)
 {
     TargetConfig config = options.target;
+    if (options.baud != 0)
+        config.lineBaud = options.baud;
     // A process serves one target: its id makes the target's own.
     config.uniqueId = options.uniqueId.value_or(std::array<uint32_t, 3>{static_cast<uint32_t>(::getpid()), 0, 0x53494D00});
     Target target(config, options.faults);
