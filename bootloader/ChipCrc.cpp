@@ -33,3 +33,11 @@ uint32_t chipCrc32(std::span<const uint8_t> bytes)
     }
     return crc;
 }
+
+uint32_t chipCrcOfStream(std::span<const uint8_t> bytes)
+{
+    uint32_t crc = chipCrcInitial;
+    for (const uint8_t byte : bytes)
+        crc = (crc << 8) ^ crcTable[((crc >> 24) ^ byte) & 0xFF];
+    return crc;
+}

@@ -10,6 +10,9 @@
 inline constexpr uint32_t chipCrcPolynomial = 0x04C11DB7u;
 inline constexpr uint32_t chipCrcInitial = 0xFFFFFFFFu;
 uint32_t chipCrc32(std::span<const uint8_t> bytes);
+// The same polynomial and start over bytes in their order, each most significant bit
+// first: the check of the flasher's frames.
+uint32_t chipCrcOfStream(std::span<const uint8_t> bytes);
 
 // A way to learn the CRC-32 that the chip computes over its own memory, so that flash
 // can be compared with an image without reading it back.

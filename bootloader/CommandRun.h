@@ -6,6 +6,7 @@
 #include "Chip.h"
 #include "ChipCrc.h"
 #include "ErasePlan.h"
+#include "Flasher.h"
 #include "FirmwareImage.h"
 #include "ImageKind.h"
 #include "MainThread.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,19 @@ private:
     bool eraseChangedPages(const Chip& chip, Opcode code, std::optional<char>& erasedByte,
                            std::optional<std::vector<Devices::Page>>& keep);
     bool sendBlocks(const std::vector<WriteBlock>& blocks);
+    // Erases, writes and verifies through the ROM bootloader's commands.
+    bool uploadByBootloader();
+
+    // The upload through the flasher in the chip's RAM (CommandRunFlasher.cpp).
+    enum class FlasherUpload { Written, Failed, NotUsed };
+    // NotUsed: the flasher does not suit the chip, or could not start, or stopped where the
+    // chip came back into its bootloader: the ROM bootloader writes (all of) the image.
+    FlasherUpload uploadByFlasher();
+    // The flasher's load for this chip, or why not.
+    std::variant<FlasherLoad, std::string> flasherChoice(const Chip* chip);
+    // The pages the flasher erases and writes, and those it keeps; false: refused or failed.
+    bool flasherPages(const Chip& chip, std::vector<uint32_t>& rewrite, std::vector<uint32_t>& kept);
+    uint32_t lineBaud() const;
     // One WRITE MEMORY of at most 256 bytes, with nothing told to the observers.
     bool writeMemory(uint32_t address, std::string_view bytes) override;
     void sendWriteAddress();

@@ -47,10 +47,24 @@ void CommandRun::cmdUpload()
         return;
     if (FSetup.serialNumber && !serialNumberMayBeWritten())
         return;
+    const FlasherUpload byFlasher = uploadByFlasher();
+    if (byFlasher == FlasherUpload::Failed || (byFlasher == FlasherUpload::NotUsed && !uploadByBootloader()))
+        return;
+    if (FSetup.serialNumber && !writeSerialNumber())
+        return;
+    // GO takes the address of a vector table (stack pointer, then reset handler), which
+    // toolchains put at a program's first address; a file's entry point is the reset
+    // handler itself.
+    if (FAutoStart)
+        cmdGo(FSetup.autoStartAddress.value_or(FImage->segments.front().address));
+}
+
+bool CommandRun::uploadByBootloader()
+{
     std::optional<char> erasedByte;
     std::optional<std::vector<Devices::Page>> keep;
     if (!eraseForImage(erasedByte, keep))
-        return;
+        return false;
     std::vector<WriteBlock> blocks = writeBlocks(*FImage, erasedByte);
     // The verify covers the whole image, the blocks left unwritten as erased included: a
     // chip acknowledges an erase it did not do (AN3155: a write-protected sector is no
@@ -62,16 +76,8 @@ void CommandRun::cmdUpload()
     }
     // Every page held the image already: nothing to write.
     if (!blocks.empty() && !sendBlocks(blocks))
-        return;
-    if (FSetup.verify && !verify(imaged))
-        return;
-    if (FSetup.serialNumber && !writeSerialNumber())
-        return;
-    // GO takes the address of a vector table (stack pointer, then reset handler), which
-    // toolchains put at a program's first address; a file's entry point is the reset
-    // handler itself.
-    if (FAutoStart)
-        cmdGo(FSetup.autoStartAddress.value_or(FImage->segments.front().address));
+        return false;
+    return !FSetup.verify || verify(imaged);
 }
 
 // False when nothing may be written: the image does not fit, or the erase failed

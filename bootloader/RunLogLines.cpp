@@ -83,6 +83,14 @@ Lines eraseTimeEnd(DayCount eraseTime, StepFailure failure)
     return {"[ ERASE Time: " + formatHhNnSsZzz(eraseTime) + " ]", "[ ERASE CMD END - OK ]"};
 }
 
+Lines writePath(const WritePath& path)
+{
+    if (path.flasher)
+        return {"[ WRITE - FLASHER IN RAM, " + std::to_string(path.baud) + " bit/s" + (path.compressed ? ", LZ4" : "") +
+                " ]"};
+    return {"[ WRITE - ROM BOOTLOADER ]", "[ NO FLASHER: " + path.why + " ]"};
+}
+
 Lines writeStart(bool failed)
 {
     if (failed)
@@ -232,6 +240,7 @@ void Writer::chipId(const std::string& reply, const std::string& id, bool failed
 void Writer::chipIdentified(const std::string& name, uint32_t flashKb) { put(chipDetected(name, flashKb)); }
 void Writer::eraseStarted(StepFailure failure) { put(eraseStart(failure)); }
 void Writer::eraseEnded(DayCount took, StepFailure failure) { put(eraseTimeEnd(took, failure)); }
+void Writer::writePathChosen(const WritePath& path) { put(writePath(path)); }
 void Writer::writeStarted(const std::string&, bool failed) { put(writeStart(failed)); }
 void Writer::blockWritten(int64_t, DayCount, bool failed) { put(writeProgress(failed)); }
 void Writer::writeEnded(DayCount took, bool failed) { put(writeEnd(took, failed)); }

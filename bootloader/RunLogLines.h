@@ -25,6 +25,7 @@ Lines getVerCmd(const std::string& res, bool failed);
 Lines getIdCmd(const std::string& res, const std::string& chip_id, bool failed);
 Lines eraseStart(StepFailure failure);
 Lines eraseTimeEnd(DayCount eraseTime, StepFailure failure);
+Lines writePath(const WritePath& path);
 Lines writeStart(bool failed);
 Lines writeProgress(bool failed);
 Lines writeEnd(DayCount writeTime, bool failed);
@@ -64,6 +65,7 @@ public:
     void chipIdentified(const std::string& name, uint32_t flashKb) override;
     void eraseStarted(StepFailure failure) override;
     void eraseEnded(DayCount took, StepFailure failure) override;
+    void writePathChosen(const WritePath& path) override;
     void writeStarted(const std::string& chipId, bool failed) override;
     void blockWritten(int64_t percent, DayCount elapsed, bool failed) override;
     void writeEnded(DayCount took, bool failed) override;

@@ -19,6 +19,14 @@ enum class VerifyWay { ReadBack, ChipCrc };
 // (NACK), or not asked at all (nothing to ask it with, or a plan it cannot take).
 enum class StepFailure { None, NoAnswer, Refused, NotAsked };
 
+// How an upload writes the image.
+struct WritePath {
+    bool flasher = false;
+    uint32_t baud = 0;
+    bool compressed = false;
+    std::string why; // the ROM bootloader's: why not the flasher
+};
+
 // What became of the serial number an upload went to write.
 enum class SerialNumberState {
     Confirmed,   // written and read back
@@ -54,6 +62,9 @@ public:
 
     virtual void eraseStarted(StepFailure /*failure*/) {}
     virtual void eraseEnded(DayCount /*took*/, StepFailure /*failure*/) {}
+    // Which way an upload writes: path.flasher, the flasher in the chip's RAM at
+    // path.baud, its frames compressed or not; else the ROM bootloader, for path.why.
+    virtual void writePathChosen(const WritePath& /*path*/) {}
     virtual void writeStarted(const std::string& /*chipId*/, bool /*failed*/) {}
     // Percent of the image's bytes written so far.
     virtual void blockWritten(int64_t /*percent*/, DayCount /*elapsed*/, bool /*failed*/) {}

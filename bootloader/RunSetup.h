@@ -35,6 +35,8 @@ struct RunSetup {
     // Upload: pages (or sectors) whose CRC says they already hold the image are neither
     // erased nor written.
     bool changedOnly = false;
+    // Upload: write through the flasher in the chip's RAM where the chip allows it.
+    bool flasher = true;
     // Read: from readAddress (unset: the flash start) for readLength bytes (0: to the end
     // of the flash, which needs a chip the device table knows).
     std::optional<uint32_t> readAddress;

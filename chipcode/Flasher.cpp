@@ -80,17 +80,17 @@ std::variant<FlasherLoad, std::string> flasherFor(const Devices::DeviceInfo& chi
     const uint32_t imageSize = roundUp4(littleEndian32(load.bytes.data() + ImageSize));
     const uint64_t room = chip.ram.end > load.address ? chip.ram.end - load.address : 0;
     for (const uint32_t frameBytes : {2048u, 1024u}) {
-        for (uint32_t slots = mostSlots; slots >= 2 && load.slots == 0; --slots)
+        for (uint32_t slots = mostSlots; slots >= 2 && load.slotCount == 0; --slots)
             if (imageSize + workspaceOf(slots, frameBytes) <= room) {
-                load.slots = slots;
+                load.slotCount = slots;
                 load.frameBytes = frameBytes;
             }
-        if (load.slots)
+        if (load.slotCount)
             break;
     }
-    if (load.slots == 0)
+    if (load.slotCount == 0)
         return std::string("the chip's RAM above its bootloader is too small for the flasher");
-    load.footprint = imageSize + workspaceOf(load.slots, load.frameBytes);
+    load.footprint = imageSize + workspaceOf(load.slotCount, load.frameBytes);
     const UsartRegisters usart = usartRegistersOf(site.usartLayout);
     const auto set = [&](Parameter at, uint32_t value) { putLittleEndian32(load.bytes.data() + at, value); };
     set(StackPointer, load.address + load.footprint);
@@ -111,7 +111,7 @@ std::variant<FlasherLoad, std::string> flasherFor(const Devices::DeviceInfo& chi
     set(FlashRegisters, controller.registers);
     set(CacheEnables, controller.cacheEnables);
     set(CacheResets, controller.cacheResets);
-    set(SlotCount, load.slots);
+    set(SlotCount, load.slotCount);
     set(FrameBytes, load.frameBytes);
     set(LineBaud, setting.lineBaud);
     set(BaudRateOffset, usart.baudRate);

@@ -11,7 +11,7 @@ struct FlasherLoad {
     uint32_t address = 0;
     std::string bytes;      // whole words
     uint32_t footprint = 0; // RAM it uses from address on: image, buffers, stack
-    uint32_t slots = 0;     // ordered frames the host may have in the chip at once
+    uint32_t slotCount = 0; // ordered frames the host may have in the chip at once
     uint32_t frameBytes = 0; // the largest payload, and the largest decoded block
 };
 

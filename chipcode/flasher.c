@@ -214,12 +214,19 @@ static void pump(struct State *s)
         s->txHead = (s->txHead + 1) % TX_SIZE;
         --s->txCount;
     }
-    if (SYST_CSR & (1u << 16)) { /* a tick has passed */
-        if (s->job.frame || s->queueCount || s->txCount)
-            s->silent = 0;
-        else if (++s->silent > p->silenceTicks)
-            AIRCR = 0x05FA0004u;
-    }
+}
+
+/* Counts the ticks the chip has nothing to do and has heard nothing: a host that
+ * vanished leaves a chip that resets itself into its bootloader. Only the main loop looks
+ * at SysTick. */
+static void countSilence(struct State *s)
+{
+    if (!s->usart || !(SYST_CSR & (1u << 16))) /* a tick has passed */
+        return;
+    if (s->job.frame || s->queueCount || s->txCount)
+        s->silent = 0;
+    else if (++s->silent > s->p->silenceTicks)
+        AIRCR = 0x05FA0004u;
 }
 
 static void resetChip(struct State *s)
@@ -605,5 +612,6 @@ void flasher_main(struct Params *p)
     for (;;) {
         pump(s);
         work(s);
+        countSilence(s);
     }
 }

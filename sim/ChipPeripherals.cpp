@@ -107,7 +107,11 @@ void ChipPeripherals::write(uint32_t address, uint32_t value)
     }
 }
 
-uint32_t ChipPeripherals::readFlash(uint32_t address, unsigned size) { return FFlash.readFlash(address, size); }
+uint32_t ChipPeripherals::readFlash(uint32_t address, unsigned size)
+{
+    noteActivity();
+    return FFlash.readFlash(address, size);
+}
 
 void ChipPeripherals::writeFlash(uint32_t address, unsigned size, uint32_t value)
 {
@@ -138,6 +142,7 @@ uint32_t ChipPeripherals::readSysTick(uint32_t address)
         const uint64_t ticks = uint64_t(std::chrono::nanoseconds(into).count()) * RamProgramClock::coreHz / 1'000'000'000;
         return FSysTickReload - static_cast<uint32_t>(ticks % (uint64_t{FSysTickReload} + 1));
     }
+    FSysTickReadSincePoll = true;
     uint32_t control = FSysTickControl;
     if (on && now() - FSysTickWrap >= tickPeriod()) {
         // COUNTFLAG: the counter reached 0 since the last read; reading clears it.
@@ -191,8 +196,13 @@ void ChipPeripherals::pollEmpty(uint32_t usart)
         if (!FFirstEmptyPoll) {
             FFirstEmptyPoll = usart;
             FRefreshedInLoop = false;
+            FSysTickReadSincePoll = false;
         }
         FWaiting = false;
+        return;
+    }
+    if ((FSysTickControl & sysTickEnable) && !std::exchange(FSysTickReadSincePoll, false)) {
+        FWaiting = false; // polled inside its work, not in its waiting loop
         return;
     }
     if (FIdleLeft > Clock::duration::zero()) {

@@ -48,7 +48,8 @@ public:
     std::string takeSent();
     // The program polls for a byte that has not come: it read the same empty status
     // register twice since the last byte it took or sent, having gone once round its
-    // loop, with no flash operation, tick or idle time in between.
+    // loop, with no flash access, tick or idle time in between; a program that counts
+    // time with SysTick also read SysTick in between (it polls the line inside its work too).
     bool waiting() const { return FWaiting; }
     // Whether that loop refreshed the watchdog (so it does so as long as it waits).
     bool refreshesWhileWaiting() const { return FRefreshedInLoop; }
@@ -82,6 +83,7 @@ private:
     bool FWaiting = false;
     bool FRefreshed = false;
     bool FResetRequested = false;
+    bool FSysTickReadSincePoll = false;
 
     Clock::time_point FRunStart{};
     std::chrono::nanoseconds FRan{0};

@@ -1,0 +1,57 @@
+#pragma once
+#include "ChipCrc.h"
+#include "DeviceTable.h"
+#include "Flasher.h"
+#include "FlasherFrames.h"
+#include "FlasherPlan.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class BootSession;
+
+// The upload's write through the flasher (chipcode/flasher.c): start() writes it into the
+// chip's RAM and starts it with GO, write() streams a plan's frames with as many in the
+// chip as it has slots for (each frame answered once its flash is programmed and read
+// back), the CRCs of the verify are the chip's own from a fresh read of flash, and
+// finish() has it reset the chip into its bootloader, which the run synchronises with
+// again. Used on the run's worker while the chip's bootloader is synchronised and idle.
+class FlasherWay : public ChipCrcWay {
+public:
+    FlasherWay(BootSession& session, const Devices::DeviceInfo& chip, FlasherLoad load);
+
+    // False: the failure says why; goSent() says whether the program may be running.
+    bool start();
+    bool goSent() const { return FGoSent; }
+    // progress: the image bytes programmed so far. False: the failure says why, and
+    // flashRefused() whether the chip's flash controller refused the work (the program
+    // still answers) rather than the program or the line failing.
+    bool write(const FlasherPlan& plan, const std::function<void(uint64_t)>& progress);
+    bool flashRefused() const { return FFlashRefused; }
+
+    std::string_view name() const override { return "flasher"; }
+    std::optional<uint32_t> crcOf(uint32_t address, uint32_t length) override;
+    bool finish() override;
+    bool fallible() const override { return true; }
+
+private:
+    enum class State { Idle, StartFailed, Running, Finished };
+
+    // An answer to an unordered frame (its kind and sequence), asked again where it was lost.
+    std::optional<FlasherFrames::Answer> ask(FlasherFrames::Frame frame);
+    // The answers in what came so far; bytes that begin no answer are passed over.
+    std::vector<FlasherFrames::Answer> takeAnswers(int ms);
+    bool fail(const std::string& reason);
+
+    BootSession& FSession;
+    const Devices::DeviceInfo& FChip;
+    FlasherLoad FLoad;
+    State FState = State::Idle;
+    bool FGoSent = false;
+    bool FCameBack = false;
+    bool FFlashRefused = false;
+    uint16_t FUnorderedSequence = 0x8000; // apart from the ordered frames' numbers, for the log
+    std::string FReceived;
+};
