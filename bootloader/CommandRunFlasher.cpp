@@ -72,7 +72,6 @@ CommandRun::FlasherUpload CommandRun::uploadByFlasher()
     FlasherPlanInput input{FImage.get(), chip->pages, rewrite, kept, chip->info->flashController.style,
                            chip->info->erasedByte, load.frameBytes, flasherCompresses()};
     const FlasherPlan plan = planFlasherFrames(input);
-    tell(&RunObserver::writePathChosen, WritePath{true, lineBaud(), flasherCompresses(), {}});
 
     const RunFailure before = FFailure;
     FlasherWay way(*this, *chip->info, std::move(load));
@@ -92,10 +91,23 @@ CommandRun::FlasherUpload CommandRun::uploadByFlasher()
             return FlasherUpload::Failed;
         return romPath("did not start");
     }
+    const uint32_t rate = link().capabilities().settableRate
+                              ? way.raiseRate(FSetup.maxBaud ? FSetup.maxBaud : UINT32_MAX)
+                              : lineBaud();
+    tell(&RunObserver::writePathChosen, WritePath{true, rate, flasherCompresses(), {}});
 
     FBytesTotal = static_cast<int64_t>(plan.dataBytes);
     FWriteStart = std::chrono::steady_clock::now();
+    // The flasher erases each page while the data before it arrives: the erase ends when
+    // its last page is erased.
+    bool erasing = !rewrite.empty();
+    if (erasing)
+        tell(&RunObserver::eraseStarted, StepFailure::None);
     tell(&RunObserver::writeStarted, FChipID, false);
+    const auto erasesDone = [&] {
+        erasing = false;
+        tell(&RunObserver::eraseEnded, toDayCount(std::chrono::steady_clock::now() - FWriteStart), StepFailure::None);
+    };
     const bool written = way.write(plan, [&](uint64_t bytes) {
         const auto percent = plan.dataBytes == 0 ? int64_t{100}
                                                  : static_cast<int64_t>(std::nearbyint(
@@ -104,7 +116,10 @@ CommandRun::FlasherUpload CommandRun::uploadByFlasher()
         FWriteTime = toDayCount(std::chrono::steady_clock::now() - FWriteStart);
         tell(&RunObserver::blockWritten, percent, FWriteTime, false);
         link().showProgress(static_cast<int>(percent));
-    });
+    }, erasesDone);
+    if (erasing)
+        tell(&RunObserver::eraseEnded, toDayCount(std::chrono::steady_clock::now() - FWriteStart),
+             written ? StepFailure::None : way.flashRefused() ? StepFailure::Refused : StepFailure::NoAnswer);
     FWriteTime = toDayCount(std::chrono::steady_clock::now() - FWriteStart);
     tell(&RunObserver::writeEnded, FWriteTime, !written);
     if (!written) {

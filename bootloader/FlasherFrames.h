@@ -18,6 +18,8 @@ enum class Kind : uint8_t {
     Compressed = 'Z', // ordered: the same, the payload an LZ4 block; extra: how far back into flash it may reach
     Crc = 'C',        // the CRC of extra bytes from address, continuing from the payload's word
     Query = 'Q',      // how far the ordered frames have got
+    Rate = 'B',       // switch the line to the rate extra, answered at the old rate
+    RateHolds = 'K',  // sent at the new rate: it holds
     Reset = 'R',      // answer, then reset the chip into its bootloader
     Done = 'A',       // answer: an ordered frame done, or why not
 };
@@ -29,6 +31,7 @@ enum class Status : uint8_t {
     FlashError = 3, // the controller reported an error or the flash read back otherwise; value: where
     BadFrame = 4,
     NoRoom = 5,     // more frames than slots; value: the sequence expected
+    Refused = 6,    // a rate the chip's divider cannot make, or a confirmation that came too late
 };
 
 constexpr size_t headerLength = 16;

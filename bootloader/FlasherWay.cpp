@@ -18,6 +18,11 @@ namespace {
 constexpr uint32_t largestPiece = 32 * 1024;
 // Queries without an answer before the program is taken for gone.
 constexpr int unansweredQueries = 3;
+// Rates tried, highest first: what USB serial adapters commonly reach.
+constexpr uint32_t rateLadder[] = {3'000'000, 2'000'000, 1'000'000, 921'600, 460'800, 230'400};
+// How long the program waits for a new rate's confirmation before it takes the old one
+// back (half a second; its ticks may run fast), with a margin.
+constexpr int rateRevertMs = 700;
 
 bool inside(const Devices::AddressRange& area, uint32_t address, uint32_t length)
 {
@@ -53,6 +58,7 @@ bool FlasherWay::start()
     if (!started)
         return fail("the flasher could not be started (" + FSession.failure().reason + ")");
     FState = State::Running;
+    FBootloaderRate = FRate = FSession.link().lineBitRate();
     FSession.pause(FSession.timing().programStartMs);
     if (!ask(Frame{Kind::Query, 0, 0, 0, 0, {}})) {
         FState = State::StartFailed;
@@ -77,12 +83,14 @@ std::vector<Answer> FlasherWay::takeAnswers(int ms)
     return answers;
 }
 
-std::optional<Answer> FlasherWay::ask(Frame frame)
+std::optional<Answer> FlasherWay::ask(Frame frame, int attempts)
 {
     using namespace std::chrono;
     const int waitMs = FSession.timing().programAnswerMs +
                        FSession.lineMs(FlasherFrames::headerLength + frame.payload.size() + 2 * FlasherFrames::answerLength);
-    for (int attempt = 1; attempt <= FSession.timing().programAttempts; ++attempt) {
+    if (attempts == 0)
+        attempts = FSession.timing().programAttempts;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
         frame.sequence = ++FUnorderedSequence;
         FSession.sendFrame(FlasherFrames::encode(frame));
         const auto deadline = steady_clock::now() + milliseconds(waitMs);
@@ -100,7 +108,57 @@ std::optional<Answer> FlasherWay::ask(Frame frame)
     return std::nullopt;
 }
 
-bool FlasherWay::write(const FlasherPlan& plan, const std::function<void(uint64_t)>& progress)
+uint32_t FlasherWay::raiseRate(uint32_t maxBaud)
+{
+    // A rate that did not hold is no failure of the run.
+    const RunFailure before = FSession.failure();
+    for (const uint32_t rate : rateLadder) {
+        if (rate > maxBaud || rate <= FRate || FSession.stopAsked())
+            continue;
+        const auto proposed = ask(Frame{Kind::Rate, 0, 0, 0, rate, {}});
+        if (!proposed)
+            break; // the program did not answer at the rate it runs at: leave the line alone
+        if (proposed->status != Status::Ok)
+            continue;
+        FSession.pause(FSession.lineMs(2 * FlasherFrames::answerLength));
+        if (!FSession.link().setLineBitRate(rate)) {
+            // The chip went on alone: it returns to the old rate without the confirmation.
+            FSession.debugNote("the link did not take " + std::to_string(rate) + " bit/s: " +
+                               FSession.link().lastResult().text);
+            FSession.pause(rateRevertMs);
+            break;
+        }
+        FReceived.clear();
+        FSession.link().discardInput();
+        const auto holds = ask(Frame{Kind::RateHolds, 0, 0, 0, 0, {}}, 3);
+        if (holds && holds->status == Status::Ok) {
+            FSession.failure() = before;
+            FRate = rate;
+            return FRate;
+        }
+        // Garbled both ways: both ends go back, and the next lower rate is tried.
+        FSession.debugNote("the line did not hold at " + std::to_string(rate) + " bit/s");
+        FSession.failure() = before;
+        FSession.link().setLineBitRate(FRate);
+        FSession.pause(rateRevertMs);
+        FReceived.clear();
+        FSession.link().discardInput();
+        if (!ask(Frame{Kind::Query, 0, 0, 0, 0, {}}))
+            return FRate; // gone: the write finds out and says so
+    }
+    if (!FSession.linkBroke())
+        FSession.failure() = before;
+    return FRate;
+}
+
+void FlasherWay::restoreRate()
+{
+    if (FRate != FBootloaderRate && FSession.link().setLineBitRate(FBootloaderRate))
+        FRate = FBootloaderRate;
+}
+
+bool FlasherWay::write(const FlasherPlan& plan, const std::function<void(uint64_t)>& progress,
+                       const std::function<void()>& erasesDone)
 {
     using namespace std::chrono;
     const size_t count = plan.frames.size();
@@ -116,10 +174,17 @@ bool FlasherWay::write(const FlasherPlan& plan, const std::function<void(uint64_
     uint64_t bytesDone = 0;
     int queries = 0;
     auto lastNews = steady_clock::now();
+    size_t lastErase = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (plan.frames[i].kind == Kind::Erase)
+            lastErase = i + 1;
     const auto doneThrough = [&](size_t upTo) {
+        const bool erasing = done < lastErase;
         for (; done < upTo; ++done)
             if (plan.frames[done].kind != Kind::Erase)
                 bytesDone += plan.frames[done].decodedLength;
+        if (erasing && done >= lastErase)
+            erasesDone();
         progress(bytesDone);
     };
     while (done < count) {
@@ -198,6 +263,8 @@ bool FlasherWay::finish()
     }
     const bool answered = FState == State::Running && ask(Frame{Kind::Reset, 0, 0, 0, 0, {}}).has_value();
     FState = State::Finished;
+    // The bootloader measures the rate anew from the host's next sync byte.
+    restoreRate();
     FSession.pause(FSession.timing().chipRestartMs);
     const RunFailure before = FSession.failure();
     FSession.failure().reason.clear();

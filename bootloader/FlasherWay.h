@@ -25,10 +25,16 @@ public:
     // False: the failure says why; goSent() says whether the program may be running.
     bool start();
     bool goSent() const { return FGoSent; }
+    // Moves the line to the highest rate of the ladder up to maxBaud that both ends take:
+    // each rate is confirmed at that rate, else both ends go back and try the next lower.
+    // The rate the line runs at afterwards.
+    uint32_t raiseRate(uint32_t maxBaud);
     // progress: the image bytes programmed so far. False: the failure says why, and
     // flashRefused() whether the chip's flash controller refused the work (the program
     // still answers) rather than the program or the line failing.
-    bool write(const FlasherPlan& plan, const std::function<void(uint64_t)>& progress);
+    // erasesDone: once the plan's last erase is done.
+    bool write(const FlasherPlan& plan, const std::function<void(uint64_t)>& progress,
+               const std::function<void()>& erasesDone);
     bool flashRefused() const { return FFlashRefused; }
 
     std::string_view name() const override { return "flasher"; }
@@ -40,10 +46,12 @@ private:
     enum class State { Idle, StartFailed, Running, Finished };
 
     // An answer to an unordered frame (its kind and sequence), asked again where it was lost.
-    std::optional<FlasherFrames::Answer> ask(FlasherFrames::Frame frame);
+    std::optional<FlasherFrames::Answer> ask(FlasherFrames::Frame frame, int attempts = 0);
     // The answers in what came so far; bytes that begin no answer are passed over.
     std::vector<FlasherFrames::Answer> takeAnswers(int ms);
     bool fail(const std::string& reason);
+    // The host's end back at the rate the bootloader synchronised at.
+    void restoreRate();
 
     BootSession& FSession;
     const Devices::DeviceInfo& FChip;
@@ -53,5 +61,7 @@ private:
     bool FCameBack = false;
     bool FFlashRefused = false;
     uint16_t FUnorderedSequence = 0x8000; // apart from the ordered frames' numbers, for the log
+    uint32_t FBootloaderRate = 0;
+    uint32_t FRate = 0;
     std::string FReceived;
 };

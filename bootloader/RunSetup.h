@@ -37,6 +37,8 @@ struct RunSetup {
     bool changedOnly = false;
     // Upload: write through the flasher in the chip's RAM where the chip allows it.
     bool flasher = true;
+    // The highest bit rate the flasher may move the line to; 0: any the ladder has.
+    uint32_t maxBaud = 0;
     // Read: from readAddress (unset: the flash start) for readLength bytes (0: to the end
     // of the flash, which needs a chip the device table knows).
     std::optional<uint32_t> readAddress;

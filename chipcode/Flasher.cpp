@@ -30,6 +30,7 @@ enum Parameter : size_t {
     LineBaud = 0x58,
     BaudRateOffset = 0x5C,
     SilenceTicks = 0x60,
+    Over8 = 0x64,
 };
 
 constexpr uint32_t crcTableBytes = 1024;
@@ -116,5 +117,8 @@ std::variant<FlasherLoad, std::string> flasherFor(const Devices::DeviceInfo& chi
     set(LineBaud, setting.lineBaud);
     set(BaudRateOffset, usart.baudRate);
     set(SilenceTicks, setting.silenceMs / 10);
+    // F1's USARTs have no oversampling by 8.
+    const bool f1 = controller.style == Devices::FlashStyle::F0F1F3 && site.usartLayout == Devices::UsartLayout::StatusData;
+    set(Over8, f1 ? 0 : 1);
     return load;
 }

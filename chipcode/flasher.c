@@ -21,6 +21,10 @@
  *   'C' the CRC of extra bytes from address, continuing from the payload's 32-bit value
  *   'Q' how far the ordered frames have got
  *   'R' answer, then reset the chip
+ *   'B' switch the line to the rate extra: answered at the old rate (value: the rate the
+ *       divider gives), refused where the divider misses by more than 2 %; unless a 'K'
+ *       comes at the new rate within half a second, the old rate returns
+ *   'K' the new rate holds
  * Answers, 16 bytes: 0x5A, kind, sequence (16), status, free slots, next sequence
  * expected (16), value (32), check (32). Ordered work is answered with kind 'A' and the
  * last sequence done, once each frame's flash is programmed and read back equal; a
@@ -51,11 +55,13 @@ struct Params {
     uint32_t lineBaud;       /* the rate the bootloader synchronised at */
     uint32_t brrOffset;      /* the USART's baud rate register */
     uint32_t silenceTicks;   /* idle hundredths of a second after which the chip resets itself */
+    uint32_t over8;          /* the USART can oversample by 8 (not F1's) */
 };
 
 enum { FRAME_MARK = 0xA5, ANSWER_MARK = 0x5A, HEADER = 16, CHECK = 4, ANSWER = 16 };
 enum { STATUS_OK = 0, STATUS_DUPLICATE = 1, STATUS_EARLY = 2, STATUS_FLASH_ERROR = 3, STATUS_BAD_FRAME = 4,
-       STATUS_NO_ROOM = 5 };
+       STATUS_NO_ROOM = 5, STATUS_REFUSED = 6 };
+enum { CONFIRM_TICKS = 50, OVER8 = 1u << 15 };
 enum { TX_SIZE = 64 };
 
 struct Style {
@@ -94,6 +100,9 @@ struct State {
     uint32_t txHead, txCount;
     uint32_t silent;
     uint32_t serving; /* a CRC is being computed: requests that come meanwhile are not served */
+    uint32_t clock;   /* the USART's clock, from the bootloader's divider at its rate */
+    uint32_t confirmLeft, oldDivider, oldControl; /* a new rate awaiting its 'K' */
+    uint32_t confirmed;                           /* and once it came */
 };
 
 #define REG(address) (*(reg32 *)(address))
@@ -169,14 +178,16 @@ static void queueAnswer(struct State *s, uint32_t kind, uint32_t sequence, uint3
 }
 
 static void frameByte(struct State *s, uint32_t byte);
+static void setDivider(const struct State *s, uint32_t divider, uint32_t control);
 
 /* SysTick counts hundredths of a second of the peripheral clock, which the bootloader's
  * divider at its rate gives (the core's clock is that or faster: silence is cut short,
  * never drawn out). */
-static void startTicks(const struct State *s)
+static void startTicks(struct State *s)
 {
     uint32_t clock = (REG(s->usart + s->p->brrOffset) & 0xFFFF) * s->p->lineBaud;
     uint32_t reload = clock / 100;
+    s->clock = clock;
     SYST_RVR = reload > 0xFFFFFF ? 0xFFFFFF : reload ? reload - 1 : 0xFFFFFF;
     SYST_CVR = 0;
     SYST_CSR = 5; /* on, core clock, no interrupt */
@@ -223,13 +234,16 @@ static void countSilence(struct State *s)
 {
     if (!s->usart || !(SYST_CSR & (1u << 16))) /* a tick has passed */
         return;
+    if (s->confirmLeft && --s->confirmLeft == 0) /* no 'K': back to the old rate */
+        setDivider(s, s->oldDivider, s->oldControl);
     if (s->job.frame || s->queueCount || s->txCount)
         s->silent = 0;
     else if (++s->silent > s->p->silenceTicks)
         AIRCR = 0x05FA0004u;
 }
 
-static void resetChip(struct State *s)
+/* Sends every answer queued and waits until the last has left the wire. */
+static void drainAnswers(struct State *s)
 {
     while (s->txCount) {
         refreshWatchdog(s->p);
@@ -239,13 +253,72 @@ static void resetChip(struct State *s)
             --s->txCount;
         }
     }
-    while (!(REG(s->usart + s->p->statusOffset) & (1u << 6))) /* TC: the answer has left */
+    while (!(REG(s->usart + s->p->statusOffset) & (1u << 6))) /* TC */
         refreshWatchdog(s->p);
+}
+
+static void resetChip(struct State *s)
+{
+    drainAnswers(s);
     __asm volatile("dsb");
     AIRCR = 0x05FA0004u;
     __asm volatile("dsb");
     for (;;)
         ;
+}
+
+/* ---- the line's rate ---- */
+
+/* The divider (and oversampling) for rate, or 0 where none comes within 2 % of it. */
+static uint32_t dividerFor(const struct State *s, uint32_t rate, uint32_t *control)
+{
+    uint32_t divider, actual;
+    if (rate == 0 || s->clock == 0)
+        return 0;
+    divider = (s->clock + rate / 2) / rate;
+    *control &= ~OVER8;
+    if (divider >= 16) {
+        actual = s->clock / divider;
+    } else {
+        if (!s->p->over8)
+            return 0;
+        divider = (2 * s->clock + rate / 2) / rate;
+        if (divider < 16)
+            return 0;
+        actual = 2 * s->clock / divider;
+        divider = (divider & 0xFFF0) | (divider & 0xF) >> 1;
+        *control |= OVER8;
+    }
+    if ((actual > rate ? actual - rate : rate - actual) * 50 > rate)
+        return 0;
+    return divider;
+}
+
+/* The divider may change only while the USART is off. */
+static void setDivider(const struct State *s, uint32_t divider, uint32_t control)
+{
+    reg32 *cr = &REG(s->usart + s->p->controlOffset);
+    *cr = control & ~s->p->enableBit;
+    REG(s->usart + s->p->brrOffset) = divider;
+    *cr = control | s->p->enableBit;
+}
+
+static void switchRate(struct State *s, uint32_t sequence, uint32_t rate)
+{
+    uint32_t control = REG(s->usart + s->p->controlOffset);
+    uint32_t divider = dividerFor(s, rate, &control);
+    if (!divider || s->confirmLeft) {
+        queueAnswer(s, 'B', sequence, STATUS_REFUSED, 0);
+        return;
+    }
+    queueAnswer(s, 'B', sequence, STATUS_OK, rate);
+    drainAnswers(s);
+    s->confirmed = 0;
+    s->oldDivider = REG(s->usart + s->p->brrOffset);
+    s->oldControl = REG(s->usart + s->p->controlOffset);
+    setDivider(s, divider, control);
+    s->confirmLeft = CONFIRM_TICKS;
+    s->received = 0;
 }
 
 /* ---- CRC of memory ---- */
@@ -314,6 +387,16 @@ static void frameWhole(struct State *s, uint8_t *f)
     if (kind == 'R') {
         queueAnswer(s, kind, sequence, STATUS_OK, 0);
         resetChip(s);
+    }
+    if (kind == 'B') {
+        switchRate(s, sequence, readLe(f + 12, 4));
+        return;
+    }
+    if (kind == 'K') {
+        s->confirmed = s->confirmed || s->confirmLeft;
+        s->confirmLeft = 0;
+        queueAnswer(s, kind, sequence, s->confirmed ? STATUS_OK : STATUS_REFUSED, 0);
+        return;
     }
     if (kind != 'E' && kind != 'D' && kind != 'Z')
         return;

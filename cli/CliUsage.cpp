@@ -5,6 +5,7 @@ const char* const cliUsage =
     R"(Usage: RoZevuvivuzuVEZ32-cli (--port DEV [--baud N] [--boot-lines SPEC] | --wifi IP:PORT [--local-ip ADDR]) COMMAND
        RoZevuvivuzuVEZ32-cli ... upload FILE [--hex | --bin | --elf | --srec] [--auto-start]
                                  [--verify | --verify=readback | --no-verify] [--changed-only]
+                                 [--no-flasher | --max-baud N]
        RoZevuvivuzuVEZ32-cli ... upload FILE [--record FILE] [--serial-at ADDR --serial-from FILE] [--retries N]
        RoZevuvivuzuVEZ32-cli ... upload FILE --station URI [--serial-at ADDR --serial-counter NAME]
        RoZevuvivuzuVEZ32-cli station init|flush|report ...  (station --help)
@@ -75,6 +76,16 @@ Commands:
                              sectors unchanged, skipped"); a full upload where
                              the chip offers no CRC or the device table does not
                              know it
+              --no-flasher   write through the ROM bootloader's commands only;
+                             by default a flasher loaded into the chip's RAM
+                             writes where the device table knows the chip's
+                             flash controller and its RAM leaves room (F0, F1,
+                             F2, F3, F4, F7, G0, G4 and L4 parts with one bank),
+                             on a serial port or an RFC 2217 server at the
+                             highest rate up to 3000000 bit/s the line holds,
+                             its frames LZ4-compressed; the log says which
+              --max-baud N   the flasher moves the line to N bit/s at most (an
+                             adapter known to fail above it)
               --record FILE  append one line of JSON for each target to FILE:
                              time, target, link, chip, unique id, bootloader,
                              image (name, size, SHA-256, ranges), erase, write

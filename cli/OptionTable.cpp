@@ -145,6 +145,24 @@ std::vector<CliOption> makeTable()
              r.options.run.changedOnly = true;
              return std::nullopt;
          }},
+        {.names = {"--no-flasher"}, .commands = {RunOperation::Upload}, .misplaced = "--no-flasher applies to upload only",
+         .read = [](Read& r, V, V) -> Refusal {
+             r.options.run.flasher = false;
+             return std::nullopt;
+         }},
+        {.names = {"--max-baud"}, .valueName = "N", .commands = {RunOperation::Upload},
+         .misplaced = "--max-baud applies to upload only",
+         .read = [](Read& r, V, V value) -> Refusal {
+             if (!isDecimal(value, 1200, 100000000))
+                 return "--max-baud needs a bit rate in decimal digits, not " + quoted(value);
+             r.options.run.maxBaud = static_cast<uint32_t>(std::stoul(std::string(value)));
+             return std::nullopt;
+         },
+         .neededBy = [](const Read& r, RunOperation) -> Refusal {
+             if (r.gave("--no-flasher") && r.gave("--max-baud"))
+                 return "--no-flasher and --max-baud exclude each other";
+             return std::nullopt;
+         }},
         {.names = {"--length"}, .valueName = "N", .commands = {RunOperation::Read},
          .misplaced = "--length applies to read only",
          .read = [](Read& r, V name, V value) { return readAddress(r.options.run.readLength, name, value, true); }},

@@ -26,6 +26,7 @@ LayoutRegisters registersOf(Devices::UsartLayout layout)
 constexpr uint32_t rxne = 1u << 5;
 constexpr uint32_t tc = 1u << 6;
 constexpr uint32_t txe = 1u << 7;
+constexpr uint32_t over8 = 1u << 15;
 
 constexpr uint32_t sysTickControl = 0xE000E010;
 constexpr uint32_t sysTickReload = 0xE000E014;
@@ -41,7 +42,8 @@ constexpr uint32_t watchdogRefresh = 0xAAAA;
 
 ChipPeripherals::ChipPeripherals(const TargetConfig& config, FlashInterface& flash)
     : FLayout(config.usartLayout), FWatchdogKey(config.watchdogKey),
-      FBaudRateRegister(static_cast<uint32_t>(RamProgramClock::peripheralHz / config.lineBaud)), FFlash(flash)
+      FBaudRateRegister(static_cast<uint32_t>((RamProgramClock::peripheralHz + config.lineBaud / 2) / config.lineBaud)),
+      FLineControl(registersOf(config.usartLayout).controlValue), FFlash(flash)
 {
     for (size_t i = 0; i < config.usarts.size(); ++i)
         FUsarts.push_back({config.usarts[i], i == config.lineUsart});
@@ -186,8 +188,10 @@ uint32_t ChipPeripherals::readUsart(const Usart& usart, uint32_t offset)
         return byte;
     }
     if (offset == registers.baudRate)
-        return FBaudRateRegister;
-    return offset == registers.control ? registers.controlValue : 0;
+        return usart.line ? FBaudRateRegister : 0;
+    if (offset == registers.control)
+        return usart.line ? FLineControl : registers.controlValue;
+    return 0;
 }
 
 void ChipPeripherals::pollEmpty(uint32_t usart)
@@ -221,10 +225,31 @@ void ChipPeripherals::pollEmpty(uint32_t usart)
 
 void ChipPeripherals::writeUsart(const Usart& usart, uint32_t offset, uint32_t value)
 {
-    if (offset != registersOf(FLayout).transmit || !usart.line)
+    const LayoutRegisters registers = registersOf(FLayout);
+    if (!usart.line)
         return;
-    FSent += static_cast<char>(value & 0xFF);
-    noteActivity();
+    if (offset == registers.baudRate) {
+        FBaudRateRegister = value & 0xFFFF;
+        FRateChanged = true;
+    } else if (offset == registers.control) {
+        FRateChanged = FRateChanged || ((FLineControl ^ value) & over8) != 0;
+        FLineControl = value;
+    } else if (offset == registers.transmit) {
+        FSent += static_cast<char>(value & 0xFF);
+        noteActivity();
+    }
+}
+
+std::optional<unsigned> ChipPeripherals::takeRateChange()
+{
+    if (!std::exchange(FRateChanged, false))
+        return std::nullopt;
+    // Oversampling by 8 halves the divider's fraction: BRR[2:0] holds USARTDIV[3:1].
+    const bool by8 = FLineControl & over8;
+    const uint32_t divider = by8 ? (FBaudRateRegister & 0xFFF0) | (FBaudRateRegister & 0x7) << 1 : FBaudRateRegister;
+    if (divider == 0)
+        return 0u;
+    return static_cast<unsigned>((by8 ? 2 : 1) * RamProgramClock::peripheralHz / divider);
 }
 
 void ChipPeripherals::noteActivity()

@@ -56,6 +56,8 @@ public:
     // Whether the watchdog was refreshed since the last ask.
     bool takeRefresh();
     bool resetRequested() const { return FResetRequested; }
+    // The line's rate where the program set another divider (or oversampling) since the last ask.
+    std::optional<unsigned> takeRateChange();
 
 private:
     struct Usart {
@@ -75,6 +77,8 @@ private:
     std::vector<Usart> FUsarts;
     uint32_t FWatchdogKey;
     uint32_t FBaudRateRegister;
+    uint32_t FLineControl; // control register 1 of the line USART
+    bool FRateChanged = false;
     FlashInterface& FFlash;
     std::optional<uint8_t> FReceived;
     std::string FSent;

@@ -40,14 +40,18 @@ std::optional<std::string> FaultPlan::add(std::string_view fault)
         return std::nullopt;
     }
     if (name != "silent-after" && name != "sync-ignore" && name != "nack-block" && name != "program-corrupt" &&
-        name != "erase-ignored")
+        name != "program-in-corrupt" && name != "erase-ignored")
         return "unknown fault '" + text + "'";
-    const bool fromOne = name == "nack-block" || name == "program-corrupt";
+    const bool fromOne = name == "nack-block" || name == "program-corrupt" || name == "program-in-corrupt";
     const auto count = parseNumber(argument, std::numeric_limits<unsigned>::max());
     if (!count || (fromOne && *count == 0))
         return "fault '" + text + "' needs a whole number" + (fromOne ? " from 1" : "");
     if (name == "program-corrupt") {
         FDamagedProgramByte = *count;
+        return std::nullopt;
+    }
+    if (name == "program-in-corrupt") {
+        FDamagedHostByte = *count;
         return std::nullopt;
     }
     const auto number = static_cast<unsigned>(*count);
@@ -90,6 +94,11 @@ void FaultPlan::letOut(std::string& answer)
         ++FAnswered;
     else
         answer.clear();
+}
+
+uint8_t FaultPlan::damageHostByte(uint8_t byte)
+{
+    return ++FHostBytes == FDamagedHostByte ? static_cast<uint8_t>(byte ^ 0x01) : byte;
 }
 
 void FaultPlan::damageProgramBytes(std::string& sent)

@@ -21,6 +21,8 @@
 //   program-mute      nothing a program started in RAM sends reaches the host
 //   program-corrupt:N the Nth byte such a program sends (from 1) arrives with its
 //                     lowest bit flipped
+//   program-in-corrupt:N the Nth byte the host sends such a program (from 1) arrives
+//                     with its lowest bit flipped
 //   reset-to-application  a reset the program asks for starts the application, as if
 //                     BOOT0 had gone low: the chip does not come back to its bootloader
 class FaultPlan {
@@ -41,6 +43,8 @@ public:
     void letOut(std::string& answer);
     // Damages what a program in RAM sends, as planned.
     void damageProgramBytes(std::string& sent);
+    // What a byte from the host reaches a program in RAM as, as planned.
+    uint8_t damageHostByte(uint8_t byte);
     bool resetsToApplication() const { return FResetsToApplication; }
 
 private:
@@ -54,5 +58,7 @@ private:
     bool FProgramMute = false;
     std::optional<uint64_t> FDamagedProgramByte;
     uint64_t FProgramBytes = 0;
+    uint64_t FDamagedHostByte = 0;
+    uint64_t FHostBytes = 0;
     bool FResetsToApplication = false;
 };

@@ -73,6 +73,10 @@ const std::map<std::string, Handler>& targetOptions()
         {"--load", [](SimOptions& o, ArgReader& r, const std::string& n) { o.loadFile = r.valueOf(n); }},
         {"--dump", [](SimOptions& o, ArgReader& r, const std::string& n) { o.dumpFile = r.valueOf(n); }},
         {"--stats", [](SimOptions& o, ArgReader&, const std::string&) { o.stats = true; }},
+        {"--auto-baud", [](SimOptions& o, ArgReader&, const std::string&) { o.autoBaud = true; }},
+        {"--adapter-limit", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.adapterLimit = static_cast<unsigned>(r.numberOf(n, 1, 100'000'000));
+         }},
         {"--count", [](SimOptions& o, ArgReader& r, const std::string& n) {
              o.count = static_cast<unsigned>(r.numberOf(n, 1, 64));
          }},
@@ -333,6 +337,12 @@ Target options:
   --page-erase-ms N    time to erase any page or sector
   --load FILE          initial flash contents, raw from the flash start
   --dump FILE          write the whole flash to FILE on exit
+  --auto-baud          with --baud: the bootloader takes the client's rate (the
+                       pseudo-terminal's or the RFC 2217 port's) from the 0x7F it
+                       synchronises on, a program may set another, and bytes sent at
+                       a rate 3 % off the target's arrive garbled
+  --adapter-limit N    with --baud: the client's adapter garbles every byte at rates
+                       above N bit/s
   --stats              print "STATS rx <bytes> tx <bytes> work-us <flash time> erased-pages
                        <pages and sectors erased>" on exit
   --count N            N targets at once (a batch to flash together), each its own
@@ -363,7 +373,8 @@ Target options:
   --fault F            repeatable: silent, silent-after:N, sync-ignore:N,
                        nack:0xCC, mute:0xCC, nack-block:K, corrupt:0xADDR,
                        erase-ignored:N (page N acknowledged when erased, kept),
-                       program-mute, program-corrupt:N, reset-to-application
+                       program-mute, program-corrupt:N, program-in-corrupt:N,
+                       reset-to-application
 
 GO into RAM runs the code the client wrote there on an emulated Cortex-M of the
 chip's kind, with the chip's flash and RAM, its bootloader's USARTs (the line on one

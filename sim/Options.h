@@ -39,6 +39,8 @@ struct SimOptions {
     std::string loadFile;
     std::string dumpFile;
     bool stats = false;
+    bool autoBaud = false;
+    unsigned adapterLimit = 0; // 0: none
     unsigned count = 1; // targets served at once, each its own process (--dump FILE.1, ...)
     std::optional<BootLineWiring> boardWiring; // serial, rfc2217: BOOT0 and reset on the modem lines
     std::string listenIp;                      // rfc2217

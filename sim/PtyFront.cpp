@@ -1,6 +1,7 @@
 #include "PtyFront.h"
 
 #include "BoardLines.h"
+#include "HostLineRate.h"
 #include "PollUntil.h"
 #include "StdoutLine.h"
 
@@ -23,8 +24,8 @@ void makeRaw(int fd)
 }
 }
 
-PtyFront::PtyFront(Wire& wire, const std::optional<BootLineWiring>& boardWiring)
-    : FWire(wire), FMaster(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+PtyFront::PtyFront(Wire& wire, const std::optional<BootLineWiring>& boardWiring, bool autoBaud)
+    : FWire(wire), FAutoBaud(autoBaud), FMaster(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
 {
     if (FMaster.get() < 0 || ::grantpt(FMaster.get()) != 0 || ::unlockpt(FMaster.get()) != 0)
         throw std::runtime_error(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
@@ -98,7 +99,8 @@ void PtyFront::readMaster(bool hungUp)
     char buffer[4096];
     const ssize_t n = ::read(FMaster.get(), buffer, sizeof buffer);
     if (n > 0) {
-        const auto answer = FWire.receive(std::string_view(buffer, static_cast<size_t>(n)), Wire::Clock::now());
+        const auto hostRate = FAutoBaud ? hostLineRate(FSlave.get()) : std::nullopt;
+        const auto answer = FWire.receive(std::string_view(buffer, static_cast<size_t>(n)), Wire::Clock::now(), hostRate);
         FOutgoing.insert(FOutgoing.end(), answer.begin(), answer.end());
     } else if (n == 0 || errno == EIO || hungUp) {
         // Every slave descriptor is gone (it should not be, as one is kept

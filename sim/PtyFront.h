@@ -19,7 +19,8 @@
 // "OK" once the board has acted on it.
 class PtyFront {
 public:
-    PtyFront(Wire& wire, const std::optional<BootLineWiring>& boardWiring);
+    // autoBaud: the wire hears the rate the client set on the pseudo-terminal.
+    PtyFront(Wire& wire, const std::optional<BootLineWiring>& boardWiring, bool autoBaud = false);
 
     const std::string& slavePath() const { return FSlavePath; }
     // Prints "PTY <path>" (then "LINES 127.0.0.1:<port>" with a board wiring) and
@@ -35,6 +36,7 @@ private:
     void readLines();
 
     Wire& FWire;
+    bool FAutoBaud;
     UniqueFd FMaster;
     UniqueFd FSlave;
     std::string FSlavePath;

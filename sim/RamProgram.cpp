@@ -27,7 +27,7 @@ std::string_view bytesOf(const std::vector<uint8_t>& bytes)
 
 std::chrono::nanoseconds chipTime(uint64_t instructions)
 {
-    return std::chrono::nanoseconds(instructions * 1'000'000'000 / RamProgramClock::coreHz);
+    return std::chrono::nanoseconds(instructions * 1'000'000'000 / RamProgramClock::instructionHz);
 }
 
 } // namespace
@@ -80,26 +80,32 @@ RamProgram::Outcome RamProgram::start(Clock::time_point at)
 
 RamProgram::Outcome RamProgram::receive(uint8_t byte, Clock::time_point at)
 {
-    if (FHalted)
-        return {{}, {}, End::Halted, false};
     // A program that polls for bytes and refreshes as it goes kept the watchdog quiet
     // until this byte came; any other has let it run since its last refresh.
-    if (FPeripherals.waiting() && FPeripherals.refreshesWhileWaiting())
+    if (!FHalted && FPeripherals.waiting() && FPeripherals.refreshesWhileWaiting())
         FLastRefresh = at;
     if (watchdogExpired(at))
         return {{}, {}, End::WatchdogReset, false};
+    if (FHalted)
+        return {{}, {}, End::Halted, false};
     // The line was quiet since the last run: where the program counts the ticks of that
     // time, it lives through them first.
+    Outcome idle;
     if (FPeripherals.tickDueBy(at)) {
         FPeripherals.allowIdle(at - FChipTime);
-        Outcome idle = runFrom(FChipTime);
+        idle = runFrom(FChipTime);
         if (idle.end != End::Waiting) {
             idle.ran = false;
             return idle;
         }
     }
     FPeripherals.receive(byte);
-    return runFrom(std::max(at, FChipTime));
+    Outcome outcome = runFrom(std::max(at, FChipTime));
+    // What the program did while the line was quiet comes first.
+    outcome.sent = idle.sent + outcome.sent;
+    if (!outcome.lineRate)
+        outcome.lineRate = idle.lineRate;
+    return outcome;
 }
 
 RamProgram::Outcome RamProgram::runFrom(Clock::time_point at)
@@ -117,6 +123,7 @@ RamProgram::Outcome RamProgram::runFrom(Clock::time_point at)
     FChipTime = FPeripherals.now();
     Outcome outcome{FPeripherals.takeSent(), std::chrono::duration_cast<std::chrono::microseconds>(FChipTime - at),
                     End::Waiting};
+    outcome.lineRate = FPeripherals.takeRateChange();
     if (watchdogBit)
         outcome.end = End::WatchdogReset;
     else if (FPeripherals.resetRequested())

@@ -30,6 +30,7 @@ public:
         std::chrono::microseconds took{0};
         End end = End::Waiting;
         bool ran = true; // false: the chip had reset or halted before the byte came
+        std::optional<unsigned> lineRate{}; // the program set the line to this rate, after what it sent
     };
 
     // Whether GO to vectorAddress starts code this can run: the vector table there

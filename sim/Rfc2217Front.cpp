@@ -30,8 +30,8 @@ std::string quad(uint32_t v)
 }
 
 Rfc2217Front::Rfc2217Front(Wire& wire, unsigned targetBaud, const std::string& listenIp, uint16_t listenPort,
-                           const std::optional<BootLineWiring>& boardWiring)
-    : FWire(wire), FTargetBaud(targetBaud), FListenIp(listenIp),
+                           const std::optional<BootLineWiring>& boardWiring, bool autoBaud)
+    : FWire(wire), FTargetBaud(targetBaud), FAutoBaud(autoBaud), FListenIp(listenIp),
       FListener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
 {
     if (FListener.get() < 0)
@@ -169,7 +169,8 @@ void Rfc2217Front::takeFromClient(const std::string& bytes)
     }
     if (data.empty() || !lineFitsTarget())
         return;
-    const auto answer = FWire.receive(data, Wire::Clock::now());
+    const auto answer =
+        FWire.receive(data, Wire::Clock::now(), FAutoBaud ? std::optional<unsigned>(FLine.baud) : std::nullopt);
     FOutgoing.insert(FOutgoing.end(), answer.begin(), answer.end());
 }
 

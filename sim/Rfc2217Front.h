@@ -16,8 +16,10 @@
 // real UART would hear only noise. DTR and RTS drive the board wiring, if any.
 class Rfc2217Front {
 public:
+    // targetBaud: the one rate the target hears (0: any); autoBaud: the wire hears the
+    // rate the client set.
     Rfc2217Front(Wire& wire, unsigned targetBaud, const std::string& listenIp, uint16_t listenPort,
-                 const std::optional<BootLineWiring>& boardWiring);
+                 const std::optional<BootLineWiring>& boardWiring, bool autoBaud = false);
 
     // Prints "RFC2217 <ip>:<port>" and serves until SIGINT or SIGTERM. SIGUSR1
     // resets the target into its bootloader and prints "RESET".
@@ -49,6 +51,7 @@ private:
 
     Wire& FWire;
     unsigned FTargetBaud;
+    bool FAutoBaud;
     std::string FListenIp;
     UniqueFd FListener;
     UniqueFd FClient;

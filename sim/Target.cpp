@@ -365,6 +365,7 @@ Answer Target::go()
     const RamProgram::Outcome outcome = FProgram->start(FArrival);
     answer.bytes = outcome.sent;
     answer.work = outcome.took;
+    answer.lineRate = outcome.lineRate;
     FFaults.damageProgramBytes(answer.bytes);
     afterProgram(outcome.end);
     return answer;
@@ -372,12 +373,13 @@ Answer Target::go()
 
 Answer Target::runProgram(uint8_t byte)
 {
-    const RamProgram::Outcome outcome = FProgram->receive(byte, FArrival);
-    Answer answer{outcome.sent, outcome.took};
+    const RamProgram::Outcome outcome = FProgram->receive(FFaults.damageHostByte(byte), FArrival);
+    Answer answer{outcome.sent, outcome.took, {}, outcome.lineRate};
     FFaults.damageProgramBytes(answer.bytes);
     afterProgram(outcome.end);
-    // The watchdog bit before this byte came: it finds the bootloader starting anew.
-    if (outcome.end == RamProgram::End::WatchdogReset && !outcome.ran)
+    // The chip reset before this byte came (its watchdog, or the program itself after a
+    // silence): it finds the bootloader starting anew.
+    if ((outcome.end == RamProgram::End::WatchdogReset || outcome.end == RamProgram::End::Reset) && !outcome.ran)
         return step(byte);
     return answer;
 }

@@ -17,6 +17,7 @@ struct Answer {
     std::string bytes;
     std::chrono::microseconds work{0};
     std::string early{}; // bytes that leave before the work (a command's first ACK)
+    std::optional<unsigned> lineRate{}; // the chip's USART runs at this rate after these bytes
 };
 
 // The ROM bootloader of one chip on its UART (AN3155), driven byte by byte so
@@ -38,6 +39,8 @@ public:
     void reset(bool boot0);
 
     Memory& memory() { return FMemory; }
+    // The bootloader waits for the 0x7F it measures the line's rate from.
+    bool awaitsSync() const { return FPhase == Phase::Unsynced; }
     // Pages (or sectors) erased so far, one count for each time one was.
     uint64_t pagesErased() const { return FPagesErased; }
 

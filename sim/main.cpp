@@ -32,12 +32,15 @@ int serveOne(const SimOptions& options)
     try {
         SignalWatch signals;
         Wire wire(target, options.baud);
+        wire.setAdapterLimit(options.adapterLimit);
         switch (options.front) {
         case FrontKind::Serial:
-            PtyFront(wire, options.boardWiring).run(signals);
+            PtyFront(wire, options.boardWiring, options.autoBaud).run(signals);
             break;
         case FrontKind::Rfc2217:
-            Rfc2217Front(wire, options.baud, options.listenIp, options.listenPort, options.boardWiring).run(signals);
+            Rfc2217Front(wire, options.autoBaud ? 0 : options.baud, options.listenIp, options.listenPort,
+                         options.boardWiring, options.autoBaud)
+                .run(signals);
             break;
         case FrontKind::Wifi:
             WifiFront(options.module, options.baud, wire).run(signals);

@@ -28,6 +28,9 @@ struct LinkCapabilities {
     // A serial port of this computer (not one served over the network): one that is
     // missing or busy is shown by its number (LinkError.h).
     bool serialDevice = false;
+    // The bit rate can change once open (a serial port, an RFC 2217 server); a raw TCP
+    // server's or a module's UART keeps its own.
+    bool settableRate = false;
 };
 
 // Every way the command run reaches a target: a serial port, a bridge module, ...
@@ -45,6 +48,9 @@ public:
     virtual LinkCapabilities capabilities() const = 0;
     // The bit rate of the target's UART as far as this side knows, for how long bytes take.
     virtual unsigned lineBitRate() const = 0;
+    // Another bit rate on the open link, 8E1 as before; false (lastResult says why) where
+    // it cannot be set.
+    virtual bool setLineBitRate(unsigned /*baud*/) { return false; }
 
     virtual void sendString(const std::string& bytes) = 0;
     // Bytes already waiting, or whatever arrives within ms; empty with an error on time-out.

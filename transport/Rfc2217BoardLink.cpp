@@ -75,6 +75,14 @@ bool Rfc2217BoardLink::negotiateComPort()
     return false;
 }
 
+bool Rfc2217BoardLink::setLineBitRate(unsigned baud)
+{
+    if (!setOption(SetBaudRate, bigEndian32(baud), "the bit rate"))
+        return false;
+    FBaud = baud;
+    return true;
+}
+
 bool Rfc2217BoardLink::setOption(uint8_t command, const std::string& value, const std::string& what)
 {
     const uint8_t answerCode = command + ServerAnswerOffset;

@@ -30,6 +30,13 @@ public:
     void close() override { FStream.close(); }
     std::string name() const override { return FName; }
     unsigned lineBitRate() const override { return FBaud; }
+    bool setLineBitRate(unsigned baud) override;
+    LinkCapabilities capabilities() const override
+    {
+        LinkCapabilities capabilities = ModemLineBoardLink::capabilities();
+        capabilities.settableRate = true;
+        return capabilities;
+    }
     void sendString(const std::string& bytes) override;
     std::string recvPacket(int ms) override;
     bool canRead(int ms) override;

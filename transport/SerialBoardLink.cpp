@@ -34,6 +34,15 @@ bool SerialBoardLink::open()
     return false;
 }
 
+bool SerialBoardLink::setLineBitRate(unsigned baud)
+{
+    FPort.config(lineFormatAt(baud));
+    if (!FPort.lastResult().ok())
+        return false;
+    FBaud = baud;
+    return true;
+}
+
 ControlResult SerialBoardLink::setModemLine(ModemLine line, bool asserted)
 {
     if (const int err = FPort.setModemLine(line, asserted))

@@ -27,9 +27,11 @@ public:
     {
         LinkCapabilities capabilities = ModemLineBoardLink::capabilities();
         capabilities.serialDevice = true;
+        capabilities.settableRate = true;
         return capabilities;
     }
     unsigned lineBitRate() const override { return FBaud; }
+    bool setLineBitRate(unsigned baud) override;
     void sendString(const std::string& bytes) override { FPort.sendString(bytes); }
     std::string recvPacket(int ms) override { return FPort.recvPacket(ms); }
     bool canRead(int ms) override { return FPort.canRead(ms); }

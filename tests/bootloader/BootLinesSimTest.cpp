@@ -51,6 +51,7 @@ std::shared_ptr<CommandRun> wiredRun(EventLoop& loop, const Board& board, const 
     auto run = CommandRun::create(loop);
     run->setLinkFactory(makeLinkFactory(link));
     run->setup().command = command;
+    run->setup().flasher = false;
     return run;
 }
 

@@ -66,6 +66,7 @@ protected:
         link.remotePort = "8899";
         run->setLinkFactory(makeLinkFactory(link));
         run->setup().command = command;
+        run->setup().flasher = false; // the module's progress before each WRITE MEMORY
         recorder.attach(*run);
         return run;
     }

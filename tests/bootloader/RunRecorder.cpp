@@ -183,5 +183,8 @@ std::shared_ptr<CommandRun> makeSerialRun(MainThread& loop, const std::string& p
     link.baud = baud;
     run->setLinkFactory(makeLinkFactory(link));
     run->setup().command = command;
+    // These runs test the ROM bootloader's commands against the simulator's faults in
+    // them; the flasher has suites of its own.
+    run->setup().flasher = false;
     return run;
 }

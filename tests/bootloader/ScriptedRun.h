@@ -209,6 +209,8 @@ protected:
         // verify only where a test asks for one.
         run->setup().firmwareKind = ImageKind::Bin;
         run->setup().verify = false;
+        // The scripts are the ROM bootloader's exchanges.
+        run->setup().flasher = false;
         recorder.attach(*run);
         return run;
     }

@@ -127,7 +127,7 @@ Words given(const CliOption& option, const std::string& name)
         {"--length", "16"}, {"--address", "0x08000000"}, {"--go-address", "0x08000000"}, {"--pages", "1"},
         {"--sectors", "1"}, {"--record", "r.jsonl"}, {"--serial-at", "0x0807F000"}, {"--serial-from", "c.txt"},
         {"--serial-format", "u32le"}, {"--retries", "2"}, {"--station", "dbname=line"}, {"--station-name", "bench-1"},
-        {"--spool", "s.jsonl"}, {"--serial-counter", "boards"}};
+        {"--spool", "s.jsonl"}, {"--serial-counter", "boards"}, {"--max-baud", "921600"}};
     if (!option.takesValue())
         return {name};
     return {name, values.at(name)};

@@ -4,6 +4,7 @@
 // program that runs away is given up on.
 #include "CheckProgram.h"
 #include "CheckProgramWire.h"
+#include "ChipOnLine.h"
 #include "HexBytes.h"
 #include "Options.h"
 #include "Target.h"
@@ -14,18 +15,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace CheckProgramWire;
+using namespace ChipOnLineHelpers;
 using Clock = Target::Clock;
 
 constexpr uint32_t flashStart = 0x08000000;
 constexpr uint32_t imageSize = 64 * 1024;
-
-TargetConfig shaped(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "serial");
-    const CommandLine line = parseCommandLine(args);
-    EXPECT_EQ(line.outcome, CommandLine::Outcome::Run) << line.error;
-    return line.options.target;
-}
 
 std::string pattern(size_t n)
 {
@@ -34,63 +28,6 @@ std::string pattern(size_t n)
         bytes += static_cast<char>((i * 29 + 5) ^ (i >> 8));
     return bytes;
 }
-
-std::string withXor(const std::string& bytes)
-{
-    char x = 0;
-    for (const char c : bytes)
-        x = static_cast<char>(x ^ c);
-    return bytes + x;
-}
-
-std::string addressFrame(uint32_t address)
-{
-    return withXor({char(address >> 24), char(address >> 16), char(address >> 8), char(address)});
-}
-
-// A chip fed bytes at times the test sets: each byte at now, then now moves on by gap.
-struct ChipOnLine {
-    explicit ChipOnLine(const TargetConfig& config) : target(config, FaultPlan{}) {}
-
-    std::string send(const std::string& bytes, Clock::duration gap = 100us)
-    {
-        std::string answered;
-        for (const char c : bytes) {
-            const Answer answer = target.feed(static_cast<uint8_t>(c), now);
-            answered += answer.early + answer.bytes;
-            now += gap + answer.work;
-        }
-        return answered;
-    }
-
-    // Each piece in turn, and everything answered.
-    std::string sendAll(const std::vector<std::string>& pieces)
-    {
-        std::string answered;
-        for (const std::string& piece : pieces)
-            answered += send(piece);
-        return answered;
-    }
-
-    // Synchronises, writes bytes at address with WRITE MEMORY and starts them with GO;
-    // every step acknowledged.
-    void loadAndStart(uint32_t address, const std::string& bytes)
-    {
-        std::string acks = send("\x7F");
-        for (size_t at = 0; at < bytes.size(); at += 256) {
-            const std::string block = bytes.substr(at, 256);
-            acks += sendAll({"\x31\xCE", addressFrame(address + static_cast<uint32_t>(at)),
-                             withXor(char(block.size() - 1) + block)});
-        }
-        acks += sendAll({"\x21\xDE", addressFrame(address)});
-        const size_t blocks = (bytes.size() + 255) / 256;
-        ASSERT_EQ(hex(acks), hex(std::string(1 + 3 * blocks + 2, '\x79')));
-    }
-    void loadAndStart(const CheckProgramLoad& load) { loadAndStart(load.address, load.bytes); }
-
-    Target target;
-    Clock::time_point now = Clock::now();
-};
 
 CheckProgramLoad loadFor(const TargetConfig& config)
 {
@@ -114,7 +51,7 @@ TEST_P(CheckProgramOnChip, AnswersTheCrcOfItsFlashAndResetsIntoItsBootloader)
     ChipOnLine chip(config);
     const std::string image = pattern(imageSize);
     ASSERT_TRUE(chip.target.memory().write(flashStart, image));
-    chip.loadAndStart(loadFor(config));
+    chip.loadAndStart(loadFor(config).address, loadFor(config).bytes);
 
     // A range in two pieces, the second continuing from the first.
     const uint32_t first = crcFrom(0xFFFFFFFF, image.substr(0, 40000));
@@ -146,7 +83,7 @@ TEST(CheckProgramLine, IsTheUsartTheFirstRequestArrivesOnThoughAnotherIsEnabled)
     // The F407's bootloader listens on USART1 and USART3: the line on USART3.
     const TargetConfig config = shaped({"--chip", "0x413", "--usart", "2"});
     ChipOnLine chip(config);
-    chip.loadAndStart(loadFor(config));
+    chip.loadAndStart(loadFor(config).address, loadFor(config).bytes);
     EXPECT_EQ(hex(chip.send(request('C', 1, flashStart, 16))),
               hex(answer('C', 1, flashStart, crcFrom(0xFFFFFFFF, std::string(16, '\xFF')))));
 }
@@ -169,7 +106,7 @@ TEST_P(CheckProgramWatchdog, ResetsTheChipUnlessTheProgramRefreshesIt)
     CheckProgramLoad load = loadFor(config);
     if (!GetParam().programRefreshes)
         load.bytes.replace(0x10, 4, std::string(4, '\0'));
-    chip.loadAndStart(load);
+    chip.loadAndStart(load.address, load.bytes);
     chip.now += 500ms;
     const std::string answered = chip.send(request('C', 1, flashStart, imageSize));
     if (GetParam().programRefreshes) {
