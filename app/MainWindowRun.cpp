@@ -50,6 +50,8 @@ void MainWindow::startCommandRun(RunOperation code)
     setup.autoStart = FAutoStartBox->isChecked();
     setup.verify = FVerifyBox->isChecked();
     setup.changedOnly = FChangedOnlyBox->isChecked();
+    setup.flasher = FComponents.settingsStore.read(ProgramSettings::UseFlasher);
+    setup.maxBaud = static_cast<uint32_t>(std::max(0, FComponents.settingsStore.read(ProgramSettings::FlasherMaxBaud)));
     setup.protectSectors = FProtectSectors;
     std::shared_ptr<RunObserver> record;
     if (code == RunOperation::Upload) {

@@ -46,5 +46,9 @@ constexpr TextSetting UpdateUrl{"update_url", MakerSite::UpdateControlFile};
 constexpr TextSetting Broadcast{"wifi_broadcast", ModuleDefaults::BroadcastAddress};
 constexpr TextSetting AccessWord{"wifi_access_word", ModuleDefaults::AccessWord};
 constexpr TextSetting CustomerId{"wifi_customer_id", ModuleDefaults::CustomerId};
+// Uploads write through the flasher in the chip's RAM where it suits the chip (0: the ROM
+// bootloader's commands only), moving the line to this rate at most (0: any it holds).
+constexpr BooleanSetting UseFlasher{"use_flasher", true};
+constexpr IntegerSetting FlasherMaxBaud{"flasher_max_baud", 0};
 
 } // namespace ProgramSettings

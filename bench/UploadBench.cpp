@@ -140,6 +140,8 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
     setup.verify = verify;
     setup.changedOnly = changedOnly;
     setup.verifyByReadBack = readBack;
+    // These tables measure the ROM bootloader's commands; the flasher has its own.
+    setup.flasher = false;
     auto run = CommandRun::create(loop, std::move(setup));
     // The upload's own times, from its steps.
     struct Timing : RunObserver {
@@ -439,6 +441,93 @@ void batchTable(size_t size)
 
 } // namespace
 
+// The flasher in the chip's RAM against stm32flash -v at the rate it starts at and at
+// 921600, on the same simulated chip following the host's rate (--auto-baud): ours
+// starts at 115200 and climbs the ladder up to the cap; through a module the line stays
+// at the module's 115200.
+struct FlasherRow {
+    const char* chipName;
+    std::vector<std::string> chip;
+    size_t size;
+};
+
+double timeOurs(const std::string& image, const std::vector<std::string>& chip, const std::string& front, uint32_t cap,
+                bool& ok)
+{
+    std::vector<std::string> args = {simPath(), front};
+    if (front == "wifi")
+        args.insert(args.end(), {"--ip", "127.0.0.2", "--data-port", "8899", "--kind", "at"});
+    if (front == "rfc2217")
+        args.insert(args.end(), {"--listen", "127.0.0.1:0"});
+    args.insert(args.end(), chip.begin(), chip.end());
+    args.insert(args.end(), {"--baud", "115200", "--auto-baud"});
+    ChildProcess sim(args);
+    const auto ready = sim.readLine();
+    ok = false;
+    if (!ready)
+        return 0;
+    std::vector<std::string> cli;
+    if (front == "wifi")
+        cli.insert(cli.end(), {"--wifi", "127.0.0.2:8899", "--local-ip", "127.0.0.1"});
+    else if (front == "rfc2217")
+        cli.insert(cli.end(), {"--port", "rfc2217://" + ready->substr(8), "--baud", "115200"});
+    else
+        cli.insert(cli.end(), {"--port", ready->substr(4), "--baud", "115200"});
+    cli.insert(cli.end(), {"upload", image, "--bin"});
+    if (cap)
+        cli.insert(cli.end(), {"--max-baud", std::to_string(cap)});
+    const auto [took, good] = timeCli(cli);
+    ok = good;
+    sim.stop();
+    return took;
+}
+
+double timeStm32flash(const std::string& image, const std::vector<std::string>& chip, int rate, bool& ok)
+{
+    std::vector<std::string> withAutoBaud = chip;
+    withAutoBaud.push_back("--auto-baud");
+    const Measurement m = uploadWithStm32flash(image, rate, true, withAutoBaud);
+    ok = m.ok;
+    return m.seconds;
+}
+
+void flasherTable(const std::string& realistic)
+{
+    const std::vector<std::string> f405Row = {"--chip", "0x413", "--flash-kb", "1024"};
+    const std::vector<std::string> f103Row = {"--chip", "0x410"};
+    const std::vector<std::string> g0Row = {"--chip", "0x460"};
+    std::printf("\n| chip | image | stm32flash -v 115200 | stm32flash -v 921600 | ours, pty, up to 921600 | ours, pty, "
+                "up to 2000000 | ours, RFC 2217, up to 921600 | ours, module at 115200 | ours 921600 / stm32flash "
+                "115200 | ours 921600 / stm32flash 921600 | ours 2 M / stm32flash 115200 | module / stm32flash 115200 "
+                "|\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::vector<std::pair<FlasherRow, std::string>> rows;
+    for (const FlasherRow& row : {FlasherRow{"F405", f405Row, 64 * 1024}, FlasherRow{"F405", f405Row, 512 * 1024},
+                                  FlasherRow{"F103", f103Row, 64 * 1024}, FlasherRow{"G071", g0Row, 64 * 1024}}) {
+        const std::string image = makeImage(row.size, false);
+        rows.push_back({row, image});
+    }
+    if (!realistic.empty())
+        rows.push_back({FlasherRow{"F405", f405Row, 0}, realistic});
+    for (const auto& [row, image] : rows) {
+        bool ok[6] = {};
+        const double rom115 = timeStm32flash(image, row.chip, 115200, ok[0]);
+        const double rom921 = timeStm32flash(image, row.chip, 921600, ok[1]);
+        const double ours921 = timeOurs(image, row.chip, "serial", 921600, ok[2]);
+        const double ours2m = timeOurs(image, row.chip, "serial", 2000000, ok[3]);
+        const double rfc = timeOurs(image, row.chip, "rfc2217", 921600, ok[4]);
+        const double module = timeOurs(image, row.chip, "wifi", 0, ok[5]);
+        const std::string what = row.size ? std::to_string(row.size / 1024) + " KiB random" : "realistic (" + image + ")";
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.chipName, what.c_str(),
+                    seconds(rom115, ok[0]).c_str(), seconds(rom921, ok[1]).c_str(), seconds(ours921, ok[2]).c_str(),
+                    seconds(ours2m, ok[3]).c_str(), seconds(rfc, ok[4]).c_str(), seconds(module, ok[5]).c_str(),
+                    ratio(ours921, rom115).c_str(), ratio(ours921, rom921).c_str(), ratio(ours2m, rom115).c_str(),
+                    ratio(module, rom115).c_str());
+        std::fflush(stdout);
+        if (row.size)
+            std::remove(image.c_str());
+    }
+}
+
 int main(int argc, char** argv)
 {
     // [--network | --batch | --crc] and image sizes in KiB; 64 and 512 by default.
@@ -447,6 +536,11 @@ int main(int argc, char** argv)
     const bool networkOnly = argc > 1 && std::string(argv[1]) == "--network";
     const bool batchOnly = argc > 1 && std::string(argv[1]) == "--batch";
     const bool crcOnly = argc > 1 && std::string(argv[1]) == "--crc";
+    // --flasher [IMAGE]: only the flasher's table, with IMAGE as its realistic image.
+    if (argc > 1 && std::string(argv[1]) == "--flasher") {
+        flasherTable(argc > 2 ? argv[2] : "");
+        return 0;
+    }
     std::vector<size_t> sizes;
     for (int i = networkOnly || batchOnly || crcOnly ? 2 : 1; i < argc; ++i)
         sizes.push_back(std::stoul(argv[i]) * 1024u);

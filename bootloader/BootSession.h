@@ -26,6 +26,9 @@ public:
 
     virtual void sendCommand(Opcode code) = 0;
     virtual void sendFrame(const std::string& frame) = 0;
+    // Bytes for a program in the chip's RAM that answers while more are sent: what came
+    // meanwhile is left for the next receive, not taken for a stray reply.
+    virtual void sendToProgram(const std::string& bytes) = 0;
     // What came within ms (may be empty: the failure's reason says why where the link broke).
     virtual std::string receive(int ms) = 0;
     // The last receive failed for another reason than a time-out.

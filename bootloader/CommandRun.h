@@ -107,6 +107,7 @@ private:
     const BoardLink& link() const { return *FLink; }
     void sendCommand(Opcode code) override;
     void sendFrame(const std::string& frame) override;
+    void sendToProgram(const std::string& bytes) override { link().sendString(bytes); }
     std::string receive(int ms) override;
     // The last receive failed for another reason than a time-out: the link's text is the run's.
     bool linkBroke() const override;

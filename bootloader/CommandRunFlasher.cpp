@@ -2,6 +2,7 @@
 // table knows the chip's flash controller and RAM, the bootloader offers WRITE MEMORY and
 // GO, and the flasher starts; else, or where it stops while the chip can be brought back
 // into its bootloader, the ROM bootloader writes the image as before.
+#include "BootFrames.h"
 #include "CommandRun.h"
 #include "FlasherPlan.h"
 #include "FlasherWay.h"
@@ -68,6 +69,8 @@ CommandRun::FlasherUpload CommandRun::uploadByFlasher()
     std::vector<uint32_t> rewrite, kept;
     if (!flasherPages(*chip, rewrite, kept))
         return FlasherUpload::Failed;
+    if (rewrite.empty())
+        return FlasherUpload::Written; // every page holds the image already
     FlasherLoad load = std::get<FlasherLoad>(std::move(choice));
     FlasherPlanInput input{FImage.get(), chip->pages, rewrite, kept, chip->info->flashController.style,
                            chip->info->erasedByte, load.frameBytes, flasherCompresses()};
@@ -123,6 +126,12 @@ CommandRun::FlasherUpload CommandRun::uploadByFlasher()
     FWriteTime = toDayCount(std::chrono::steady_clock::now() - FWriteStart);
     tell(&RunObserver::writeEnded, FWriteTime, !written);
     if (!written) {
+        if (way.writeProtected())
+            noteWriteProtection(std::string(way.refusedErase() ? "the erase of the page" : "the write") + " at " +
+                                BootFrames::hex8(way.flashErrorAddress()));
+        // Stopped where the board's lines reset it at the end: that reset ends the flasher.
+        if (FStop.isSet() && link().capabilities().boardLines)
+            return FlasherUpload::Failed;
         if (way.flashRefused() || broken()) {
             const RunFailure failure = FFailure;
             if (!way.finish())
@@ -141,12 +150,15 @@ CommandRun::FlasherUpload CommandRun::uploadByFlasher()
     for (const uint32_t index : rewrite)
         writtenPages.push_back(chip->pages[index]);
     const std::vector<WriteBlock> imaged = blocksWithin(writeBlocks(*FImage, std::nullopt), writtenPages);
-    if (FSetup.verify) {
+    if (FSetup.verify && !FSetup.verifyByReadBack) {
         if (!verifyByCrc(imaged, way))
             return FlasherUpload::Failed;
     } else if (!way.finish()) {
         tell(&RunObserver::chipOutsideBootloader);
         return FlasherUpload::Failed;
     }
+    // Asked to read every block back: through the bootloader, once the flasher is gone.
+    if (FSetup.verify && FSetup.verifyByReadBack && !verifyBlocks(imaged))
+        return FlasherUpload::Failed;
     return FlasherUpload::Written;
 }

@@ -9,7 +9,8 @@
 //   frame, host to chip: 0xA5, kind, sequence (16), address (32), payload length (16),
 //                        decoded length (16), extra (32), payload, check
 //   answer, 16 bytes:    0x5A, kind, sequence (16), status, free slots, next sequence
-//                        expected (16), value (32), check
+//                        expected (16; after a flash error the controller's error
+//                        flags), value (32), check
 namespace FlasherFrames {
 
 enum class Kind : uint8_t {

@@ -92,7 +92,7 @@ std::optional<Answer> FlasherWay::ask(Frame frame, int attempts)
         attempts = FSession.timing().programAttempts;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         frame.sequence = ++FUnorderedSequence;
-        FSession.sendFrame(FlasherFrames::encode(frame));
+        FSession.sendToProgram(FlasherFrames::encode(frame));
         const auto deadline = steady_clock::now() + milliseconds(waitMs);
         while (steady_clock::now() < deadline && !FSession.stopAsked() && !FSession.linkBroke()) {
             const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
@@ -191,7 +191,7 @@ bool FlasherWay::write(const FlasherPlan& plan, const std::function<void(uint64_
         if (FSession.stopAsked())
             return fail("stopped");
         while (next < count && next - done < FLoad.slotCount)
-            FSession.sendFrame(FlasherFrames::encode(plan.frames[next++]));
+            FSession.sendToProgram(FlasherFrames::encode(plan.frames[next++]));
         const std::vector<Answer> answers = takeAnswers(std::max(1, std::min(frameMs, 50)));
         if (FSession.linkBroke())
             return false;
@@ -200,8 +200,14 @@ bool FlasherWay::write(const FlasherPlan& plan, const std::function<void(uint64_
             const size_t expected = answer.expected;
             if (answer.status == Status::FlashError) {
                 FFlashRefused = true;
+                FFlashErrorFlags = answer.expected;
+                FFlashErrorAddress = answer.value;
+                FRefusedErase = index < count && plan.frames[index].kind == Kind::Erase;
+                if (answer.expected == 0)
+                    return fail("the flash at " + BootFrames::hex8(answer.value) +
+                                " does not read back as the flasher programmed it");
                 return fail("the flash controller reported an error at " + BootFrames::hex8(answer.value) +
-                            " (the flash is write-protected there, or the flasher does not suit this chip)");
+                            " (flags " + BootFrames::hex8(answer.expected) + ")");
             }
             lastNews = steady_clock::now();
             queries = 0;
@@ -224,7 +230,7 @@ bool FlasherWay::write(const FlasherPlan& plan, const std::function<void(uint64_
             if (++queries > unansweredQueries)
                 return fail("the flasher stopped answering");
             FSession.debugNote("the flasher said nothing for " + std::to_string(patienceMs) + " ms: asked how far it got");
-            FSession.sendFrame(FlasherFrames::encode(Frame{Kind::Query, ++FUnorderedSequence, 0, 0, 0, {}}));
+            FSession.sendToProgram(FlasherFrames::encode(Frame{Kind::Query, ++FUnorderedSequence, 0, 0, 0, {}}));
             lastNews = steady_clock::now();
         }
     }

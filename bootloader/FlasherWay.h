@@ -36,6 +36,11 @@ public:
     bool write(const FlasherPlan& plan, const std::function<void(uint64_t)>& progress,
                const std::function<void()>& erasesDone);
     bool flashRefused() const { return FFlashRefused; }
+    // The controller reported write protection (WRPRTERR, WRPERR: bit 4 in every style).
+    bool writeProtected() const { return FFlashRefused && (FFlashErrorFlags & (1u << 4)); }
+    // The frame the controller refused erased a page (else it programmed one).
+    bool refusedErase() const { return FRefusedErase; }
+    uint32_t flashErrorAddress() const { return FFlashErrorAddress; }
 
     std::string_view name() const override { return "flasher"; }
     std::optional<uint32_t> crcOf(uint32_t address, uint32_t length) override;
@@ -60,6 +65,9 @@ private:
     bool FGoSent = false;
     bool FCameBack = false;
     bool FFlashRefused = false;
+    uint32_t FFlashErrorFlags = 0;
+    bool FRefusedErase = false;
+    uint32_t FFlashErrorAddress = 0;
     uint16_t FUnorderedSequence = 0x8000; // apart from the ordered frames' numbers, for the log
     uint32_t FBootloaderRate = 0;
     uint32_t FRate = 0;

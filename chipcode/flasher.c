@@ -26,7 +26,8 @@
  *       comes at the new rate within half a second, the old rate returns
  *   'K' the new rate holds
  * Answers, 16 bytes: 0x5A, kind, sequence (16), status, free slots, next sequence
- * expected (16), value (32), check (32). Ordered work is answered with kind 'A' and the
+ * expected (16; after a flash error the controller's error flags instead), value (32),
+ * check (32). Ordered work is answered with kind 'A' and the
  * last sequence done, once each frame's flash is programmed and read back equal; a
  * frame that comes twice is not done again, one that comes early is refused with the
  * sequence expected. A flash error stops all further work: every ordered frame is then
@@ -94,7 +95,7 @@ struct State {
     uint32_t queueHead, queueCount;
     struct Job job;
     uint16_t expected, lastDone;
-    uint32_t failed, failedAt;
+    uint32_t failed, failedAt, failedFlags;
     uint32_t unlocked;
     uint8_t tx[TX_SIZE];
     uint32_t txHead, txCount;
@@ -163,8 +164,9 @@ static void queueAnswer(struct State *s, uint32_t kind, uint32_t sequence, uint3
     a[3] = (uint8_t)(sequence >> 8);
     a[4] = (uint8_t)status;
     a[5] = (uint8_t)free;
-    a[6] = (uint8_t)s->expected;
-    a[7] = (uint8_t)(s->expected >> 8);
+    uint32_t field = status == STATUS_FLASH_ERROR ? s->failedFlags : s->expected;
+    a[6] = (uint8_t)field;
+    a[7] = (uint8_t)(field >> 8);
     for (i = 0; i < 4; ++i)
         a[8 + i] = (uint8_t)(value >> (8 * i));
     for (i = 0; i < 12; ++i)
@@ -518,10 +520,11 @@ static int unlockFlash(struct State *s)
     return s->unlocked;
 }
 
-static void fail(struct State *s, uint32_t address)
+static void fail(struct State *s, uint32_t address, uint32_t flags)
 {
     s->failed = 1;
     s->failedAt = address;
+    s->failedFlags = flags;
     REG(flashReg(s, s->style.cr)) &= ~s->style.operation;
 }
 
@@ -553,7 +556,7 @@ static void startJob(struct State *s)
     s->job.started = 0;
     uint32_t payload = readLe(f + 8, 2), decoded = readLe(f + 10, 2), extra = readLe(f + 12, 4);
     if (!unlockFlash(s)) {
-        fail(s, s->job.address);
+        fail(s, s->job.address, 0);
         return;
     }
     if (s->job.kind == 'E') {
@@ -563,7 +566,7 @@ static void startJob(struct State *s)
     if (s->job.kind == 'Z') {
         if (decoded > s->p->frameBytes ||
             !decodeLz4(s, f + HEADER, payload, s->decoded, decoded, s->job.address, extra)) {
-            fail(s, s->job.address);
+            fail(s, s->job.address, 0);
             return;
         }
         s->job.length = decoded;
@@ -574,7 +577,7 @@ static void startJob(struct State *s)
         s->job.length = payload;
     }
     if (s->job.address % s->style.unit || s->job.length % s->style.unit)
-        fail(s, s->job.address);
+        fail(s, s->job.address, 0);
 }
 
 /* One step of the job on the controller; returns at once while it is busy. */
@@ -593,7 +596,7 @@ static void stepJob(struct State *s)
         uint32_t status = *sr;
         *sr = st->errors | st->endOfOperation;
         if (status & st->errors) {
-            fail(s, s->job.address + (s->job.kind == 'E' ? 0 : s->job.done - st->unit));
+            fail(s, s->job.address + (s->job.kind == 'E' ? 0 : s->job.done - st->unit), status & st->errors);
             finishJob(s);
             return;
         }
@@ -622,7 +625,7 @@ static void stepJob(struct State *s)
         *cr &= ~st->operation;
         for (i = 0; i < s->job.length; ++i)
             if (*(const volatile uint8_t *)(s->job.address + i) != s->decoded[i]) {
-                fail(s, s->job.address + i);
+                fail(s, s->job.address + i, 0);
                 break;
             }
         finishJob(s);

@@ -37,9 +37,10 @@ FlashInterface::Layout FlashInterface::layoutOf(Devices::FlashStyle style)
 }
 
 FlashInterface::FlashInterface(Devices::FlashController controller, Memory& memory,
-                               std::vector<std::chrono::microseconds> pageTimes, WriteProtected writeProtected)
+                               std::vector<std::chrono::microseconds> pageTimes, WriteProtected writeProtected,
+                               Damage damage)
     : FController(controller), FLayout(layoutOf(controller.style)), FMemory(memory), FPageTimes(std::move(pageTimes)),
-      FWriteProtected(std::move(writeProtected))
+      FWriteProtected(std::move(writeProtected)), FDamage(std::move(damage))
 {
 }
 
@@ -202,9 +203,11 @@ void FlashInterface::program(uint32_t address, const std::vector<uint8_t>& bytes
         setError(FLayout.programmingError); // F0/F1/F3 and the newer flash check the unit first
         return;
     }
+    std::string kept(bytes.begin(), bytes.end());
+    FDamage(address, kept);
     // F2/F4/F7 do not check: programming can only clear bits.
-    for (size_t i = 0; i < bytes.size(); ++i)
-        flash[offset + i] &= bytes[i];
+    for (size_t i = 0; i < kept.size(); ++i)
+        flash[offset + i] &= static_cast<uint8_t>(kept[i]);
     FBusyUntil = now + FLayout.unitTime;
     FStatus |= FLayout.endOfOperation;
 }

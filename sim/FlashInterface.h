@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The flash controller a program on the simulated chip erases and programs through, in the
@@ -17,9 +18,11 @@ class FlashInterface {
 public:
     using Clock = std::chrono::steady_clock;
     using WriteProtected = std::function<bool(uint32_t page)>;
+    // What the cells at address keep of the bytes programmed there (a weak one loses a bit).
+    using Damage = std::function<void(uint32_t address, std::string& bytes)>;
 
     FlashInterface(Devices::FlashController controller, Memory& memory, std::vector<std::chrono::microseconds> pageTimes,
-                   WriteProtected writeProtected);
+                   WriteProtected writeProtected, Damage damage);
 
     bool present() const { return FController.style != Devices::FlashStyle::None; }
     uint32_t registerPage() const { return FController.registers & ~0xFFFu; }
@@ -53,6 +56,7 @@ private:
     Memory& FMemory;
     std::vector<std::chrono::microseconds> FPageTimes;
     WriteProtected FWriteProtected;
+    Damage FDamage;
     enum class Keys { Locked, FirstKeyTaken, Unlocked, LockedOut } FKeys = Keys::Locked;
     uint32_t FControl = 0;
     uint32_t FStatus = 0;

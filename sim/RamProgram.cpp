@@ -39,8 +39,10 @@ bool RamProgram::runnable(const Memory& memory, uint32_t vectorAddress)
 }
 
 RamProgram::RamProgram(const TargetConfig& config, Memory& memory, std::vector<std::chrono::microseconds> pageTimes,
-                       FlashInterface::WriteProtected writeProtected, uint32_t vectorAddress)
-    : FFlash(config.flashController, memory, std::move(pageTimes), std::move(writeProtected)), FCore(config.core),
+                       FlashInterface::WriteProtected writeProtected, FlashInterface::Damage damage,
+                       uint32_t vectorAddress)
+    : FFlash(config.flashController, memory, std::move(pageTimes), std::move(writeProtected), std::move(damage)),
+      FCore(config.core),
       FPeripherals(config, FFlash), FRamStart(memory.ramStart()), FRamSize(memory.ram().size()),
       FBudget(config.programBudget)
 {

@@ -38,7 +38,7 @@ public:
     static bool runnable(const Memory& memory, uint32_t vectorAddress);
 
     RamProgram(const TargetConfig& config, Memory& memory, std::vector<std::chrono::microseconds> pageTimes,
-               FlashInterface::WriteProtected writeProtected, uint32_t vectorAddress);
+               FlashInterface::WriteProtected writeProtected, FlashInterface::Damage damage, uint32_t vectorAddress);
     // GO jumped at at: runs the program until it first waits.
     Outcome start(Clock::time_point at);
     // A byte reached the line USART at at.

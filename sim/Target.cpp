@@ -359,7 +359,8 @@ Answer Target::go()
         return answer;
     // The bootloader acknowledges, then jumps.
     FProgram = std::make_unique<RamProgram>(
-        FConfig, FMemory, FPageTimes, [this](uint32_t page) { return writeProtected(page); }, FAddress);
+        FConfig, FMemory, FPageTimes, [this](uint32_t page) { return writeProtected(page); },
+        [this](uint32_t address, std::string& bytes) { FFaults.corruptWrite(address, bytes); }, FAddress);
     FPhase = Phase::Program;
     answer.early = answer.bytes;
     const RamProgram::Outcome outcome = FProgram->start(FArrival);

@@ -42,6 +42,8 @@ protected:
     {
         storeInteger("uart_wifi", 0);
         store("comport", port);
+        // The erase panel and the log of the ROM bootloader's erase, then write.
+        storeBoolean("use_flasher", false);
         MainWindow& form = createForm();
         EXPECT_TRUE(
             waitFor([&] { return control<StatusBarPanels>("StatusBar1")->panelText(1).contains("web check error"); }));

@@ -100,7 +100,9 @@ TEST_P(CliChipCrc, ADamagedByteFailsTheUploadNamingItsSector)
     options.insert(options.end(), {"--fault", "corrupt:0x08004321"});
     const auto link = start(options);
     ASSERT_FALSE(link.empty());
-    const CliResult r = upload(link, writeImage("crc_damaged.bin", imageBytes(2 * sector, 7)), {});
+    // Written by the ROM bootloader, whose writes this verify checks (the flasher reads
+    // back each frame it programs, and fails there).
+    const CliResult r = upload(link, writeImage("crc_damaged.bin", imageBytes(2 * sector, 7)), {"--no-flasher"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(has(r.lines, "[ CRC DIFFERS: sector 1, 0x08004000 to 0x08007FFF ]")) << ::testing::PrintToString(r.lines);
     EXPECT_TRUE(has(r.lines, "[ VERIFY FAILED at 0x08004321 ]"));

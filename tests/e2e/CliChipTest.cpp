@@ -82,7 +82,8 @@ TEST_F(CliChip, VerifyCatchesAByteTheFlashGotWrong)
 {
     const std::string pty = startSim({"--fault", "corrupt:0x08000123"});
     ASSERT_FALSE(pty.empty());
-    const CliResult r = runCli({"--port", pty, "upload", sample, "--auto-start"});
+    // The ROM bootloader writes: its verify finds the byte (the flasher reads back each frame).
+    const CliResult r = runCli({"--port", pty, "upload", sample, "--auto-start", "--no-flasher"});
     ASSERT_GE(r.lines.size(), 3u);
     EXPECT_EQ(r.lines[r.lines.size() - 2], "[ VERIFY FAILED at 0x08000123 ]");
     EXPECT_FALSE(has(r.lines, "[ GO JUMP 0x21 - OK ]"));

@@ -64,12 +64,13 @@ struct Sim {
         process->stop();
         return readFile(dump);
     }
+    // Its stdout and stderr lines (a failure's reason goes to stderr).
     CliResult upload(const std::string& image, std::vector<std::string> options = {})
     {
         std::vector<std::string> args = link;
         args.insert(args.end(), {"upload", image, "--bin"});
         args.insert(args.end(), options.begin(), options.end());
-        return runCli(args);
+        return runCliWithErrors(args);
     }
 };
 
@@ -162,6 +163,17 @@ TEST(CliFlasherFaults, AWriteProtectedSectorFailsTheUploadAndSaysWhere)
     EXPECT_FALSE(has(r.lines, "[ VERIFY OK - CRC ]"));
     // The chip is back in its bootloader.
     EXPECT_EQ(runCli({sim.link[0], sim.link[1], "id"}).exitCode, 0);
+}
+
+TEST(CliFlasherFaults, AByteTheFlashKeptWrongFailsTheUploadAtItsAddress)
+{
+    Sim sim;
+    ASSERT_TRUE(sim.startSerial({"--fault", "corrupt:0x08000123"}));
+    const CliResult r = sim.upload(writeImage(randomImage(8 * 1024, 14)), {"--auto-start"});
+    EXPECT_NE(r.exitCode, 0) << joined(r.lines);
+    EXPECT_NE(joined(r.lines).find("0x08000123"), std::string::npos) << joined(r.lines);
+    EXPECT_FALSE(hasPrefix(r.lines, "[ GO JUMP")) << joined(r.lines);
+    EXPECT_FALSE(hasPrefix(r.lines, "[ VERIFY OK")) << joined(r.lines);
 }
 
 TEST(CliFlasherFaults, AChipWhoseHostVanishedReturnsToItsBootloaderByItself)

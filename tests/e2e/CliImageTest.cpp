@@ -26,7 +26,8 @@ std::string flashAfterUpload(const std::string& file, std::vector<std::string> e
     args.insert(args.end(), extra.begin(), extra.end());
     const CliResult r = runCli(args);
     EXPECT_EQ(r.exitCode, 0) << file;
-    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "[ VERIFY OK ]"), r.lines.end()) << file;
+    EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(), [](const std::string& l) { return l.rfind("[ VERIFY OK", 0) == 0; }))
+        << file;
     sim->stop();
     return readFile(dump);
 }

@@ -27,7 +27,7 @@ protected:
 TEST_P(CliProgress, IsDrawnOnATerminalOnly)
 {
     const std::string image = tempPath("image.bin");
-    std::ofstream(image, std::ios::binary) << std::string(3000, '\x3C');
+    std::ofstream(image, std::ios::binary) << std::string(12000, '\x3C');
     ChildProcess sims({simPath(), "serial", "--count", std::to_string(drawCase().targets)});
     std::vector<std::string> args = {cliPath()};
     for (unsigned i = 0; i < drawCase().targets; ++i) {
