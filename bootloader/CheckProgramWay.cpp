@@ -1,5 +1,6 @@
 #include "CheckProgramWay.h"
 
+#include "BackInBootloader.h"
 #include "BootFrames.h"
 #include "BootSession.h"
 
@@ -170,24 +171,14 @@ bool CheckProgramWay::finish()
     FState = State::Finished;
     std::string fault;
     const bool confirmed = ask(Answer{Kind::Reset, 0, 0, 0}, 0, 0, fault).has_value();
-    // The chip starts again in its bootloader, BOOT0 being still high.
-    FSession.pause(FSession.timing().chipRestartMs);
-    const RunFailure before = FSession.failure();
-    FSession.failure().reason.clear();
     // Where BOOT0 did not hold, or the program never took its last request, a link that
     // drives the board's reset brings the chip into its bootloader itself.
-    const bool back = FSession.synchroniseAgain() || (FSession.link().capabilities().boardLines &&
-                                                      FSession.enterBootloader() && FSession.synchroniseAgain());
-    if (!back) {
+    if (!backInBootloader(FSession)) {
         FSession.failure().fail("the chip did not come back into its bootloader after the check program (" +
                                 (confirmed ? FSession.failure().reason : "its last answer " + fault) +
                                 "): reset the board into its bootloader");
         return false;
     }
-    // The run goes on as it was before the program; a link that went meanwhile stays noted.
-    const bool dropped = FSession.failure().linkDropped;
-    FSession.failure() = before;
-    FSession.failure().linkDropped = dropped;
     FCameBack = true;
     return true;
 }

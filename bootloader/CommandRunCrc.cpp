@@ -21,20 +21,6 @@ DayCount since(std::chrono::steady_clock::time_point start)
     return toDayCount(std::chrono::steady_clock::now() - start);
 }
 
-// What the page holds once the image is in it: the image's bytes, the erased byte elsewhere.
-std::string pageAsImaged(const Devices::Page& page, const FirmwareImage& image, char erased)
-{
-    std::string bytes(page.size, erased);
-    const uint64_t pageEnd = uint64_t{page.address} + page.size;
-    for (const ImageSegment& segment : image.segments) {
-        const uint64_t from = std::max<uint64_t>(segment.address, page.address);
-        const uint64_t to = std::min<uint64_t>(segment.end(), pageEnd);
-        if (from < to)
-            bytes.replace(from - page.address, to - from, segment.bytes, from - segment.address, to - from);
-    }
-    return bytes;
-}
-
 } // namespace
 
 std::unique_ptr<ChipCrcWay> CommandRun::chipCrcWayOffered()

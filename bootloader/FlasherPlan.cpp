@@ -1,5 +1,7 @@
 #include "FlasherPlan.h"
 
+#include "WriteBlocks.h"
+
 #include <algorithm>
 
 #if HAVE_LZ4
@@ -55,19 +57,6 @@ private:
     std::vector<bool> FKnown;
 };
 
-std::string imaged(const Devices::Page& page, const FirmwareImage& image, char erased)
-{
-    std::string bytes(page.size, erased);
-    const uint64_t end = uint64_t{page.address} + page.size;
-    for (const ImageSegment& segment : image.segments) {
-        const uint64_t from = std::max<uint64_t>(segment.address, page.address);
-        const uint64_t to = std::min<uint64_t>(segment.end(), end);
-        if (from < to)
-            bytes.replace(from - page.address, to - from, segment.bytes, from - segment.address, to - from);
-    }
-    return bytes;
-}
-
 #if HAVE_LZ4
 std::string compressed(std::string_view dictionary, std::string_view data)
 {
@@ -98,7 +87,7 @@ FlasherPlan planFlasherFrames(const FlasherPlanInput& input)
     FlashModel flash(input.pages);
     const char erased = static_cast<char>(input.erasedByte);
     for (const uint32_t index : input.kept)
-        flash.set(input.pages[index].address, imaged(input.pages[index], *input.image, erased));
+        flash.set(input.pages[index].address, pageAsImaged(input.pages[index], *input.image, erased));
     const auto add = [&](Frame frame) {
         frame.sequence = static_cast<uint16_t>(plan.frames.size());
         plan.frames.push_back(std::move(frame));
@@ -110,7 +99,7 @@ FlasherPlan planFlasherFrames(const FlasherPlanInput& input)
     };
     const auto write = [&](uint32_t index) {
         const Devices::Page& page = input.pages[index];
-        const std::string bytes = imaged(page, *input.image, erased);
+        const std::string bytes = pageAsImaged(page, *input.image, erased);
         for (size_t at = 0; at < bytes.size(); at += input.frameBytes) {
             const std::string_view data = std::string_view(bytes).substr(at, input.frameBytes);
             if (std::all_of(data.begin(), data.end(), [&](char c) { return c == erased; }))

@@ -1,5 +1,6 @@
 #include "FlasherWay.h"
 
+#include "BackInBootloader.h"
 #include "BootFrames.h"
 #include "BootSession.h"
 #include "LittleEndian.h"
@@ -271,25 +272,18 @@ bool FlasherWay::finish()
     FState = State::Finished;
     // The bootloader measures the rate anew from the host's next sync byte.
     restoreRate();
-    FSession.pause(FSession.timing().chipRestartMs);
-    const RunFailure before = FSession.failure();
-    FSession.failure().reason.clear();
     // A program that took no reset request resets the chip itself once the line is quiet
     // long enough; a link that drives the board's reset does not wait for that.
-    bool back = FSession.synchroniseAgain() ||
-                (FSession.link().capabilities().boardLines && FSession.enterBootloader() && FSession.synchroniseAgain());
+    bool back = backInBootloader(FSession);
     if (!back && !answered) {
-        FSession.pause(static_cast<int>(FlasherSetting{}.silenceMs) + FSession.timing().chipRestartMs);
-        back = FSession.synchroniseAgain();
+        FSession.pause(static_cast<int>(FlasherSetting{}.silenceMs));
+        back = backInBootloader(FSession);
     }
     if (!back) {
         FSession.failure().fail("the chip did not come back into its bootloader after the flasher (" +
                                 FSession.failure().reason + "): reset the board into its bootloader");
         return false;
     }
-    const bool dropped = FSession.failure().linkDropped;
-    FSession.failure() = before;
-    FSession.failure().linkDropped = dropped;
     FCameBack = true;
     return true;
 }

@@ -48,3 +48,16 @@ std::vector<WriteBlock> joinedRanges(const std::vector<WriteBlock>& blocks)
     }
     return ranges;
 }
+
+std::string pageAsImaged(const Devices::Page& page, const FirmwareImage& image, char erased)
+{
+    std::string bytes(page.size, erased);
+    const uint64_t pageEnd = uint64_t{page.address} + page.size;
+    for (const ImageSegment& segment : image.segments) {
+        const uint64_t from = std::max<uint64_t>(segment.address, page.address);
+        const uint64_t to = std::min<uint64_t>(segment.end(), pageEnd);
+        if (from < to)
+            bytes.replace(from - page.address, to - from, segment.bytes, from - segment.address, to - from);
+    }
+    return bytes;
+}

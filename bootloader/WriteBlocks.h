@@ -23,6 +23,9 @@ std::vector<WriteBlock> writeBlocks(const FirmwareImage& image, std::optional<ch
 // changed writes only the pages it erased, and a block may straddle two pages.
 std::vector<WriteBlock> blocksWithin(const std::vector<WriteBlock>& blocks, const std::vector<Devices::Page>& pages);
 
+// What a page holds once the image is in it: the image's bytes, the erased byte elsewhere.
+std::string pageAsImaged(const Devices::Page& page, const FirmwareImage& image, char erased);
+
 // Blocks that follow each other in flash and in the image, joined: the ranges the
 // blocks cover, each one view into the image.
 std::vector<WriteBlock> joinedRanges(const std::vector<WriteBlock>& blocks);

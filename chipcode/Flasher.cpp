@@ -1,27 +1,15 @@
 #include "Flasher.h"
 
 #include "FlasherImage.h"
-#include "LittleEndian.h"
+#include "ProgramBlock.h"
 #include "UsartRegisters.h"
 
 namespace {
 
-// The parameter block at the image's start, as flasher.c's struct Params lays it out.
+// The flasher's own words of the parameter block, as flasher.c's struct Params lays them
+// out after the words both programs share.
 enum Parameter : size_t {
-    StackPointer = 0x00,
-    Entry = 0x04,
-    EntryOffset = 0x08,
-    ImageSize = 0x0C,
-    WatchdogKey = 0x10,
-    StatusOffset = 0x14,
-    ReceiveOffset = 0x18,
-    TransmitOffset = 0x1C,
-    ControlOffset = 0x20,
-    EnableBit = 0x24,
-    ClearOffset = 0x28,
-    UsartCount = 0x2C,
-    Usarts = 0x30,
-    FlashStyleWord = 0x40,
+    FlashStyleWord = ProgramBlock::End,
     FlashRegisters = 0x44,
     CacheEnables = 0x48,
     CacheResets = 0x4C,
@@ -78,7 +66,7 @@ std::variant<FlasherLoad, std::string> flasherFor(const Devices::DeviceInfo& chi
     FlasherLoad load;
     load.bytes.assign(image.begin(), image.end());
     load.address = site.bootloaderRamEnd;
-    const uint32_t imageSize = roundUp4(littleEndian32(load.bytes.data() + ImageSize));
+    const uint32_t imageSize = roundUp4(ProgramBlock::wordAt(load.bytes, ProgramBlock::SizeWord));
     const uint64_t room = chip.ram.end > load.address ? chip.ram.end - load.address : 0;
     for (const uint32_t frameBytes : {2048u, 1024u}) {
         for (uint32_t slots = mostSlots; slots >= 2 && load.slotCount == 0; --slots)
@@ -92,22 +80,8 @@ std::variant<FlasherLoad, std::string> flasherFor(const Devices::DeviceInfo& chi
     if (load.slotCount == 0)
         return std::string("the chip's RAM above its bootloader is too small for the flasher");
     load.footprint = imageSize + workspaceOf(load.slotCount, load.frameBytes);
-    const UsartRegisters usart = usartRegistersOf(site.usartLayout);
-    const auto set = [&](Parameter at, uint32_t value) { putLittleEndian32(load.bytes.data() + at, value); };
-    set(StackPointer, load.address + load.footprint);
-    set(Entry, (load.address + littleEndian32(load.bytes.data() + EntryOffset)) | 1u); // Thumb
-    set(WatchdogKey, site.watchdogKey);
-    set(StatusOffset, usart.status);
-    set(ReceiveOffset, usart.receive);
-    set(TransmitOffset, usart.transmit);
-    set(ControlOffset, usart.control);
-    set(EnableBit, usart.enableBit);
-    set(ClearOffset, usart.clear);
-    uint32_t count = 0;
-    for (const uint32_t base : site.usarts)
-        if (base != 0)
-            set(static_cast<Parameter>(Usarts + 4 * count++), base);
-    set(UsartCount, count);
+    ProgramBlock::fillShared(load.bytes, site, load.address, load.footprint);
+    const auto set = [&](Parameter at, uint32_t value) { ProgramBlock::setWord(load.bytes, at, value); };
     set(FlashStyleWord, styleNumber(controller.style));
     set(FlashRegisters, controller.registers);
     set(CacheEnables, controller.cacheEnables);
@@ -115,7 +89,7 @@ std::variant<FlasherLoad, std::string> flasherFor(const Devices::DeviceInfo& chi
     set(SlotCount, load.slotCount);
     set(FrameBytes, load.frameBytes);
     set(LineBaud, setting.lineBaud);
-    set(BaudRateOffset, usart.baudRate);
+    set(BaudRateOffset, usartRegistersOf(site.usartLayout).baudRate);
     set(SilenceTicks, setting.silenceMs / 10);
     // F1's USARTs have no oversampling by 8.
     const bool f1 = controller.style == Devices::FlashStyle::F0F1F3 && site.usartLayout == Devices::UsartLayout::StatusData;

@@ -449,6 +449,22 @@ static void frameByte(struct State *s, uint32_t byte)
 
 /* ---- LZ4 blocks ---- */
 
+/* A length of 15 goes on in the bytes that follow, each added, until one is not 255.
+ * 0 where the block ends first. */
+static int lengthGoesOn(const uint8_t **in, const uint8_t *end, uint32_t *count)
+{
+    uint32_t more;
+    if (*count != 15)
+        return 1;
+    do {
+        if (*in >= end)
+            return 0;
+        more = *(*in)++;
+        *count += more;
+    } while (more == 255);
+    return 1;
+}
+
 /* Decodes an LZ4 block (lz4's block format) into out, whose first byte belongs at
  * address in flash; matches may reach reach bytes of flash before it. 0 when the block
  * is not one of exactly length bytes. */
@@ -458,14 +474,9 @@ static int decodeLz4(struct State *s, const uint8_t *in, uint32_t inLength, uint
     const uint8_t *end = in + inLength;
     uint32_t o = 0;
     while (in < end) {
-        uint32_t token = *in++, count = token >> 4, more;
-        if (count == 15)
-            do {
-                if (in >= end)
-                    return 0;
-                more = *in++;
-                count += more;
-            } while (more == 255);
+        uint32_t token = *in++, count = token >> 4;
+        if (!lengthGoesOn(&in, end, &count))
+            return 0;
         if (count > (uint32_t)(end - in) || count > length - o)
             return 0;
         while (count--) {
@@ -482,13 +493,8 @@ static int decodeLz4(struct State *s, const uint8_t *in, uint32_t inLength, uint
         if (offset == 0 || offset > o + reach)
             return 0;
         count = token & 15;
-        if (count == 15)
-            do {
-                if (in >= end)
-                    return 0;
-                more = *in++;
-                count += more;
-            } while (more == 255);
+        if (!lengthGoesOn(&in, end, &count))
+            return 0;
         count += 4;
         if (count > length - o)
             return 0;

@@ -153,7 +153,7 @@ std::vector<CliOption> makeTable()
         {.names = {"--max-baud"}, .valueName = "N", .commands = {RunOperation::Upload},
          .misplaced = "--max-baud applies to upload only",
          .read = [](Read& r, V, V value) -> Refusal {
-             if (!isDecimal(value, 1200, 100000000))
+             if (!isDecimal(value, 1, 100000000))
                  return "--max-baud needs a bit rate in decimal digits, not " + quoted(value);
              r.options.run.maxBaud = static_cast<uint32_t>(std::stoul(std::string(value)));
              return std::nullopt;

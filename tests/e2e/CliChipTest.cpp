@@ -94,7 +94,8 @@ TEST_F(CliChip, NoVerifyTrustsTheWrite)
 {
     const std::string pty = startSim({"--fault", "corrupt:0x08000123"});
     ASSERT_FALSE(pty.empty());
-    const CliResult r = runCli({"--port", pty, "upload", sample, "--no-verify"});
+    // The ROM bootloader writes (the flasher reads back every frame it programs).
+    const CliResult r = runCli({"--port", pty, "upload", sample, "--no-verify", "--no-flasher"});
     EXPECT_EQ(r.exitCode, 0);
     for (const auto& line : r.lines)
         EXPECT_EQ(line.find("VERIFY"), std::string::npos) << line;

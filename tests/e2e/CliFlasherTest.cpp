@@ -30,15 +30,6 @@ std::string joined(const Lines& lines)
     return text;
 }
 
-std::string randomImage(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
-
 std::string writeImage(const std::string& bytes)
 {
     const std::string path = tempPath("flasher-image.bin");
@@ -88,7 +79,7 @@ TEST_P(CliFlasher, WritesAtTheHighestRateTheLadderAllowsAndVerifies)
 {
     Sim sim;
     ASSERT_TRUE(sim.startSerial({"--chip", GetParam().chip}));
-    const std::string image = randomImage(GetParam().size, 7);
+    const std::string image = randomBytes(GetParam().size, 7);
     const CliResult r = sim.upload(writeImage(image), {"--max-baud", "921600"});
     EXPECT_EQ(r.exitCode, 0) << joined(r.lines);
     EXPECT_TRUE(has(r.lines, "[ WRITE - FLASHER IN RAM, 921600 bit/s, LZ4 ]")) << joined(r.lines);
@@ -103,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Chips, CliFlasher,
 
 TEST(CliFlasherLinks, AnRfc2217ServerTakesTheNewRateAModuleKeepsItsOwn)
 {
-    const std::string image = randomImage(40 * 1024, 8);
+    const std::string image = randomBytes(40 * 1024, 8);
     const std::string path = writeImage(image);
     {
         ChildProcess sim({simPath(), "rfc2217", "--listen", "127.0.0.1:0", "--baud", "115200", "--auto-baud", "--dump",
@@ -131,7 +122,7 @@ TEST(CliFlasherFaults, ARateTheAdapterCannotTakeIsLeftForTheNextLower)
 {
     Sim sim;
     ASSERT_TRUE(sim.startSerial({"--adapter-limit", "1000000"}));
-    const std::string image = randomImage(32 * 1024, 9);
+    const std::string image = randomBytes(32 * 1024, 9);
     const CliResult r = sim.upload(writeImage(image));
     EXPECT_EQ(r.exitCode, 0) << joined(r.lines);
     EXPECT_TRUE(has(r.lines, "[ WRITE - FLASHER IN RAM, 1000000 bit/s, LZ4 ]")) << joined(r.lines);
@@ -143,7 +134,7 @@ TEST(CliFlasherFaults, ADamagedFrameIsSentAgainAndWrittenOnce)
     Sim sim;
     // A byte deep inside the image's frames, after the flasher has started.
     ASSERT_TRUE(sim.startSerial({"--fault", "program-in-corrupt:9000"}));
-    const std::string image = randomImage(32 * 1024, 10);
+    const std::string image = randomBytes(32 * 1024, 10);
     const CliResult r = sim.upload(writeImage(image), {"--max-baud", "921600"});
     EXPECT_EQ(r.exitCode, 0) << joined(r.lines);
     EXPECT_TRUE(has(r.lines, "[ VERIFY OK - CRC ]")) << joined(r.lines);
@@ -156,7 +147,7 @@ TEST(CliFlasherFaults, AWriteProtectedSectorFailsTheUploadAndSaysWhere)
     ASSERT_TRUE(sim.startSerial({}));
     const CliResult protect = runCli({sim.link[0], sim.link[1], "protect-write", "--sectors", "1"});
     ASSERT_EQ(protect.exitCode, 0) << joined(protect.lines);
-    const CliResult r = sim.upload(writeImage(randomImage(64 * 1024, 11)));
+    const CliResult r = sim.upload(writeImage(randomBytes(64 * 1024, 11)));
     EXPECT_NE(r.exitCode, 0) << joined(r.lines);
     EXPECT_TRUE(hasPrefix(r.lines, "[ WRITE - FLASHER IN RAM")) << joined(r.lines);
     EXPECT_NE(joined(r.lines).find("0x08004000"), std::string::npos) << joined(r.lines);
@@ -169,7 +160,7 @@ TEST(CliFlasherFaults, AByteTheFlashKeptWrongFailsTheUploadAtItsAddress)
 {
     Sim sim;
     ASSERT_TRUE(sim.startSerial({"--fault", "corrupt:0x08000123"}));
-    const CliResult r = sim.upload(writeImage(randomImage(8 * 1024, 14)), {"--auto-start"});
+    const CliResult r = sim.upload(writeImage(randomBytes(8 * 1024, 14)), {"--auto-start"});
     EXPECT_NE(r.exitCode, 0) << joined(r.lines);
     EXPECT_NE(joined(r.lines).find("0x08000123"), std::string::npos) << joined(r.lines);
     EXPECT_FALSE(hasPrefix(r.lines, "[ GO JUMP")) << joined(r.lines);
@@ -181,7 +172,7 @@ TEST(CliFlasherFaults, AChipWhoseHostVanishedReturnsToItsBootloaderByItself)
     Sim sim;
     ASSERT_TRUE(sim.startSerial({}));
     ChildProcess cli({cliPath(), sim.link[0], sim.link[1], "--baud", "115200", "upload",
-                      writeImage(randomImage(256 * 1024, 12)), "--bin", "--max-baud", "230400"});
+                      writeImage(randomBytes(256 * 1024, 12)), "--bin", "--max-baud", "230400"});
     ASSERT_TRUE(cli.waitForLine("[ WRITE CMD - wait... ]", 30s));
     std::this_thread::sleep_for(500ms);
     cli.stop(SIGKILL);
@@ -195,7 +186,7 @@ TEST(CliFlasherFaults, TheRomBootloaderWritesWhereTheFlasherHasNoRoomOrIsNotWant
 {
     Sim small;
     ASSERT_TRUE(small.startSerial({"--chip", "0x444"})); // STM32F030x4: 4 KB of RAM
-    const std::string image = randomImage(8 * 1024, 13);
+    const std::string image = randomBytes(8 * 1024, 13);
     const CliResult r = small.upload(writeImage(image));
     EXPECT_EQ(r.exitCode, 0) << joined(r.lines);
     EXPECT_TRUE(has(r.lines, "[ WRITE - ROM BOOTLOADER ]")) << joined(r.lines);

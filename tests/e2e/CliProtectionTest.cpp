@@ -17,15 +17,6 @@ bool hasPrefix(const Lines& lines, const std::string& prefix)
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
-std::string randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
-
 // The default simulated chip: an STM32F405 with 512 KB in sectors of 16, 64 and 128 KB,
 // its first 64 KB holding an older program.
 class CliProtection : public ::testing::Test {

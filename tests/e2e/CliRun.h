@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,16 @@ inline std::vector<std::string> startFleet(std::vector<std::unique_ptr<ChildProc
             names.push_back(line->substr(prefix.size()));
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Random bytes, the same for a seed.
+inline std::string randomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
 }
 
 inline std::string readFile(const std::string& path)

@@ -163,7 +163,10 @@ TEST_P(CliUpload, LeavesTheSampleInTheSimulatorsFlash)
     const CliResult r = runCli(link);
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_GE(r.lines.size(), 5u);
-    EXPECT_EQ(r.lines[r.lines.size() - 5], "[ WRITE CMD - wait... ]");
+    // Through the flasher in the chip's RAM, which erases while it writes.
+    EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(),
+                            [](const std::string& l) { return l.rfind("[ WRITE - FLASHER IN RAM, ", 0) == 0; }));
+    EXPECT_EQ(r.lines[r.lines.size() - 5], "[ ERASE CMD END - OK ]");
     EXPECT_EQ(r.lines[r.lines.size() - 4].rfind("[ WRITE CMD END Time: ", 0), 0u);
     EXPECT_EQ(r.lines[r.lines.size() - 3], "[ VERIFY OK - CRC ]");
     EXPECT_EQ(r.lines[r.lines.size() - 2], "[ GO JUMP 0x21 - OK ]");
