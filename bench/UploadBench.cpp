@@ -147,7 +147,7 @@ Measurement uploadWithEngine(const std::string& image, int rate, Route route, bo
     struct Timing : RunObserver {
         Measurement m;
         bool done = false;
-        void eraseEnded(DayCount took, bool) override { m.erase = took * secondsPerDay; }
+        void eraseEnded(DayCount took, StepFailure) override { m.erase = took * secondsPerDay; }
         void writeEnded(DayCount took, bool failed) override
         {
             m.write = took * secondsPerDay;

@@ -22,8 +22,12 @@ constexpr int unansweredQueries = 3;
 // Rates tried, highest first: what USB serial adapters commonly reach.
 constexpr uint32_t rateLadder[] = {3'000'000, 2'000'000, 1'000'000, 921'600, 460'800, 230'400};
 // How long the program waits for a new rate's confirmation before it takes the old one
-// back (half a second; its ticks may run fast), with a margin.
+// back (half a second; its ticks may run fast), with a margin; and how long each of the
+// host's confirmations waits for its answer, all of them well within the shortest window.
 constexpr int rateRevertMs = 700;
+constexpr int confirmationAnswerMs = 50;
+// Frames lost at a raised rate before the line goes one rate down.
+constexpr int lossesBeforeLowering = 3;
 
 bool inside(const Devices::AddressRange& area, uint32_t address, uint32_t length)
 {
@@ -84,11 +88,12 @@ std::vector<Answer> FlasherWay::takeAnswers(int ms)
     return answers;
 }
 
-std::optional<Answer> FlasherWay::ask(Frame frame, int attempts)
+std::optional<Answer> FlasherWay::ask(Frame frame, int attempts, int waitMs)
 {
     using namespace std::chrono;
-    const int waitMs = FSession.timing().programAnswerMs +
-                       FSession.lineMs(FlasherFrames::headerLength + frame.payload.size() + 2 * FlasherFrames::answerLength);
+    if (waitMs == 0)
+        waitMs = FSession.timing().programAnswerMs;
+    waitMs += FSession.lineMs(FlasherFrames::headerLength + frame.payload.size() + 2 * FlasherFrames::answerLength);
     if (attempts == 0)
         attempts = FSession.timing().programAttempts;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
@@ -109,6 +114,37 @@ std::optional<Answer> FlasherWay::ask(Frame frame, int attempts)
     return std::nullopt;
 }
 
+FlasherWay::RateMove FlasherWay::moveRate(uint32_t rate)
+{
+    const auto proposed = ask(Frame{Kind::Rate, 0, 0, 0, rate, {}});
+    if (!proposed)
+        return RateMove::Gone; // the program did not answer at the rate it runs at
+    if (proposed->status != Status::Ok)
+        return RateMove::Refused;
+    FSession.pause(FSession.lineMs(2 * FlasherFrames::answerLength));
+    if (!FSession.link().setLineBitRate(rate)) {
+        // The chip went on alone: it returns to the old rate without the confirmation.
+        FSession.debugNote("the link did not take " + std::to_string(rate) + " bit/s: " +
+                           FSession.link().lastResult().text);
+        FSession.pause(rateRevertMs);
+        return RateMove::LinkRefused;
+    }
+    FReceived.clear();
+    FSession.link().discardInput();
+    const auto holds = ask(Frame{Kind::RateHolds, 0, 0, 0, 0, {}}, 3, confirmationAnswerMs);
+    if (holds && holds->status == Status::Ok) {
+        FRate = rate;
+        return RateMove::Holds;
+    }
+    // Garbled both ways: both ends go back.
+    FSession.debugNote("the line did not hold at " + std::to_string(rate) + " bit/s");
+    FSession.link().setLineBitRate(FRate);
+    FSession.pause(rateRevertMs);
+    FReceived.clear();
+    FSession.link().discardInput();
+    return ask(Frame{Kind::Query, 0, 0, 0, 0, {}}) ? RateMove::DidNotHold : RateMove::Gone;
+}
+
 uint32_t FlasherWay::raiseRate(uint32_t maxBaud)
 {
     // A rate that did not hold is no failure of the run.
@@ -116,40 +152,32 @@ uint32_t FlasherWay::raiseRate(uint32_t maxBaud)
     for (const uint32_t rate : rateLadder) {
         if (rate > maxBaud || rate <= FRate || FSession.stopAsked())
             continue;
-        const auto proposed = ask(Frame{Kind::Rate, 0, 0, 0, rate, {}});
-        if (!proposed)
-            break; // the program did not answer at the rate it runs at: leave the line alone
-        if (proposed->status != Status::Ok)
-            continue;
-        FSession.pause(FSession.lineMs(2 * FlasherFrames::answerLength));
-        if (!FSession.link().setLineBitRate(rate)) {
-            // The chip went on alone: it returns to the old rate without the confirmation.
-            FSession.debugNote("the link did not take " + std::to_string(rate) + " bit/s: " +
-                               FSession.link().lastResult().text);
-            FSession.pause(rateRevertMs);
-            break;
-        }
-        FReceived.clear();
-        FSession.link().discardInput();
-        const auto holds = ask(Frame{Kind::RateHolds, 0, 0, 0, 0, {}}, 3);
-        if (holds && holds->status == Status::Ok) {
-            FSession.failure() = before;
-            FRate = rate;
-            return FRate;
-        }
-        // Garbled both ways: both ends go back, and the next lower rate is tried.
-        FSession.debugNote("the line did not hold at " + std::to_string(rate) + " bit/s");
-        FSession.failure() = before;
-        FSession.link().setLineBitRate(FRate);
-        FSession.pause(rateRevertMs);
-        FReceived.clear();
-        FSession.link().discardInput();
-        if (!ask(Frame{Kind::Query, 0, 0, 0, 0, {}}))
-            return FRate; // gone: the write finds out and says so
+        const RateMove move = moveRate(rate);
+        if (move == RateMove::Holds || move == RateMove::Gone || move == RateMove::LinkRefused)
+            break; // gone: the write finds out and says so
     }
     if (!FSession.linkBroke())
         FSession.failure() = before;
     return FRate;
+}
+
+bool FlasherWay::lowerRate()
+{
+    const RunFailure before = FSession.failure();
+    bool lowered = false;
+    for (const uint32_t rate : rateLadder) {
+        if (rate >= FRate || FSession.stopAsked())
+            continue;
+        const RateMove move = moveRate(std::max(rate, FBootloaderRate));
+        lowered = move == RateMove::Holds;
+        if (move != RateMove::Refused && move != RateMove::DidNotHold)
+            break;
+    }
+    if (!lowered && FRate > FBootloaderRate && moveRate(FBootloaderRate) == RateMove::Holds)
+        lowered = true;
+    if (!FSession.linkBroke())
+        FSession.failure() = before;
+    return lowered;
 }
 
 void FlasherWay::restoreRate()
@@ -172,6 +200,10 @@ bool FlasherWay::write(const FlasherPlan& plan, const std::function<void(uint64_
                            FSession.timing().programAnswerMs;
     size_t next = 0; // the next frame to send
     size_t done = 0; // frames before this are done
+    // Frames lost on the line at a raised rate: after a few, the frames in the chip are
+    // let finish and the line goes one rate down.
+    int lostAtThisRate = 0;
+    bool draining = false;
     uint64_t bytesDone = 0;
     int queries = 0;
     auto lastNews = steady_clock::now();
@@ -191,7 +223,13 @@ bool FlasherWay::write(const FlasherPlan& plan, const std::function<void(uint64_
     while (done < count) {
         if (FSession.stopAsked())
             return fail("stopped");
-        while (next < count && next - done < FLoad.slotCount)
+        if (draining && done == next) {
+            draining = false;
+            lostAtThisRate = 0;
+            if (lowerRate())
+                FSession.debugNote("frames were lost at the raised rate: on at " + std::to_string(FRate) + " bit/s");
+        }
+        while (!draining && next < count && next - done < FLoad.slotCount)
             FSession.sendToProgram(FlasherFrames::encode(plan.frames[next++]));
         const std::vector<Answer> answers = takeAnswers(std::max(1, std::min(frameMs, 50)));
         if (FSession.linkBroke())
@@ -224,8 +262,13 @@ bool FlasherWay::write(const FlasherPlan& plan, const std::function<void(uint64_
             if (answer.status == Status::Ok && index < next)
                 doneThrough(std::max(done, index + 1));
             else if ((answer.status == Status::Early || answer.status == Status::NoRoom) && expected >= done &&
-                     expected < next)
+                     expected < next) {
                 next = expected; // a frame before it was lost: from there again
+                if (++lostAtThisRate >= lossesBeforeLowering && FRate > FBootloaderRate) {
+                    draining = true;
+                    next = std::max(done, expected);
+                }
+            }
         }
         if (steady_clock::now() - lastNews > milliseconds(patienceMs)) {
             if (++queries > unansweredQueries)

@@ -50,13 +50,19 @@ public:
 private:
     enum class State { Idle, StartFailed, Running, Finished };
 
-    // An answer to an unordered frame (its kind and sequence), asked again where it was lost.
-    std::optional<FlasherFrames::Answer> ask(FlasherFrames::Frame frame, int attempts = 0);
+    // An answer to an unordered frame (its kind and sequence), asked again where it was
+    // lost; attempts and waitMs 0: the timing's.
+    std::optional<FlasherFrames::Answer> ask(FlasherFrames::Frame frame, int attempts = 0, int waitMs = 0);
     // The answers in what came so far; bytes that begin no answer are passed over.
     std::vector<FlasherFrames::Answer> takeAnswers(int ms);
     bool fail(const std::string& reason);
     // The host's end back at the rate the bootloader synchronised at.
     void restoreRate();
+    enum class RateMove { Holds, Refused, DidNotHold, LinkRefused, Gone };
+    // Both ends to rate, confirmed at it; else both back where they were.
+    RateMove moveRate(uint32_t rate);
+    // One rate of the ladder down (at worst the bootloader's); false where none holds.
+    bool lowerRate();
 
     BootSession& FSession;
     const Devices::DeviceInfo& FChip;

@@ -25,7 +25,9 @@ constexpr uint32_t crcTableBytes = 1024;
 constexpr uint32_t frameHeader = 16;
 constexpr uint32_t frameCheck = 4;
 constexpr uint32_t stackBytes = 512;
-constexpr uint32_t mostSlots = 4;
+// As many frames as the chip's RAM holds, up to the flasher's queue: data that arrives
+// while pages are erased waits there.
+constexpr uint32_t mostSlots = 24;
 
 constexpr uint32_t roundUp4(uint32_t n) { return (n + 3) & ~3u; }
 

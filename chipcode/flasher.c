@@ -63,7 +63,7 @@ enum { FRAME_MARK = 0xA5, ANSWER_MARK = 0x5A, HEADER = 16, CHECK = 4, ANSWER = 1
 enum { STATUS_OK = 0, STATUS_DUPLICATE = 1, STATUS_EARLY = 2, STATUS_FLASH_ERROR = 3, STATUS_BAD_FRAME = 4,
        STATUS_NO_ROOM = 5, STATUS_REFUSED = 6 };
 enum { CONFIRM_TICKS = 50, OVER8 = 1u << 15 };
-enum { TX_SIZE = 64 };
+enum { TX_SIZE = 64, QUEUE_SIZE = 32 };
 
 struct Style {
     uint32_t sr, cr, keyr, ar;
@@ -91,7 +91,7 @@ struct State {
     uint32_t received;       /* bytes of the frame there so far, 0: none */
     uint32_t crc;            /* of the frame so far */
     uint32_t frameLength;    /* its whole length once its header is in */
-    uint8_t queue[8];        /* buffers of ordered frames, in order */
+    uint8_t queue[QUEUE_SIZE]; /* buffers of ordered frames, in order */
     uint32_t queueHead, queueCount;
     struct Job job;
     uint16_t expected, lastDone;
@@ -219,7 +219,6 @@ static void pump(struct State *s)
         uint32_t byte = REG(s->usart + p->receiveOffset) & 0xFF;
         if (p->clearOffset)
             REG(s->usart + p->clearOffset) = 0x0F; /* parity, framing, noise, overrun */
-        s->silent = 0;
         frameByte(s, byte);
     }
     if (s->txCount && (status & (1u << 7))) {
@@ -229,7 +228,7 @@ static void pump(struct State *s)
     }
 }
 
-/* Counts the ticks the chip has nothing to do and has heard nothing: a host that
+/* Counts the ticks the chip has nothing to do and has had no frame: a host that
  * vanished leaves a chip that resets itself into its bootloader. Only the main loop looks
  * at SysTick. */
 static void countSilence(struct State *s)
@@ -348,7 +347,7 @@ static int bufferQueued(const struct State *s, uint32_t index)
 {
     uint32_t i;
     for (i = 0; i < s->queueCount; ++i)
-        if (s->queue[(s->queueHead + i) % 8] == index)
+        if (s->queue[(s->queueHead + i) % QUEUE_SIZE] == index)
             return 1;
     return 0;
 }
@@ -409,10 +408,10 @@ static void frameWhole(struct State *s, uint8_t *f)
         queueAnswer(s, 'A', sequence, STATUS_DUPLICATE, address);
     else if (ahead > 0)
         queueAnswer(s, 'A', sequence, STATUS_EARLY, s->expected);
-    else if (s->queueCount + (s->job.frame ? 1 : 0) >= s->p->slotCount || s->queueCount >= 8)
+    else if (s->queueCount + (s->job.frame ? 1 : 0) >= s->p->slotCount || s->queueCount >= QUEUE_SIZE)
         queueAnswer(s, 'A', sequence, STATUS_NO_ROOM, s->expected);
     else {
-        s->queue[(s->queueHead + s->queueCount++) % 8] = (uint8_t)s->receiving;
+        s->queue[(s->queueHead + s->queueCount++) % QUEUE_SIZE] = (uint8_t)s->receiving;
         ++s->expected;
         nextReceiving(s);
     }
@@ -443,8 +442,12 @@ static void frameByte(struct State *s, uint32_t byte)
     if (s->received < s->frameLength || s->frameLength == HEADER)
         return;
     s->received = 0;
-    if (readLe(f + s->frameLength - CHECK, 4) == s->crc)
-        frameWhole(s, f);
+    if (readLe(f + s->frameLength - CHECK, 4) != s->crc)
+        return;
+    /* Only whole frames break the silence: a new host's sync bytes do not keep the
+     * flasher from handing the chip back to its bootloader. */
+    s->silent = 0;
+    frameWhole(s, f);
 }
 
 /* ---- LZ4 blocks ---- */
@@ -544,7 +547,7 @@ static void finishJob(struct State *s)
         while (s->queueCount) {
             uint8_t *f = bufferAt(s, s->queue[s->queueHead]);
             queueAnswer(s, 'A', readLe(f + 2, 2), STATUS_FLASH_ERROR, s->failedAt);
-            s->queueHead = (s->queueHead + 1) % 8;
+            s->queueHead = (s->queueHead + 1) % QUEUE_SIZE;
             --s->queueCount;
         }
     }
@@ -553,7 +556,7 @@ static void finishJob(struct State *s)
 static void startJob(struct State *s)
 {
     uint8_t *f = bufferAt(s, s->queue[s->queueHead]);
-    s->queueHead = (s->queueHead + 1) % 8;
+    s->queueHead = (s->queueHead + 1) % QUEUE_SIZE;
     --s->queueCount;
     s->job.frame = f;
     s->job.kind = f[1];
@@ -587,69 +590,95 @@ static void startJob(struct State *s)
 }
 
 /* One step of the job on the controller; returns at once while it is busy. */
-static void stepJob(struct State *s)
+/* Checks the controller's error flags after an operation; 0 where it failed (and the
+ * job is finished with the error). */
+static int operationGood(struct State *s)
+{
+    const struct Style *st = &s->style;
+    reg32 *sr = &REG(flashReg(s, st->sr));
+    uint32_t status = *sr;
+    *sr = st->errors | st->endOfOperation;
+    if (!(status & st->errors))
+        return 1;
+    fail(s, s->job.address + (s->job.kind == 'E' ? 0 : s->job.done - st->unit), status & st->errors);
+    finishJob(s);
+    return 0;
+}
+
+static void stepErase(struct State *s)
 {
     const struct Style *st = &s->style;
     reg32 *cr = &REG(flashReg(s, st->cr));
-    reg32 *sr = &REG(flashReg(s, st->sr));
-    if (s->failed) {
-        finishJob(s);
-        return;
-    }
-    if (flashBusy(s))
-        return;
     if (s->job.started) {
-        uint32_t status = *sr;
-        *sr = st->errors | st->endOfOperation;
-        if (status & st->errors) {
-            fail(s, s->job.address + (s->job.kind == 'E' ? 0 : s->job.done - st->unit), status & st->errors);
-            finishJob(s);
-            return;
-        }
-    }
-    if (s->job.kind == 'E') {
-        if (s->job.started) {
+        if (operationGood(s)) {
             *cr &= ~st->operation;
             finishJob(s);
+        }
+        return;
+    }
+    REG(flashReg(s, st->sr)) = st->errors | st->endOfOperation;
+    uint32_t kept = *cr & ~st->operation;
+    if (st->ar) {
+        *cr = kept | st->erase;
+        REG(flashReg(s, st->ar)) = s->job.address;
+        *cr = kept | st->erase | st->start;
+    } else {
+        *cr = kept | st->erase | s->job.length << 3 | st->psize;
+        *cr = kept | st->erase | s->job.length << 3 | st->psize | st->start;
+    }
+    s->job.started = 1;
+}
+
+/* Programs unit after unit while the controller keeps up, taking in the line between
+ * them; returns while it is busy. */
+static void stepProgram(struct State *s)
+{
+    const struct Style *st = &s->style;
+    reg32 *cr = &REG(flashReg(s, st->cr));
+    for (;;) {
+        if (s->job.started && !operationGood(s))
+            return;
+        if (s->job.done == s->job.length) {
+            uint32_t i;
+            *cr &= ~st->operation;
+            for (i = 0; i < s->job.length; ++i)
+                if (*(const volatile uint8_t *)(s->job.address + i) != s->decoded[i]) {
+                    fail(s, s->job.address + i, 0);
+                    break;
+                }
+            finishJob(s);
             return;
         }
-        *sr = st->errors | st->endOfOperation;
-        uint32_t kept = *cr & ~st->operation;
-        if (st->ar) {
-            *cr = kept | st->erase;
-            REG(flashReg(s, st->ar)) = s->job.address;
-            *cr = kept | st->erase | st->start;
-        } else {
-            *cr = kept | st->erase | s->job.length << 3 | st->psize;
-            *cr = kept | st->erase | s->job.length << 3 | st->psize | st->start;
+        uint32_t at = s->job.address + s->job.done;
+        const uint8_t *d = s->decoded + s->job.done;
+        if (!s->job.started) {
+            REG(flashReg(s, st->sr)) = st->errors | st->endOfOperation;
+            *cr = (*cr & ~st->operation) | st->program | st->psize;
         }
+        if (st->unit == 2) {
+            *(volatile uint16_t *)at = (uint16_t)readLe(d, 2);
+        } else {
+            REG(at) = readLe(d, 4);
+            REG(at + 4) = readLe(d + 4, 4);
+        }
+        s->job.done += st->unit;
         s->job.started = 1;
-        return;
+        pump(s);
+        if (flashBusy(s))
+            return;
     }
-    if (s->job.done == s->job.length) {
-        uint32_t i;
-        *cr &= ~st->operation;
-        for (i = 0; i < s->job.length; ++i)
-            if (*(const volatile uint8_t *)(s->job.address + i) != s->decoded[i]) {
-                fail(s, s->job.address + i, 0);
-                break;
-            }
+}
+
+static void stepJob(struct State *s)
+{
+    if (s->failed)
         finishJob(s);
+    else if (flashBusy(s))
         return;
-    }
-    uint32_t at = s->job.address + s->job.done;
-    const uint8_t *d = s->decoded + s->job.done;
-    if (!s->job.started)
-        *sr = st->errors | st->endOfOperation;
-    *cr = (*cr & ~st->operation) | st->program | st->psize;
-    if (st->unit == 2) {
-        *(volatile uint16_t *)at = (uint16_t)readLe(d, 2);
-    } else {
-        REG(at) = readLe(d, 4);
-        REG(at + 4) = readLe(d + 4, 4);
-    }
-    s->job.done += st->unit;
-    s->job.started = 1;
+    else if (s->job.kind == 'E')
+        stepErase(s);
+    else
+        stepProgram(s);
 }
 
 static void work(struct State *s)

@@ -77,6 +77,9 @@ const std::map<std::string, Handler>& targetOptions()
         {"--adapter-limit", [](SimOptions& o, ArgReader& r, const std::string& n) {
              o.adapterLimit = static_cast<unsigned>(r.numberOf(n, 1, 100'000'000));
          }},
+        {"--adapter-noise", [](SimOptions& o, ArgReader& r, const std::string& n) {
+             o.adapterNoise = static_cast<unsigned>(r.numberOf(n, 1, 100'000'000));
+         }},
         {"--count", [](SimOptions& o, ArgReader& r, const std::string& n) {
              o.count = static_cast<unsigned>(r.numberOf(n, 1, 64));
          }},
@@ -343,6 +346,8 @@ Target options:
                        a rate 3 % off the target's arrive garbled
   --adapter-limit N    with --baud: the client's adapter garbles every byte at rates
                        above N bit/s
+  --adapter-noise N    with --baud: at rates above N bit/s every 300th byte from the
+                       client arrives garbled (a line that holds, but not well)
   --stats              print "STATS rx <bytes> tx <bytes> work-us <flash time> erased-pages
                        <pages and sectors erased>" on exit
   --count N            N targets at once (a batch to flash together), each its own

@@ -41,6 +41,7 @@ struct SimOptions {
     bool stats = false;
     bool autoBaud = false;
     unsigned adapterLimit = 0; // 0: none
+    unsigned adapterNoise = 0; // 0: none
     unsigned count = 1; // targets served at once, each its own process (--dump FILE.1, ...)
     std::optional<BootLineWiring> boardWiring; // serial, rfc2217: BOOT0 and reset on the modem lines
     std::string listenIp;                      // rfc2217

@@ -5,6 +5,7 @@
 namespace {
 
 constexpr uint8_t syncByte = 0x7F;
+constexpr uint64_t noisePeriod = 300;
 
 // What a byte sent at one rate reads as at another: some other byte.
 char garbled(char byte)
@@ -41,9 +42,10 @@ std::vector<Wire::Byte> Wire::receive(std::string_view bytes, Clock::time_point 
         if (FRate != 0 && hostRate && *hostRate != 0 && FTarget.awaitsSync() && static_cast<uint8_t>(c) == syncByte)
             setRate(*hostRate);
         const bool noise = garbles(hostRate);
+        const bool hit = FNoiseAbove != 0 && FRate > FNoiseAbove && ++FNoisyBytes % noisePeriod == 0;
         FLastIn = std::max(arrival, FLastIn + FCharTime);
         // A byte that completes while the target is erasing waits for it.
-        const Answer answer = FTarget.feed(static_cast<uint8_t>(noise ? garbled(c) : c), FLastIn);
+        const Answer answer = FTarget.feed(static_cast<uint8_t>(noise || hit ? garbled(c) : c), FLastIn);
         ++FTotals.received;
         FTotals.sent += answer.early.size() + answer.bytes.size();
         FTotals.work += answer.work;

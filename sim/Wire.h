@@ -33,6 +33,8 @@ public:
                               std::optional<unsigned> hostRate = std::nullopt);
     // Every byte at a rate above limit arrives garbled (an adapter that cannot go that fast).
     void setAdapterLimit(unsigned limit) { FAdapterLimit = limit; }
+    // At a rate above it, every 300th byte from the host arrives garbled.
+    void setAdapterNoise(unsigned above) { FNoiseAbove = above; }
     // The chip's rate; 0 where the line is not paced.
     unsigned rate() const { return FRate; }
     // Resets the target; whatever it was still working on or sending is gone.
@@ -53,6 +55,8 @@ private:
     Target& FTarget;
     unsigned FRate = 0;
     unsigned FAdapterLimit = 0;
+    unsigned FNoiseAbove = 0;
+    uint64_t FNoisyBytes = 0;
     Clock::duration FCharTime{0};
     Clock::time_point FLastIn{};
     Clock::time_point FBusyUntil{};

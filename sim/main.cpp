@@ -33,6 +33,7 @@ int serveOne(const SimOptions& options)
         SignalWatch signals;
         Wire wire(target, options.baud);
         wire.setAdapterLimit(options.adapterLimit);
+        wire.setAdapterNoise(options.adapterNoise);
         switch (options.front) {
         case FrontKind::Serial:
             PtyFront(wire, options.boardWiring, options.autoBaud).run(signals);

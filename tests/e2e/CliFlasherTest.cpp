@@ -129,6 +129,19 @@ TEST(CliFlasherFaults, ARateTheAdapterCannotTakeIsLeftForTheNextLower)
     EXPECT_EQ(sim.flash().substr(0, image.size()), image);
 }
 
+TEST(CliFlasherFaults, FramesLostAtARaisedRateTakeTheLineOneRateDown)
+{
+    Sim sim;
+    ASSERT_TRUE(sim.startSerial({"--adapter-noise", "1000000"}));
+    const std::string image = randomBytes(64 * 1024, 15);
+    const CliResult r = sim.upload(writeImage(image), {"--max-baud", "2000000"});
+    EXPECT_EQ(r.exitCode, 0) << joined(r.lines);
+    EXPECT_TRUE(has(r.lines, "[ WRITE - FLASHER IN RAM, 2000000 bit/s, LZ4 ]")) << joined(r.lines);
+    EXPECT_TRUE(has(r.lines, "[ DEBUG: frames were lost at the raised rate: on at 1000000 bit/s ]")) << joined(r.lines);
+    EXPECT_TRUE(has(r.lines, "[ VERIFY OK - CRC ]")) << joined(r.lines);
+    EXPECT_EQ(sim.flash().substr(0, image.size()), image);
+}
+
 TEST(CliFlasherFaults, ADamagedFrameIsSentAgainAndWrittenOnce)
 {
     Sim sim;
