@@ -655,11 +655,12 @@ static void stepProgram(struct State *s)
             REG(flashReg(s, st->sr)) = st->errors | st->endOfOperation;
             *cr = (*cr & ~st->operation) | st->program | st->psize;
         }
+        /* The decoded block is word-aligned and the unit divides its offset. */
         if (st->unit == 2) {
-            *(volatile uint16_t *)at = (uint16_t)readLe(d, 2);
+            *(volatile uint16_t *)at = *(const uint16_t *)d;
         } else {
-            REG(at) = readLe(d, 4);
-            REG(at + 4) = readLe(d + 4, 4);
+            REG(at) = *(const uint32_t *)d;
+            REG(at + 4) = *(const uint32_t *)(d + 4);
         }
         s->job.done += st->unit;
         s->job.started = 1;

@@ -199,6 +199,7 @@ void ChipPeripherals::pollEmpty(uint32_t usart)
     if (FFirstEmptyPoll != usart) {
         if (!FFirstEmptyPoll) {
             FFirstEmptyPoll = usart;
+            FWaitingSince = now();
             FRefreshedInLoop = false;
             FSysTickReadSincePoll = false;
         }
@@ -218,6 +219,7 @@ void ChipPeripherals::pollEmpty(uint32_t usart)
         FSkipped += step;
         FIdleLeft -= std::min(step, FIdleLeft);
         FWaiting = false;
+        FWaitingSince = now();
         return;
     }
     FWaiting = true;

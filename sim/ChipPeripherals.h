@@ -51,6 +51,8 @@ public:
     // loop, with no flash access, tick or idle time in between; a program that counts
     // time with SysTick also read SysTick in between (it polls the line inside its work too).
     bool waiting() const { return FWaiting; }
+    // Since when it waits: the loop it went round to tell is no work of the chip's.
+    Clock::time_point waitingSince() const { return FWaitingSince; }
     // Whether that loop refreshed the watchdog (so it does so as long as it waits).
     bool refreshesWhileWaiting() const { return FRefreshedInLoop; }
     // Whether the watchdog was refreshed since the last ask.
@@ -83,6 +85,7 @@ private:
     std::optional<uint8_t> FReceived;
     std::string FSent;
     std::optional<uint32_t> FFirstEmptyPoll;
+    Clock::time_point FWaitingSince{};
     bool FRefreshedInLoop = false;
     bool FWaiting = false;
     bool FRefreshed = false;

@@ -122,7 +122,7 @@ RamProgram::Outcome RamProgram::runFrom(Clock::time_point at)
         return !watchdogBit;
     });
     FPeripherals.setRunTime(chipTime(run.executed));
-    FChipTime = FPeripherals.now();
+    FChipTime = FPeripherals.waiting() ? std::min(FPeripherals.now(), FPeripherals.waitingSince()) : FPeripherals.now();
     Outcome outcome{FPeripherals.takeSent(), std::chrono::duration_cast<std::chrono::microseconds>(FChipTime - at),
                     End::Waiting};
     outcome.lineRate = FPeripherals.takeRateChange();

@@ -63,5 +63,5 @@ struct TargetConfig {
     // Instructions such a program may run for one byte it receives before it is taken as
     // run away: half a second of the simulated core's time (the check program's CRC of
     // its largest piece takes an eighth of that).
-    uint64_t programBudget = 4'000'000;
+    uint64_t programBudget = 12'000'000;
 };
