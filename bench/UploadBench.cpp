@@ -523,9 +523,11 @@ void flasherTable(const std::string& realistic)
                     ratio(ours921, rom115).c_str(), ratio(ours921, rom921).c_str(), ratio(ours2m, rom115).c_str(),
                     ratio(module, rom115).c_str());
         std::fflush(stdout);
+    }
+    // Rows of one size share their image.
+    for (const auto& [row, image] : rows)
         if (row.size)
             std::remove(image.c_str());
-    }
 }
 
 int main(int argc, char** argv)
