@@ -88,7 +88,7 @@ std::vector<Answer> FlasherWay::takeAnswers(int ms)
     return answers;
 }
 
-std::optional<Answer> FlasherWay::ask(Frame frame, int attempts, int waitMs)
+std::optional<Answer> FlasherWay::ask(Frame frame, int attempts, int waitMs, bool evenWhenStopped)
 {
     using namespace std::chrono;
     if (waitMs == 0)
@@ -100,13 +100,14 @@ std::optional<Answer> FlasherWay::ask(Frame frame, int attempts, int waitMs)
         frame.sequence = ++FUnorderedSequence;
         FSession.sendToProgram(FlasherFrames::encode(frame));
         const auto deadline = steady_clock::now() + milliseconds(waitMs);
-        while (steady_clock::now() < deadline && !FSession.stopAsked() && !FSession.linkBroke()) {
+        const auto stopped = [&] { return FSession.stopAsked() && !evenWhenStopped; };
+        while (steady_clock::now() < deadline && !stopped() && !FSession.linkBroke()) {
             const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
             for (const Answer& answer : takeAnswers(static_cast<int>(std::max<int64_t>(left, 1))))
                 if (answer.kind == frame.kind && answer.sequence == frame.sequence)
                     return answer;
         }
-        if (FSession.stopAsked() || FSession.linkBroke())
+        if (stopped() || FSession.linkBroke())
             break;
         FSession.debugNote("the flasher's answer did not come within " + std::to_string(waitMs) + " ms: asked again");
     }
@@ -311,7 +312,8 @@ bool FlasherWay::finish()
         FState = State::Finished;
         return FCameBack || !FGoSent;
     }
-    const bool answered = FState == State::Running && ask(Frame{Kind::Reset, 0, 0, 0, 0, {}}).has_value();
+    // Also after a stop: the chip is not left with a flasher that writes on.
+    const bool answered = FState == State::Running && ask(Frame{Kind::Reset, 0, 0, 0, 0, {}}, 0, 0, true).has_value();
     FState = State::Finished;
     // The bootloader measures the rate anew from the host's next sync byte.
     restoreRate();

@@ -51,8 +51,9 @@ private:
     enum class State { Idle, StartFailed, Running, Finished };
 
     // An answer to an unordered frame (its kind and sequence), asked again where it was
-    // lost; attempts and waitMs 0: the timing's.
-    std::optional<FlasherFrames::Answer> ask(FlasherFrames::Frame frame, int attempts = 0, int waitMs = 0);
+    // lost; attempts and waitMs 0: the timing's. A stop ends the wait unless evenWhenStopped.
+    std::optional<FlasherFrames::Answer> ask(FlasherFrames::Frame frame, int attempts = 0, int waitMs = 0,
+                                             bool evenWhenStopped = false);
     // The answers in what came so far; bytes that begin no answer are passed over.
     std::vector<FlasherFrames::Answer> takeAnswers(int ms);
     bool fail(const std::string& reason);

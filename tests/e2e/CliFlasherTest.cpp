@@ -180,6 +180,22 @@ TEST(CliFlasherFaults, AByteTheFlashKeptWrongFailsTheUploadAtItsAddress)
     EXPECT_FALSE(hasPrefix(r.lines, "[ VERIFY OK")) << joined(r.lines);
 }
 
+TEST(CliFlasherFaults, AStoppedUploadLeavesTheChipInItsBootloaderWithoutTheImagesVectorTable)
+{
+    Sim sim;
+    ASSERT_TRUE(sim.startSerial({}));
+    const std::string image = randomBytes(256 * 1024, 16);
+    ChildProcess cli({cliPath(), sim.link[0], sim.link[1], "--baud", "115200", "upload", writeImage(image), "--bin",
+                      "--max-baud", "230400"});
+    ASSERT_TRUE(cli.waitForLine("[ WRITE CMD - wait... ]", 30s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(cli.stop(SIGINT), 1);
+    const CliResult again = runCli({sim.link[0], sim.link[1], "id"});
+    EXPECT_EQ(again.exitCode, 0) << joined(again.lines);
+    // The first page, written last, does not hold the image's vector table.
+    EXPECT_NE(sim.flash().substr(0, 8), image.substr(0, 8));
+}
+
 TEST(CliFlasherFaults, AChipWhoseHostVanishedReturnsToItsBootloaderByItself)
 {
     Sim sim;

@@ -87,7 +87,9 @@ TEST_P(CliStop, ASignalStopsTheUploadAndLeavesTheBoardAndPortReady)
         link.insert(link.end(), {"--boot-lines", wiring});
 
     std::vector<std::string> upload = link;
-    upload.insert(upload.end(), {"upload", writeImage()});
+    // The ROM bootloader's writes, one block at a time (the flasher has frames of the whole
+    // small image in the chip at once; its stop is CliFlasherTest's).
+    upload.insert(upload.end(), {"upload", writeImage(), "--no-flasher"});
     ChildProcess cli(upload);
     Lines lines;
     ASSERT_TRUE(readUntilSeen(cli, {writing}, lines)) << testing::PrintToString(lines);
